@@ -1,0 +1,31 @@
+#include "Application.h"
+
+#include "Exceptions.h"
+#include "Prompt.h"
+
+ZemtApplication::ZemtApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool ZemtApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowException(e);
+    } catch (...) {
+        ShowException(std::runtime_error("Unknown error"));
+    }
+    return false;
+}
+
+void ShowException(const std::exception& e)
+{
+    QString text;
+    if (auto* z = dynamic_cast<const ZemtError*>(&e))
+        text = z->message();
+    else
+        text = QString::fromLocal8Bit(e.what());
+    Prompts().messageBox(QApplication::applicationName(), text, PromptKind::Error, pbOk);
+}

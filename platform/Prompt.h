@@ -1,0 +1,47 @@
+#pragma once
+// The one door through which the programs ask the user something: message boxes, input queries and
+// file dialogs. The default implementation shows Qt widgets; tests install a scripted one that answers
+// from a queue and records every prompt.
+
+#include <QString>
+#include <QStringList>
+
+enum class PromptKind { Information, Warning, Error, Confirmation, Plain };
+
+// Buttons, combinable as flags; a dialog returns the one pressed.
+enum PromptButton : int {
+    pbNone = 0,
+    pbOk = 1,
+    pbCancel = 2,
+    pbYes = 4,
+    pbNo = 8,
+    pbAbort = 16,
+    pbRetry = 32,
+    pbIgnore = 64,
+};
+
+class PromptService {
+public:
+    virtual ~PromptService() = default;
+
+    // A message box with the given buttons; returns the button pressed (pbCancel when closed).
+    virtual int messageBox(const QString& caption, const QString& text, PromptKind kind, int buttons) = 0;
+    // A one-line input; false when cancelled, Value unchanged then.
+    virtual bool inputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+    // File dialogs. Filter is in the programs' own form "Description|*.ext|Description|*.a;*.b".
+    // An empty result means cancelled.
+    virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString saveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString existingFolder(const QString& caption, const QString& folder) = 0;
+};
+
+// The service in force. Never null: when none is installed, the widget-based one is used.
+PromptService& Prompts();
+// Installs a service (not owned); nullptr goes back to the widget-based default.
+void SetPromptService(PromptService* service);
+
+// The plain message box of the toolkit (caption = application name, one OK button).
+void ShowMessage(const QString& text);
+
+// Turns "Text files(*.txt)|*.txt|All|*.*" into Qt's "Text files(*.txt) (*.txt);;All (*.*)".
+QString FilterToQt(const QString& filter);

@@ -1,0 +1,57 @@
+#include "ScriptedPrompts.h"
+
+ScriptedPrompts::ScriptedPrompts()
+    : m_previous(&Prompts())
+{
+    SetPromptService(this);
+}
+
+ScriptedPrompts::~ScriptedPrompts() { SetPromptService(nullptr); }
+
+int ScriptedPrompts::messageBox(const QString& caption, const QString& text, PromptKind kind, int buttons)
+{
+    recorded.append({QStringLiteral("message"), caption, text, buttons, kind});
+    if (!buttonAnswers.isEmpty())
+        return buttonAnswers.dequeue();
+    if (buttons & pbOk)
+        return pbOk;
+    if (buttons & pbYes)
+        return pbYes;
+    return buttons == 0 ? pbOk : pbCancel;
+}
+
+bool ScriptedPrompts::inputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    recorded.append({QStringLiteral("input"), caption, prompt, 0, PromptKind::Plain});
+    if (inputAnswers.isEmpty())
+        return false;
+    value = inputAnswers.dequeue();
+    return true;
+}
+
+QString ScriptedPrompts::openFileName(const QString& caption, const QString& folder, const QString& filter)
+{
+    recorded.append({QStringLiteral("open"), caption, folder + QLatin1Char('|') + filter, 0, PromptKind::Plain});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+QString ScriptedPrompts::saveFileName(const QString& caption, const QString& folder, const QString& filter)
+{
+    recorded.append({QStringLiteral("save"), caption, folder + QLatin1Char('|') + filter, 0, PromptKind::Plain});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+QString ScriptedPrompts::existingFolder(const QString& caption, const QString& folder)
+{
+    recorded.append({QStringLiteral("folder"), caption, folder, 0, PromptKind::Plain});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+QStringList ScriptedPrompts::messageTexts() const
+{
+    QStringList out;
+    for (const auto& r : recorded)
+        if (r.what == QLatin1String("message"))
+            out << r.text;
+    return out;
+}
