@@ -96,14 +96,22 @@ void Localizer::destroyShared() { sharedStorage().reset(); }
 bool Localizer::load(const QString& path)
 {
     m_cultures.clear();
-    m_tables.clear();
+    m_entries.clear();
     m_current = 0;
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxCatalogBytes)
         return false;
-    const QByteArray content = file.read(maxCatalogBytes + 1);
-    if (file.error() != QFileDevice::NoError || content.size() > maxCatalogBytes)
+    // Read in pieces: a read of the whole limit at once would reserve it for every catalog, and a path
+    // that is not a plain file may report no size at all.
+    QByteArray content;
+    while (!file.atEnd()) {
+        const QByteArray piece = file.read(64 * 1024);
+        if (piece.isEmpty() || content.size() + piece.size() > maxCatalogBytes)
+            break;
+        content += piece;
+    }
+    if (file.error() != QFileDevice::NoError || !file.atEnd())
         return false;
 
     QByteArrayView rest(content);
@@ -111,7 +119,7 @@ bool Localizer::load(const QString& path)
         rest = rest.sliced(3);
 
     QStringList cultures;
-    QList<QHash<QString, QString>> tables;
+    QHash<QString, QStringList> entries;
     bool haveHeader = false;
     while (!rest.isEmpty()) {
         qsizetype end = rest.indexOf('\n');
@@ -132,7 +140,6 @@ bool Localizer::load(const QString& path)
                 if (culture.isEmpty())
                     return false;
             cultures = *record;
-            tables.resize(cultures.size());
             haveHeader = true;
             continue;
         }
@@ -140,19 +147,13 @@ bool Localizer::load(const QString& path)
         if (!record || record->size() < 2 || record->size() > cultures.size() + 2 || record->at(1).isEmpty())
             continue;
         const QString k = key(record->at(0), record->at(1));
-        for (qsizetype c = 0; c < cultures.size(); ++c) {
-            const qsizetype column = c + 2;
-            if (column < record->size() && !record->at(column).isEmpty())
-                tables[c].insert(k, record->at(column));
-            else
-                tables[c].remove(k);
-        }
+        entries.insert(k, record->sliced(2));
     }
     if (!haveHeader)
         return false;
 
     m_cultures = cultures;
-    m_tables = tables;
+    m_entries = entries;
     return true;
 }
 
@@ -164,12 +165,11 @@ void Localizer::setCurrentCultureIndex(int index)
 
 QString Localizer::translate(const QString& text, const QString& domain) const
 {
-    if (m_current < 0 || m_current >= m_tables.size())
+    if (m_entries.isEmpty() || m_current < 0 || m_current >= m_cultures.size())
         return text;
-    const auto& table = m_tables[m_current];
-    auto it = table.constFind(key(domain, text));
-    if (it != table.constEnd() && !it->isEmpty())
-        return *it;
+    auto it = m_entries.constFind(key(domain, text));
+    if (it != m_entries.constEnd() && m_current < it->size() && !it->at(m_current).isEmpty())
+        return it->at(m_current);
     return text;
 }
 
