@@ -533,11 +533,13 @@ void TDMStyleConfig::updateSettingsFlag(const char* column, const char* tag, con
         return;
     try {
         withConnection({}, [&](SqliteConnection& c) {
-            // The column name is one of three fixed texts of this unit, never outside input.
-            SqliteQuery query(c, withTable(QStringLiteral("update !table set %1 = :enabled where devicetype = :devicetype "
-                                                          "and deviceid = :deviceid")
-                                               .arg(QLatin1String(column)),
-                                           tableName(int(Table::Settings))));
+            static const QSet<QString> flags{QStringLiteral("GridTime"), QStringLiteral("GridValues"),
+                                             QStringLiteral("BlackSheet")};
+            SqliteQuery query(c, ExpandSqlMacros(QStringLiteral("update !table set !column = :enabled "
+                                                                "where devicetype = :devicetype and deviceid = :deviceid"),
+                                                 {{QStringLiteral("table"), tableName(int(Table::Settings))},
+                                                  {QStringLiteral("column"), QLatin1String(column)}},
+                                                 {{QStringLiteral("table"), knownTables()}, {QStringLiteral("column"), flags}}));
             query.bind(QStringLiteral("devicetype"), int(Device.DeviceType));
             query.bind(QStringLiteral("deviceid"), int(Device.DeviceNumber));
             query.bind(QStringLiteral("enabled"), enabled);
