@@ -643,12 +643,14 @@ QString TDMStyleConfig::sanitizeFileName(const QString& filename)
 
 void TDMStyleConfig::loadStandardDefaults()
 {
-    QStringList folders;
-    const QDir programFolder = QFileInfo(exePath).absoluteDir();
-    QDir parent = programFolder;
-    parent.cdUp();
-    folders << DefaultsDirectory << programFolder.filePath(QStringLiteral("default"))
-            << parent.filePath(QStringLiteral("default"));
+    QStringList folders{DefaultsDirectory};
+    // Without known program paths the current folder must not pass for the program's folder.
+    if (!exePath.isEmpty()) {
+        const QDir programFolder = QFileInfo(exePath).absoluteDir();
+        QDir parent = programFolder;
+        parent.cdUp();
+        folders << programFolder.filePath(QStringLiteral("default")) << parent.filePath(QStringLiteral("default"));
+    }
     const QString extra = getGlobalSettings(QStringLiteral("defaultsFolder"));
     if (!extra.isEmpty())
         folders << extra;
