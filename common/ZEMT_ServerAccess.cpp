@@ -14,29 +14,6 @@ constexpr uint8_t rcTcpNotConnected = 32;
 constexpr int ServerConnectTimeout = 20000;
 constexpr int ServerReadTimeout = 20000;
 
-QByteArray buildFrame(const TComPort& Port, uint8_t Flag, uint8_t Length, const TMessageBuffer& Buffer)
-{
-    QByteArray frame;
-    const uint8_t control = uint8_t((Length - 1) | (Flag == 1 ? 0x80 : 0));
-    if (Port.Protocol == 1) {
-        frame.append('b');
-        frame.append(char(Port.BusAddress));
-    } else {
-        frame.append('B');
-    }
-    frame.append(char(control));
-    frame.append(char(~control));
-    uint16_t sum = 0;
-    for (int i = 0; i < Length; ++i) {
-        frame.append(char(Buffer[i]));
-        sum = uint16_t(sum + Buffer[i]);
-    }
-    frame.append(char(sum & 0xFF));
-    frame.append(char(sum >> 8));
-    frame.append('E');
-    return frame;
-}
-
 uint8_t serverCommand(TMessageBuffer& Buffer, uint8_t Length, uint8_t& ReplyLength)
 {
     TComPort plain;
@@ -106,7 +83,8 @@ uint8_t TcpTransfer(const TComPort& Port, uint8_t& Flag, uint8_t Length, uint8_t
 
     // Anything still unread belongs to an exchange that was abandoned.
     client.discardInput();
-    client.write(buildFrame(Port, Flag, Length, Buffer));
+    const TFrame frame = BuildFrame(Port, Flag, Buffer.data(), Length);
+    client.write(QByteArray(reinterpret_cast<const char*>(frame.Bytes.data()), int(frame.Size)));
 
     const bool bus = Port.Protocol == 1;
     const QByteArray header = client.readBytes(bus ? 4 : 3);
