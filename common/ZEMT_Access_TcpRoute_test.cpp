@@ -1,7 +1,7 @@
 #include "ScriptedInstrumentServer.h"
 #include "TDataAccessForm.h"
 #include "ZEMT_Communication.h"
-#include "ZEMT_ServerAccess.h"
+#include "ZEMT_Access.h"
 
 #include <gtest/gtest.h>
 
@@ -268,4 +268,53 @@ TEST_F(TcpRoute, SelectServerConnection)
     EXPECT_EQ(SelectServerConnection(7), 5);
     DisconnectServer();
     EXPECT_EQ(SelectServerConnection(7), 32);
+}
+
+TEST_F(TcpRoute, TransferMapsTheServersFailureRepliesOnlyWithTheFlag)
+{
+    struct Case {
+        uint8_t type;
+        bool flag;
+        uint8_t result;
+    } cases[] = {{0xE7, true, 4}, {0xE8, true, 3}, {0xE8, false, 0}, {0xE7, false, 0}, {10, true, 0}};
+    for (const Case& c : cases) {
+        ScriptedInstrumentServer server([c](const auto&) { return reply(QByteArray(1, char(c.type)), c.flag); });
+        connectTo(server);
+        TMessageBuffer b{};
+        b[0] = 12;
+        uint8_t flag = 1, len = 0;
+        EXPECT_EQ(Transfer(route(), flag, 1, len, b), c.result) << int(c.type) << " " << c.flag;
+        if (c.result == 0)
+            EXPECT_EQ(b[0], c.type);
+        DisconnectServer();
+    }
+    TMessageBuffer b{};
+    uint8_t flag = 1, len = 0;
+    EXPECT_EQ(Transfer(route(), flag, 1, len, b), 32);
+}
+
+TEST_F(TcpRoute, CommandsTravelThroughTheServer)
+{
+    ScriptedInstrumentServer server([](const ScriptedInstrumentServer::Request& r) {
+        if (uint8_t(r.payload[0]) == 12) {
+            QByteArray id(30, '\0');
+            id[0] = 10;
+            id[1] = 4;
+            id[3] = char(0x39);
+            id[4] = char(0x30);
+            id[29] = 1;
+            return reply(id);
+        }
+        return reply(bytes({0xE8}));
+    });
+    connectTo(server);
+    TZEMT_ModuleID id;
+    uint8_t result = 99;
+    CmdGetModuleID(true, route(), id, result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(id.DeviceType, 4);
+    EXPECT_EQ(id.DeviceNumber, 12345);
+    EXPECT_EQ(server.requests()[0].payload, bytes({12, 3, 12, 10}));
+    CmdStopSampling(route(), result);
+    EXPECT_EQ(result, 3);
 }

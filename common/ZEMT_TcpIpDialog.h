@@ -5,7 +5,7 @@
 
 #include "EditControl.h"
 #include "Localizer.h"
-#include "ZEMT_ServerAccess.h"
+#include "ZEMT_Access.h"
 
 #include <QDialog>
 
