@@ -57,19 +57,19 @@ double SensorRawToPhysical(uint8_t ComponentType, double Raw, const TSensorConfi
     const auto& a = Config.SensorCalibration.A;
     const double a0 = a[0], a1 = a[1], a2 = a[2];
     switch (Config.SensorCalibration.TransferFunction) {
-    case tfLinear:
+    case SensorTransferFunction::Linear:
         return a1 * x + a0;
-    case tfQuadratic:
+    case SensorTransferFunction::Quadratic:
         return a2 * x * x + a1 * x + a0;
-    case tfExponential:
+    case SensorTransferFunction::Exponential:
         return a1 * std::exp(a2 * x) + a0;
-    case tfLogarithmic: {
+    case SensorTransferFunction::Logarithmic: {
         const double argument = a1 * x;
         if (!(argument > 0))
             return NaN;
         return a2 * std::log(argument) + a0;
     }
-    case tfReciprocal: {
+    case SensorTransferFunction::Reciprocal: {
         double denominator = a1 * x + a0;
         if (denominator == 0)
             denominator = 1e12;

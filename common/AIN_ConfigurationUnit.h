@@ -11,6 +11,9 @@
 // component's record (Position + its record size) so that a short record cannot borrow the bytes of the
 // next component.
 //
+// The logarithmic transfer function of sensor inputs is A2 * ln(A1 * x) + A0; regulators have their own
+// form (VREG_ConfigurationUnit.h), and each holds for its own component types.
+//
 // Values that cannot be formed (a logarithm of a number that is not positive, an exponential that
 // overflows, an input range or transfer function this system does not know) come out of the conversion
 // as NaN and are stored in the track value as NonFiniteValueMarker, the same marker the data file reader
@@ -26,16 +29,16 @@
 constexpr double NonFiniteValueMarker = -5.0;
 
 // Transfer function codes of sensor inputs.
-enum : uint8_t {
-    tfLinear = 0,
-    tfQuadratic = 1,
-    tfExponential = 2,
-    tfLogarithmic = 3,
-    tfReciprocal = 4,
-};
+namespace SensorTransferFunction {
+constexpr uint8_t Linear = 0;
+constexpr uint8_t Quadratic = 1;
+constexpr uint8_t Exponential = 2;
+constexpr uint8_t Logarithmic = 3; // A2 * ln(A1 * x) + A0
+constexpr uint8_t Reciprocal = 4;
+} // namespace SensorTransferFunction
 
 struct TSensorCalibration {
-    uint8_t TransferFunction = tfLinear;
+    uint8_t TransferFunction = SensorTransferFunction::Linear;
     std::array<float, 4> A{}; // A0 .. A3
 };
 

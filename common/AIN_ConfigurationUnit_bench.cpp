@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace {
+namespace tf = SensorTransferFunction;
 constexpr int Records = 4096;
 constexpr int Million = 1000000;
 
@@ -57,14 +58,14 @@ void BM_DecodeSensorData(benchmark::State& state)
 
 BENCHMARK(BM_DecodeSensorData)
     ->ArgNames({"type", "tf", "order"})
-    ->Args({ctAIN12, tfLinear, 0})
-    ->Args({ctAIN12, tfLinear, 1})
-    ->Args({ctAIN08, tfQuadratic, 0})
-    ->Args({ctAIN12, tfExponential, 1})
-    ->Args({ctAIN12, tfLogarithmic, 0})
-    ->Args({ctAIN12, tfReciprocal, 1})
-    ->Args({ctCNT16, tfLinear, 0})
-    ->Args({ctBinary16, tfLinear, 1})
+    ->Args({ctAIN12, tf::Linear, 0})
+    ->Args({ctAIN12, tf::Linear, 1})
+    ->Args({ctAIN08, tf::Quadratic, 0})
+    ->Args({ctAIN12, tf::Exponential, 1})
+    ->Args({ctAIN12, tf::Logarithmic, 0})
+    ->Args({ctAIN12, tf::Reciprocal, 1})
+    ->Args({ctCNT16, tf::Linear, 0})
+    ->Args({ctBinary16, tf::Linear, 1})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

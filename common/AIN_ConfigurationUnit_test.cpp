@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace {
+namespace tf = SensorTransferFunction;
 constexpr uint8_t Little = 1, Big = 0;
 
 void PutText(TComponentConfiguration& b, uint16_t position, const char* text)
@@ -25,7 +26,7 @@ TComponentInformation SensorComponent(uint8_t order)
     PutText(b, 1, "PT100 probe");
     PutText(b, 18, "Temperature");
     PutText(b, 35, "\xB0""C");
-    b[44] = tfQuadratic;
+    b[44] = tf::Quadratic;
     PutSingle(b, 45, order, 1.5f);
     PutSingle(b, 49, order, -2.0f);
     PutSingle(b, 53, order, 0.25f);
@@ -72,7 +73,7 @@ TEST(SensorConfiguration, EveryFieldAtItsPositionInBothByteOrders)
         EXPECT_EQ(c.SensorName, QStringLiteral("PT100 probe"));
         EXPECT_EQ(c.SensorValue, QStringLiteral("Temperature"));
         EXPECT_EQ(c.PhysicalUnit, QString::fromUtf8("\xC2\xB0""C"));
-        EXPECT_EQ(c.SensorCalibration.TransferFunction, tfQuadratic);
+        EXPECT_EQ(c.SensorCalibration.TransferFunction, tf::Quadratic);
         EXPECT_EQ(c.SensorCalibration.A[0], 1.5f);
         EXPECT_EQ(c.SensorCalibration.A[1], -2.0f);
         EXPECT_EQ(c.SensorCalibration.A[2], 0.25f);
@@ -132,12 +133,12 @@ TEST(SensorRawToPhysical, ScalingByComponentTypeAndRange)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " range " << int(c.inputConfiguration)
                                         << " raw " << c.raw);
-        EXPECT_DOUBLE_EQ(SensorRawToPhysical(c.type, c.raw, Sensor(c.inputConfiguration, tfLinear, 0, 1)),
+        EXPECT_DOUBLE_EQ(SensorRawToPhysical(c.type, c.raw, Sensor(c.inputConfiguration, tf::Linear, 0, 1)),
                          c.expected);
     }
     // A range this system does not know gives no value.
     for (uint8_t range : {6, 9, 255})
-        EXPECT_TRUE(std::isnan(SensorRawToPhysical(ctAIN12, 1024, Sensor(range, tfLinear, 0, 1))));
+        EXPECT_TRUE(std::isnan(SensorRawToPhysical(ctAIN12, 1024, Sensor(range, tf::Linear, 0, 1))));
 }
 
 TEST(SensorRawToPhysical, EveryTransferFunction)
@@ -148,12 +149,12 @@ TEST(SensorRawToPhysical, EveryTransferFunction)
         float a0, a1, a2, a3;
         double x, expected; // x is the counter's raw value, so the scaled input equals it
     } cases[] = {
-        {"linear", tfLinear, 1, 2, 99, 99, 2.5, 6},
-        {"quadratic", tfQuadratic, 1, 2, 3, 99, 2, 17},
-        {"exponential A1*exp(A2*x)+A0", tfExponential, 1, 2, 0.5f, 99, 2, 1 + 2 * std::exp(1.0)},
-        {"logarithmic A2*ln(A1*x)+A0", tfLogarithmic, 1, 2, 3, 99, 4, 1 + 3 * std::log(8.0)},
-        {"reciprocal A2/(A1*x+A0)", tfReciprocal, 1, 2, 6, 99, 1, 2},
-        {"reciprocal, zero denominator", tfReciprocal, -2, 1, 5, 99, 2, 5 / 1e12},
+        {"linear", tf::Linear, 1, 2, 99, 99, 2.5, 6},
+        {"quadratic", tf::Quadratic, 1, 2, 3, 99, 2, 17},
+        {"exponential A1*exp(A2*x)+A0", tf::Exponential, 1, 2, 0.5f, 99, 2, 1 + 2 * std::exp(1.0)},
+        {"logarithmic A2*ln(A1*x)+A0", tf::Logarithmic, 1, 2, 3, 99, 4, 1 + 3 * std::log(8.0)},
+        {"reciprocal A2/(A1*x+A0)", tf::Reciprocal, 1, 2, 6, 99, 1, 2},
+        {"reciprocal, zero denominator", tf::Reciprocal, -2, 1, 5, 99, 2, 5 / 1e12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,9 +170,9 @@ TEST(SensorRawToPhysical, UndefinedValuesAreNaNNeverATrap)
         float a0, a1, a2;
         double x;
     } cases[] = {
-        {"logarithm of zero", tfLogarithmic, 0, 2, 3, 0},
-        {"logarithm of a negative input", tfLogarithmic, 0, 2, 3, -1},
-        {"logarithm with a negative coefficient", tfLogarithmic, 0, -2, 3, 4},
+        {"logarithm of zero", tf::Logarithmic, 0, 2, 3, 0},
+        {"logarithm of a negative input", tf::Logarithmic, 0, 2, 3, -1},
+        {"logarithm with a negative coefficient", tf::Logarithmic, 0, -2, 3, 4},
         {"unknown transfer function", 5, 1, 1, 1, 1},
         {"unknown transfer function 255", 255, 1, 1, 1, 1},
     };
@@ -179,7 +180,7 @@ TEST(SensorRawToPhysical, UndefinedValuesAreNaNNeverATrap)
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(std::isnan(SensorRawToPhysical(ctCNT16, c.x, Sensor(0, c.tf, c.a0, c.a1, c.a2))));
     }
-    EXPECT_TRUE(std::isinf(SensorRawToPhysical(ctCNT16, 1e4, Sensor(0, tfExponential, 0, 1, 1))));
+    EXPECT_TRUE(std::isinf(SensorRawToPhysical(ctCNT16, 1e4, Sensor(0, tf::Exponential, 0, 1, 1))));
 }
 
 TEST(SensorData, RecordsInBothByteOrders)
@@ -192,26 +193,26 @@ TEST(SensorData, RecordsInBothByteOrders)
         uint16_t lo, hi;
         TResult expected;
     } cases[] = {
-        {"AIN12 range 3, raw mean 1024", ctAIN12, Sensor(3, tfLinear, 1, 2), 10240, 10, 512, 2048, {6.0, 0, 3.5, 11.0, 0}},
-        {"AIN08 raw mean 64", ctAIN08, Sensor(0, tfLinear, 0, 1), 640, 10, 0, 128, {0.5, 0, 0, 1, 0}},
-        {"counter sum 400 in one reading", ctCNT16, Sensor(0, tfLinear, 0, 1), 400, 1, 7, 9, {400, 5, 380, 420, 0}},
-        {"counter sum 400 in four readings", ctCNT16, Sensor(0, tfLinear, 0, 1), 400, 4, 7, 9, {100, 5, 95, 105, 0}},
-        {"counter converts its band", ctCNT16, Sensor(0, tfLinear, 1, 0.5f), 100, 2, 0, 0, {26, 10, 23.5, 28.5, 0}},
-        {"counter without counts", ctCNT16, Sensor(0, tfLinear, 0, 1), 0, 5, 7, 9, {0, 0, 0, 0, 0}},
-        {"counter with a negative sum", ctCNT16, Sensor(0, tfLinear, 0, 1), -9, 1, 7, 9, {-9, 0, -9, -9, 0}},
-        {"counter without readings", ctCNT16, Sensor(0, tfLinear, 3, 1), 400, 0, 7, 9, {3, 5, 3, 3, 0}},
-        {"counter in another mode", ctCNT16, Sensor(1, tfLinear, 0, 2), 400, 4, 7, 9, {200, 0, 14, 18, 0}},
-        {"internal sensor, 16-bit readings", ctBinary16, Sensor(0, tfLinear, 0, 1), 300000, 5, 40000, 65535,
+        {"AIN12 range 3, raw mean 1024", ctAIN12, Sensor(3, tf::Linear, 1, 2), 10240, 10, 512, 2048, {6.0, 0, 3.5, 11.0, 0}},
+        {"AIN08 raw mean 64", ctAIN08, Sensor(0, tf::Linear, 0, 1), 640, 10, 0, 128, {0.5, 0, 0, 1, 0}},
+        {"counter sum 400 in one reading", ctCNT16, Sensor(0, tf::Linear, 0, 1), 400, 1, 7, 9, {400, 5, 380, 420, 0}},
+        {"counter sum 400 in four readings", ctCNT16, Sensor(0, tf::Linear, 0, 1), 400, 4, 7, 9, {100, 5, 95, 105, 0}},
+        {"counter converts its band", ctCNT16, Sensor(0, tf::Linear, 1, 0.5f), 100, 2, 0, 0, {26, 10, 23.5, 28.5, 0}},
+        {"counter without counts", ctCNT16, Sensor(0, tf::Linear, 0, 1), 0, 5, 7, 9, {0, 0, 0, 0, 0}},
+        {"counter with a negative sum", ctCNT16, Sensor(0, tf::Linear, 0, 1), -9, 1, 7, 9, {-9, 0, -9, -9, 0}},
+        {"counter without readings", ctCNT16, Sensor(0, tf::Linear, 3, 1), 400, 0, 7, 9, {3, 5, 3, 3, 0}},
+        {"counter in another mode", ctCNT16, Sensor(1, tf::Linear, 0, 2), 400, 4, 7, 9, {200, 0, 14, 18, 0}},
+        {"internal sensor, 16-bit readings", ctBinary16, Sensor(0, tf::Linear, 0, 1), 300000, 5, 40000, 65535,
          {60000, 0, 40000, 65535, 0}},
-        {"no readings: the converted 0", ctAIN12, Sensor(1, tfLinear, 7, 1), 5000, 0, 0, 0, {7, 0, 7, 7, 0}},
-        {"negative count: the converted 0", ctAIN12, Sensor(1, tfLinear, 7, 1), 5000, -3, 0, 0, {7, 0, 7, 7, 0}},
-        {"logarithm of 0 marks the value", ctAIN12, Sensor(1, tfLogarithmic, 0, 1, 1), 0, 0, 0, 2048,
+        {"no readings: the converted 0", ctAIN12, Sensor(1, tf::Linear, 7, 1), 5000, 0, 0, 0, {7, 0, 7, 7, 0}},
+        {"negative count: the converted 0", ctAIN12, Sensor(1, tf::Linear, 7, 1), 5000, -3, 0, 0, {7, 0, 7, 7, 0}},
+        {"logarithm of 0 marks the value", ctAIN12, Sensor(1, tf::Logarithmic, 0, 1, 1), 0, 0, 0, 2048,
          {NonFiniteValueMarker, 0, NonFiniteValueMarker, 0, 0}},
-        {"unknown range marks all three", ctAIN12, Sensor(8, tfLinear, 0, 1), 10, 1, 1, 2,
+        {"unknown range marks all three", ctAIN12, Sensor(8, tf::Linear, 0, 1), 10, 1, 1, 2,
          {NonFiniteValueMarker, 0, NonFiniteValueMarker, NonFiniteValueMarker, 0}},
-        {"overflowing exponential", ctCNT16, Sensor(1, tfExponential, 0, 1, 1), 2000, 1, 1, 2000,
+        {"overflowing exponential", ctCNT16, Sensor(1, tf::Exponential, 0, 1, 1), 2000, 1, 1, 2000,
          {NonFiniteValueMarker, 0, std::exp(1.0), NonFiniteValueMarker, 0}},
-        {"reciprocal with zero denominator", ctCNT16, Sensor(1, tfReciprocal, 0, 1, 5), 0, 1, 0, 5,
+        {"reciprocal with zero denominator", ctCNT16, Sensor(1, tf::Reciprocal, 0, 1, 5), 0, 1, 0, 5,
          {5 / 1e12, 0, 5 / 1e12, 1, 0}},
     };
     for (uint8_t order : {Little, Big}) {
@@ -233,7 +234,7 @@ TEST(SensorData, NeverReadsPastTheRecordItIsGiven)
 {
     std::vector<uint8_t> block(40, 0x7F);
     PutSensorRecord(block, 20, Little, 1000, 10, 300, 400);
-    const TSensorConfiguration config = Sensor(0, tfLinear, 0, 1);
+    const TSensorConfiguration config = Sensor(0, tf::Linear, 0, 1);
 
     // The record cut after its count: smallest and largest reading count as 0, not as the bytes behind.
     TResult r = SensorDataResult(ctBinary16, config, TByteSpan(block).first(30), 20, Little);
@@ -259,7 +260,7 @@ TEST(SensorData, ARecordAtTheEndOfTheLongestBlockDoesNotWrapToItsStart)
     std::vector<uint8_t> block(65536, 0);
     PutSensorRecord(block, 0, Big, 99, 1, 99, 99); // what a wrapped 16-bit offset would find
     PutLongWord(4000, block, 65532, Big);          // sum; the count would lie past the end
-    const TResult r = SensorDataResult(ctBinary16, Sensor(0, tfLinear, 0, 1), block, 65530, Big);
+    const TResult r = SensorDataResult(ctBinary16, Sensor(0, tf::Linear, 0, 1), block, 65530, Big);
     EXPECT_EQ(r.MeanValue, 0);
     EXPECT_EQ(r.Minimum, 0);
     EXPECT_EQ(r.Maximum, 0);
@@ -270,7 +271,7 @@ TEST(SensorData, DecodeAllocatesOneUnlinkedValue)
     std::vector<uint8_t> block(14, 0);
     PutSensorRecord(block, 0, Little, 400, 1, 0, 0);
     PTrackValue value = nullptr;
-    ASSERT_EQ(DecodeSensorData(ctCNT16, Sensor(0, tfLinear, 0, 1), block, 0, value, Little), 1);
+    ASSERT_EQ(DecodeSensorData(ctCNT16, Sensor(0, tf::Linear, 0, 1), block, 0, value, Little), 1);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->NextValue, nullptr);
     EXPECT_EQ(value->BasicData, nullptr);

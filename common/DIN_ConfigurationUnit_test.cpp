@@ -1,5 +1,9 @@
 #include "DIN_ConfigurationUnit.h"
 
+#include "Localizer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -162,4 +166,26 @@ TEST(StatusInputTrackNames, BySubIndex)
         EXPECT_EQ(name, QString::fromLatin1(k.name)) << k.subIndex;
         EXPECT_EQ(unit, QString::fromLatin1(k.unit)) << k.subIndex;
     }
+}
+
+TEST(StatusInputTrackNames, UnknownIsTranslatedAsASharedText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("languages_tGtStQ.i18n"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("cultures\ten-US\tde-DE\n"
+            "\tunknown\t\tFALSCH\n"
+            "*\tunknown\t\tunbekannt\n"
+            "*\ts\t\tFALSCH\n");
+    f.close();
+    ASSERT_TRUE(Localizer::createShared().load(path));
+    Localizer::shared()->setCurrentCultureIndex(1);
+    QString name, unit;
+    GetStatusInputTrackNames(5, Named("Door", "open", "closed", "opened"), name, unit);
+    EXPECT_EQ(name, QStringLiteral("unbekannt"));
+    EXPECT_EQ(unit, QStringLiteral("unbekannt"));
+    GetStatusInputTrackNames(0, Named("Door", "open", "closed", "opened"), name, unit);
+    EXPECT_EQ(unit, QStringLiteral("s"));
+    Localizer::destroyShared();
 }
