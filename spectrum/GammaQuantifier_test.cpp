@@ -474,25 +474,25 @@ TEST(DoseRate, DetectorTypesAndCalibration)
     TSpectrometerConfiguration cfg = ProbeConfiguration();
     auto sp = SyntheticSpectrum({});
     const TSpectrometerHardware hw = GetSpectrometerHardware(Capability);
-    int32_t spec = 0;
+    int32_t specifier = 0;
 
     cfg.DoseRateCal = 0;
-    EXPECT_EQ(CalculateDoseRate(Revision, hw, cfg, *sp, 600, spec), 0);
-    EXPECT_EQ(spec, SpecifierDoseRate);
+    EXPECT_EQ(CalculateDoseRate(Revision, hw, cfg, *sp, 600, specifier), 0);
+    EXPECT_EQ(specifier, SpecifierDoseRate);
 
     cfg.DetectorType = 0;
     double total = 0;
     for (int k = 0; k < 1024; ++k)
         total += sp->Channel[size_t(k)];
-    EXPECT_DOUBLE_EQ(CalculateDoseRate(Revision, hw, cfg, *sp, 600, spec), total / 600);
-    EXPECT_EQ(spec, SpecifierCountRate);
+    EXPECT_DOUBLE_EQ(CalculateDoseRate(Revision, hw, cfg, *sp, 600, specifier), total / 600);
+    EXPECT_EQ(specifier, SpecifierCountRate);
 
     // Other detector types weigh each 0.2 MeV band by its centre energy.
     cfg.DetectorType = 3;
     cfg.DoseRateCal = 100;
     auto one = std::make_unique<TSpectrum>();
     one->Channel[100] = 1000; // 300 keV: band 0.2-0.4 MeV, centre 0.3
-    EXPECT_NEAR(CalculateDoseRate(Revision, hw, cfg, *one, 3600, spec), 0.3 * 1000 * 3.6 / 3600, 1e-12);
+    EXPECT_NEAR(CalculateDoseRate(Revision, hw, cfg, *one, 3600, specifier), 0.3 * 1000 * 3.6 / 3600, 1e-12);
 }
 
 TEST(GammaTools, Efficiency)

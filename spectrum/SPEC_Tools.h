@@ -17,8 +17,9 @@ double ChannelToPulseHeight(uint16_t Channel, uint16_t AdcChannels, double Refer
 // -1 when the calibration has no (finite) solution.
 double EnergyToPulseHeight(uint8_t Revision, double Energy, const TSpectrometerConfiguration& Config);
 
-// -1 when the inversion has no finite bracket (revision 6 and above with a gain of 0, or a reference
-// voltage or calibration that is not a finite number).
+// -1 when the result cannot be a finite energy: from revision 6 on when the bisection has no finite
+// upper bound (a gain of 0, or a gain, offset or reference voltage that makes it infinite or not a
+// number); below revision 6 when the polynomial is not finite.
 double PulseHeightToEnergy(uint8_t Revision, double ReferenceVoltage, double PulseHeight,
                            const TSpectrometerConfiguration& Config);
 
