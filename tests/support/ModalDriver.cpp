@@ -1,0 +1,32 @@
+#include "ModalDriver.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QWidget>
+
+ModalDriver::ModalDriver()
+{
+    m_timer.setInterval(5);
+    connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
+    m_timer.start();
+}
+
+void ModalDriver::poll()
+{
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window || !window->isVisible() || window == m_last.data())
+        return;
+    m_last = window;
+    if (m_actions.isEmpty()) {
+        unexpected << window->objectName();
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+        m_last = nullptr; // a window that stays open is rejected again
+        return;
+    }
+    handled << window->objectName();
+    Action action = m_actions.dequeue();
+    action(window);
+}
