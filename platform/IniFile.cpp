@@ -3,6 +3,7 @@
 #include "Format.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cmath>
 #include <limits>
@@ -254,6 +255,10 @@ void IniFile::writeDateTime(const QString& section, const QString& name, TDateTi
 
 void IniFile::save() const
 {
+    // The file is replaced through a temporary one, which would get past a write-protected file.
+    const QFileInfo info(m_fileName);
+    if (info.exists() && (!info.isFile() || !info.isWritable()))
+        throw EIniFileError(QStringLiteral("Unable to write to %1").arg(m_fileName));
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EIniFileError(QStringLiteral("Unable to write to %1").arg(m_fileName));

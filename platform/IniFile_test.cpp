@@ -117,6 +117,13 @@ TEST(IniFile, WriteThatCannotReachTheFileRaises)
         IniFile locked(folder + QStringLiteral("/a.ini"));
         EXPECT_THROW(locked.writeString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("1")), EIniFileError);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        const QString protectedFile = env.path(QStringLiteral("protected.ini"));
+        writeAll(protectedFile, "[S]\r\nA=1\r\n");
+        QFile::setPermissions(protectedFile, QFile::ReadOwner);
+        IniFile guarded(protectedFile);
+        EXPECT_THROW(guarded.writeString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2")), EIniFileError);
+        EXPECT_EQ(readAll(protectedFile), QByteArray("[S]\r\nA=1\r\n"));
     }
 }
 

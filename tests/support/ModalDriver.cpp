@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 ModalDriver::ModalDriver()
@@ -28,5 +29,9 @@ void ModalDriver::poll()
     }
     handled << window->objectName();
     Action action = m_actions.dequeue();
+    const QPointer<QWidget> guard(window);
     action(window);
+    // A window the action left open (a failed expectation, say) goes to the next action or is rejected.
+    if (guard && guard->isVisible())
+        m_last = nullptr;
 }
