@@ -123,11 +123,11 @@ void TAppConfig::ApplyStandardSettings()
             FBaseDirectorySource = QStringLiteral("-");
     }
     if (FBaseDirectory.isEmpty())
-        FBaseDirectory = QStringLiteral("Tovak");
+        FBaseDirectory = StandardBaseDirectory;
     if (FConfigDirectory.isEmpty())
-        FConfigDirectory = QStringLiteral("conf");
+        FConfigDirectory = StandardConfigDirectory;
     if (FDataDirectory.isEmpty())
-        FDataDirectory = QStringLiteral("data");
+        FDataDirectory = StandardDataDirectory;
     if (FDefaultsDirectory.isEmpty())
         FDefaultsDirectory = CombinePath(FConfigDirectory, QStringLiteral("defaults"));
     if (FExportDirectory.isEmpty())

@@ -8,6 +8,13 @@
 
 #include <QString>
 
+// Standard folder names below the base folder. The configuration folder is spelt "conf" everywhere,
+// also where other units build %APPDATA%/Tovak/conf themselves, so that all of them meet in one folder
+// on a file system that tells case apart.
+inline const QString StandardBaseDirectory = QStringLiteral("Tovak");
+inline const QString StandardConfigDirectory = QStringLiteral("conf");
+inline const QString StandardDataDirectory = QStringLiteral("data");
+
 class TAppConfig final : public TAppConfigManager {
 public:
     // AProgramFile: the program file (its folder is the "program folder" of the places and of the portable
