@@ -1,0 +1,543 @@
+#include "ZEMT_Access.h"
+
+#include "TDataAccessForm.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// Error codes of the command set.
+constexpr uint8_t ErrUnexpectedReply = 5;
+constexpr uint8_t ErrNotAModule = 11;
+constexpr uint8_t ErrMemoryCardMissing = 12;
+constexpr uint8_t ErrNoSuchCycle = 16;
+constexpr uint8_t ErrRefusedBusy = 20;
+constexpr uint8_t ErrInvalidCycle = 21;
+constexpr uint8_t ErrNoFlag = 22;
+constexpr uint8_t ErrRefused = 23;
+constexpr uint8_t ErrLaterVersionRequired = 34;
+
+
+bool isModuleDevice(uint8_t DeviceType) { return DeviceType >= 1 && DeviceType <= 4; }
+
+// One exchange of a command: every request is sent with the flag set. Bytes behind the reply keep no
+// trace of the request, so a short reply reads as zeros where it ends.
+struct Exchange {
+    TMessageBuffer Buffer{};
+    uint8_t Flag = 1;
+    uint8_t ReplyLength = 0;
+
+    uint8_t run(const TComPort& Port, uint8_t Length)
+    {
+        Flag = 1;
+        const uint8_t result = Transfer(Port, Flag, Length, ReplyLength, Buffer);
+        if (result == 0)
+            std::fill(Buffer.begin() + ReplyLength, Buffer.end(), uint8_t(0));
+        return result;
+    }
+    uint8_t type() const { return Buffer[0]; }
+};
+
+// The replies of the memory card commands: the flag first, then accepted or refused with a sub-code.
+uint8_t judgeCardReply(const Exchange& x)
+{
+    if (x.Flag != 1)
+        return ErrNoFlag;
+    if (x.type() == msgAccepted)
+        return 0;
+    if (x.type() == msgRefused)
+        return x.Buffer[1] == 1 ? ErrRefusedBusy : ErrRefused;
+    return ErrUnexpectedReply;
+}
+
+void simpleCardCommand(TComPort Port, uint8_t Message, uint8_t& Result)
+{
+    Exchange x;
+    x.Buffer[0] = Message;
+    Result = x.run(Port, 1);
+    if (Result != 0)
+        return;
+    Result = judgeCardReply(x);
+}
+
+// Readings texts: one character per byte, no code page, ending at the first zero byte.
+QString readingText(const TMessageBuffer& b, size_t from, size_t size, bool degreeSign)
+{
+    QString text;
+    for (size_t i = from; i < from + size && i < b.size() && b[i] != 0; ++i) {
+        if (degreeSign && b[i] == 248)
+            text += QChar(0x00B0);
+        else
+            text += QChar(b[i]);
+    }
+    return text;
+}
+
+} // namespace
+
+uint8_t Transfer(TComPort Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength, TMessageBuffer& Buffer)
+{
+    if (Port.Bridge & BridgeInstrumentServer) {
+        const uint8_t result = TcpTransfer(Port, Flag, Length, ReplyLength, Buffer);
+        if (result == TransferSuccess && Flag == 1) {
+            if (Buffer[0] == ServerReplyFrameError)
+                return TransferFrameError;
+            if (Buffer[0] == ServerReplyNoAnswer)
+                return TransferNoReply;
+        }
+        return result;
+    }
+    return SerialTransfer(Port, Flag, Length, ReplyLength, Buffer);
+}
+
+void EncodeModuleSettings(const TModuleSettings& s, uint8_t ByteOrder, TMessageBuffer& b)
+{
+    b[1] = s.SynchronStartMin;
+    b[2] = s.SynchronStartHour;
+    b[3] = s.EnableSynchronStart;
+    b[4] = s.ClockSwitchOnMin;
+    b[5] = s.ClockSwitchOnHour;
+    b[6] = s.ClockSwitchOffMin;
+    b[7] = s.ClockSwitchOffHour;
+    b[8] = s.ClockSwitchMode;
+    b[9] = s.DisplayOffTime;
+    PutLongWord(uint32_t(s.ClockSwitchDelay), b, 10, ByteOrder);
+    PutLongWord(uint32_t(s.ClockSwitchOnTime), b, 14, ByteOrder);
+    PutLongWord(uint32_t(s.ClockSwitchOffTime), b, 18, ByteOrder);
+}
+
+TModuleSettings DecodeModuleSettings(const TMessageBuffer& b, uint8_t ByteOrder)
+{
+    TModuleSettings s;
+    s.SynchronStartMin = b[1];
+    s.SynchronStartHour = b[2];
+    s.EnableSynchronStart = b[3];
+    s.ClockSwitchOnMin = b[4];
+    s.ClockSwitchOnHour = b[5];
+    s.ClockSwitchOffMin = b[6];
+    s.ClockSwitchOffHour = b[7];
+    s.ClockSwitchMode = b[8];
+    s.DisplayOffTime = b[9];
+    s.ClockSwitchDelay = int32_t(GetLongWord(b, 10, ByteOrder));
+    s.ClockSwitchOnTime = int32_t(GetLongWord(b, 14, ByteOrder));
+    s.ClockSwitchOffTime = int32_t(GetLongWord(b, 18, ByteOrder));
+    return s;
+}
+
+TCycleInformation DecodeCycleHeader(const TMessageBuffer& b, uint8_t CodePage, uint8_t ByteOrder)
+{
+    TCycleInformation c;
+    c.Valid = b[1];
+    c.Name = BytesToText(CodePage, b, 2, 17);
+    c.CycleInterval = int32_t(GetLongWord(b, 19, ByteOrder));
+    c.NumberOfSteps = b[23];
+    c.NumberOfRepeatations = int32_t(GetLongWord(b, 24, ByteOrder));
+    return c;
+}
+
+TRecentReadings DecodeRecentReadings(const TMessageBuffer& b)
+{
+    TRecentReadings r;
+    r.ValueCount = b[0];
+    r.Text1 = readingText(b, 1, 17, false);
+    r.Text2 = readingText(b, 18, 17, false);
+    r.Text3 = readingText(b, 35, 17, false);
+    r.Text4 = readingText(b, 52, 17, false);
+    r.Text5 = readingText(b, 69, 17, false);
+    r.GpsText = readingText(b, 86, 41, true);
+    return r;
+}
+
+void CmdGetModuleID(bool CurrentVersion, TComPort Port, TZEMT_ModuleID& ModuleID, uint8_t& Result)
+{
+    Exchange x;
+    x.Buffer[0] = msgModuleID;
+    if (CurrentVersion) {
+        x.Buffer[1] = ProtocolVersionMajor;
+        x.Buffer[2] = ProtocolVersionMinor;
+        x.Buffer[3] = ProtocolVersionRelease;
+    } else {
+        x.Buffer[1] = x.Buffer[2] = x.Buffer[3] = 255;
+    }
+    Result = x.run(Port, 4);
+    if (Result != 0)
+        return;
+    if (x.type() == msgAccepted)
+        ModuleID = DecodeModuleID(x.Buffer);
+    else if (x.type() == msgLaterVersionRequired)
+        Result = ErrLaterVersionRequired;
+    else
+        Result = ErrUnexpectedReply;
+}
+
+void CmdGetModuleInformation(TComPort Port, TZEMT_ModuleInfo& ModuleInfo, uint8_t CodePage, uint8_t& Result)
+{
+    TZEMT_ModuleID id;
+    CmdGetModuleID(true, Port, id, Result);
+    if (Result != 0)
+        return;
+    if (!isModuleDevice(id.DeviceType)) {
+        Result = ErrNotAModule;
+        return;
+    }
+    Exchange x;
+    x.Buffer[0] = msgModuleInformation;
+    Result = x.run(Port, 1);
+    if (Result != 0)
+        return;
+    if (x.type() == msgAccepted)
+        ModuleInfo = DecodeModuleInfo(x.Buffer, CodePage, id.ByteOrder);
+    else
+        Result = ErrUnexpectedReply;
+}
+
+void CmdGetModuleSettings(TComPort Port, TModuleSettings& Settings, uint8_t& Result, uint8_t ByteOrder)
+{
+    Exchange x;
+    x.Buffer[0] = msgGetModuleSettings;
+    Result = x.run(Port, 1);
+    if (Result != 0)
+        return;
+    if (x.type() == msgAccepted)
+        Settings = DecodeModuleSettings(x.Buffer, ByteOrder);
+    else
+        Result = ErrUnexpectedReply;
+}
+
+void CmdSetModuleSettings(TComPort Port, const TModuleSettings& Settings, uint8_t& Result, uint8_t ByteOrder)
+{
+    Exchange x;
+    x.Buffer[0] = msgSetModuleSettings;
+    EncodeModuleSettings(Settings, ByteOrder, x.Buffer);
+    Result = x.run(Port, 22);
+    if (Result != 0)
+        return;
+    if (x.type() != msgAccepted)
+        Result = ErrUnexpectedReply;
+}
+
+void CmdGetComponentInformation(TComPort Port, uint8_t Index, TComponentInformation& Component, uint8_t& Result)
+{
+    TZEMT_ModuleID id;
+    CmdGetModuleID(true, Port, id, Result);
+    if (Result != 0 || !isModuleDevice(id.DeviceType))
+        return;
+
+    Exchange info;
+    info.Buffer[0] = msgComponentInformation;
+    info.Buffer[1] = Index;
+    Result = info.run(Port, 2);
+    if (Result != 0)
+        return;
+    if (info.type() != msgAccepted) {
+        Result = ErrUnexpectedReply;
+        return;
+    }
+    Component = DecodeComponentInformation(info.Buffer, id.ByteOrder);
+    Component.ComponentIndex = Index;
+
+    // A slot named "?" (or with an over-long name) has no readable blocks.
+    const bool readable = Component.ComponentName != QByteArrayLiteral("?") && Component.ComponentName.size() <= 8;
+    if (!readable)
+        return;
+
+    Exchange block;
+    block.Buffer[0] = msgComponentConfiguration;
+    block.Buffer[1] = Index;
+    Result = block.run(Port, 2);
+    if (Result == 0 && block.type() == msgAccepted && Component.ComponentType != ctNone) {
+        // The module's block size is outside input: the block holds 126 bytes at most.
+        const size_t size = std::min<size_t>(Component.ComponentConfigurationBlockSize, ComponentBlockSize);
+        std::copy_n(block.Buffer.begin() + 1, size, Component.ComponentConfiguration.begin());
+    }
+
+    if (Result == 0 && (Component.ComponentAvailability & 0x80)) {
+        Exchange ext;
+        ext.Buffer[0] = msgExtComponentConfiguration;
+        ext.Buffer[1] = Index;
+        Result = ext.run(Port, 2);
+        if (Result == 0 && ext.type() == msgAccepted && Component.ComponentType != ctNone)
+            std::copy_n(ext.Buffer.begin() + 1, ComponentBlockSize, Component.ExtComponentConfiguration.begin());
+    }
+}
+
+void CmdSetComponentConfiguration(TComPort Port, uint8_t Index, const TComponentInformation& Component, uint8_t& Result)
+{
+    // Two header bytes and the block must stay within the 128-byte payload.
+    constexpr uint8_t MaxWrittenBlock = MessageBufferSize - 3;
+    const uint8_t size = std::min(Component.ComponentConfigurationBlockSize, MaxWrittenBlock);
+    Exchange x;
+    x.Buffer[0] = msgSetComponentConfiguration;
+    x.Buffer[1] = Index;
+    std::copy_n(Component.ComponentConfiguration.begin(), size, x.Buffer.begin() + 2);
+    Result = x.run(Port, uint8_t(size + 2));
+    if (Result != 0 || !(Component.ComponentAvailability & 0x80))
+        return;
+
+    // The whole extended block fits behind the two header bytes.
+    Exchange e;
+    e.Buffer[0] = msgSetExtComponentConfiguration;
+    e.Buffer[1] = Index;
+    std::copy_n(Component.ExtComponentConfiguration.begin(), ComponentBlockSize, e.Buffer.begin() + 2);
+    Result = e.run(Port, MessageBufferSize);
+}
+
+void CmdGetCycleInformationList(TComPort Port, TZEMT_CycleInformationList& List, uint8_t& Result)
+{
+    TZEMT_ModuleID id;
+    CmdGetModuleID(true, Port, id, Result);
+    List.NumberOfItems = 0;
+    // A module may report more cycle slots than the list has room for; the rest are not asked for.
+    const int slotCount = std::min<int>(id.CycleCountLimit, MaxCycleHeaders);
+    for (int i = 0; i < slotCount && Result == 0; ++i) {
+        Exchange x;
+        x.Buffer[0] = msgCycleHeader;
+        x.Buffer[1] = uint8_t(i);
+        Result = x.run(Port, 2);
+        if (Result != 0)
+            break;
+        if (x.type() == msgAccepted) {
+            List.List[size_t(i)] = DecodeCycleHeader(x.Buffer, id.Language, id.ByteOrder);
+            ++List.NumberOfItems;
+        } else if (x.type() == msgNoSuchCycle) {
+            Result = ErrNoSuchCycle;
+        }
+    }
+}
+
+void CmdResetMemoryCard(TComPort Port, uint8_t& Result)
+{
+    simpleCardCommand(Port, msgResetMemoryCard, Result);
+}
+
+void CmdClearData(TComPort Port, uint8_t& Result)
+{
+    simpleCardCommand(Port, msgClearData, Result);
+}
+
+uint8_t CmdSetRealTimeClock(TComPort Port, uint8_t ByteOrder, uint8_t Second, uint8_t Minute, uint8_t Hour, uint8_t Day,
+                            uint8_t Month, uint16_t Year)
+{
+    Exchange x;
+    x.Buffer[0] = msgSetRealTimeClock;
+    x.Buffer[1] = Second;
+    x.Buffer[2] = Minute;
+    x.Buffer[3] = Hour;
+    x.Buffer[4] = Day;
+    x.Buffer[5] = Month;
+    PutWord(x.Buffer, 6, ByteOrder, Year);
+    return x.run(Port, 8);
+}
+
+void CmdStartSampling(TComPort Port, uint8_t CycleIndex, uint8_t& Result)
+{
+    Exchange x;
+    x.Buffer[0] = msgStartSampling;
+    x.Buffer[1] = CycleIndex;
+    Result = x.run(Port, 2);
+    if (Result != 0)
+        return;
+    if (x.Flag != 1) {
+        Result = ErrNoFlag;
+        return;
+    }
+    if (x.type() == msgAccepted)
+        return;
+    if (x.type() != msgRefused) {
+        Result = ErrUnexpectedReply;
+        return;
+    }
+    switch (x.Buffer[1]) {
+    case 1: Result = ErrRefusedBusy; break;
+    case 5: Result = ErrMemoryCardMissing; break;
+    case 6: Result = ErrNoSuchCycle; break;
+    case 7: Result = ErrInvalidCycle; break;
+    default: Result = ErrRefused; break;
+    }
+}
+
+void CmdStopSampling(TComPort Port, uint8_t& Result)
+{
+    Exchange x;
+    x.Buffer[0] = msgStopSampling;
+    Result = x.run(Port, 1);
+}
+
+void CmdGetRecentReadings(TComPort Port, uint8_t ComponentIndex, uint8_t ResultIndex, uint8_t ResultItem, QString& Text1,
+                          QString& Text2, QString& Text3, QString& Text4, QString& Text5, QString& GpsText,
+                          uint8_t& ValueCount, uint8_t& Result)
+{
+    Exchange x;
+    x.Buffer[0] = msgRecentReadings;
+    x.Buffer[1] = ComponentIndex;
+    x.Buffer[2] = ResultIndex;
+    x.Buffer[3] = ResultItem;
+    Result = x.run(Port, 4);
+    if (Result != 0)
+        return;
+    const TRecentReadings r = DecodeRecentReadings(x.Buffer);
+    ValueCount = r.ValueCount;
+    Text1 = r.Text1;
+    Text2 = r.Text2;
+    Text3 = r.Text3;
+    Text4 = r.Text4;
+    Text5 = r.Text5;
+    GpsText = r.GpsText;
+}
+
+// ---- The instrument server route
+
+namespace {
+
+// Result codes of the server route.
+
+// Result codes of the route.
+constexpr uint8_t rcSuccess = 0;
+constexpr uint8_t rcFrameError = 4;
+constexpr uint8_t rcUnexpectedReply = 5;
+constexpr uint8_t rcTcpNotConnected = 32;
+
+constexpr int ServerConnectTimeout = 20000;
+constexpr int ServerReadTimeout = 20000;
+
+uint8_t serverCommand(TMessageBuffer& Buffer, uint8_t Length, uint8_t& ReplyLength)
+{
+    TComPort plain;
+    plain.Bridge = 2;
+    plain.Protocol = 0;
+    uint8_t flag = 1;
+    return TcpTransfer(plain, flag, Length, ReplyLength, Buffer);
+}
+
+} // namespace
+
+QByteArray EncodeConnectionEntry(const TConnectionEntry& Entry)
+{
+    QByteArray p(ConnectionEntryPayloadSize, '\0');
+    p[0] = char(smConnectionEntry);
+    p[1] = char(Entry.Port);
+    p[2] = char(Entry.DeviceType);
+    p[3] = char(Entry.SoftwareVersion);
+    p[4] = char(Entry.SerialNumber & 0xFF);
+    p[5] = char(Entry.SerialNumber >> 8);
+    p[6] = char(Entry.DeviceFamily);
+    const int n = std::min<int>(Entry.Name.size(), ConnectionNameSize);
+    for (int i = 0; i < n; ++i)
+        p[7 + i] = Entry.Name[i];
+    return p;
+}
+
+TConnectionEntry DecodeConnectionEntry(TByteSpan Payload, int Length)
+{
+    TConnectionEntry e;
+    const size_t len = std::min<size_t>(Length < 0 ? 0 : size_t(Length), Payload.size());
+    auto at = [&](size_t i) -> uint8_t { return i < len ? Payload[i] : 0; };
+    e.Port = at(1);
+    e.DeviceType = at(2);
+    e.SoftwareVersion = at(3);
+    e.SerialNumber = uint16_t(at(4) | (at(5) << 8));
+    e.DeviceFamily = at(6);
+    for (size_t i = 7; i < 7 + ConnectionNameSize && i < len && Payload[i] != 0; ++i)
+        e.Name.append(char(Payload[i]));
+    return e;
+}
+
+bool ConnectServer(const QString& Host, uint16_t Port)
+{
+    TcpClient& client = DataAccessForm().ZemtIdTCPClient;
+    client.Host = Host;
+    client.Port = Port;
+    client.ConnectTimeout = ServerConnectTimeout;
+    client.connect(); // raises when no connection can be made
+    if (!client.connected())
+        return false;
+    client.ReadTimeout = ServerReadTimeout;
+    return true;
+}
+
+void DisconnectServer() { DataAccessForm().ZemtIdTCPClient.disconnect(); }
+
+bool ServerConnected() { return DataAccessForm().ZemtIdTCPClient.connected(); }
+
+uint8_t TcpTransfer(const TComPort& Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength,
+                    TMessageBuffer& Buffer)
+{
+    TcpClient& client = DataAccessForm().ZemtIdTCPClient;
+    client.ReadTimeout = DataAccessForm().TransferReadTimeout;
+    if (!client.connected() || Length == 0 || Length > MessageBufferSize)
+        return rcTcpNotConnected;
+
+    // Anything still unread belongs to an exchange that was abandoned.
+    client.discardInput();
+    const TFrame frame = BuildFrame(Port, Flag, Buffer.data(), Length);
+    client.write(QByteArray(reinterpret_cast<const char*>(frame.Bytes.data()), int(frame.Size)));
+
+    const bool bus = Port.Protocol == 1;
+    const QByteArray header = client.readBytes(bus ? 4 : 3);
+    const auto h = [&](int i) { return uint8_t(header[i]); };
+    const uint8_t control = bus ? h(2) : h(1);
+    const uint8_t complement = bus ? h(3) : h(2);
+    bool ok = uint8_t(~control) == complement;
+    if (bus)
+        ok = ok && h(0) == 'b' && h(1) == Port.BusAddress;
+    else
+        ok = ok && h(0) == 'B';
+    if (!ok)
+        return rcFrameError;
+
+    Flag = (control & 0x80) ? 1 : 0;
+    ReplyLength = uint8_t((control & 0x7F) + 1);
+    const QByteArray rest = client.readBytes(ReplyLength + 3);
+    uint16_t sum = 0;
+    for (int i = 0; i < ReplyLength; ++i) {
+        Buffer[i] = uint8_t(rest[i]);
+        sum = uint16_t(sum + Buffer[i]);
+    }
+    const uint16_t checksum = uint16_t(uint8_t(rest[ReplyLength]) | (uint8_t(rest[ReplyLength + 1]) << 8));
+    if (checksum != sum || rest[ReplyLength + 2] != 'E')
+        return rcFrameError;
+    return rcSuccess;
+}
+
+uint8_t GetServerConnectionList(TConnectionList& List)
+{
+    int i = 0;
+    uint8_t result = rcSuccess;
+    uint8_t replyType = 0;
+    for (;;) {
+        TMessageBuffer buffer{};
+        buffer[0] = i == 0 ? smProbeFirst : smNext;
+        uint8_t replyLength = 0;
+        result = serverCommand(buffer, 1, replyLength);
+        if (result != rcSuccess)
+            break;
+        replyType = buffer[0];
+        if (replyType != smConnectionEntry)
+            break;
+        // The server probes at most 30 ports; entries beyond the list's room are not stored, and the
+        // list is not asked for more.
+        if (i >= MaxServerConnections) {
+            replyType = smEndOfList;
+            break;
+        }
+        List.Connection[i] = DecodeConnectionEntry(buffer, replyLength);
+        ++i;
+    }
+    List.NumberOfConnections = i;
+    if (result != rcSuccess)
+        return result;
+    return replyType == smEndOfList ? rcSuccess : rcUnexpectedReply;
+}
+
+uint8_t SelectServerConnection(uint8_t PortNumber)
+{
+    TMessageBuffer buffer{};
+    buffer[0] = smSelectPort;
+    buffer[1] = PortNumber;
+    uint8_t replyLength = 0;
+    const uint8_t result = serverCommand(buffer, 2, replyLength);
+    if (result != rcSuccess)
+        return result;
+    return buffer[0] == smPortOpened ? rcSuccess : rcUnexpectedReply;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The exchange dispatcher and the instrument command set. Every command is one or more exchanges
+// through Transfer; the first payload byte of a request or reply is its message type. Commands report a
+// one-byte result code (0 = success; the codes are those of the error table).
+
+#include "ZEMT_Communication.h"
+#include "ZEMT_GlobalDefinitions.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+// Replies of the instrument server standing for a failed exchange with the module behind it.
+constexpr uint8_t ServerReplyFrameError = 0xE7;
+constexpr uint8_t ServerReplyNoAnswer = 0xE8;
+
+// Routes one exchange: over the instrument server when the port has that flag, else over the serial
+// line.
+uint8_t Transfer(TComPort Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength, TMessageBuffer& Buffer);
+
+// Message types.
+enum : uint8_t {
+    msgModuleInformation = 1,
+    msgComponentInformation = 3,
+    msgComponentConfiguration = 4,
+    msgSetComponentConfiguration = 5,
+    msgCycleHeader = 6,
+    msgAccepted = 10,
+    msgRefused = 11,
+    msgModuleID = 12,
+    msgClearData = 13,
+    msgSetRealTimeClock = 16,
+    msgStartSampling = 21,
+    msgStopSampling = 22,
+    msgResetMemoryCard = 23,
+    msgGetModuleSettings = 24,
+    msgNoSuchCycle = 24,
+    msgSetModuleSettings = 25,
+    msgRecentReadings = 26,
+    msgLaterVersionRequired = 27,
+    msgExtComponentConfiguration = 29,
+    msgSetExtComponentConfiguration = 30,
+};
+
+void CmdGetModuleID(bool CurrentVersion, TComPort Port, TZEMT_ModuleID& ModuleID, uint8_t& Result);
+void CmdGetModuleInformation(TComPort Port, TZEMT_ModuleInfo& ModuleInfo, uint8_t CodePage, uint8_t& Result);
+void CmdGetModuleSettings(TComPort Port, TModuleSettings& Settings, uint8_t& Result, uint8_t ByteOrder);
+void CmdSetModuleSettings(TComPort Port, const TModuleSettings& Settings, uint8_t& Result, uint8_t ByteOrder);
+void CmdGetComponentInformation(TComPort Port, uint8_t Index, TComponentInformation& Component, uint8_t& Result);
+void CmdSetComponentConfiguration(TComPort Port, uint8_t Index, const TComponentInformation& Component, uint8_t& Result);
+void CmdGetCycleInformationList(TComPort Port, TZEMT_CycleInformationList& List, uint8_t& Result);
+void CmdResetMemoryCard(TComPort Port, uint8_t& Result);
+void CmdClearData(TComPort Port, uint8_t& Result);
+void CmdStopSampling(TComPort Port, uint8_t& Result);
+uint8_t CmdSetRealTimeClock(TComPort Port, uint8_t ByteOrder, uint8_t Second, uint8_t Minute, uint8_t Hour, uint8_t Day,
+                            uint8_t Month, uint16_t Year);
+void CmdStartSampling(TComPort Port, uint8_t CycleIndex, uint8_t& Result);
+void CmdGetRecentReadings(TComPort Port, uint8_t ComponentIndex, uint8_t ResultIndex, uint8_t ResultItem, QString& Text1,
+                          QString& Text2, QString& Text3, QString& Text4, QString& Text5, QString& GpsText,
+                          uint8_t& ValueCount, uint8_t& Result);
+
+// Wire forms of the record payloads used by the commands above.
+void EncodeModuleSettings(const TModuleSettings& Settings, uint8_t ByteOrder, TMessageBuffer& Buffer);
+TModuleSettings DecodeModuleSettings(const TMessageBuffer& Buffer, uint8_t ByteOrder);
+TCycleInformation DecodeCycleHeader(const TMessageBuffer& Buffer, uint8_t CodePage, uint8_t ByteOrder);
+
+struct TRecentReadings {
+    uint8_t ValueCount = 0;
+    QString Text1, Text2, Text3, Text4, Text5, GpsText;
+};
+TRecentReadings DecodeRecentReadings(const TMessageBuffer& Buffer);
+
+// ---- The instrument server route: one TCP connection carries the instrument frames unchanged, plus
+// a few server messages by which the client lists the server's ports with the instruments found on
+// them and chooses one.
+
+// Server messages (first payload byte).
+enum : uint8_t {
+    smProbeFirst = 0xE0,
+    smNext = 0xE1,
+    smSelectPort = 0xE2,
+    smConnectionEntry = 0xE3,
+    smEndOfList = 0xE4,
+    smPortOpened = 0xE5,
+    smPortNotOpened = 0xE6,
+    smMalformedReply = 0xE7,
+    smNoReply = 0xE8,
+};
+
+constexpr int MaxServerConnections = 30;
+constexpr int ConnectionEntryPayloadSize = 39;
+constexpr int ConnectionNameSize = 32;
+
+struct TConnectionEntry {
+    uint8_t Port = 0;
+    uint8_t DeviceType = 0;
+    uint8_t SoftwareVersion = 0;
+    uint8_t Reserved = 0;
+    uint16_t SerialNumber = 0;
+    uint8_t DeviceFamily = 0;
+    QByteArray Name; // short 8-bit text, at most 32 bytes
+};
+
+struct TConnectionList {
+    int32_t NumberOfConnections = 0;
+    std::array<TConnectionEntry, MaxServerConnections> Connection{};
+};
+
+// The 39-byte payload of message 0xE3 (the name's bytes, then a zero byte when shorter than 32).
+QByteArray EncodeConnectionEntry(const TConnectionEntry& Entry);
+// Reads an 0xE3 payload of Length bytes; the name ends at the first zero byte, at 32 bytes or at the
+// end of the payload.
+TConnectionEntry DecodeConnectionEntry(TByteSpan Payload, int Length);
+
+// Connects the communication window's client; raises the client's failure when the connection cannot
+// be made.
+bool ConnectServer(const QString& Host, uint16_t Port);
+void DisconnectServer();
+bool ServerConnected();
+
+// The TCP route of Transfer, same contract. Not connected or a bad length: 32. A read that times out or
+// a connection closed by the server is raised (ETcpClientError).
+uint8_t TcpTransfer(const TComPort& Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength,
+                    TMessageBuffer& Buffer);
+
+uint8_t GetServerConnectionList(TConnectionList& List);
+uint8_t SelectServerConnection(uint8_t PortNumber);

@@ -1,0 +1,309 @@
+#include "SerialPort.h"
+
+#include "PtyPair.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+
+long long msSince(steady_clock::time_point t)
+{
+    return duration_cast<milliseconds>(steady_clock::now() - t).count();
+}
+
+struct OpenPort {
+    explicit OpenPort(const std::string& path) : handle(OpenSerialDevice(path)) {}
+    ~OpenPort()
+    {
+        if (handle != InvalidPortHandle)
+            CloseComPort(handle);
+    }
+    TPortHandle handle;
+};
+
+void setTimeouts(TPortHandle h, uint32_t interval, uint32_t total)
+{
+    TCommTimeouts t;
+    t.ReadIntervalTimeout = interval;
+    t.ReadTotalTimeoutConstant = total;
+    ASSERT_TRUE(SetPortTimeouts(h, t));
+}
+
+} // namespace
+
+TEST(SerialPortTest, ComPortNamesMapThroughTheEnvironment)
+{
+    TestEnvironment env;
+    PtyPair pty;
+    env.mapComPort(3, QString::fromStdString(pty.secondaryPath()));
+    EXPECT_EQ(ComPortDevicePath(3), pty.secondaryPath());
+    env.set("ZEMT_COM7", QString());
+    EXPECT_EQ(ComPortDevicePath(7), "/dev/ttyS6"); // only the name: a real device is never opened here
+    EXPECT_EQ(ComPortDevicePath(0), "");
+    EXPECT_EQ(ComPortDevicePath(31), "");
+    EXPECT_EQ(OpenComPort(0), InvalidPortHandle);
+    EXPECT_EQ(OpenComPort(31), InvalidPortHandle);
+
+    const TPortHandle h = OpenComPort(3);
+    ASSERT_NE(h, InvalidPortHandle);
+    EXPECT_TRUE(IsOpenPort(h));
+    EXPECT_TRUE(CloseComPort(h));
+    EXPECT_FALSE(IsOpenPort(h));
+    EXPECT_FALSE(CloseComPort(h));
+}
+
+TEST(SerialPortTest, MissingOrNonTerminalDeviceFailsAtOnce)
+{
+    TestEnvironment env;
+    const auto start = steady_clock::now();
+    EXPECT_EQ(OpenComPort(4), InvalidPortHandle); // mapped to a path that does not exist
+    EXPECT_EQ(OpenSerialDevice(""), InvalidPortHandle);
+    EXPECT_EQ(OpenSerialDevice(env.path("missing").toStdString()), InvalidPortHandle);
+    EXPECT_EQ(OpenSerialDevice(env.root().toStdString()), InvalidPortHandle); // a folder
+    EXPECT_LT(msSince(start), 100);
+}
+
+TEST(SerialPortTest, OpenIsExclusiveAlsoForRootAndAcrossProcesses)
+{
+    TestEnvironment env;
+    PtyPair pty;
+    const std::string link = env.path("link-to-pty").toStdString();
+    ASSERT_EQ(::symlink(pty.secondaryPath().c_str(), link.c_str()), 0);
+
+    TPortHandle first = OpenSerialDevice(pty.secondaryPath());
+    ASSERT_NE(first, InvalidPortHandle);
+    EXPECT_EQ(OpenSerialDevice(pty.secondaryPath()), InvalidPortHandle);
+    EXPECT_EQ(OpenSerialDevice(link), InvalidPortHandle); // the same device under another name
+
+    // Another process (with the same privileges, root in CI) must not get the port either.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const TPortHandle h = OpenSerialDevice(pty.secondaryPath());
+        ::_exit(h == InvalidPortHandle ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_TRUE(CloseComPort(first));
+    TPortHandle again = OpenSerialDevice(link);
+    ASSERT_NE(again, InvalidPortHandle);
+    EXPECT_NE(again, first); // a stale handle never reaches the new port
+    uint8_t b = 0;
+    EXPECT_EQ(ReadPort(first, &b, 1), -1);
+    EXPECT_EQ(WritePort(first, &b, 1), -1);
+    EXPECT_TRUE(CloseComPort(again));
+}
+
+TEST(SerialPortTest, InvalidHandleFailsEveryCall)
+{
+    TCommTimeouts t;
+    TDeviceControl c;
+    uint8_t b = 0;
+    EXPECT_FALSE(GetPortTimeouts(InvalidPortHandle, t));
+    EXPECT_FALSE(SetPortTimeouts(InvalidPortHandle, t));
+    EXPECT_FALSE(GetPortDeviceControl(InvalidPortHandle, c));
+    EXPECT_FALSE(SetPortDeviceControl(InvalidPortHandle, c));
+    EXPECT_FALSE(PurgePort(InvalidPortHandle));
+    EXPECT_EQ(ReadPort(InvalidPortHandle, &b, 1), -1);
+    EXPECT_EQ(WritePort(InvalidPortHandle, &b, 1), -1);
+    EXPECT_FALSE(CloseComPort(InvalidPortHandle));
+}
+
+TEST(SerialPortTest, DeviceControlStrings)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        uint32_t baud;
+        char parity;
+        uint8_t data;
+        uint8_t stop;
+    } cases[] = {
+        {"baud=9600 parity=N data=8 stop=1 to=on xon=off odsr=off octs=off dtr=on rts=on idsr=off", true, 9600, 'N', 8, 1},
+        {"baud=256000 parity=N data=8 stop=1 to=on xon=off odsr=off octs=off dtr=on rts=on idsr=off", true, 256000, 'N', 8, 1},
+        {"BAUD=19200 PARITY=e DATA=7 STOP=2", true, 19200, 'E', 7, 2},
+        {"parity=O stop=1.5", true, 9600, 'O', 8, 2},
+        {"baud=fast", false, 9600, 'N', 8, 1},
+        {"data=9", false, 9600, 'N', 8, 1},
+        {"parity=X", false, 9600, 'N', 8, 1},
+        {"speed=9600", false, 9600, 'N', 8, 1},
+        {"baud", false, 9600, 'N', 8, 1},
+        {"xon=maybe", false, 9600, 'N', 8, 1},
+    };
+    for (const auto& c : cases) {
+        TDeviceControl dc;
+        dc.XonXoff = true;
+        EXPECT_EQ(BuildDeviceControl(c.text, dc), c.ok) << c.text;
+        EXPECT_EQ(dc.BaudRate, c.baud) << c.text;
+        EXPECT_EQ(dc.Parity, c.parity) << c.text;
+        EXPECT_EQ(dc.DataBits, c.data) << c.text;
+        EXPECT_EQ(dc.StopBits, c.stop) << c.text;
+    }
+    TDeviceControl dc;
+    ASSERT_TRUE(BuildDeviceControl("xon=on octs=on odsr=on idsr=on dtr=off rts=hs", dc));
+    EXPECT_TRUE(dc.XonXoff && dc.OutxCtsFlow && dc.OutxDsrFlow && dc.DsrSensitivity);
+    EXPECT_EQ(dc.Dtr, TDtrControl::Off);
+    EXPECT_EQ(dc.Rts, TRtsControl::Handshake);
+}
+
+TEST(SerialPortTest, NonStandardSpeedIsAcceptedAndReadBack)
+{
+    PtyPair pty;
+    OpenPort port(pty.secondaryPath());
+    ASSERT_NE(port.handle, InvalidPortHandle);
+    for (uint32_t baud : {9600u, 256000u}) {
+        TDeviceControl dc;
+        dc.BaudRate = baud;
+        EXPECT_TRUE(SetPortDeviceControl(port.handle, dc));
+        TDeviceControl back;
+        ASSERT_TRUE(GetPortDeviceControl(port.handle, back));
+        EXPECT_EQ(back.BaudRate, baud);
+    }
+    // The line stays raw: bytes pass unchanged in both directions.
+    pty.write({0x0D, 0x0A, 0x03, 0x11, 0x13, 0xFF});
+    setTimeouts(port.handle, 100, 300);
+    uint8_t in[6] = {};
+    ASSERT_EQ(ReadPort(port.handle, in, 6), 6);
+    EXPECT_EQ(std::vector<uint8_t>(in, in + 6), (std::vector<uint8_t>{0x0D, 0x0A, 0x03, 0x11, 0x13, 0xFF}));
+    const uint8_t out[] = {0x0A, 0x0D, 0x04};
+    ASSERT_EQ(WritePort(port.handle, out, 3), 3);
+    EXPECT_EQ(pty.read(3, 300ms), (std::vector<uint8_t>{0x0A, 0x0D, 0x04}));
+}
+
+TEST(SerialPortTest, ReadReturnsWhenItsCountHasArrived)
+{
+    PtyPair pty;
+    OpenPort port(pty.secondaryPath());
+    setTimeouts(port.handle, 2000, 2000);
+    std::thread writer([&] {
+        pty.write({1, 2});
+        std::this_thread::sleep_for(20ms);
+        pty.write({3, 4, 5, 6});
+    });
+    uint8_t buf[4] = {};
+    const auto start = steady_clock::now();
+    EXPECT_EQ(ReadPort(port.handle, buf, 4), 4);
+    EXPECT_LT(msSince(start), 500);
+    writer.join();
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    // The rest stays queued for the next read.
+    setTimeouts(port.handle, 50, 50);
+    EXPECT_EQ(ReadPort(port.handle, buf, 4), 2);
+}
+
+TEST(SerialPortTest, ReadEndsAfterTheTotalTimeOut)
+{
+    PtyPair pty;
+    OpenPort port(pty.secondaryPath());
+    setTimeouts(port.handle, 150, 150);
+    uint8_t buf[3];
+    auto start = steady_clock::now();
+    EXPECT_EQ(ReadPort(port.handle, buf, 3), 0);
+    EXPECT_GE(msSince(start), 140);
+    EXPECT_LT(msSince(start), 400);
+
+    // Bytes trickling in faster than the gap do not extend the total.
+    setTimeouts(port.handle, 100, 200);
+    std::atomic<bool> stop = false;
+    std::thread writer([&] {
+        while (!stop) {
+            pty.write({7});
+            std::this_thread::sleep_for(30ms);
+        }
+    });
+    uint8_t many[100];
+    start = steady_clock::now();
+    const long n = ReadPort(port.handle, many, sizeof many);
+    const auto took = msSince(start);
+    stop = true;
+    writer.join();
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, 100);
+    EXPECT_GE(took, 190);
+    EXPECT_LT(took, 450);
+}
+
+TEST(SerialPortTest, ReadEndsWhenTheGapBetweenBytesExceedsTheIntervalTimeOut)
+{
+    PtyPair pty;
+    OpenPort port(pty.secondaryPath());
+    setTimeouts(port.handle, 60, 2000);
+    std::thread writer([&] {
+        pty.write({1, 2});
+        std::this_thread::sleep_for(400ms);
+        pty.write({3});
+    });
+    uint8_t buf[5];
+    const auto start = steady_clock::now();
+    EXPECT_EQ(ReadPort(port.handle, buf, 5), 2);
+    EXPECT_LT(msSince(start), 300);
+    writer.join();
+}
+
+TEST(SerialPortTest, PurgeDropsPendingInput)
+{
+    PtyPair pty;
+    OpenPort port(pty.secondaryPath());
+    setTimeouts(port.handle, 100, 100);
+    pty.write({9, 9, 9});
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(PurgePort(port.handle));
+    uint8_t buf[3];
+    EXPECT_EQ(ReadPort(port.handle, buf, 3), 0);
+    pty.write({4});
+    EXPECT_EQ(ReadPort(port.handle, buf, 1), 1);
+    EXPECT_EQ(buf[0], 4);
+}
+
+TEST(SerialPortTest, LockedExchangesFromSeveralThreadsDoNotInterleave)
+{
+    PtyPair pty;
+    OpenPort port(pty.secondaryPath());
+    setTimeouts(port.handle, 500, 500);
+
+    // The far end echoes every 4-byte message after a short delay.
+    std::atomic<bool> stop = false;
+    std::thread echo([&] {
+        while (!stop) {
+            auto msg = pty.read(4, 50ms);
+            if (msg.size() == 4) {
+                std::this_thread::sleep_for(1ms);
+                pty.write(msg);
+            }
+        }
+    });
+    constexpr int threads = 4, rounds = 25;
+    std::atomic<int> good = 0;
+    std::vector<std::thread> clients;
+    for (int t = 0; t < threads; ++t) {
+        clients.emplace_back([&, t] {
+            for (int r = 0; r < rounds; ++r) {
+                const uint8_t msg[4] = {uint8_t(t), uint8_t(r), uint8_t(t ^ 0x5A), uint8_t(r ^ 0xA5)};
+                uint8_t reply[4] = {};
+                TComPortLock lock(port.handle);
+                WritePort(port.handle, msg, 2);
+                WritePort(port.handle, msg + 2, 2);
+                if (ReadPort(port.handle, reply, 4) == 4 && std::equal(msg, msg + 4, reply))
+                    ++good;
+            }
+        });
+    }
+    for (auto& c : clients)
+        c.join();
+    stop = true;
+    echo.join();
+    EXPECT_EQ(good, threads * rounds);
+}
