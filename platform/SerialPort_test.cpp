@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <thread>
@@ -71,6 +72,9 @@ TEST(SerialPortTest, MissingOrNonTerminalDeviceFailsAtOnce)
     EXPECT_EQ(OpenSerialDevice(""), InvalidPortHandle);
     EXPECT_EQ(OpenSerialDevice(env.path("missing").toStdString()), InvalidPortHandle);
     EXPECT_EQ(OpenSerialDevice(env.root().toStdString()), InvalidPortHandle); // a folder
+    const std::string file = env.path("plain-file").toStdString();
+    ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+    EXPECT_EQ(OpenSerialDevice(file), InvalidPortHandle); // not a terminal
     EXPECT_LT(msSince(start), 100);
 }
 
@@ -120,6 +124,7 @@ TEST(SerialPortTest, InvalidHandleFailsEveryCall)
     EXPECT_EQ(ReadPort(InvalidPortHandle, &b, 1), -1);
     EXPECT_EQ(WritePort(InvalidPortHandle, &b, 1), -1);
     EXPECT_FALSE(CloseComPort(InvalidPortHandle));
+    TComPortLock holdsNothing(InvalidPortHandle);
 }
 
 TEST(SerialPortTest, DeviceControlStrings)
