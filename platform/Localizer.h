@@ -29,8 +29,9 @@ public:
 private:
     QStringList m_cultures;
     int m_current = 0;
-    // culture index -> (domain + '\x1f' + text) -> translation
-    QList<QHash<QString, QString>> m_tables;
+    // (domain + '\x1f' + text) -> translations in culture order; shorter than the culture list when the
+    // catalog gives no text for the last cultures
+    QHash<QString, QStringList> m_entries;
 };
 
 // The global translate function: the text unchanged when no localizer exists.

@@ -1,0 +1,110 @@
+#include "ZEMT_TcpIpDialog.h"
+
+#include "ScriptedInstrumentServer.h"
+#include "ScriptedPrompts.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray entryPayload(uint8_t port, uint8_t family, uint8_t type, const QByteArray& name)
+{
+    TConnectionEntry e;
+    e.Port = port;
+    e.DeviceFamily = family;
+    e.DeviceType = type;
+    e.SerialNumber = 4711;
+    e.SoftwareVersion = 12;
+    e.Name = name;
+    return EncodeConnectionEntry(e);
+}
+
+// A server with an instrument on COM3 and a bus adapter "Hall" on COM5; it refuses COM9.
+ServerAction serve(const ScriptedInstrumentServer::Request& r, int& next)
+{
+    const uint8_t type = uint8_t(r.payload[0]);
+    QByteArray p;
+    if (type == 0xE0 || type == 0xE1) {
+        if (type == 0xE0)
+            next = 0;
+        const QByteArray entries[] = {entryPayload(3, 2, 6, ""), entryPayload(5, 4, 201, "Hall"),
+                                      entryPayload(9, 1, 1, "")};
+        p = next < 3 ? entries[next++] : QByteArray(1, char(0xE4));
+    } else if (type == 0xE2) {
+        p = QByteArray(1, char(uint8_t(r.payload[1]) == 9 ? 0xE6 : 0xE5));
+    }
+    return {MakeInstrumentFrame(p, true), false};
+}
+} // namespace
+
+TEST(TcpIpDialog, ConnectListsTheServersPortsAndChoosingABusAdapter)
+{
+    int next = 0;
+    ScriptedInstrumentServer server([&](const auto& r) { return serve(r, next); });
+    TTcpIpDialogForm dialog;
+    dialog.IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    bool bus = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.PortEdit->setText(QString::number(server.port()));
+        dialog.ConnectButtonClick();
+        ASSERT_EQ(dialog.ConnectionsComboBox->count(), 3);
+        EXPECT_EQ(dialog.ConnectionsComboBox->itemText(0), QStringLiteral("COM3: Ismera-Vexil, SN:4711, SW:12"));
+        EXPECT_EQ(dialog.ConnectionsComboBox->itemText(1), QStringLiteral("COM5: RS485 Bus adapter \"Hall\""));
+        EXPECT_EQ(dialog.ConnectionsComboBox->currentIndex(), 0);
+        // A refused port keeps the dialog open with the failure in the box.
+        dialog.ConnectionsComboBoxSelect(2);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.ConnectionsComboBox->currentText(), QStringLiteral("Access to COM9 failed"));
+        dialog.ConnectionsComboBoxSelect(1);
+    });
+    ASSERT_TRUE(dialog.OpenTcpIpConnection(bus));
+    EXPECT_TRUE(bus);
+    EXPECT_TRUE(ServerConnected());
+    dialog.CloseTcpIpConnection();
+    EXPECT_FALSE(ServerConnected());
+}
+
+TEST(TcpIpDialog, CancelDisconnectsAndAnEmptyServerSaysSo)
+{
+    ScriptedInstrumentServer server([](const auto&) { return ServerAction{MakeInstrumentFrame(QByteArray(1, char(0xE4)), true), false}; });
+    TTcpIpDialogForm dialog;
+    dialog.IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    bool bus = true;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.PortEdit->setText(QString::number(server.port()));
+        dialog.ConnectButtonClick();
+        EXPECT_EQ(dialog.ConnectionsComboBox->currentText(), QStringLiteral("No instrument connected"));
+        dialog.reject();
+    });
+    EXPECT_FALSE(dialog.OpenTcpIpConnection(bus));
+    EXPECT_TRUE(bus);
+    EXPECT_FALSE(ServerConnected());
+}
+
+TEST(TcpIpDialog, AServerThatDoesNotListTellsTheUser)
+{
+    ScriptedInstrumentServer server([](const auto&) { return ServerAction{MakeInstrumentFrame(QByteArray(1, char(0x0A)), true), false}; });
+    ScriptedPrompts prompts;
+    TTcpIpDialogForm dialog;
+    dialog.IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    dialog.PortEdit->setText(QString::number(server.port()));
+    dialog.ConnectButtonClick();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("No server response")});
+    dialog.CloseTcpIpConnection();
+}
+
+TEST(TcpIpDialog, PortEditKeepsAValidPort)
+{
+    TTcpIpDialogForm dialog;
+    const std::pair<const char*, const char*> cases[] = {
+        {"-80", "80"}, {"70000", "65535"}, {"abc", "50000"}, {"8080", "8080"}, {"-", "-"}, {"99999999999", "50000"},
+    };
+    for (auto [typed, shown] : cases) {
+        dialog.EditRecent.clear();
+        dialog.PortEdit->setText(QStringLiteral("50000"));
+        dialog.PortEdit->setText(QString::fromLatin1(typed));
+        EXPECT_EQ(dialog.PortEdit->text(), QString::fromLatin1(shown)) << typed;
+    }
+}

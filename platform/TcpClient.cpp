@@ -1,0 +1,88 @@
+#include "TcpClient.h"
+
+#include <QTcpSocket>
+
+TcpClient::TcpClient() = default;
+TcpClient::~TcpClient() = default;
+
+void TcpClient::connect()
+{
+    disconnect();
+    m_socket = std::make_unique<QTcpSocket>();
+    m_socket->connectToHost(Host, Port);
+    if (!m_socket->waitForConnected(ConnectTimeout > 0 ? ConnectTimeout : 30000)) {
+        const QString reason = m_socket->errorString();
+        m_socket.reset();
+        throw ETcpClientError(QStringLiteral("Could not connect to %1:%2: %3").arg(Host).arg(Port).arg(reason));
+    }
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+void TcpClient::disconnect()
+{
+    if (!m_socket)
+        return;
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->disconnectFromHost();
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            m_socket->waitForDisconnected(1000);
+    }
+    m_socket.reset();
+}
+
+bool TcpClient::connected() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+
+void TcpClient::write(const QByteArray& bytes)
+{
+    if (!connected())
+        throw ETcpClientError(QStringLiteral("Not connected."));
+    m_socket->write(bytes);
+    while (m_socket->bytesToWrite() > 0)
+        if (!m_socket->waitForBytesWritten(ReadTimeout > 0 ? ReadTimeout : -1))
+            throw ETcpClientError(QStringLiteral("Write failed: %1").arg(m_socket->errorString()));
+}
+
+void TcpClient::writeLine(const QString& line) { write(line.toUtf8() + "\r\n"); }
+
+void TcpClient::waitForMore()
+{
+    if (!m_socket)
+        throw ETcpClientError(QStringLiteral("Not connected."));
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        throw ETcpClientError(QStringLiteral("Connection closed by the peer."));
+    if (!m_socket->waitForReadyRead(ReadTimeout > 0 ? ReadTimeout : -1)) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState
+            || m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+            throw ETcpClientError(QStringLiteral("Connection closed by the peer."));
+        throw ETcpClientError(QStringLiteral("Read timed out."));
+    }
+}
+
+QByteArray TcpClient::readBytes(int count)
+{
+    if (!m_socket)
+        throw ETcpClientError(QStringLiteral("Not connected."));
+    while (m_socket->bytesAvailable() < count)
+        waitForMore();
+    return m_socket->read(count);
+}
+
+QString TcpClient::readLine()
+{
+    if (!m_socket)
+        throw ETcpClientError(QStringLiteral("Not connected."));
+    while (!m_socket->canReadLine())
+        waitForMore();
+    QByteArray line = m_socket->readLine();
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+void TcpClient::discardInput()
+{
+    if (m_socket)
+        m_socket->readAll();
+}

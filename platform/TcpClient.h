@@ -1,0 +1,51 @@
+#pragma once
+// A blocking TCP client, standing in for the platform's: connect with a time-out, write bytes and lines,
+// read an exact number of bytes or one line with a read time-out. It blocks the calling thread (the
+// client programs talk to their instruments from the user-interface thread). Failures (no connection,
+// time-out, connection closed by the peer) are raised as ETcpClientError, never returned.
+
+#include "Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QTcpSocket;
+
+class ETcpClientError : public ZemtError {
+public:
+    using ZemtError::ZemtError;
+};
+
+class TcpClient {
+public:
+    TcpClient();
+    ~TcpClient();
+    TcpClient(const TcpClient&) = delete;
+    TcpClient& operator=(const TcpClient&) = delete;
+
+    QString Host = QStringLiteral("localhost");
+    quint16 Port = 0;
+    int ConnectTimeout = 0; // ms; 0 = the socket's own limit
+    int ReadTimeout = 0;    // ms a read waits for more data; 0 or less = wait without limit
+
+    // Raises when the connection cannot be made in time.
+    void connect();
+    void disconnect();
+    bool connected() const;
+
+    void write(const QByteArray& bytes);
+    void writeLine(const QString& line); // with CR LF
+
+    // Exactly Count bytes; raises on a time-out or when the peer closes first.
+    QByteArray readBytes(int count);
+    // One line without its end (LF, an optional CR before it is dropped); raises like readBytes.
+    QString readLine();
+
+    // Discards what has arrived and not been read.
+    void discardInput();
+
+private:
+    void waitForMore();
+    std::unique_ptr<QTcpSocket> m_socket;
+};
