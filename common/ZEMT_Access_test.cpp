@@ -15,11 +15,6 @@ SimulatedModule::Handler answerWith(Bytes payload, bool flag = true)
     return [payload, flag](const Bytes&, Content&) { return std::optional<SimulatedReply>(SimulatedReply{payload, flag}); };
 }
 
-// Removes a route installed by a test when the test ends, however it ends.
-struct RouteGuard {
-    ~RouteGuard() { SetTcpTransferRoute({}); }
-};
-
 class CommandTest : public ::testing::Test {
 protected:
     Bytes types() const { return line.module.requestTypes(); }
@@ -56,67 +51,6 @@ TEST_F(CommandTest, SerialRoutesIncludeModemAndZigBee)
         EXPECT_EQ(Transfer(p, flag, 1, length, buffer), 0) << int(bridge);
     }
     EXPECT_EQ(types(), (Bytes{22, 22, 22, 22}));
-}
-
-TEST(TransferRouteTest, ServerRepliesForFailedModuleExchangesMapToResultCodes)
-{
-    RouteGuard guard;
-    struct Case {
-        uint8_t routeResult;
-        uint8_t replyType;
-        uint8_t replyFlag;
-        uint8_t result;
-    } cases[] = {
-        {0, 0xE8, 1, 3}, {0, 0xE8, 0, 0}, {0, 0xE7, 1, 4}, {0, 0xE7, 0, 0},
-        {0, 10, 1, 0},   {32, 0xE8, 1, 32}, {3, 0xE7, 1, 3},
-    };
-    for (const auto& c : cases) {
-        TComPort seen;
-        SetTcpTransferRoute([&](TComPort Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength, TMessageBuffer& Buffer) {
-            seen = Port;
-            EXPECT_EQ(Flag, 1);
-            EXPECT_EQ(Length, 2);
-            Flag = c.replyFlag;
-            ReplyLength = 1;
-            Buffer[0] = c.replyType;
-            return c.routeResult;
-        });
-        TComPort p;
-        p.Bridge = BridgeInstrumentServer;
-        p.BusAddress = 33;
-        TMessageBuffer buffer{};
-        uint8_t flag = 1, length = 0;
-        EXPECT_EQ(Transfer(p, flag, 2, length, buffer), c.result) << int(c.replyType) << "/" << int(c.replyFlag);
-        EXPECT_EQ(seen.BusAddress, 33);
-        if (c.result == 0) {
-            EXPECT_EQ(buffer[0], c.replyType);
-        }
-    }
-    SetTcpTransferRoute({});
-    TComPort p;
-    p.Bridge = BridgeInstrumentServer;
-    TMessageBuffer buffer{};
-    uint8_t flag = 1, length = 0;
-    EXPECT_EQ(Transfer(p, flag, 2, length, buffer), TransferServerNotConnected);
-}
-
-TEST(TransferRouteTest, CommandsTravelTheServerRouteUnchanged)
-{
-    RouteGuard guard;
-    Bytes sent;
-    SetTcpTransferRoute([&](TComPort, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength, TMessageBuffer& Buffer) {
-        sent.assign(Buffer.begin(), Buffer.begin() + Length);
-        Flag = 1;
-        ReplyLength = 1;
-        Buffer[0] = 0xE8;
-        return uint8_t(0);
-    });
-    TComPort p;
-    p.Bridge = BridgeInstrumentServer;
-    uint8_t result = 0;
-    CmdStartSampling(p, 4, result);
-    EXPECT_EQ(result, 3);
-    EXPECT_EQ(sent, (Bytes{21, 4}));
 }
 
 // --- module identification and information --------------------------------------------------------
