@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -109,6 +110,20 @@ TEST(SerialPortTest, OpenIsExclusiveAlsoForRootAndAcrossProcesses)
     EXPECT_EQ(ReadPort(first, &b, 1), -1);
     EXPECT_EQ(WritePort(first, &b, 1), -1);
     EXPECT_TRUE(CloseComPort(again));
+}
+
+TEST(SerialPortTest, TerminalHeldExclusivelyByAnotherProgramIsBusy)
+{
+    PtyPair pty;
+    const int other = ::open(pty.secondaryPath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
+    EXPECT_EQ(OpenSerialDevice(pty.secondaryPath()), InvalidPortHandle);
+    ASSERT_EQ(::ioctl(other, TIOCNXCL), 0);
+    ::close(other);
+    const TPortHandle h = OpenSerialDevice(pty.secondaryPath());
+    EXPECT_NE(h, InvalidPortHandle);
+    CloseComPort(h);
 }
 
 TEST(SerialPortTest, InvalidHandleFailsEveryCall)
