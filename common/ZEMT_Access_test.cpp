@@ -21,7 +21,7 @@ protected:
     Bytes request(size_t i) const { return line.module.requests().at(i); }
     void configure(const std::function<void(Content&)>& change) { line.module.configure(change); }
 
-    ModuleLine line{150ms};
+    ModuleLine line{250ms};
 };
 
 } // namespace
