@@ -30,6 +30,13 @@ void pause(unsigned Ms)
 
 } // namespace
 
+int DialRetries(int32_t ConnectionTimeOut)
+{
+    // The time-out may come from a file that was never typed in: the bound of the typed value holds
+    // for it too, so dialling always ends.
+    return ConnectionTimeOut > MaxModemTimeOut ? DefaultModemTimeOut : ConnectionTimeOut;
+}
+
 QByteArray EncodePhoneBook(const TPhoneBook& Book)
 {
     QByteArray bytes(qsizetype(Book.size() * PhoneBookRecordSize), '\0');
@@ -154,6 +161,8 @@ void TConnectionPanel::showEvent(QShowEvent* event)
 
 void TConnectionPanel::NewButtonClick()
 {
+    if (m_busy)
+        return;
     const QString title = Translator1.translate(QStringLiteral("Modem Connection"));
     QString location, number;
     if (!Prompts().inputQuery(title, Translator1.translate(QStringLiteral("Enter location")), location))
@@ -167,6 +176,8 @@ void TConnectionPanel::NewButtonClick()
 
 void TConnectionPanel::RemoveButtonClick()
 {
+    if (m_busy)
+        return;
     const int index = SelectionBox->currentIndex();
     if (index < 0 || size_t(index) >= Connections.size())
         return;
@@ -192,6 +203,9 @@ void TConnectionPanel::SelectionBoxSelect(int Index)
 
 void TConnectionPanel::ModemButtonClick()
 {
+    // While dialling, the modem is busy with the dial sequence and its parameters are in use.
+    if (m_busy)
+        return;
     m_parameters->Timings = Timings;
     m_parameters->EditModemParameters(Modem, ComPort);
     showCaption();
@@ -225,7 +239,7 @@ void TConnectionPanel::DialButtonClick()
         int retries = 0;
         if (last) {
             command += QString::fromLatin1(number);
-            retries = Modem.ConnectionTimeOut;
+            retries = DialRetries(Modem.ConnectionTimeOut);
         }
         // The dial command goes out only after an earlier command was acknowledged.
         if (last && !okSeen)

@@ -39,6 +39,9 @@ TPhoneBook LoadConnections(const QString& Folder);
 // Makes Folder current, rewrites "Connections" with every entry (whole or not at all) and empties Book.
 void SaveConnections(const QString& Folder, TPhoneBook& Book);
 
+// The retries of the dial command for a modem's time-out in seconds (one retry waits about a second).
+int DialRetries(int32_t ConnectionTimeOut);
+
 class TModemParameterPanel;
 
 class TConnectionPanel : public QDialog {

@@ -22,8 +22,8 @@ using namespace std::chrono_literals;
 TModemTimings quick()
 {
     TModemTimings t;
-    t.ReadIntervalTimeout = 40;
-    t.ReadTotalTimeoutConstant = 120;
+    t.ReadIntervalTimeout = 60;
+    t.ReadTotalTimeoutConstant = 250;
     t.NoAnswerPause = 20;
     t.StepPause = 5;
     t.GuardTime = 20;
@@ -267,6 +267,15 @@ TEST(ConnectionPanel, Dialling)
     }
 }
 
+TEST(ConnectionPanel, DialRetriesKeepTheTypedBound)
+{
+    // A time-out read from a file is bounded like a typed one, so dialling always ends.
+    EXPECT_EQ(DialRetries(3), 3);
+    EXPECT_EQ(DialRetries(120), 120);
+    EXPECT_EQ(DialRetries(121), 60);
+    EXPECT_EQ(DialRetries(0x7FFFFFFF), 60);
+}
+
 TEST(ConnectionPanel, DialDoesNothingWithoutAChosenNumberOrPort)
 {
     ModemSetup s;
@@ -307,7 +316,7 @@ TEST(ConnectionPanel, DisconnectEscapesAndHangsUp)
     ASSERT_TRUE(s.modem.dataMode());
 
     // The modem answers the escape only after its own guard time, so the escape needs its retries.
-    s.modem.setEscapeDelay(200ms);
+    s.modem.setEscapeDelay(400ms);
     panel.TestModeCheckBox->setChecked(true);
     panel.DisconnectModem();
     EXPECT_FALSE(s.modem.online());

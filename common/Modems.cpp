@@ -51,7 +51,7 @@ TModem DefaultModem()
     m.SetupSequence = "at&f; atq0; atv1; ate0; ats0=1; at&y0; atq1; at&w0;";
     m.DialInSequence = "at&f; atq0; atv1; atm1; atx3; atdt;";
     m.HangUpSequence = "+++; ath0;";
-    m.ConnectionTimeOut = 60;
+    m.ConnectionTimeOut = DefaultModemTimeOut;
     return m;
 }
 
@@ -222,8 +222,8 @@ int32_t ModemTimeOutFromText(const QString& Text)
     bool ok = false;
     const int32_t value = Text.trimmed().toInt(&ok);
     if (!ok)
-        return 10;
-    return value > 120 ? 60 : value;
+        return UnreadableModemTimeOut;
+    return value > MaxModemTimeOut ? DefaultModemTimeOut : value;
 }
 
 // ---- the parameter dialog
@@ -354,6 +354,9 @@ void TModemParameterPanel::TransferModemSetup()
 
 void TModemParameterPanel::SaveButtonClick()
 {
+    // While the setup sequence is sent the setup edit shows what is left of it, not the parameter.
+    if (m_busy)
+        return;
     QString path = Prompts().saveFileName(QString(), QString(), ModemFilter);
     if (path.isEmpty())
         return;
@@ -369,6 +372,8 @@ void TModemParameterPanel::SaveButtonClick()
 
 void TModemParameterPanel::OpenButtonClick()
 {
+    if (m_busy)
+        return;
     if (ParametersChanged
         && Prompts().messageBox(messageCaption(), Translator1.translate(QStringLiteral("Configuration changed, save changes?")),
                                 PromptKind::Warning, pbYes | pbNo)

@@ -29,13 +29,16 @@ class QPushButton;
 constexpr int ModemRecordSize = 1028;
 constexpr int ShortTextFieldSize = 256;
 constexpr int ShortTextMaxLength = 255;
+constexpr int32_t DefaultModemTimeOut = 60;
+constexpr int32_t MaxModemTimeOut = 120;
+constexpr int32_t UnreadableModemTimeOut = 10;
 
 struct TModem {
     QByteArray Name;           // 8-bit texts, at most 255 bytes each
     QByteArray SetupSequence;
     QByteArray DialInSequence;
     QByteArray HangUpSequence;
-    int32_t ConnectionTimeOut = 60;
+    int32_t ConnectionTimeOut = DefaultModemTimeOut;
 
     bool operator==(const TModem&) const = default;
 };

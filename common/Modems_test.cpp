@@ -22,8 +22,8 @@ using namespace std::chrono_literals;
 TModemTimings quick()
 {
     TModemTimings t;
-    t.ReadIntervalTimeout = 40;
-    t.ReadTotalTimeoutConstant = 120;
+    t.ReadIntervalTimeout = 60;
+    t.ReadTotalTimeoutConstant = 250;
     t.NoAnswerPause = 20;
     t.StepPause = 5;
     t.GuardTime = 20;
@@ -222,7 +222,7 @@ TEST(SendATCommand, RetriesWaitForALateAnswer)
     ConfigureModemPort(line.handle, quick());
     std::thread modem([&] {
         line.pty.read(4, 2000ms);
-        std::this_thread::sleep_for(200ms);
+        std::this_thread::sleep_for(450ms);
         line.pty.write({'\r', '\n', 'O', 'K', '\r', '\n'});
     });
     QString answer;

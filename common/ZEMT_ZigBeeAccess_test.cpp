@@ -25,7 +25,7 @@ struct CoordinatorLine {
     {
         env.mapComPort(7, QString::fromStdString(pty.secondaryPath()));
         port.Handle = OpenComPort(7);
-        port.ReadTotalTimeOut = 120;
+        port.ReadTotalTimeOut = 200;
         port.Bridge = BridgeSerial;
         port.BaudRate = 9600;
     }
