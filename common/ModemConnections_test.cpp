@@ -195,7 +195,7 @@ TEST(ConnectionPanel, ModemButtonEditsTheModemAndTheCaptionFollows)
 {
     ModemSetup s;
     ScriptedPrompts prompts;
-    prompts.buttonAnswers.append({pbNo});
+    prompts.buttonAnswers.enqueue(pbNo);
     TModemParameterPanel parameters;
     TConnectionPanel panel(nullptr, &parameters);
     panel.ApplicationDirectory = s.folder();

@@ -341,7 +341,7 @@ TEST(ModemParameterPanel, OpenOffersToSaveChangesThenReadsTheFirstRecord)
 
     panel.ShowModem(DefaultModem());
     panel.ParametersChanged = true;
-    prompts.buttonAnswers.append({pbYes});
+    prompts.buttonAnswers.enqueue(pbYes);
     prompts.fileAnswers.append({env.path(QStringLiteral("saved.mod")), env.path(QStringLiteral("a.mod"))});
     panel.OpenButtonClick();
     EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Configuration changed, save changes?")});
@@ -350,7 +350,7 @@ TEST(ModemParameterPanel, OpenOffersToSaveChangesThenReadsTheFirstRecord)
     EXPECT_FALSE(panel.ParametersChanged);
 
     // A truncated file leaves the edits as they are.
-    prompts.fileAnswers.append({env.path(QStringLiteral("short.mod"))});
+    prompts.fileAnswers.enqueue(env.path(QStringLiteral("short.mod")));
     panel.OpenButtonClick();
     EXPECT_EQ(panel.ModemFromEdits(), sampleModem());
     EXPECT_EQ(prompts.messageTexts().size(), 1);

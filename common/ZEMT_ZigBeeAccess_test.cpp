@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using Instrument = SimulatedZigBeeCoordinator::Instrument;
@@ -127,6 +129,27 @@ TEST(ZigBeeChannel, SelectAndCloseRequestsAndTheirResults)
     TZigBeeControlPanel panel;
     EXPECT_EQ(panel.ZigBeeCloseChannel(line.port), 0);
     EXPECT_EQ(line.coordinator.requests().at(0), (std::vector<uint8_t>{0xC2, 0, 0}));
+}
+
+TEST(ZigBeeChannel, CloseRequestFrameOnTheLine)
+{
+    // The coordinator's side of the line is played by the test itself, byte for byte.
+    TestEnvironment env;
+    PtyPair pty;
+    env.mapComPort(8, QString::fromStdString(pty.secondaryPath()));
+    TComPort port;
+    port.Handle = OpenComPort(8);
+    port.ReadTotalTimeOut = 1000;
+    port.BaudRate = 9600;
+    std::vector<uint8_t> request;
+    std::thread coordinator([&] {
+        request = pty.read(9, std::chrono::milliseconds(2000));
+        pty.write({'B', 0x80, 0x7F, 0xD2, 0xD2, 0x00, 'E'});
+    });
+    EXPECT_EQ(ZigBeeSetChannel(port, 0), 0);
+    coordinator.join();
+    EXPECT_EQ(request, (std::vector<uint8_t>{'B', 0x82, 0x7D, 0xC2, 0x00, 0x00, 0xC2, 0x00, 'E'}));
+    CloseComPort(port.Handle);
 }
 
 TEST(ZigBeeControlPanel, HasTheNamedControls)
