@@ -163,22 +163,14 @@ TCorrection AerosolCorrection(uint8_t Revision, const TSpectrometerConfiguration
 }
 
 // A mean concentration over the sampled air volume: positive infinity when the module counted no volume.
-TValue MeanConcentration(double value, double r, double CB4)
+// That infinity goes in as it stands (the reader stores such a mean as the invalid mark); a value that
+// is itself not finite is marked here.
+void AppendMean(PTrackValue& Head, double value, double r, double CB4)
 {
-    if (!std::isfinite(value))
-        return {value, r};
-    if (CB4 == 0)
-        return {std::numeric_limits<double>::infinity(), r};
-    return {value * 3600 / CB4, r};
-}
-
-uint8_t AppendMean(PTrackValue& Head, TValue v)
-{
-    // Positive infinity (no sampled volume) goes in as it stands: the reader stores such a mean as the
-    // invalid mark; anything else not finite is marked here.
-    if (v.Value == std::numeric_limits<double>::infinity() && std::isfinite(v.Uncertainty))
-        return AppendResult(Head, v.Value, v.Uncertainty);
-    return Append(Head, v);
+    if (std::isfinite(value) && CB4 == 0)
+        AppendResult(Head, std::numeric_limits<double>::infinity(), r);
+    else
+        AppendCheckedResult(Head, value * 3600 / CB4, r);
 }
 
 uint8_t RadioactiveAerosols(uint8_t Revision, const TSpectrometerConfiguration& Config,
@@ -247,14 +239,14 @@ uint8_t RadioactiveAerosols(uint8_t Revision, const TSpectrometerConfiguration& 
     Append(Head, {doseA, rA});
     count += 2;
     if (Revision >= 13) {
-        AppendMean(Head, MeanConcentration(A, rA, CB4));
+        AppendMean(Head, A, rA, CB4);
         ++count;
     }
     Append(Head, {B, rB});
     Append(Head, {doseB, rB});
     count += 2;
     if (Revision >= 13) {
-        AppendMean(Head, MeanConcentration(B, rB, CB4));
+        AppendMean(Head, B, rB, CB4);
         ++count;
     }
     return count;
