@@ -162,15 +162,16 @@ TCorrection AerosolCorrection(uint8_t Revision, const TSpectrometerConfiguration
     return r;
 }
 
-// A mean concentration over the sampled air volume: positive infinity when the module counted no volume.
-// That infinity goes in as it stands (the reader stores such a mean as the invalid mark); a value that
-// is itself not finite is marked here.
+// A mean concentration over the sampled air volume. Without a sampled volume (CB4 = 0) there is no mean:
+// the node carries the invalid mark, as the reader would store the infinite quotient.
 void AppendMean(PTrackValue& Head, double value, double r, double CB4)
 {
-    if (std::isfinite(value) && CB4 == 0)
-        AppendResult(Head, std::numeric_limits<double>::infinity(), r);
-    else
+    if (CB4 == 0) {
+        AppendResult(Head, 0, -1);
+        MarkResultInvalid(LastResultNode(Head)->Result);
+    } else {
         AppendCheckedResult(Head, value * 3600 / CB4, r);
+    }
 }
 
 uint8_t RadioactiveAerosols(uint8_t Revision, const TSpectrometerConfiguration& Config,

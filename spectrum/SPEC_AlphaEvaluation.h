@@ -6,7 +6,8 @@
 // measurand table of the mode.
 //
 // Values that a calibration constant of 0 (or a sample time of 0 in the humidity correction) leaves
-// without a finite result are written as invalid nodes (InvalidResultValue), never as NaN.
+// without a finite result, and the mean concentrations of mode 7 when no air volume was sampled, are
+// written as invalid nodes (InvalidResultValue), never as NaN or infinity.
 
 #include "SPEC_ResultCalculations.h"
 

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int32_t Capability256 = 0x020202; // 256 ADC and spectrum channels, 2000 mV
-constexpr double Inf = std::numeric_limits<double>::infinity();
 
 // 0.2 mV per keV from revision 6 on: the ADC scale covers 0 to 10000 keV, about 39 keV a channel.
 TSpectrometerConfiguration AlphaConfig(uint8_t mode)
@@ -422,8 +421,7 @@ TEST(RadioactiveAerosols, ValuesByRevision)
         ExpectNode(r[i++], dA, rA, c.what);
         if (c.rev >= 13) {
             if (c.CB[4] == 0) {
-                EXPECT_EQ(r[i].MeanValue, Inf) << c.what;
-                ++i;
+                ExpectInvalid(r[i++], c.what);
             } else {
                 ExpectNode(r[i++], A * 3600 / c.CB[4], rA, c.what);
             }
@@ -432,7 +430,7 @@ TEST(RadioactiveAerosols, ValuesByRevision)
         ExpectNode(r[i++], dB, rB, c.what);
         if (c.rev >= 13) {
             if (c.CB[4] == 0)
-                EXPECT_EQ(r[i].MeanValue, Inf) << c.what;
+                ExpectInvalid(r[i], c.what);
             else
                 ExpectNode(r[i], B * 3600 / c.CB[4], rB, c.what);
         }
