@@ -76,8 +76,8 @@ void Evaluate(benchmark::State& state, uint8_t method)
         evaluated += Records;
     }
     state.SetItemsProcessed(evaluated);
-    state.counters["us_per_record"] = benchmark::Counter(double(evaluated) / 1e6,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_record"] =
+        benchmark::Counter(double(evaluated), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_GammaRecords100k_PeakShape(benchmark::State& state) { Evaluate(state, 0); }
