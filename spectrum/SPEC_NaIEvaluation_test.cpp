@@ -94,8 +94,9 @@ TEST(NetAreaTrapezoid, WindowsThatDoNotFitFail)
     for (size_t i = 0; i < std::size(cases); ++i) {
         int32_t net = 77, u = 77;
         EXPECT_EQ(NetAreaTrapezoid(cases[i].N, s, cases[i].lo, cases[i].hi, net, u), want[i]) << i;
-        if (want[i])
+        if (want[i]) {
             EXPECT_EQ(net, 77) << i;
+        }
     }
 }
 
