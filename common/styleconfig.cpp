@@ -2,7 +2,9 @@
 
 #include "Localizer.h"
 #include "SqliteDatabase.h"
+#include "tGRAFIK_Config.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
@@ -11,6 +13,7 @@
 Q_LOGGING_CATEGORY(lcStyleConfig, "zemt.styleconfig")
 
 TDMStyleConfig* DMStyleConfig = nullptr;
+TAppConfig* AppConfig = nullptr;
 
 namespace {
 TDateTime partGapFromText()
@@ -139,10 +142,15 @@ PRangeList TTrackHolder::getTrackParts()
 
 TDMStyleConfig::TDMStyleConfig() = default;
 
-TDMStyleConfig::~TDMStyleConfig()
+TDMStyleConfig::~TDMStyleConfig() { FormDestroy(); }
+
+void TDMStyleConfig::DataModuleCreate(const QString& programFile)
 {
-    if (m_ownsLocalizer)
-        Localizer::destroyShared();
+    const QString program = programFile.isEmpty() ? QCoreApplication::applicationFilePath() : programFile;
+    delete AppConfig;
+    AppConfig = new TAppConfig(program);
+    m_ownsAppConfig = true;
+    DataModuleCreate(AppConfig->ConfigDirectory(), AppConfig->DefaultsDirectory(), program);
 }
 
 void TDMStyleConfig::DataModuleCreate(const QString& configDirectory, const QString& defaultsDirectory,
@@ -158,6 +166,11 @@ void TDMStyleConfig::DataModuleCreate(const QString& configDirectory, const QStr
 
 void TDMStyleConfig::FormDestroy()
 {
+    if (m_ownsAppConfig) {
+        delete AppConfig;
+        AppConfig = nullptr;
+        m_ownsAppConfig = false;
+    }
     if (m_ownsLocalizer) {
         Localizer::destroyShared();
         m_ownsLocalizer = false;

@@ -22,6 +22,7 @@
 Q_DECLARE_LOGGING_CATEGORY(lcStyleConfig)
 
 class SqliteConnection;
+class TAppConfig;
 
 // The diagram settings of one instrument.
 struct RSettings {
@@ -101,10 +102,14 @@ public:
     TDMStyleConfig(const TDMStyleConfig&) = delete;
     TDMStyleConfig& operator=(const TDMStyleConfig&) = delete;
 
-    // The start sequence with the folders the application configuration resolved: program paths, the
-    // shared localizer with the catalog beside the program file, then the cache in ConfigDirectory.
+    // The start sequence: the application configuration (which may run the setup wizard), then the rest
+    // with its folders. ProgramFile empty means the running program.
+    void DataModuleCreate(const QString& programFile = QString());
+    // The start sequence after the application configuration: program paths, the shared localizer with
+    // the catalog beside the program file, then the cache in ConfigDirectory.
     void DataModuleCreate(const QString& configDirectory, const QString& defaultsDirectory,
                           const QString& programFile);
+    // Frees the application configuration and the shared localizer.
     void FormDestroy();
 
     void SetConfigPath(const QString& path);
@@ -185,7 +190,10 @@ private:
 
     QString configpath;
     bool m_ownsLocalizer = false;
+    bool m_ownsAppConfig = false;
 };
 
 // The one instance of the program, created first and destroyed last.
 extern TDMStyleConfig* DMStyleConfig;
+// The application configuration, created by DataModuleCreate and freed by FormDestroy.
+extern TAppConfig* AppConfig;

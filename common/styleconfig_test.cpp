@@ -1,8 +1,13 @@
 #include "styleconfig.h"
 
+#include "ConfigTestPlaces.h"
+#include "ModalDriver.h"
+#include "ScriptedPrompts.h"
 #include "SqliteDatabase.h"
 #include "TestEnvironment.h"
+#include "tGRAFIK_Config.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -619,6 +624,50 @@ TEST(StartSequence, FindsProgramPathsAndSharesTheLocalizer)
     TDMStyleConfig dev;
     dev.findPaths(env.path("app/other/prog"));
     EXPECT_EQ(dev.BrowserEngineFolder, env.path("app/extern/TMS/FNC_Core/Edge Support/x64"));
+}
+
+TEST(StartSequence, OpensTheCacheInTheConfiguredFoldersAndImportsTheirDefaults)
+{
+    TestEnvironment env;
+    ScriptedPrompts prompts;
+    ModalDriver modals;
+    const QString program = configtest::programFile(env);
+    configtest::writeSettingsAt(env, 5, "conf");
+    const QString conf = env.path("appdata/Tovak/conf");
+    QDir().mkpath(conf + "/defaults");
+    writeDefaultsFile(conf + "/defaults/view.tgs", 4, 4711, 1, 0, 321);
+
+    TDMStyleConfig module;
+    module.DataModuleCreate(program);
+    EXPECT_TRUE(modals.handled.isEmpty() && modals.unexpected.isEmpty()) << "stored settings need no wizard";
+    ASSERT_NE(AppConfig, nullptr);
+    EXPECT_EQ(module.GetConfigPath(), conf);
+    EXPECT_EQ(module.DefaultsDirectory, conf + "/defaults");
+    EXPECT_TRUE(QFile::exists(conf + "/" + TDMStyleConfig::CacheFileName));
+    EXPECT_EQ(module.getStyle(4, 4711, 1, 0, true).LineColor, 321);
+    EXPECT_NE(Localizer::shared(), nullptr);
+    module.FormDestroy();
+    EXPECT_EQ(AppConfig, nullptr);
+    EXPECT_EQ(Localizer::shared(), nullptr);
+}
+
+TEST(StartSequence, FirstStartRunsTheWizardBeforeTheCacheOpens)
+{
+    TestEnvironment env;
+    ScriptedPrompts prompts;
+    ModalDriver modals;
+    const QString program = configtest::programFile(env);
+    modals.then([](QWidget* w) {
+        auto* button = w->findChild<QAbstractButton*>("btnInstallNormal");
+        ASSERT_NE(button, nullptr);
+        button->click();
+    });
+    TDMStyleConfig module;
+    module.DataModuleCreate(program);
+    EXPECT_EQ(modals.handled, QStringList{"frmConfigWizard"});
+    EXPECT_EQ(module.GetConfigPath(), env.path("appdata/Tovak/conf"));
+    module.setGlobalSettings("CultureIndex", "1");
+    EXPECT_EQ(module.getGlobalSettings("CultureIndex"), "1");
 }
 
 // Builds a track whose values lie at the given seconds from a fixed day.
