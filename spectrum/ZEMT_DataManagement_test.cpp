@@ -1,7 +1,10 @@
 #include "ZEMT_DataManagement.h"
 
 #include "DataFileBuilder.h"
+#include "SPEC_Definitions.h"
 #include "styleconfig.h"
+
+#include <cmath>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -375,4 +378,63 @@ TEST_F(Reader, StylesComeFromTheSettingsCacheOrAreStoredThere)
     EXPECT_EQ(list[0]->Style.LineColor, 0xFF0000);
     EXPECT_EQ(list[2]->Style.LineColor, 0x008000);
     DMStyleConfig = nullptr;
+}
+
+TEST_F(Reader, ASpectrometerYieldsOneTrackPerMeasurandSharingOneRawRecord)
+{
+    constexpr int32_t capability = 0x040404; // 1024 channels
+    DataFileBuilder b;
+    b.ModuleID.DeviceType = 2;
+    b.ModuleID.SoftwareVersion = 5;
+    const uint16_t recordSize = uint16_t(SpectrumRecordSize(1024));
+    TComponentInformation& spec = b.component(5, ctSPEC64, int16_t(recordSize), "SPEC A");
+    spec.HardwareCapability = capability;
+    spec.ComponentRevision = 7;
+    spec.ComponentAvailability = 0x80; // the peak list lives in the extended block
+    TSpectrometerConfiguration cfg;
+    cfg.ADCResolution = 4;
+    cfg.EnergyGain = float(2500.0 / 3072.0);
+    cfg.CalculationMode = 8;
+    cfg.CalibrationConstants[0] = 10;
+    cfg.CalibrationConstants[1] = 0.05f;
+    cfg.CalibrationConstants[3] = 5.0f;
+    cfg.CalibrationConstants[5] = 100;
+    cfg.DetectorType = 1;
+    cfg.DoseRateCal = 100;
+    cfg.PeakList.Size = 7;
+    for (int i = 0; i < 7; ++i) {
+        cfg.PeakList.Peak[size_t(i)].Name = QStringLiteral("P%1").arg(i);
+        cfg.PeakList.Peak[size_t(i)].Energy = uint16_t(300 + 250 * i);
+        cfg.PeakList.Peak[size_t(i)].Probability = 20;
+    }
+    EncodeSpectrometerConfiguration(cfg, spec, 0, 0);
+    b.writeHeaderRecords();
+    b.dataHeader(1u << 5, 0);
+    std::vector<uint8_t> record(recordSize, 0);
+    PutLongWord(600, record, 0, 0);   // sample time
+    PutLongWord(2000, record, 4, 0);
+    for (int k = 0; k < 1024; ++k)
+        PutLongWord(uint32_t(1000 * std::exp(-(k + 0.5) / 200) + 40), record, uint16_t(16 + 4 * k), 0);
+    b.block(stamp(2023, 3, 1, 12, 0, 0), {record});
+    b.block(stamp(2023, 3, 1, 12, 10, 0), {record});
+
+    ReadResult r = read(b);
+    ASSERT_NE(r.tracks, nullptr);
+    auto list = tracks(r.tracks);
+    ASSERT_EQ(list.size(), 8u);
+    for (size_t j = 0; j < list.size(); ++j) {
+        EXPECT_EQ(list[j]->ComponentIndex, 5);
+        EXPECT_EQ(list[j]->ComponentSubIndex, j);
+        EXPECT_FALSE(list[j]->TrackValue.isEmpty()) << j;
+        ASSERT_EQ(values(list[j]).size(), 2u);
+        for (TTrackValue* v : values(list[j])) {
+            EXPECT_TRUE(std::isfinite(v->Result.MeanValue));
+            ASSERT_NE(v->BasicData, nullptr);
+            EXPECT_EQ(v->BasicData->Size, recordSize);
+        }
+    }
+    // The values one record produced share its raw copy; the next record has its own.
+    EXPECT_EQ(values(list[0])[0]->BasicData, values(list[7])[0]->BasicData);
+    EXPECT_NE(values(list[0])[0]->BasicData, values(list[0])[1]->BasicData);
+    EXPECT_TRUE(list[1]->TrackValue.startsWith(QStringLiteral("P0"))) << list[1]->TrackValue.toStdString();
 }
