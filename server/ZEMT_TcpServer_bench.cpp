@@ -1,6 +1,7 @@
 // Exchanges per second with a simulated module on a pty: relayed through the server by TCP clients
 // (one, and twenty at once sharing the one port), against the same exchange made directly on a line
-// of its own through the serial frame exchange.
+// of its own: through the serial frame exchange of the client programs, and as the bare serial work
+// of a relay.
 #include "TZEMT_ServerForm.h"
 
 #include "PtyPair.h"
@@ -102,10 +103,7 @@ struct Rig {
         uint8_t reply[7];
         ::recv(clients[0], reply, sizeof reply, MSG_WAITALL);
 
-        direct.Handle = OpenComPort(3);
-        direct.ReadTotalTimeOut = 5111;
-        direct.Bridge = BridgeSerial;
-        direct.BaudRate = 9600;
+        OpenComPort(3, direct); // as the server opens its ports
     }
 };
 
@@ -132,6 +130,23 @@ void BM_DirectExchange(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DirectExchange)->UseRealTime();
+
+// The serial work of one relayed exchange (purge, write, read the reply) without the TCP hop.
+void BM_DirectFrameExchange(benchmark::State& state)
+{
+    Rig& r = rig();
+    const Bytes request = echoFrame();
+    const TClientFrame read = ReadClientFrame(request.data(), request.size());
+    uint8_t reply[ServerFrameBufferSize];
+    for (auto _ : state) {
+        if (RelayFrame(r.direct, request.data(), read, reply) != request.size()) {
+            state.SkipWithError("direct exchange failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DirectFrameExchange)->UseRealTime();
 
 void BM_RelayedExchange(benchmark::State& state)
 {
