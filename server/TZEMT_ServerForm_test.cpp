@@ -431,6 +431,29 @@ TEST_F(Server, AScanWaitsForARelayInProgress)
     EXPECT_EQ(com2.module->requests().size(), 1u); // the scan never probed the active port
 }
 
+TEST_F(Server, ASlowInstrumentDoesNotHoldUpTheWindow)
+{
+    start();
+    form->RelayTimeOut = 2000;
+    RawClient a(port);
+    selectCom2(a);
+    com2.module->setLateDelay(800ms);
+    com2.module->setFault(ModuleFault::LateReply, 1);
+    const Bytes echo = frame({0x70, 6});
+    a.send(echo);
+    std::this_thread::sleep_for(50ms);
+    // The operator changes the bus ports while the relay waits for its reply.
+    const auto t0 = std::chrono::steady_clock::now();
+    form->ComPortComboBox->clear();
+    form->ComPortComboBox->addItem(QStringLiteral("CLEAR ALL"));
+    form->ComPortComboBoxSelect(0);
+    form->FillComPortComboBox();
+    form->close();
+    QCoreApplication::processEvents();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 300ms);
+    EXPECT_EQ(a.read(echo.size()), echo);
+}
+
 TEST_F(Server, TwentyClientsAtOnce)
 {
     start();
