@@ -22,7 +22,6 @@
 #include <QSysInfo>
 #include <QTextBlock>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cerrno>
@@ -104,8 +103,7 @@ void TDropDownComboBox::showPopup()
 TZEMT_ServerForm::TZEMT_ServerForm(QWidget* parent)
     : QWidget(parent)
 {
-    m_worker = new QThreadPool(this);
-    m_worker->setMaxThreadCount(1); // scans of the window run one after the other, in order
+    m_worker = std::thread([this] { runJobs(); });
     createControls();
     FormCreate();
 }
@@ -114,7 +112,12 @@ TZEMT_ServerForm::~TZEMT_ServerForm()
 {
     m_stopping = true;
     StopServer();
-    m_worker->waitForDone();
+    {
+        std::lock_guard lock(m_jobsMutex);
+        m_jobsStop = true;
+    }
+    m_jobsChanged.notify_all();
+    m_worker.join();
     std::lock_guard lock(m_state);
     CloseComPort(ActiveConnection);
 }
@@ -668,16 +671,47 @@ void TZEMT_ServerForm::FillConnectionsListBox()
 
 void TZEMT_ServerForm::StartConnectionListUpdate()
 {
-    m_worker->start([this] {
+    addJob([this] {
         std::lock_guard lock(m_state);
         scanPorts();
         FillConnectionsListBox();
     });
 }
 
+void TZEMT_ServerForm::addJob(std::function<void()> Job)
+{
+    {
+        std::lock_guard lock(m_jobsMutex);
+        m_jobs.push_back(std::move(Job));
+    }
+    m_jobsChanged.notify_all();
+}
+
+void TZEMT_ServerForm::runJobs()
+{
+    std::unique_lock lock(m_jobsMutex);
+    for (;;) {
+        m_jobsChanged.wait(lock, [this] { return m_jobsStop || !m_jobs.empty(); });
+        if (m_jobsStop)
+            return; // jobs still queued are scans nobody will see any more
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_jobRunning = true;
+        lock.unlock();
+        job();
+        lock.lock();
+        m_jobRunning = false;
+        m_jobsChanged.notify_all();
+    }
+}
+
 bool TZEMT_ServerForm::WaitForScans(int Ms)
 {
-    const bool done = m_worker->waitForDone(Ms);
+    bool done = false;
+    {
+        std::unique_lock lock(m_jobsMutex);
+        done = m_jobsChanged.wait_for(lock, std::chrono::milliseconds(Ms), [this] { return m_jobs.empty() && !m_jobRunning; });
+    }
     QCoreApplication::processEvents();
     return done;
 }

@@ -19,6 +19,8 @@
 #include <QWidget>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -32,7 +34,6 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QThreadPool;
 class QTimer;
 
 // A combo box that tells before its list drops down.
@@ -153,6 +154,8 @@ private:
     void scanPorts();
     void FillConnectionsListBox();
     void reapClients(bool All);
+    void addJob(std::function<void()> Job);
+    void runJobs();
 
     // Guarded by m_state.
     mutable std::mutex m_state;
@@ -169,7 +172,13 @@ private:
     int m_listenFd = -1;
     quint16 m_listeningPort = 0;
     std::thread m_acceptThread;
-    QThreadPool* m_worker = nullptr;
+    // The window's worker: the scans the operator starts, one after the other.
+    std::mutex m_jobsMutex;
+    std::condition_variable m_jobsChanged;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_jobRunning = false;
+    bool m_jobsStop = false;
+    std::thread m_worker;
     std::atomic<bool> m_stopping{false};
     mutable std::mutex m_clientsMutex;
     std::list<std::unique_ptr<Client>> m_clients;
