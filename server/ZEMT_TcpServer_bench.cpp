@@ -107,10 +107,11 @@ struct Rig {
     }
 };
 
+// Lives to the end of the process: the server's window must not outlive the application object.
 Rig& rig()
 {
-    static Rig r;
-    return r;
+    static Rig* r = new Rig;
+    return *r;
 }
 
 void BM_DirectExchange(benchmark::State& state)
