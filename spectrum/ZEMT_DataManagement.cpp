@@ -285,8 +285,11 @@ uint8_t decodeBlock(PTrack& Root, const TZEMT_Configuration& Configuration, cons
 class RecordReader {
 public:
     explicit RecordReader(QIODevice& file)
-        : m_file(file), m_buffer(1 << 20)
+        : m_file(file)
     {
+        // A small file needs no large buffer.
+        const qint64 size = file.isSequential() ? 0 : file.size();
+        m_buffer.resize(size > 0 && size < (1 << 20) ? size_t(size) + DataFileRecordSize : size_t(1) << 20);
     }
     // Nil at the end of the file or when a whole record cannot be read.
     const uint8_t* next()
@@ -592,7 +595,7 @@ void LoadDataFromDevice(QIODevice& file, PComponentInformation Reference, TZEMT_
     // behind.
     if (code == 0) try {
         ComponentDecoders decoders(Configuration);
-        std::vector<uint8_t> block(BlockBufferSize, 0);
+        std::vector<uint8_t> block; // sized when the first block starts
         TCycleComponentList list;
         bool headerSeen = false;
         uint16_t length = 0;
@@ -606,13 +609,17 @@ void LoadDataFromDevice(QIODevice& file, PComponentInformation Reference, TZEMT_
                 continue;
             }
             if (type == rtBlockStart) {
+                if (block.empty())
+                    block.resize(BlockBufferSize);
                 counter = 0;
                 while (counter < length && counter < 127) {
                     block[counter] = r[1 + counter];
                     ++counter;
                 }
             } else if (type == rtBlockContinuation) {
-                if (counter == length) {
+                if (block.empty()) {
+                    // No block has started yet: nothing to continue.
+                } else if (counter == length) {
                     counter = length + 1;
                 } else {
                     for (int k = 1; k <= 127 && counter < length && counter < BlockBufferSize; ++k)

@@ -166,19 +166,27 @@ TEST_F(Reader, BlocksOverOneTwoAndThreeRecordsAndDeviceTypeOne)
         const uint8_t order = b.byteOrder();
         b.component(0, ctCNT16, 14, "C").ComponentConfiguration = SensorBlock(0, "v", "u", 0, 1, order);
         b.component(1, ctDOUT, 250, "pad"); // no values, but it takes its room in the block
+        b.component(2, ctDOUT, 110, "pad2");
         b.writeHeaderRecords();
+        const int start = deviceType == 1 ? 7 : 27;
         b.dataHeader(0x1, 0);
-        b.block(stamp(2024, 1, 1, 0, 0, 0), {SensorRecord(7, 1, 0, 0, order)}); // one record
+        const int before1 = b.bytes().size();
+        b.block(stamp(2024, 1, 1, 0, 0, 0), {SensorRecord(7, 1, 0, 0, order)});
+        EXPECT_EQ((b.bytes().size() - before1) / 128, 1);
+        b.dataHeader(0x5, 0);
+        const int before2 = b.bytes().size();
+        b.block(stamp(2024, 1, 1, 0, 1, 0), {SensorRecord(8, 1, 0, 0, order), std::vector<uint8_t>(110, 0xEE)});
+        EXPECT_EQ((b.bytes().size() - before2) / 128, start + 14 + 110 > 127 ? 2 : 1);
         b.dataHeader(0x3, 0);
-        b.block(stamp(2024, 1, 1, 0, 1, 0), {SensorRecord(8, 1, 0, 0, order), std::vector<uint8_t>(250, 0xEE)});
-        const int blockSize = (deviceType == 1 ? 7 : 27) + 14 + 250;
+        const int before3 = b.bytes().size();
+        b.block(stamp(2024, 1, 1, 0, 2, 0), {SensorRecord(9, 1, 0, 0, order), std::vector<uint8_t>(250, 0xEE)});
+        EXPECT_EQ((b.bytes().size() - before3) / 128, 3);
         ReadResult r = read(b);
         ASSERT_NE(r.tracks, nullptr);
         auto v = values(r.tracks);
-        ASSERT_EQ(v.size(), 2u);
+        ASSERT_EQ(v.size(), 3u);
         EXPECT_DOUBLE_EQ(v[1]->Result.MeanValue, 8.0);
-        EXPECT_EQ(b.bytes().size() % 128, 0);
-        EXPECT_EQ((blockSize + 126) / 127, deviceType == 1 ? 3 : 3);
+        EXPECT_DOUBLE_EQ(v[2]->Result.MeanValue, 9.0);
         if (deviceType == 1)
             EXPECT_EQ(v[0]->GlobalPosition.GPS_Status, 255);
         EXPECT_EQ(tracks(r.tracks).size(), 1u);
