@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -559,6 +560,7 @@ constexpr uint8_t ErrUnableToSave = 19;
 constexpr uint8_t ErrNoData = 24;
 constexpr uint8_t CardModePeriod = 1;
 constexpr int ConsecutiveMissingRepliesLimit = 3;
+constexpr qint64 RepaintIntervalMs = 50;
 
 // Bit Index of a module's availability words, which have bits for its 62 components only.
 bool componentAvailable(uint32_t Low, uint32_t High, int Index)
@@ -645,8 +647,13 @@ public:
     }
     void SetProgressRange(int Maximum) override { m_form.DataLoadProgressBar->setMaximum(Maximum); }
     void ShowProgress(int Position) override { m_form.DataLoadProgressBar->setValue(Position); }
+    // Painting the whole window takes longer than an exchange on a fast line; a few times a second is all
+    // the eye needs, and the label and bar repaint themselves in between as the message loop runs.
     void Repaint() override
     {
+        if (m_lastRepaint.isValid() && m_lastRepaint.elapsed() < RepaintIntervalMs)
+            return;
+        m_lastRepaint.start();
         m_form.DataLoadProgressBar->repaint();
         m_form.repaint();
     }
@@ -657,6 +664,7 @@ private:
     QFile& m_file;
     TDataAccessForm& m_form;
     uint64_t m_records = 0;
+    QElapsedTimer m_lastRepaint;
 };
 
 } // namespace
