@@ -4,6 +4,7 @@
 #include "ModuleLine.h"
 #include "ScriptedInstrumentServer.h"
 #include "SimulatedMemoryCard.h"
+#include "Localizer.h"
 #include "TDataAccessForm.h"
 #include "ZEMT_Access.h"
 
@@ -648,4 +649,31 @@ TEST_F(Download, ServerConnectionLostMidwayRaisesAndEndsTheDownload)
     EXPECT_EQ(written(), firstRecords(expectedWholeCard(c), 3));
     DisconnectServer();
     DataAccessForm().TransferReadTimeout = 32000;
+}
+
+TEST_F(Download, StepTextsPassTheSharedThenTheWindowsTranslation)
+{
+    const QString catalog = line.env.path(QStringLiteral("texts.i18n"));
+    {
+        QFile f(catalog);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("cultures\tde-DE\n"
+                "*\tLoad module information\tModulinformation laden\n"
+                "DataAccessForm\tModulinformation laden\tModul lesen\n"
+                "*\tLoad data %1:d/%0:d\tDaten %1:d von %0:d (%%)\n");
+    }
+    Localizer& l = Localizer::createShared();
+    ASSERT_TRUE(l.load(catalog));
+    l.setCurrentCultureIndex(0);
+
+    auto& c = useCard();
+    QString atFirstComponent;
+    c.setOnRequest([&](const Bytes& r) {
+        if (r == Bytes{19, 0})
+            onNextTurn([&] { atFirstComponent = DataAccessForm().DataAccessLabel->text(); });
+    });
+    EXPECT_EQ(download(), 1);
+    Localizer::destroyShared();
+    EXPECT_EQ(atFirstComponent, QStringLiteral("Modul lesen"));
+    EXPECT_EQ(DataAccessForm().DataAccessLabel->text(), QStringLiteral("Daten 6 von 6 (%)"));
 }
