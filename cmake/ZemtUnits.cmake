@@ -80,8 +80,11 @@ function(zemt_folder)
     endif()
     if(ZEMT_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_corpus/${unit})
       if(ZEMT_FUZZ)
-        # A short regression run: the seeds, then a bounded number of mutations.
-        add_test(NAME ${name} COMMAND ${name} -runs=20000 -max_len=4096 ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_corpus/${unit})
+        # A short regression run: the seeds, then a bounded number of mutations. New inputs go to a
+        # folder of the build, never into the seed folder of the source tree.
+        set(work ${CMAKE_CURRENT_BINARY_DIR}/fuzz_work/${unit})
+        file(MAKE_DIRECTORY ${work})
+        add_test(NAME ${name} COMMAND ${name} -runs=20000 -max_len=4096 ${work} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_corpus/${unit})
       else()
         add_test(NAME ${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_corpus/${unit})
       endif()

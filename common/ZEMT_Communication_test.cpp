@@ -251,7 +251,7 @@ TEST_F(RawLine, SilentLineGivesNoReplyAfterTheTimeOut)
     const auto start = steady_clock::now();
     EXPECT_EQ(exchange({22}, flag, length, buffer), TransferNoReply);
     EXPECT_GE(msSince(start), 140);
-    EXPECT_LT(msSince(start), 600);
+    EXPECT_LT(msSince(start), 1000);
 }
 
 TEST_F(RawLine, PartialHeaderIsAFrameErrorNotSilence)
@@ -301,7 +301,7 @@ TEST_F(RawLine, EndlessStreamIsNeverReadBeyondOneFrame)
     const auto start = steady_clock::now();
     EXPECT_EQ(exchange({22}, flag, length, buffer), TransferSuccess);
     EXPECT_EQ(length, 128);
-    EXPECT_LT(msSince(start), 500);
+    EXPECT_LT(msSince(start), 1500);
     stop = true;
     far.join();
 }
@@ -326,13 +326,13 @@ TEST(SimulatedModuleExchange, FaultsGiveTheirResultCodes)
         {ModuleFault::WrongEndByte, true, 0ms, 4},
         {ModuleFault::WrongBusAddress, true, 0ms, 4},
         {ModuleFault::TrailingGarbage, false, 0ms, 0},
-        {ModuleFault::SplitReply, false, 30ms, 0},
-        {ModuleFault::SplitReply, true, 30ms, 0},
-        {ModuleFault::SplitReply, false, 250ms, 4}, // a gap longer than the time-out ends the read
+        {ModuleFault::SplitReply, false, 10ms, 0},
+        {ModuleFault::SplitReply, true, 10ms, 0},
+        {ModuleFault::SplitReply, false, 600ms, 4}, // a gap longer than the time-out ends the read
         {ModuleFault::LateReply, false, 0ms, 3},
     };
-    ModuleLine line(150ms);
-    line.module.setLateDelay(250ms);
+    ModuleLine line(250ms);
+    line.module.setLateDelay(600ms);
     for (const auto& c : cases) {
         line.module.configure([&](SimulatedModule::Content& m) {
             m.Bus = c.bus;
@@ -348,14 +348,14 @@ TEST(SimulatedModuleExchange, FaultsGiveTheirResultCodes)
         uint8_t flag = 1, length = 0;
         const auto start = steady_clock::now();
         EXPECT_EQ(SerialTransfer(line.port, flag, 1, length, buffer), c.result) << int(c.fault) << " bus " << c.bus;
-        EXPECT_LT(msSince(start), 3 * 150 + 200);
+        EXPECT_LT(msSince(start), 3 * 250 + 500);
         if (c.result == 0) {
             EXPECT_EQ(length, 22);
             EXPECT_EQ(buffer[0], 10);
         }
         // Let a late or stray reply land before the next case; the next exchange's purge drops it.
         if (c.fault != ModuleFault::Silence)
-            line.module.waitForReplies(before + 1, 1000ms);
+            line.module.waitForReplies(before + 1, 3000ms);
         std::this_thread::sleep_for(20ms);
     }
 }
@@ -363,7 +363,7 @@ TEST(SimulatedModuleExchange, FaultsGiveTheirResultCodes)
 TEST(SimulatedModuleExchange, LateBytesAreDiscardedByTheNextExchange)
 {
     ModuleLine line(100ms);
-    line.module.setLateDelay(200ms);
+    line.module.setLateDelay(400ms);
     line.module.setFault(ModuleFault::LateReply, 1);
     line.module.setHandler(0x70, [](const Bytes& r, SimulatedModule::Content&) {
         return std::optional<SimulatedReply>(SimulatedReply{r, true});

@@ -209,7 +209,10 @@ TPortHandle OpenSerialDevice(const std::string& Path)
         return InvalidPortHandle;
     }
     termios2 t{};
-    if (::ioctl(fd, TCGETS2, &t) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+    // A terminal another program holds in exclusive mode is busy, also for root (who may open it anyway).
+    int exclusive = 0;
+    if (::ioctl(fd, TCGETS2, &t) != 0 || ::ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive != 0
+        || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
         ::close(fd);
         release();
         return InvalidPortHandle;

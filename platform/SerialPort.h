@@ -10,9 +10,10 @@
 // handle kept by a caller after CloseComPort can never reach a port opened later on the same fd.
 //
 // Exclusive open: a port may be open only once at a time, also for a process running as root (port
-// scans rely on an open port failing to open). Three guards together: TIOCEXCL (other processes without
-// privileges), a non-blocking flock(LOCK_EX) (any process using the same convention, root included) and
-// an in-process table of open device paths by their real path (this process, any thread).
+// scans rely on an open port failing to open). Four guards together: TIOCEXCL (other processes without
+// privileges), a terminal already in exclusive mode counts as busy (root would get past TIOCEXCL), a
+// non-blocking flock(LOCK_EX) (any process using the same convention, root included) and an in-process
+// table of open device paths by their real path (this process, any thread).
 // Opening never blocks: a missing, busy or non-terminal device fails at once.
 //
 // Read time-outs follow the Windows model: a read returns when its count has arrived, when the total
