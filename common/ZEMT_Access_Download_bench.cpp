@@ -7,6 +7,7 @@
 #include "ZEMT_Access.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -59,9 +60,40 @@ SimulatedMemoryCard::Description longCard(int values)
     return d;
 }
 
+// Only the data file: what the exchanges and the records cost without the communication window.
+class FileOnlySink : public TCardDownloadSink {
+public:
+    explicit FileOnlySink(QFile& File)
+        : m_file(File)
+    {
+    }
+    void WriteRecord(const TDataFileRecord& Record) override
+    {
+        if (m_file.write(reinterpret_cast<const char*>(Record.data()), DataFileRecordSize) != DataFileRecordSize)
+            throw EInOutError(m_file.errorString());
+    }
+    void LetMessagesRun() override { QCoreApplication::processEvents(); }
+
+private:
+    QFile& m_file;
+};
+
+void download(bool window, const QString& folder, const TComPort& port, uint8_t& result, uint8_t& errorCode)
+{
+    if (window) {
+        result = CmdLoadDataFromCard(folder, port, 0, {}, {}, errorCode);
+        return;
+    }
+    QFile file(QDir(folder).filePath(TempDataFileName));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    FileOnlySink sink(file);
+    result = LoadDataFromCard(Transfer, sink, port, 0, {}, {}, errorCode);
+}
+
 void BM_DownloadOverPty(benchmark::State& state)
 {
     const int values = int(state.range(0));
+    const bool window = state.range(1) != 0;
     ModuleLine line(std::chrono::milliseconds(500));
     SimulatedMemoryCard card(longCard(values));
     card.install(line.module);
@@ -97,7 +129,7 @@ void BM_DownloadOverPty(benchmark::State& state)
         sampler.start();
         const double p0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID), t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const ThreadTimes before = threadTimes();
-        result = CmdLoadDataFromCard(folder.path(), line.port, 0, {}, {}, errorCode);
+        download(window, folder.path(), line.port, result, errorCode);
         threadCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t0;
         const ThreadTimes after = threadTimes();
         own.user += after.user - before.user;
@@ -122,7 +154,15 @@ void BM_DownloadOverPty(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DownloadOverPty)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: stored values, with the communication window (1) or the data file only (0).
+BENCHMARK(BM_DownloadOverPty)
+    ->ArgNames({"values", "window"})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {
