@@ -57,3 +57,28 @@ TPeakWindow GetPeakWindow(float Packed);
 // Post-step of the core gamma log: scales the third peak's value and appends the fifth node. Result 5,
 // or 0 when the chain does not hold exactly four nodes.
 uint8_t AppendCoreLogNode(const TSpectrometerConfiguration& Config, PTrackValue& Head);
+
+// The value of a node that has no finite result (a division by a calibration constant of 0, say): the
+// mark the data file reader stores for a value that is not a finite number. Such a node carries the mark
+// as MeanValue, Minimum and Maximum and Deviation -1.
+constexpr double InvalidResultValue = -5;
+
+void MarkResultInvalid(TResult& Result);
+// True when MeanValue, Deviation, Minimum and Maximum are all finite numbers.
+bool IsFiniteResult(const TResult& Result);
+// As AppendResult, but a node that would hold a value or uncertainty that is not a finite number is
+// marked invalid instead.
+uint8_t AppendCheckedResult(PTrackValue& Head, double Value, double Uncertainty);
+// The last node of a chain (nullptr for an empty chain).
+PTrackValue LastResultNode(PTrackValue Head);
+
+// Name and unit of measurand Index of the configuration's calculation mode (in the order in which the
+// evaluation appends its nodes). Result: the number of measurands of the mode. For an index at or beyond
+// it, Name and Unit are left as they were, except in the modes that answer "unknown".
+uint8_t GetSpectrumTrackName(uint8_t Index, uint8_t Revision, const TSpectrometerConfiguration& Config,
+                             QString& Name, QString& Unit);
+
+// Name and unit of calibration constant Index of the configuration's calculation mode. Result: the
+// number of named constants of the mode; Name and Unit are left as they were beyond it.
+uint8_t GetCalibrationConstantName(uint8_t Revision, const TSpectrometerConfiguration& Config,
+                                   uint8_t Index, QString& Name, QString& Unit);

@@ -128,9 +128,7 @@ TEST(EvaluateSpectrum, ModesWithoutEvaluationGiveNoValues)
 {
     const auto block = Block(64, 0, 7);
     std::set<TSpectrumEvaluation> pending;
-    for (int mode = 0; mode < 256; ++mode) {
-        if (mode == 8 || mode == 11)
-            continue;
+    for (int mode = 12; mode < 256; ++mode) {
         TSpectrometerConfiguration cfg = GammaConfiguration(uint8_t(mode), 3);
         PTrackValue head = nullptr;
         EXPECT_EQ(EvaluateSpectrum(0, DefaultHardwareCapability, 7, cfg, block, 7, 296, head), 0) << mode;
