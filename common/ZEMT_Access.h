@@ -168,13 +168,6 @@ using TDataFileRecord = TMessageBuffer;
 
 inline const QString TempDataFileName = QStringLiteral("ZEMT_TempData.tgb");
 
-// The run-time's input/output failure: the current folder cannot be changed or a record cannot be
-// written. Raised, not returned.
-class EInOutError : public ZemtError {
-public:
-    using ZemtError::ZemtError;
-};
-
 // The read time-out (ms) of every exchange from the period request on; the route's own time-out applies
 // to a download of all data. Tests shorten it.
 inline int32_t DownloadPeriodReadTimeOut = 5111;
