@@ -1,8 +1,18 @@
 #include "ZEMT_Access.h"
 
 #include "TDataAccessForm.h"
+#include "translations.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -540,4 +550,295 @@ uint8_t SelectServerConnection(uint8_t PortNumber)
     if (result != rcSuccess)
         return result;
     return buffer[0] == smPortOpened ? rcSuccess : rcUnexpectedReply;
+}
+
+// ---- The memory card download
+
+namespace {
+
+constexpr uint8_t ErrUnableToSave = 19;
+constexpr uint8_t ErrNoData = 24;
+constexpr uint8_t CardModePeriod = 1;
+constexpr int ConsecutiveMissingRepliesLimit = 3;
+constexpr qint64 RepaintIntervalMs = 50;
+
+// Bit Index of a module's availability words, which have bits for its 62 components only.
+bool componentAvailable(uint32_t Low, uint32_t High, int Index)
+{
+    if (Index < 32)
+        return (Low >> Index) & 1u;
+    if (Index < MaxComponents)
+        return (High >> (Index - 32)) & 1u;
+    return false;
+}
+
+// A reply of the download other than the one expected: a refusal of the memory card, else unexpected.
+uint8_t refusedCardReply(uint8_t Flag, const TMessageBuffer& Buffer)
+{
+    if (Flag == 1 && Buffer[0] == msgRefused)
+        return Buffer[1] == 1 ? ErrRefusedBusy : ErrRefused;
+    return ErrUnexpectedReply;
+}
+
+int progressValue(uint64_t Value) { return int(std::min<uint64_t>(Value, uint64_t(std::numeric_limits<int>::max()))); }
+
+// The translated progress texts are outside input: a placeholder that does not fit stays as written.
+QString FormatIndexed(const QString& Pattern, std::initializer_list<qint64> Arguments)
+{
+    const std::vector<qint64> args(Arguments);
+    QString out;
+    size_t next = 0;
+    const qsizetype size = Pattern.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = Pattern[i];
+        if (c != QLatin1Char('%')) {
+            out += c;
+            continue;
+        }
+        if (i + 1 < size && Pattern[i + 1] == QLatin1Char('%')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        size_t index = next;
+        qsizetype digitsEnd = j;
+        while (digitsEnd < size && Pattern[digitsEnd].isDigit() && digitsEnd - j < 4)
+            ++digitsEnd;
+        if (digitsEnd > j && digitsEnd < size && Pattern[digitsEnd] == QLatin1Char(':')) {
+            index = size_t(Pattern.mid(j, digitsEnd - j).toInt());
+            j = digitsEnd + 1;
+        }
+        if (j < size && Pattern[j].toLower() == QLatin1Char('d') && index < args.size()) {
+            out += QString::number(args[index]);
+            next = index + 1;
+            i = j;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// The communication window and the data file of a download. Records go to the file as they arrive.
+class FileDownloadSink : public TCardDownloadSink {
+public:
+    FileDownloadSink(QFile& File, TDataAccessForm& Form)
+        : m_file(File), m_form(Form)
+    {
+    }
+
+    void WriteRecord(const TDataFileRecord& Record) override
+    {
+        const qint64 written = m_file.write(reinterpret_cast<const char*>(Record.data()), DataFileRecordSize);
+        if (written != DataFileRecordSize) {
+            // The records written before stay; a torn one would shift every record a reader finds after it.
+            const QString reason = m_file.errorString();
+            m_file.resize(qint64(m_records) * DataFileRecordSize);
+            throw EInOutError(QStringLiteral("I/O error writing %1: %2").arg(m_file.fileName(), reason));
+        }
+        ++m_records;
+    }
+    QString TranslateStep(const QString& Text) override { return m_form.Trans.translate(Text); }
+    void ShowStep(const QString& Text) override
+    {
+        m_form.DataAccessLabel->setText(Text);
+        m_form.DataAccessLabel->adjustSize();
+    }
+    void SetProgressRange(int Maximum) override { m_form.DataLoadProgressBar->setMaximum(Maximum); }
+    void ShowProgress(int Position) override { m_form.DataLoadProgressBar->setValue(Position); }
+    // Painting the whole window takes longer than an exchange on a fast line; a few times a second is all
+    // the eye needs, and the label and bar repaint themselves in between as the message loop runs.
+    void Repaint() override
+    {
+        if (m_lastRepaint.isValid() && m_lastRepaint.elapsed() < RepaintIntervalMs)
+            return;
+        m_lastRepaint.start();
+        m_form.DataLoadProgressBar->repaint();
+        m_form.repaint();
+    }
+    bool StopRequested() override { return m_form.chkStopAfterNext->isChecked(); }
+    void LetMessagesRun() override { QCoreApplication::processEvents(); }
+
+private:
+    QFile& m_file;
+    TDataAccessForm& m_form;
+    uint64_t m_records = 0;
+    QElapsedTimer m_lastRepaint;
+};
+
+} // namespace
+
+uint8_t LoadDataFromCard(const TExchange& Exchange, TCardDownloadSink& Sink, TComPort Port, uint8_t Mode,
+                         const TRealTime& From, const TRealTime& To, uint8_t& ErrorCode)
+{
+    uint8_t result = 0;
+    ErrorCode = 0;
+    // One buffer for the whole download: a record keeps behind its reply what earlier exchanges left.
+    TMessageBuffer buffer{};
+    uint8_t flag = 1;
+    uint8_t replyLength = 0;
+
+    auto send = [&](std::initializer_list<uint8_t> Request) {
+        std::copy(Request.begin(), Request.end(), buffer.begin());
+        flag = 1;
+        return Exchange(Port, flag, uint8_t(Request.size()), replyLength, buffer);
+    };
+    // Up to the data phase only the expected reply with the flag clear is kept.
+    auto keep = [&](uint8_t Expected) {
+        if (ErrorCode != 0)
+            return false;
+        if (flag != 0 || buffer[0] != Expected) {
+            ErrorCode = refusedCardReply(flag, buffer);
+            return false;
+        }
+        Sink.WriteRecord(buffer);
+        return true;
+    };
+    auto stepText = [&](const QString& GloballyTranslated) { return Sink.TranslateStep(GloballyTranslated); };
+
+    TZEMT_ModuleID id;
+    ErrorCode = send({msgCardModuleID});
+    if (keep(recModuleID))
+        id = DecodeModuleID(buffer);
+
+    if (ErrorCode == 0) {
+        ErrorCode = send({msgCardModuleInformation});
+        keep(recModuleInformation);
+    }
+
+    TDataInfo info;
+    if (ErrorCode == 0) {
+        ErrorCode = send({msgCardDataInfo});
+        if (keep(recDataInfo)) {
+            info = DecodeDataInfo(buffer);
+            if (info.StoredValues == 0)
+                ErrorCode = ErrNoData;
+        }
+    }
+
+    // The module's own count bounds the loops; only the 62 components it can have are ever asked for.
+    std::array<uint8_t, MaxComponents> availability{};
+    auto available = [&](int i) { return componentAvailable(info.Availability0to31, info.Availability32to61, i); };
+    if (ErrorCode == 0) {
+        Sink.ShowProgress(0);
+        Sink.SetProgressRange(id.ComponentCount);
+        for (int i = 0; i < id.ComponentCount && ErrorCode == 0; ++i) {
+            Sink.ShowProgress(i + 1);
+            if (available(i)) {
+                ErrorCode = send({msgCardComponentInformation, uint8_t(i)});
+                if (keep(recComponentInformation))
+                    availability[size_t(i)] = DecodeComponentInformation(buffer, id.ByteOrder).ComponentAvailability;
+            }
+            Sink.LetMessagesRun();
+        }
+    }
+
+    if (ErrorCode == 0) {
+        Sink.ShowProgress(0);
+        Sink.SetProgressRange(id.ComponentCount);
+        Sink.ShowStep(stepText(TTL::C_LoadCConf()));
+        for (int i = 0; i < id.ComponentCount && ErrorCode == 0; ++i) {
+            Sink.ShowProgress(i + 1);
+            if (available(i)) {
+                ErrorCode = send({msgCardComponentConfiguration, uint8_t(i)});
+                if (keep(recConfigurationBlock) && (availability[size_t(i)] & 0x80)) {
+                    ErrorCode = send({msgCardExtComponentConfiguration, uint8_t(i)});
+                    keep(recExtConfigurationBlock);
+                }
+            }
+            Sink.LetMessagesRun();
+        }
+    }
+
+    if (ErrorCode != 0)
+        return result;
+
+    const QString dataText = stepText(Translate(QStringLiteral("Load data %1:d/%0:d"), QStringLiteral("*")));
+    const qint64 storedValues = info.StoredValues;
+    Sink.ShowStep(FormatIndexed(dataText, {storedValues, 0}));
+    Sink.SetProgressRange(progressValue(info.StoredValues));
+    Sink.ShowProgress(0);
+
+    if (Mode == CardModePeriod) {
+        ErrorCode = send({msgCardLoadPeriod, uint8_t(From.Sec), uint8_t(From.Min), uint8_t(From.Hour),
+                          uint8_t(From.Day), uint8_t(From.Month), uint8_t(From.Year >> 8), uint8_t(From.Year),
+                          uint8_t(To.Sec), uint8_t(To.Min), uint8_t(To.Hour), uint8_t(To.Day), uint8_t(To.Month),
+                          uint8_t(To.Year >> 8), uint8_t(To.Year)});
+        // Selecting a period takes the module a while; the caller's route keeps its own time-out.
+        Port.ReadTotalTimeOut = DownloadPeriodReadTimeOut;
+    } else {
+        ErrorCode = send({msgCardLoadAllData});
+    }
+    if (!keep(recDataHeader))
+        return result;
+
+    uint64_t blocks = 0;
+    int missing = 0;
+    do {
+        const uint8_t exchanged = send({msgCardNextData});
+        if (exchanged == TransferNoReply) {
+            ++missing;
+            flag = 0;
+            ErrorCode = missing < ConsecutiveMissingRepliesLimit ? 0 : TransferNoReply;
+        } else if (exchanged != TransferSuccess) {
+            ErrorCode = exchanged;
+        } else if (flag == 0
+                   && (buffer[0] == recDataBlockStart || buffer[0] == recDataHeader
+                       || buffer[0] == recDataBlockContinuation)) {
+            Sink.WriteRecord(buffer);
+            result = 1;
+            missing = 0;
+            if (buffer[0] == recDataBlockStart) {
+                ++blocks;
+                Sink.ShowProgress(progressValue(blocks));
+                Sink.ShowStep(FormatIndexed(dataText, {storedValues, qint64(blocks)}));
+                Sink.Repaint();
+                if (Sink.StopRequested())
+                    break;
+            }
+        } else if (flag == 1) {
+            missing = 0;
+            if (buffer[0] != msgCardDataComplete)
+                ErrorCode = refusedCardReply(flag, buffer);
+        } else {
+            ErrorCode = ErrUnexpectedReply;
+        }
+        Sink.LetMessagesRun();
+    } while (flag == 0 && ErrorCode == 0);
+    return result;
+}
+
+uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, const TRealTime& From,
+                            const TRealTime& To, uint8_t& ErrorCode)
+{
+    ErrorCode = 0;
+    if (!QDir::setCurrent(Folder))
+        throw EInOutError(QStringLiteral("I/O error: cannot change to folder %1").arg(Folder));
+
+    // Written record by record as the replies arrive, so nothing of a long card is held in memory.
+    QFile file(TempDataFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        // Nothing was downloaded: the caller must not show its success text.
+        ErrorCode = ErrUnableToSave;
+        return 0;
+    }
+
+    TDataAccessForm& form = DataAccessForm();
+    form.DataAccessLabel->setText(form.Trans.translate(TTL::C_LoadMInfo()));
+    form.DataAccessLabel->adjustSize();
+    form.DataLoadProgressBar->setValue(0);
+    form.chkStopAfterNext->setChecked(false);
+    form.show();
+    // Failures raised on the way (a record that cannot be written, the TCP client's) end the download
+    // the same way as a returned error: file closed, window hidden.
+    struct HideWindow {
+        TDataAccessForm& form;
+        ~HideWindow() { form.hide(); }
+    } hide{form};
+
+    FileDownloadSink sink(file, form);
+    const uint8_t result = LoadDataFromCard(Transfer, sink, Port, Mode, From, To, ErrorCode);
+    file.close();
+    return result;
 }

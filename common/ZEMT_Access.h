@@ -3,6 +3,7 @@
 // through Transfer; the first payload byte of a request or reply is its message type. Commands report a
 // one-byte result code (0 = success; the codes are those of the error table).
 
+#include "Exceptions.h"
 #include "ZEMT_Communication.h"
 #include "ZEMT_GlobalDefinitions.h"
 
@@ -127,3 +128,81 @@ uint8_t TcpTransfer(const TComPort& Port, uint8_t& Flag, uint8_t Length, uint8_t
 
 uint8_t GetServerConnectionList(TConnectionList& List);
 uint8_t SelectServerConnection(uint8_t PortNumber);
+
+// ---- The memory card download: the module's identification, component descriptions and configuration
+// blocks, then the stored data (all of it or a period), each kept reply written unchanged as one 128-byte
+// record of the data file.
+
+// Messages of the download.
+enum : uint8_t {
+    msgCardLoadAllData = 14,
+    msgCardNextData = 15,
+    msgCardModuleID = 17,
+    msgCardComponentConfiguration = 18,
+    msgCardComponentInformation = 19,
+    msgCardDataInfo = 20,
+    msgCardDataComplete = 25,
+    msgCardModuleInformation = 27,
+    msgCardLoadPeriod = 28,
+    msgCardExtComponentConfiguration = 31,
+};
+
+// Record types of a data file; a record's type is the type of the reply it holds. Module information and
+// component information records share one type and are told apart by their place in the file.
+enum : uint8_t {
+    recModuleID = 0x33,
+    recModuleInformation = 0xCC,
+    recComponentInformation = 0xCC,
+    recDataInfo = 0xC3,
+    recConfigurationBlock = 0x5A,
+    recExtConfigurationBlock = 0x3C,
+    recDataHeader = 0xA5,
+    recDataBlockStart = 0x55,
+    recDataBlockContinuation = 0xAA,
+};
+
+// One record of a data file: the transfer buffer after one reply. Bytes behind the reply payload are
+// what earlier exchanges left in the buffer.
+constexpr int DataFileRecordSize = MessageBufferSize;
+using TDataFileRecord = TMessageBuffer;
+
+inline const QString TempDataFileName = QStringLiteral("ZEMT_TempData.tgb");
+
+// The read time-out (ms) of every exchange from the period request on; the route's own time-out applies
+// to a download of all data. Tests shorten it.
+inline int32_t DownloadPeriodReadTimeOut = 5111;
+
+// Downloads into TempDataFileName in Folder, which becomes the current folder. Mode 1: the period From
+// to To; any other Mode: all stored data. Returns 1 when at least one record of the data phase was
+// written, else 0; ErrorCode gets the error code (0 = success). 19 when the file cannot be created
+// (nothing is sent then). Raises EInOutError when Folder cannot be made current or a record cannot be
+// written, and lets the TCP client's failures through; the file is closed and the communication window
+// hidden in every case.
+uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, const TRealTime& From,
+                            const TRealTime& To, uint8_t& ErrorCode);
+
+// The download's steps, apart from the window and the file: what the download shows, where its records
+// go and whether the user asked it to stop.
+class TCardDownloadSink {
+public:
+    virtual ~TCardDownloadSink() = default;
+    // Raises EInOutError when the record cannot be written.
+    virtual void WriteRecord(const TDataFileRecord& Record) = 0;
+    // The window's own translation of a text already passed through the global translate function.
+    virtual QString TranslateStep(const QString& Text) { return Text; }
+    virtual void ShowStep(const QString& Text) { (void)Text; }
+    virtual void SetProgressRange(int Maximum) { (void)Maximum; }
+    virtual void ShowProgress(int Position) { (void)Position; }
+    // After each data block start: the window is repainted at once.
+    virtual void Repaint() {}
+    virtual bool StopRequested() { return false; }
+    virtual void LetMessagesRun() {}
+};
+
+using TExchange = std::function<uint8_t(TComPort Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength,
+                                        TMessageBuffer& Buffer)>;
+
+// Every exchange through Exchange, every kept reply to Sink; same result and ErrorCode as the command.
+uint8_t LoadDataFromCard(const TExchange& Exchange, TCardDownloadSink& Sink, TComPort Port, uint8_t Mode,
+                         const TRealTime& From, const TRealTime& To, uint8_t& ErrorCode);
+

@@ -17,3 +17,10 @@ public:
 private:
     QString m_message;
 };
+
+// A file or folder operation of the run-time that failed (a record that cannot be written, a folder
+// that cannot be made current).
+class EInOutError : public ZemtError {
+public:
+    using ZemtError::ZemtError;
+};
