@@ -547,21 +547,21 @@ void LoadDataFromDevice(QIODevice& file, PComponentInformation Reference, TZEMT_
     };
     auto span = [](const uint8_t* r) { return TByteSpan(r, DataFileRecordSize); };
 
-    if (const uint8_t* r = records.next(); !r || r[0] != rtModuleID)
+    if (const uint8_t* r = records.next(); !r || r[0] != recModuleID)
         code = ReaderCannotRead;
     else
         Configuration.ZEMT_ModuleID = DecodeModuleID(span(r));
     const uint8_t order = byteOrderOf(Configuration);
-    if (const uint8_t* r = expect(rtInformation))
+    if (const uint8_t* r = expect(recModuleInformation))
         Configuration.ZEMT_ModuleInfo = DecodeModuleInfo(span(r), Configuration.ZEMT_ModuleID.Language, order);
     TDataInfo info;
-    if (const uint8_t* r = expect(rtDataInfo))
+    if (const uint8_t* r = expect(recDataInfo))
         info = DecodeDataInfo(span(r));
     const int components = componentLimit(Configuration);
     for (int i = 0; i < components && code == 0; ++i) {
         if (!availabilityBit(info.Availability0to31, info.Availability32to61, i))
             continue;
-        if (const uint8_t* r = expect(rtInformation)) {
+        if (const uint8_t* r = expect(recComponentInformation)) {
             TComponentInformation& c = Configuration.ZEMT_Components[i];
             c = DecodeComponentInformation(span(r), order);
             c.NumberOfDataTracks = c.ComponentType == ctDIN ? 3 : 1;
@@ -572,7 +572,7 @@ void LoadDataFromDevice(QIODevice& file, PComponentInformation Reference, TZEMT_
             continue;
         TComponentInformation& c = Configuration.ZEMT_Components[i];
         const bool hasExtended = (c.ComponentAvailability & 0x80) != 0;
-        const uint8_t* r = expect(rtConfiguration);
+        const uint8_t* r = expect(recConfigurationBlock);
         if (!r)
             break;
         CopyShortStringBytes(std::min<uint8_t>(c.ComponentConfigurationBlockSize, ComponentBlockSize), span(r),
@@ -584,7 +584,7 @@ void LoadDataFromDevice(QIODevice& file, PComponentInformation Reference, TZEMT_
             keepExtended = (Reference->ComponentAvailability & 0x80) != 0;
         }
         if (hasExtended) {
-            const uint8_t* x = expect(rtExtConfiguration);
+            const uint8_t* x = expect(recExtConfigurationBlock);
             if (x && !keepExtended)
                 CopyShortStringBytes(std::min<uint8_t>(c.ComponentConfigurationBlockSize, ComponentBlockSize), span(x),
                                      c.ExtComponentConfiguration);
@@ -603,12 +603,12 @@ void LoadDataFromDevice(QIODevice& file, PComponentInformation Reference, TZEMT_
         int32_t counter = BlockBufferSize + 1;
         while (const uint8_t* r = records.next()) {
             const uint8_t type = r[0];
-            if (type == rtDataHeader) {
+            if (type == recDataHeader) {
                 length = BuildCycleComponentList(DecodeDataHeader(span(r)), Configuration, list);
                 headerSeen = true;
                 continue;
             }
-            if (type == rtBlockStart) {
+            if (type == recDataBlockStart) {
                 if (block.empty())
                     block.resize(BlockBufferSize);
                 counter = 0;
@@ -616,7 +616,7 @@ void LoadDataFromDevice(QIODevice& file, PComponentInformation Reference, TZEMT_
                     block[counter] = r[1 + counter];
                     ++counter;
                 }
-            } else if (type == rtBlockContinuation) {
+            } else if (type == recDataBlockContinuation) {
                 if (block.empty()) {
                     // No block has started yet: nothing to continue.
                 } else if (counter == length) {

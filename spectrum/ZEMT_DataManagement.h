@@ -8,25 +8,13 @@
 // the tracks and the raw spectrum records the values point to (each once).
 
 #include "Exceptions.h"
+#include "ZEMT_Access.h"
 #include "ZEMT_GlobalDefinitions.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 
-// Record types of a data file.
-enum : uint8_t {
-    rtModuleID = 0x33,
-    rtInformation = 0xCC, // module information, and component information: told apart by their place
-    rtDataInfo = 0xC3,
-    rtConfiguration = 0x5A,
-    rtExtConfiguration = 0x3C,
-    rtDataHeader = 0xA5,
-    rtBlockStart = 0x55,
-    rtBlockContinuation = 0xAA,
-};
-
-constexpr int DataFileRecordSize = 128;
 constexpr int BlockBufferSize = 65536;
 // At most this many values of one component record become track values.
 constexpr int MaxValuesPerRecord = 10;
@@ -58,12 +46,6 @@ public:
     int Year;
     int Month;
     int Day;
-};
-
-// Raised when the folder of a data file cannot be made the current folder.
-class EInOutError : public ZemtError {
-public:
-    using ZemtError::ZemtError;
 };
 
 struct TTrackPalette {
