@@ -55,47 +55,22 @@ public:
         return *slot;
     }
 
+    // The component's values as a chain of new nodes, Count their number.
     PTrackValue values(const TCycleComponentEntry& e, TByteSpan Block, uint8_t& Count)
     {
-        Count = 0;
-        if (e.EntryIndex >= MaxComponents)
-            return nullptr;
-        const uint8_t order = byteOrderOf(m_config);
-        // A record never reaches into the next component's bytes.
-        const size_t end = std::min<size_t>(size_t(e.RecordPosition) + e.RecordSize, Block.size());
-        const TByteSpan record = Block.first(end);
-        PTrackValue head = nullptr;
-        int n = 0;
-        const auto& decoded = configuration(e.EntryIndex, e.EntryType);
-        switch (e.EntryType) {
-        case ctAIN08:
-        case ctAIN12:
-        case ctCNT16:
-        case ctBinary16:
-            n = DecodeSensorData(e.EntryType, std::get<TSensorConfiguration>(decoded), record, e.RecordPosition, head,
-                                 order);
-            break;
-        case ctDIN:
-            n = DecodeStatusInputData(record, e.RecordPosition, head, order);
-            break;
-        case ctSPEC64: {
-            const TComponentInformation& c = m_config.ZEMT_Components[e.EntryIndex];
-            const int32_t capability = m_config.ZEMT_ModuleID.SoftwareVersion == 1 ? 0x20002 : c.HardwareCapability;
-            n = EvaluateSpectrum(order, capability, c.ComponentRevision, std::get<TSpectrometerConfiguration>(decoded),
-                                 Block, e.RecordPosition, e.RecordSize, head);
-            break;
-        }
-        case ctVREG:
-            n = DecodeVREGData(std::get<TVREG_Configuration>(decoded), record, e.RecordPosition, head, order);
-            break;
-        case ctTransmitter:
-            n = DecodeTransmitterData(order, std::get<TTransmitterConfiguration>(decoded), record, e.RecordPosition,
-                                      head);
-            break;
-        default:
-            break;
-        }
+        std::array<TResult, StatusInputTrackCount> out;
+        PTrackValue chain = nullptr;
+        const int n = results(e, Block, out, chain);
         Count = uint8_t(std::clamp(n, 0, 255));
+        if (chain || n <= 0)
+            return chain;
+        PTrackValue head = nullptr;
+        for (int j = n - 1; j >= 0; --j) {
+            auto* v = new TTrackValue;
+            v->Result = out[size_t(j)];
+            v->NextValue = head;
+            head = v;
+        }
         return head;
     }
 
@@ -130,9 +105,10 @@ public:
                                            e.RecordPosition);
             return 1;
         case ctSPEC64: {
-            uint8_t n = 0;
-            SpectrumChain = values(e, Block, n);
-            return n;
+            const TComponentInformation& c = m_config.ZEMT_Components[e.EntryIndex];
+            const int32_t capability = m_config.ZEMT_ModuleID.SoftwareVersion == 1 ? 0x20002 : c.HardwareCapability;
+            return EvaluateSpectrum(order, capability, c.ComponentRevision, std::get<TSpectrometerConfiguration>(decoded),
+                                    Block, e.RecordPosition, e.RecordSize, SpectrumChain);
         }
         default:
             return 0;

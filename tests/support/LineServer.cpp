@@ -1,5 +1,7 @@
 #include "LineServer.h"
 
+#include "LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -10,17 +12,7 @@
 LineServer::LineServer(Handler handler)
     : m_handler(std::move(handler))
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(m_listenFd, 8);
-    socklen_t len = sizeof addr;
-    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
-    m_port = ntohs(addr.sin_port);
+    m_listenFd = ListenOnLoopback(m_port, 8);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -65,10 +57,7 @@ LineServer::Handler LineServer::registrationList(const QStringList& entries)
 void LineServer::run()
 {
     while (!m_stop) {
-        pollfd p{m_listenFd, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0)
-            continue;
-        const int fd = ::accept(m_listenFd, nullptr, nullptr);
+        const int fd = AcceptWithin(m_listenFd, 20);
         if (fd < 0)
             continue;
         QByteArray pending;

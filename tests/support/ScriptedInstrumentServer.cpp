@@ -1,5 +1,7 @@
 #include "ScriptedInstrumentServer.h"
 
+#include "LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -32,18 +34,7 @@ QByteArray MakeInstrumentFrame(const QByteArray& payload, bool flag, int busAddr
 ScriptedInstrumentServer::ScriptedInstrumentServer(Handler handler)
     : m_handler(std::move(handler))
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(m_listenFd, 4);
-    socklen_t len = sizeof addr;
-    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
-    m_port = ntohs(addr.sin_port);
+    m_listenFd = ListenOnLoopback(m_port, 4);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -63,10 +54,7 @@ std::vector<ScriptedInstrumentServer::Request> ScriptedInstrumentServer::request
 void ScriptedInstrumentServer::run()
 {
     while (!m_stop) {
-        pollfd p{m_listenFd, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0)
-            continue;
-        const int fd = ::accept(m_listenFd, nullptr, nullptr);
+        const int fd = AcceptWithin(m_listenFd, 20);
         if (fd < 0)
             continue;
         int one = 1;
