@@ -400,14 +400,6 @@ void CmdGetRecentReadings(TComPort Port, uint8_t ComponentIndex, uint8_t ResultI
 
 namespace {
 
-// Result codes of the server route.
-
-// Result codes of the route.
-constexpr uint8_t rcSuccess = 0;
-constexpr uint8_t rcFrameError = 4;
-constexpr uint8_t rcUnexpectedReply = 5;
-constexpr uint8_t rcTcpNotConnected = 32;
-
 constexpr int ServerConnectTimeout = 20000;
 constexpr int ServerReadTimeout = 20000;
 
@@ -476,51 +468,33 @@ uint8_t TcpTransfer(const TComPort& Port, uint8_t& Flag, uint8_t Length, uint8_t
     TcpClient& client = DataAccessForm().ZemtIdTCPClient;
     client.ReadTimeout = DataAccessForm().TransferReadTimeout;
     if (!client.connected() || Length == 0 || Length > MessageBufferSize)
-        return rcTcpNotConnected;
+        return TransferServerNotConnected;
 
     // Anything still unread belongs to an exchange that was abandoned.
     client.discardInput();
     const TFrame frame = BuildFrame(Port, Flag, Buffer.data(), Length);
     client.write(QByteArray(reinterpret_cast<const char*>(frame.Bytes.data()), int(frame.Size)));
 
-    const bool bus = Port.Protocol == 1;
-    const QByteArray header = client.readBytes(bus ? 4 : 3);
-    const auto h = [&](int i) { return uint8_t(header[i]); };
-    const uint8_t control = bus ? h(2) : h(1);
-    const uint8_t complement = bus ? h(3) : h(2);
-    bool ok = uint8_t(~control) == complement;
-    if (bus)
-        ok = ok && h(0) == 'b' && h(1) == Port.BusAddress;
-    else
-        ok = ok && h(0) == 'B';
-    if (!ok)
-        return rcFrameError;
-
-    Flag = (control & 0x80) ? 1 : 0;
-    ReplyLength = uint8_t((control & 0x7F) + 1);
-    const QByteArray rest = client.readBytes(ReplyLength + 3);
-    uint16_t sum = 0;
-    for (int i = 0; i < ReplyLength; ++i) {
-        Buffer[i] = uint8_t(rest[i]);
-        sum = uint16_t(sum + Buffer[i]);
-    }
-    const uint16_t checksum = uint16_t(uint8_t(rest[ReplyLength]) | (uint8_t(rest[ReplyLength + 1]) << 8));
-    if (checksum != sum || rest[ReplyLength + 2] != 'E')
-        return rcFrameError;
-    return rcSuccess;
+    // Each read waits until all its bytes have arrived; a time-out or a closed connection is raised.
+    const TReplyReader read = [&client](uint8_t* Data, size_t Count) {
+        const QByteArray bytes = client.readBytes(int(Count));
+        std::copy(bytes.begin(), bytes.end(), Data);
+        return size_t(bytes.size());
+    };
+    return ReceiveReply(read, Port, Flag, ReplyLength, Buffer, false);
 }
 
 uint8_t GetServerConnectionList(TConnectionList& List)
 {
     int i = 0;
-    uint8_t result = rcSuccess;
+    uint8_t result = TransferSuccess;
     uint8_t replyType = 0;
     for (;;) {
         TMessageBuffer buffer{};
         buffer[0] = i == 0 ? smProbeFirst : smNext;
         uint8_t replyLength = 0;
         result = serverCommand(buffer, 1, replyLength);
-        if (result != rcSuccess)
+        if (result != TransferSuccess)
             break;
         replyType = buffer[0];
         if (replyType != smConnectionEntry)
@@ -535,9 +509,9 @@ uint8_t GetServerConnectionList(TConnectionList& List)
         ++i;
     }
     List.NumberOfConnections = i;
-    if (result != rcSuccess)
+    if (result != TransferSuccess)
         return result;
-    return replyType == smEndOfList ? rcSuccess : rcUnexpectedReply;
+    return replyType == smEndOfList ? TransferSuccess : ErrUnexpectedReply;
 }
 
 uint8_t SelectServerConnection(uint8_t PortNumber)
@@ -547,9 +521,9 @@ uint8_t SelectServerConnection(uint8_t PortNumber)
     buffer[1] = PortNumber;
     uint8_t replyLength = 0;
     const uint8_t result = serverCommand(buffer, 2, replyLength);
-    if (result != rcSuccess)
+    if (result != TransferSuccess)
         return result;
-    return buffer[0] == smPortOpened ? rcSuccess : rcUnexpectedReply;
+    return buffer[0] == smPortOpened ? TransferSuccess : ErrUnexpectedReply;
 }
 
 // ---- The memory card download

@@ -73,7 +73,7 @@ TFrame BuildFrame(const TComPort& Port, uint8_t Flag, const uint8_t* Payload, ui
     return f;
 }
 
-bool CheckReplyHeader(const uint8_t* Header, size_t Got, const TComPort& Port)
+bool CheckReplyHeader(const uint8_t* Header, size_t Got, const TComPort& Port, bool AnyAddress)
 {
     const bool bus = isBus(Port);
     const size_t asked = bus ? 4 : 3;
@@ -82,7 +82,7 @@ bool CheckReplyHeader(const uint8_t* Header, size_t Got, const TComPort& Port)
     auto at = [&](size_t i) -> uint8_t { return i < Got ? Header[i] : 0; };
     if (at(0) != (bus ? FrameStartBus : FrameStartPlain))
         ok = false;
-    if (bus && at(1) != Port.BusAddress && Port.BusAddress != BusAddressAny)
+    if (bus && at(1) != Port.BusAddress && !(AnyAddress && Port.BusAddress == BusAddressAny))
         ok = false;
     const uint8_t control = at(asked - 2);
     if (at(asked - 1) != uint8_t(~control))
@@ -99,7 +99,7 @@ bool CheckReplyTrailer(const uint8_t* Trailer, size_t Got, uint16_t Sum)
 }
 
 uint8_t ReceiveReply(const TReplyReader& Read, const TComPort& Port, uint8_t& Flag, uint8_t& ReplyLength,
-                     TMessageBuffer& Buffer)
+                     TMessageBuffer& Buffer, bool AnyAddress)
 {
     const size_t headerSize = isBus(Port) ? 4 : 3;
     uint8_t header[4] = {};
@@ -108,7 +108,7 @@ uint8_t ReceiveReply(const TReplyReader& Read, const TComPort& Port, uint8_t& Fl
         return TransferNoReply;
     if (got > headerSize)
         got = headerSize;
-    if (!CheckReplyHeader(header, got, Port))
+    if (!CheckReplyHeader(header, got, Port, AnyAddress))
         return TransferFrameError;
 
     const uint8_t control = header[headerSize - 2];

@@ -61,7 +61,9 @@ uint8_t ControlByte(uint8_t Length, uint8_t Flag);
 TFrame BuildFrame(const TComPort& Port, uint8_t Flag, const uint8_t* Payload, uint8_t Length);
 
 // Header checks of a reply: Got bytes of the asked 3 (plain) or 4 (bus) in Header.
-bool CheckReplyHeader(const uint8_t* Header, size_t Got, const TComPort& Port);
+// AnyAddress: a bus address of 251 accepts a reply from any address (serial lines only; the instrument
+// server route has no such wildcard).
+bool CheckReplyHeader(const uint8_t* Header, size_t Got, const TComPort& Port, bool AnyAddress = true);
 // Trailer checks: Got bytes of the asked 3 (checksum low, high, end byte) against the payload's sum.
 bool CheckReplyTrailer(const uint8_t* Trailer, size_t Got, uint16_t Sum);
 
@@ -72,7 +74,7 @@ using TReplyReader = std::function<size_t(uint8_t* Data, size_t Count)>;
 // for the trailer) and returns 0, 3 or 4. Flag and ReplyLength are written once the header is good;
 // Buffer receives the payload (at most 128 bytes, never more).
 uint8_t ReceiveReply(const TReplyReader& Read, const TComPort& Port, uint8_t& Flag, uint8_t& ReplyLength,
-                     TMessageBuffer& Buffer);
+                     TMessageBuffer& Buffer, bool AnyAddress = true);
 
 // Applies speed, frame settings and time-outs to the port and empties its queues.
 void ConfigurePort(const TComPort& Port);
