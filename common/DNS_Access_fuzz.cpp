@@ -14,16 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (e.Name.size() > bytes.size() + 1 || e.Address.size() > bytes.size() + 1 || e.Port.size() > bytes.size() + 1)
         std::abort();
 
+    // The file is read from the current folder; the fuzzer's own paths may be relative, so the folder
+    // is entered only around the read.
     static QTemporaryDir folder;
-    static const bool entered = QDir::setCurrent(folder.path());
-    if (!entered)
-        return 0;
-    QFile file(QStringLiteral("DNS.ini"));
+    QFile file(folder.filePath(QStringLiteral("DNS.ini")));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(bytes);
         file.close();
+        const QString previous = QDir::currentPath();
+        if (!QDir::setCurrent(folder.path()))
+            return 0;
         QString address, port;
         LoadDnsSettings(address, port);
+        QDir::setCurrent(previous);
         if (address.isEmpty() || port.isEmpty())
             std::abort(); // a file that opens always yields an address and a port
     }
