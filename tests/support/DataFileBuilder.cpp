@@ -1,5 +1,7 @@
 #include "DataFileBuilder.h"
 
+#include "ModuleRecords.h"
+
 #include <QFile>
 
 namespace {
@@ -35,19 +37,10 @@ void DataFileBuilder::record(uint8_t type, const std::vector<uint8_t>& bytesFrom
 void DataFileBuilder::writeHeaderRecords()
 {
     const uint8_t order = byteOrder();
-    Record r{};
-    r[0] = 0x33;
-    r[1] = ModuleID.DeviceType;
-    r[2] = ModuleID.SoftwareVersion;
-    PutWord(r, 3, order, ModuleID.DeviceNumber);
-    r[15] = ModuleID.ComponentCount;
-    PutLongWord(uint32_t(ModuleID.ComponentAvailabilityBitControl), r, 16, order);
-    PutLongWord(uint32_t(ModuleID.ComponentAvailabilityValueControl), r, 20, order);
-    r[25] = ModuleID.CycleCountLimit;
-    r[27] = ModuleID.Language;
-    r[29] = order;
-    m_bytes.append(reinterpret_cast<const char*>(r.data()), 128);
+    const std::vector<uint8_t> id = sim::ModuleIdentificationPayload(ModuleID, 0x33, order);
+    record(id[0], std::vector<uint8_t>(id.begin() + 1, id.end()));
 
+    Record r{};
     r.fill(0);
     r[0] = 0xCC;
     r[1] = ModuleInfo.Address;

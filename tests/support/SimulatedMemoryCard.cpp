@@ -1,5 +1,7 @@
 #include "SimulatedMemoryCard.h"
 
+#include "ModuleRecords.h"
+
 #include <algorithm>
 #include <mutex>
 #include <tuple>
@@ -8,17 +10,8 @@ namespace {
 
 constexpr uint8_t MaxBlockBytesPerFrame = 127;
 
-void put16(std::vector<uint8_t>& b, size_t at, uint16_t v, bool little)
-{
-    b[at] = uint8_t(little ? v : v >> 8);
-    b[at + 1] = uint8_t(little ? v >> 8 : v);
-}
-
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v, bool little)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + size_t(i)] = uint8_t(v >> (little ? 8 * i : 8 * (3 - i)));
-}
+using sim::put16;
+using sim::put32;
 
 void putText(std::vector<uint8_t>& b, size_t at, size_t field, const QByteArray& bytes)
 {
@@ -258,31 +251,8 @@ struct SimulatedMemoryCard::State {
         const auto& id = card.ModuleID;
         const bool le = little();
         switch (r[0]) {
-        case 17: {
-            std::vector<uint8_t> b(30, 0);
-            b[0] = 0x33;
-            b[1] = id.DeviceType;
-            b[2] = id.SoftwareVersion;
-            put16(b, 3, id.DeviceNumber, le);
-            b[5] = id.DateOfManufacturing.Day;
-            b[6] = id.DateOfManufacturing.Month;
-            put16(b, 7, uint16_t(id.DateOfManufacturing.Year), le);
-            b[9] = id.DateOfLastFirmwareUpdate.Day;
-            b[10] = id.DateOfLastFirmwareUpdate.Month;
-            put16(b, 11, uint16_t(id.DateOfLastFirmwareUpdate.Year), le);
-            b[13] = id.ModuleInformationBlockSize;
-            b[14] = id.ComponentInformationBlockSize;
-            b[15] = id.ComponentCount;
-            put32(b, 16, uint32_t(id.ComponentAvailabilityBitControl), le);
-            put32(b, 20, uint32_t(id.ComponentAvailabilityValueControl), le);
-            b[24] = id.CycleInformationBlockSize;
-            b[25] = id.CycleCountLimit;
-            b[26] = id.StepCountLimit;
-            b[27] = id.Language;
-            b[28] = id.ModuleAvailability;
-            b[29] = le ? 1 : 0;
-            return b;
-        }
+        case 17:
+            return sim::ModuleIdentificationPayload(id, 0x33, le ? 1 : 0);
         case 27: {
             const auto& info = card.ModuleInfo;
             std::vector<uint8_t> b(72, 0);
