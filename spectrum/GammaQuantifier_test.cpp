@@ -629,6 +629,44 @@ TEST(GammaTools, SideBandsByHand)
     EXPECT_EQ(g.CountUncertainty, -1);
 }
 
+// The bounds of a rebinned region are whole multiples of the bin width s = w/2 apart, so the number of bins
+// is fixed by them; a running start that drifts below the upper bound must not add a bin.
+TEST(GammaTools, RebinnedRegionHoldsTheBinsBetweenItsBounds)
+{
+    const struct {
+        const char* what;
+        double x, w;
+        double lo;        // first bin start
+        double position;  // (x - lo) / s
+    } cases[] = {
+        // s = 1.05; lo = 1.05 * floor(81.6 / 1.05 = 77.71) - 3.15 = 77.7; hi = 1.05 * ceil(98.4 / 1.05 = 93.71)
+        // + 3.15 = 101.85; (101.85 - 77.7) / 1.05 = 23 bins; (90 - 77.7) / 1.05 = 11.714285...
+        {"peak at 90, width 2.1", 90.0, 2.1, 77.7, 12.3 / 1.05},
+        // s = 1.01; lo = 1.01 * floor(235.37 / 1.01 = 233.04) - 3.03 = 232.3; hi = 1.01 * ceil(251.53 / 1.01
+        // = 249.04) + 3.03 = 255.53, still in channel 255 of 256; 23 bins, the last 254.52 .. 255.53
+        {"peak near the top of the window", 243.45, 2.02, 232.3, 11.15 / 1.01},
+        // s = 1.025; lo = 1.025 * floor(21.8 / 1.025 = 21.27) - 3.075 = 18.45; hi = 1.025 * ceil(38.2 / 1.025
+        // = 37.27) + 3.075 = 42.025; 23 bins
+        {"peak at 30, width 2.05", 30.0, 2.05, 18.45, 11.55 / 1.025},
+    };
+    auto flat = std::make_unique<TSpectrum>();
+    for (int k = 0; k < 256; ++k)
+        flat->Channel[size_t(k)] = 100;
+    for (const auto& c : cases) {
+        TGammaPeakResult r;
+        RebinPeakRegion(c.x, c.w, *flat, 256, 0, r);
+        EXPECT_EQ(r.BinCount, 23) << c.what;
+        EXPECT_DOUBLE_EQ(r.BinWidth, c.w / 2) << c.what;
+        EXPECT_NEAR(r.PeakPosition, c.position, 1e-9) << c.what;
+        // Every bin of a flat spectrum holds s channels' worth: 100 * s.
+        for (int k = 0; k < r.BinCount && k < MaxRegionBins; ++k)
+            EXPECT_NEAR(r.Bins[size_t(k)], 100 * c.w / 2, 1e-9) << c.what << ", bin " << k;
+        // A flat region has no curvature, whatever rounding the bin edges carry.
+        FindPeakInRegion(r);
+        EXPECT_EQ(int(r.Status), int(gpsNoCurvature)) << c.what;
+    }
+}
+
 TEST(GammaTools, RebinningWithoutAndWith)
 {
     auto sp = std::make_unique<TSpectrum>();
