@@ -1,5 +1,7 @@
 #include "GammaQuantifier.h"
 
+#include "SPEC_ResultCalculations.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -395,10 +397,11 @@ uint8_t EvaluateGammaQuantifier(int32_t Capability, uint8_t Revision,
             r.Minimum = value - u;
             r.Maximum = value + u;
             r.Deviation = value != 0 ? u * 100 / value : 100;
-            // Calibrations at the ends of the float range could overflow the sums above; such a
-            // node carries the invalid marker instead of an infinity.
-            if (!std::isfinite(r.Minimum) || !std::isfinite(r.Maximum) || !std::isfinite(r.Deviation))
-                r.MeanValue = r.Minimum = r.Maximum = r.Deviation = -1;
+            // An activity that cannot be formed (no probability, efficiency or time: the -1 of
+            // CountsToActivity) would otherwise read as a value with -2 .. 0 around it; calibrations at the
+            // ends of the float range could overflow the sums above. Either node is invalid.
+            if (value < 0 || u < 0 || !IsFiniteResult(r))
+                MarkResultInvalid(r);
         } else {
             // The side-band and gross-window methods fill no region; their limit is the count they
             // decided against (the decision threshold), or none when the window did not fit.
