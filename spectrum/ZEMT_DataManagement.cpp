@@ -560,10 +560,11 @@ void LoadDataFromDevice(QIODevice& file, PComponentInformation Reference, TZEMT_
             keepExtended = (Reference->ComponentAvailability & 0x80) != 0;
         }
         if (hasExtended) {
+            // The record carries the whole extended block; its size has nothing to do with the size of
+            // the main block (a 100-byte main block would cut off the end of a spectrometer's peak list).
             const uint8_t* x = expect(recExtConfigurationBlock);
             if (x && !keepExtended)
-                CopyShortStringBytes(std::min<uint8_t>(c.ComponentConfigurationBlockSize, ComponentBlockSize), span(x),
-                                     c.ExtComponentConfiguration);
+                CopyShortStringBytes(ComponentBlockSize, span(x), c.ExtComponentConfiguration);
         }
     }
 

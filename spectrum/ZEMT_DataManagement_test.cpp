@@ -446,3 +446,76 @@ TEST_F(Reader, ASpectrometerYieldsOneTrackPerMeasurandSharingOneRawRecord)
     EXPECT_NE(values(list[0])[0]->BasicData, values(list[0])[1]->BasicData);
     EXPECT_TRUE(list[1]->TrackValue.startsWith(QStringLiteral("P0"))) << list[1]->TrackValue.toStdString();
 }
+
+// The extended block record carries all 126 bytes of the extended block, whatever the size of the main
+// block: a spectrometer with a 100-byte main block keeps the end of its peak list (peak 6 lies at bytes
+// 98 to 113 of the extended block).
+TEST_F(Reader, ExtendedBlockIsReadWholeBehindAShortMainBlock)
+{
+    auto build = [](uint8_t mainBlockSize) {
+        DataFileBuilder b;
+        b.ModuleID.DeviceType = 2;
+        b.ModuleID.SoftwareVersion = 5;
+        const uint16_t recordSize = uint16_t(SpectrumRecordSize(1024));
+        TComponentInformation& spec = b.component(5, ctSPEC64, int16_t(recordSize), "SPEC A");
+        spec.HardwareCapability = 0x040404; // 1024 channels
+        spec.ComponentRevision = 7;
+        spec.ComponentAvailability = 0x80;
+        TSpectrometerConfiguration cfg;
+        cfg.ADCResolution = 4;
+        cfg.EnergyGain = float(2500.0 / 3072.0);
+        cfg.CalculationMode = 8;
+        cfg.CalibrationConstants[0] = 10;
+        cfg.CalibrationConstants[1] = 0.05f;
+        cfg.CalibrationConstants[3] = 5.0f;
+        cfg.CalibrationConstants[5] = 100;
+        cfg.DetectorType = 1;
+        cfg.DoseRateCal = 100;
+        cfg.PeakList.Size = 7;
+        for (int i = 0; i < 7; ++i) {
+            cfg.PeakList.Peak[size_t(i)].Name = QStringLiteral("P%1").arg(i);
+            cfg.PeakList.Peak[size_t(i)].Energy = uint16_t(300 + 250 * i);
+            cfg.PeakList.Peak[size_t(i)].Probability = 20;
+        }
+        EncodeSpectrometerConfiguration(cfg, spec, 0, 0);
+        // Both files carry the same main block: the bytes a 100-byte block cannot hold are 0 in both.
+        std::fill(spec.ComponentConfiguration.begin() + 100, spec.ComponentConfiguration.end(), uint8_t(0));
+        spec.ComponentConfigurationBlockSize = mainBlockSize;
+        b.writeHeaderRecords();
+        b.dataHeader(1u << 5, 0);
+        std::vector<uint8_t> record(recordSize, 0);
+        PutLongWord(600, record, 0, 0); // sample time
+        for (int k = 0; k < 1024; ++k)
+            PutLongWord(uint32_t(1000 * std::exp(-(k + 0.5) / 200) + 40), record, uint16_t(16 + 4 * k), 0);
+        b.block(stamp(2023, 3, 1, 12, 0, 0), {record});
+        return b;
+    };
+
+    const DataFileBuilder full = build(126);
+    const TComponentConfiguration written = full.Components[5].ExtComponentConfiguration;
+    ReadResult whole = read(full);
+    ASSERT_NE(whole.tracks, nullptr);
+    std::vector<TResult> expected;
+    for (PTrack t : tracks(whole.tracks))
+        expected.push_back(t->FirstValuePtr->Result); // dose rate, then the peaks
+    ASSERT_EQ(expected.size(), 8u);
+
+    ReadResult shortBlock = read(build(100));
+    ASSERT_NE(shortBlock.tracks, nullptr);
+    const TComponentInformation& c = shortBlock.configuration.ZEMT_Components[5];
+    EXPECT_EQ(c.ComponentConfigurationBlockSize, 100);
+    EXPECT_EQ(c.ExtComponentConfiguration, written);
+    TSpectrometerConfiguration decoded;
+    DecodeSpectrometerConfiguration(c, decoded, 0, 0);
+    EXPECT_EQ(decoded.PeakList.Peak[6].Name, QStringLiteral("P6"));
+    EXPECT_EQ(decoded.PeakList.Peak[6].Energy, 1800);
+    EXPECT_EQ(decoded.PeakList.Peak[6].Probability, 20.0f);
+    const auto list = tracks(shortBlock.tracks);
+    ASSERT_EQ(list.size(), 8u);
+    for (size_t j = 0; j < list.size(); ++j) {
+        EXPECT_EQ(list[j]->FirstValuePtr->Result.MeanValue, expected[j].MeanValue) << "track " << j;
+        EXPECT_EQ(list[j]->FirstValuePtr->Result.Maximum, expected[j].Maximum) << "track " << j;
+        EXPECT_EQ(list[j]->FirstValuePtr->Result.Minimum, expected[j].Minimum) << "track " << j;
+    }
+    EXPECT_GT(expected[7].Maximum, 0); // the last peak's limit is an activity
+}
