@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSaveFile>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -50,11 +51,12 @@ void LoadDnsSettings(QString& Address, QString& Port)
 
 void SaveDnsSettings(const QString& Address, const QString& Port)
 {
-    QFile file(DnsFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    // Written whole like every other settings file: a failure halfway leaves the previous file as it was.
+    QSaveFile file(DnsFileName);
+    if (!file.open(QIODevice::WriteOnly))
         return;
-    QTextStream out(&file);
-    out << Address << '\n' << Port << '\n';
+    file.write(Address.toUtf8() + "\r\n" + Port.toUtf8() + "\r\n");
+    file.commit();
 }
 
 TDnsAccessForm::TDnsAccessForm(QWidget* parent)

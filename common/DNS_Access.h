@@ -26,7 +26,8 @@ TRegistrationEntry ParseRegistrationLine(const QString& Line);
 // "DNS.ini": line 1 the address, line 2 the port. Both empty when the file does not open; otherwise an
 // empty address becomes the loopback address and a missing or non-numeric port "50001".
 void LoadDnsSettings(QString& Address, QString& Port);
-// Rewrites "DNS.ini"; nothing is written when it cannot be created.
+// Replaces "DNS.ini" whole (through a temporary file, CR LF line ends); nothing changes when it cannot
+// be written.
 void SaveDnsSettings(const QString& Address, const QString& Port);
 
 class TDnsAccessForm : public QDialog {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 class InTempFolder : public ::testing::Test {
@@ -77,6 +78,24 @@ TEST_F(InTempFolder, DnsIniEdgeCases)
     LoadDnsSettings(a, p);
     EXPECT_EQ(a, QStringLiteral("reg.local"));
     EXPECT_EQ(p, QStringLiteral("50009"));
+}
+
+// "DNS.ini" is written like the other settings files: whole, through a temporary file that replaces the old
+// one (a second name of the old file keeps the old content), with CR LF line ends.
+TEST_F(InTempFolder, DnsIniIsReplacedWholeWithCrLf)
+{
+    writeDnsIni("old.host\r\n50001\r\n");
+    ASSERT_EQ(::link(QFile::encodeName(m_dir.filePath(QStringLiteral("DNS.ini"))).constData(),
+                     QFile::encodeName(m_dir.filePath(QStringLiteral("previous.ini"))).constData()),
+              0);
+    SaveDnsSettings(QStringLiteral("reg.local"), QStringLiteral("50009"));
+    auto content = [&](const char* name) {
+        QFile f(m_dir.filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(content("DNS.ini"), QByteArray("reg.local\r\n50009\r\n"));
+    EXPECT_EQ(content("previous.ini"), QByteArray("old.host\r\n50001\r\n"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"DNS.ini", "previous.ini"}));
 }
 
 TEST_F(InTempFolder, LookupFindsTheNameIgnoringCaseWithoutTheDialog)
