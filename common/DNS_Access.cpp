@@ -102,6 +102,9 @@ bool TDnsAccessForm::QueryRegistrationServer()
         return false;
     }
     AllocationClient.ReadTimeout = LineReadTimeout;
+    // Entries without end, or a line without end, would grow the list or the buffer while the window
+    // waits: the lookup fails then, as when the server cannot be reached.
+    bool flooded = false;
     try {
         QString request = QStringLiteral("FirstItem");
         while (AllocationClient.connected()) {
@@ -109,13 +112,23 @@ bool TDnsAccessForm::QueryRegistrationServer()
             const QString line = AllocationClient.readLine();
             if (!line.startsWith(QLatin1String("> ")))
                 break;
+            if (AllocationListBox->count() >= MaxEntries) {
+                flooded = true;
+                break;
+            }
             AllocationListBox->addItem(line);
             request = QStringLiteral("NextItem");
         }
+    } catch (const ETcpLineTooLong&) {
+        flooded = true;
     } catch (const ETcpClientError&) {
         // A silent or vanished server ends the list with what has arrived.
     }
     AllocationClient.disconnect();
+    if (flooded) {
+        AllocationListBox->clear();
+        return false;
+    }
     return true;
 }
 
