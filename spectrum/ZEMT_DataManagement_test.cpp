@@ -2,6 +2,7 @@
 
 #include "DataFileBuilder.h"
 #include "SPEC_Definitions.h"
+#include "TrackValueArena.h"
 #include "styleconfig.h"
 
 #include <cmath>
@@ -518,4 +519,43 @@ TEST_F(Reader, ExtendedBlockIsReadWholeBehindAShortMainBlock)
         EXPECT_EQ(list[j]->FirstValuePtr->Result.Minimum, expected[j].Minimum) << "track " << j;
     }
     EXPECT_GT(expected[7].Maximum, 0); // the last peak's limit is an activity
+}
+
+// The values of a list live in one store that the list's root carries and that is released with the list;
+// a value someone appended from elsewhere is released on its own.
+TEST_F(Reader, ValuesLiveInAStoreReleasedWithTheList)
+{
+    DataFileBuilder b = typicalModule(2);
+    b.writeHeaderRecords();
+    b.dataHeader(0x9, 0x8);
+    const uint8_t order = b.byteOrder();
+    for (int i = 0; i < 300; ++i)
+        b.block(stamp(2023, 5, 1, 10, i / 60, i % 60),
+                {SensorRecord(i, 2, 0, 1, order), StatusInputRecord(1, 2, 3, order), SensorRecord(3, 1, 3, 3, order)});
+    ReadResult r = read(b);
+    ASSERT_NE(r.tracks, nullptr);
+    const auto list = tracks(r.tracks);
+    ASSERT_EQ(list.size(), 5u); // counter 0, three status input values, counter 35
+    const TTrackValueArena* store = r.tracks->ValueArena;
+    ASSERT_NE(store, nullptr);
+    size_t count = 0;
+    for (PTrack t : list) {
+        if (t != r.tracks) {
+            EXPECT_EQ(t->ValueArena, nullptr);
+        }
+        for (TTrackValue* v : values(t)) {
+            EXPECT_TRUE(store->contains(v));
+            ++count;
+        }
+    }
+    EXPECT_EQ(count, 5u * 300);
+    EXPECT_EQ(store->nodeCount(), count);
+
+    // A node from elsewhere at the end of a chain: released on its own, the store's nodes with the store.
+    auto* foreign = new TTrackValue;
+    list[1]->LastValuePtr->NextValue = foreign;
+    list[1]->LastValuePtr = foreign;
+    EXPECT_FALSE(store->contains(foreign));
+    FreeTrackList(r.tracks);
+    EXPECT_EQ(r.tracks, nullptr);
 }
