@@ -764,7 +764,9 @@ TEST(TrackHolder, SplitsWhereTheSampleSpacingChanges)
         TrackOfSeconds t(c.seconds);
         TTrackHolder holder(&t.track);
         const PRangeList parts = holder.getTrackParts();
-        ASSERT_EQ(parts->size(), qsizetype(c.valuesPerPart.size())) << c.name;
+        EXPECT_EQ(parts->size(), qsizetype(c.valuesPerPart.size())) << c.name;
+        if (parts->size() != qsizetype(c.valuesPerPart.size()))
+            continue;
         size_t first = 0;
         for (qsizetype p = 0; p < parts->size(); ++p) {
             const RTimeRange& part = parts->at(p);

@@ -90,109 +90,117 @@ protected:
     QString m_saved = QDir::currentPath();
 };
 
+// One file read for each of a few device types (or reference kinds): each is its own test case.
+class ReaderOfDeviceType : public Reader, public ::testing::WithParamInterface<uint8_t> {};
+class BlocksOfDeviceType : public Reader, public ::testing::WithParamInterface<uint8_t> {};
+class ReferenceWithOrWithoutExtendedBlock : public Reader, public ::testing::WithParamInterface<bool> {};
+
 } // namespace
 
-TEST_F(Reader, TracksValuesAndTextsOfAWholeFile)
+TEST_P(ReaderOfDeviceType, TracksValuesAndTextsOfAWholeFile)
 {
-    for (uint8_t deviceType : {2, 4}) {
-        DataFileBuilder b = typicalModule(deviceType);
-        const uint8_t order = b.byteOrder();
-        b.writeHeaderRecords();
-        b.dataHeader(0x9, 0x8);
-        b.block(stamp(2023, 6, 4, 7, 5, 0),
-                {SensorRecord(100, 4, 10, 40, order), StatusInputRecord(30, 570, 2, order), SensorRecord(9, 1, 0, 0, order)});
-        b.block(stamp(2023, 6, 4, 7, 15, 0),
-                {SensorRecord(50, 5, 10, 40, order), StatusInputRecord(60, 540, 4, order), SensorRecord(16, 1, 0, 0, order)});
-        // The next header drops the status input.
-        b.dataHeader(0x1, 0x8);
-        b.block(stamp(2023, 6, 4, 7, 25, 0), {SensorRecord(300, 3, 0, 0, order), SensorRecord(25, 1, 0, 0, order)});
+    const uint8_t deviceType = GetParam();
+    DataFileBuilder b = typicalModule(deviceType);
+    const uint8_t order = b.byteOrder();
+    b.writeHeaderRecords();
+    b.dataHeader(0x9, 0x8);
+    b.block(stamp(2023, 6, 4, 7, 5, 0),
+            {SensorRecord(100, 4, 10, 40, order), StatusInputRecord(30, 570, 2, order), SensorRecord(9, 1, 0, 0, order)});
+    b.block(stamp(2023, 6, 4, 7, 15, 0),
+            {SensorRecord(50, 5, 10, 40, order), StatusInputRecord(60, 540, 4, order), SensorRecord(16, 1, 0, 0, order)});
+    // The next header drops the status input.
+    b.dataHeader(0x1, 0x8);
+    b.block(stamp(2023, 6, 4, 7, 25, 0), {SensorRecord(300, 3, 0, 0, order), SensorRecord(25, 1, 0, 0, order)});
 
-        ReadResult r = read(b);
-        ASSERT_NE(r.tracks, nullptr) << int(deviceType);
-        const auto list = tracks(r.tracks);
-        ASSERT_EQ(list.size(), 5u);
-        const std::pair<int, int> ids[] = {{0, 0}, {3, 0}, {3, 1}, {3, 2}, {35, 0}};
-        for (size_t i = 0; i < list.size(); ++i) {
-            EXPECT_EQ(list[i]->ComponentIndex, ids[i].first);
-            EXPECT_EQ(list[i]->ComponentSubIndex, ids[i].second);
-            EXPECT_EQ(list[i]->TrackIndex, i);
-            EXPECT_EQ(list[i]->Grid, i == 0);
-            EXPECT_EQ(list[i]->Style.YAxisPosition, i % 2);
-            EXPECT_TRUE(list[i]->Style.Valid);
-            EXPECT_TRUE(list[i]->Style.AutoScale);
-        }
-        EXPECT_EQ(list[0]->Style.LineColor, 0xFF0000);
-        EXPECT_EQ(list[1]->Style.LineColor, 0x0000FF);
-
-        // Counter 0: mean sum / n, three blocks.
-        auto v0 = values(list[0]);
-        ASSERT_EQ(v0.size(), 3u);
-        EXPECT_DOUBLE_EQ(v0[0]->Result.MeanValue, 25.0);
-        EXPECT_DOUBLE_EQ(v0[1]->Result.MeanValue, 10.0);
-        EXPECT_DOUBLE_EQ(v0[2]->Result.MeanValue, 100.0);
-        EXPECT_EQ(list[0]->FirstTimeStamp, EncodeDate(2023, 6, 4) + EncodeTime(7, 5, 0));
-        EXPECT_EQ(list[0]->LastTimeStamp, EncodeDate(2023, 6, 4) + EncodeTime(7, 25, 0));
-        EXPECT_EQ(v0[1]->TimeStamp, EncodeDate(2023, 6, 4) + EncodeTime(7, 15, 0));
-        EXPECT_DOUBLE_EQ(list[0]->TotalMaximum, std::max({v0[0]->Result.Maximum, v0[1]->Result.Maximum, v0[2]->Result.Maximum}));
-        EXPECT_EQ(list[0]->TrackValue, QStringLiteral("count rate"));
-        EXPECT_EQ(list[0]->TrackUnit, QStringLiteral("cps"));
-        EXPECT_EQ(list[0]->TrackOrigin,
-                  GetModuleVersionText(deviceType) + QStringLiteral(", SN:4711, SV:7, Cellar, Radon, CNT A"));
-
-        // Status input: two blocks only, three sub-tracks.
-        auto active = values(list[1]);
-        ASSERT_EQ(active.size(), 2u);
-        EXPECT_DOUBLE_EQ(active[1]->Result.MeanValue, 60.0);
-        EXPECT_DOUBLE_EQ(values(list[3])[0]->Result.MeanValue, 2.0);
-
-        // Counter 35, linear factor 2.
-        auto v35 = values(list[4]);
-        ASSERT_EQ(v35.size(), 3u);
-        EXPECT_DOUBLE_EQ(v35[2]->Result.MeanValue, 50.0);
-
-        // Configuration from the header part.
-        EXPECT_EQ(r.configuration.ZEMT_ModuleID.DeviceNumber, 4711);
-        EXPECT_EQ(r.configuration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("Cellar"));
-        EXPECT_EQ(r.configuration.ZEMT_Components[3].NumberOfDataTracks, 3);
-        EXPECT_EQ(r.configuration.ZEMT_Components[0].NumberOfDataTracks, 1);
-        EXPECT_EQ(r.configuration.ZEMT_Components[35].ExtComponentConfiguration[0], 0x11);
+    ReadResult r = read(b);
+    ASSERT_NE(r.tracks, nullptr) << int(deviceType);
+    const auto list = tracks(r.tracks);
+    ASSERT_EQ(list.size(), 5u);
+    const std::pair<int, int> ids[] = {{0, 0}, {3, 0}, {3, 1}, {3, 2}, {35, 0}};
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i]->ComponentIndex, ids[i].first);
+        EXPECT_EQ(list[i]->ComponentSubIndex, ids[i].second);
+        EXPECT_EQ(list[i]->TrackIndex, i);
+        EXPECT_EQ(list[i]->Grid, i == 0);
+        EXPECT_EQ(list[i]->Style.YAxisPosition, i % 2);
+        EXPECT_TRUE(list[i]->Style.Valid);
+        EXPECT_TRUE(list[i]->Style.AutoScale);
     }
+    EXPECT_EQ(list[0]->Style.LineColor, 0xFF0000);
+    EXPECT_EQ(list[1]->Style.LineColor, 0x0000FF);
+
+    // Counter 0: mean sum / n, three blocks.
+    auto v0 = values(list[0]);
+    ASSERT_EQ(v0.size(), 3u);
+    EXPECT_DOUBLE_EQ(v0[0]->Result.MeanValue, 25.0);
+    EXPECT_DOUBLE_EQ(v0[1]->Result.MeanValue, 10.0);
+    EXPECT_DOUBLE_EQ(v0[2]->Result.MeanValue, 100.0);
+    EXPECT_EQ(list[0]->FirstTimeStamp, EncodeDate(2023, 6, 4) + EncodeTime(7, 5, 0));
+    EXPECT_EQ(list[0]->LastTimeStamp, EncodeDate(2023, 6, 4) + EncodeTime(7, 25, 0));
+    EXPECT_EQ(v0[1]->TimeStamp, EncodeDate(2023, 6, 4) + EncodeTime(7, 15, 0));
+    EXPECT_DOUBLE_EQ(list[0]->TotalMaximum, std::max({v0[0]->Result.Maximum, v0[1]->Result.Maximum, v0[2]->Result.Maximum}));
+    EXPECT_EQ(list[0]->TrackValue, QStringLiteral("count rate"));
+    EXPECT_EQ(list[0]->TrackUnit, QStringLiteral("cps"));
+    EXPECT_EQ(list[0]->TrackOrigin,
+              GetModuleVersionText(deviceType) + QStringLiteral(", SN:4711, SV:7, Cellar, Radon, CNT A"));
+
+    // Status input: two blocks only, three sub-tracks.
+    auto active = values(list[1]);
+    ASSERT_EQ(active.size(), 2u);
+    EXPECT_DOUBLE_EQ(active[1]->Result.MeanValue, 60.0);
+    EXPECT_DOUBLE_EQ(values(list[3])[0]->Result.MeanValue, 2.0);
+
+    // Counter 35, linear factor 2.
+    auto v35 = values(list[4]);
+    ASSERT_EQ(v35.size(), 3u);
+    EXPECT_DOUBLE_EQ(v35[2]->Result.MeanValue, 50.0);
+
+    // Configuration from the header part.
+    EXPECT_EQ(r.configuration.ZEMT_ModuleID.DeviceNumber, 4711);
+    EXPECT_EQ(r.configuration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("Cellar"));
+    EXPECT_EQ(r.configuration.ZEMT_Components[3].NumberOfDataTracks, 3);
+    EXPECT_EQ(r.configuration.ZEMT_Components[0].NumberOfDataTracks, 1);
+    EXPECT_EQ(r.configuration.ZEMT_Components[35].ExtComponentConfiguration[0], 0x11);
 }
 
-TEST_F(Reader, BlocksOverOneTwoAndThreeRecordsAndDeviceTypeOne)
+INSTANTIATE_TEST_SUITE_P(DeviceTypes2And4, ReaderOfDeviceType, ::testing::Values(uint8_t(2), uint8_t(4)));
+
+TEST_P(BlocksOfDeviceType, BlocksOverOneTwoAndThreeRecordsAndDeviceTypeOne)
 {
-    for (uint8_t deviceType : {1, 3}) {
-        DataFileBuilder b;
-        b.ModuleID.DeviceType = deviceType;
-        const uint8_t order = b.byteOrder();
-        b.component(0, ctCNT16, 14, "C").ComponentConfiguration = SensorBlock(0, "v", "u", 0, 1, order);
-        b.component(1, ctDOUT, 250, "pad"); // no values, but it takes its room in the block
-        b.component(2, ctDOUT, 110, "pad2");
-        b.writeHeaderRecords();
-        const int start = deviceType == 1 ? 7 : 27;
-        b.dataHeader(0x1, 0);
-        const int before1 = b.bytes().size();
-        b.block(stamp(2024, 1, 1, 0, 0, 0), {SensorRecord(7, 1, 0, 0, order)});
-        EXPECT_EQ((b.bytes().size() - before1) / 128, 1);
-        b.dataHeader(0x5, 0);
-        const int before2 = b.bytes().size();
-        b.block(stamp(2024, 1, 1, 0, 1, 0), {SensorRecord(8, 1, 0, 0, order), std::vector<uint8_t>(110, 0xEE)});
-        EXPECT_EQ((b.bytes().size() - before2) / 128, start + 14 + 110 > 127 ? 2 : 1);
-        b.dataHeader(0x3, 0);
-        const int before3 = b.bytes().size();
-        b.block(stamp(2024, 1, 1, 0, 2, 0), {SensorRecord(9, 1, 0, 0, order), std::vector<uint8_t>(250, 0xEE)});
-        EXPECT_EQ((b.bytes().size() - before3) / 128, 3);
-        ReadResult r = read(b);
-        ASSERT_NE(r.tracks, nullptr);
-        auto v = values(r.tracks);
-        ASSERT_EQ(v.size(), 3u);
-        EXPECT_DOUBLE_EQ(v[1]->Result.MeanValue, 8.0);
-        EXPECT_DOUBLE_EQ(v[2]->Result.MeanValue, 9.0);
-        if (deviceType == 1)
-            EXPECT_EQ(v[0]->GlobalPosition.GPS_Status, 255);
-        EXPECT_EQ(tracks(r.tracks).size(), 1u);
+    const uint8_t deviceType = GetParam();
+    DataFileBuilder b;
+    b.ModuleID.DeviceType = deviceType;
+    const uint8_t order = b.byteOrder();
+    b.component(0, ctCNT16, 14, "C").ComponentConfiguration = SensorBlock(0, "v", "u", 0, 1, order);
+    b.component(1, ctDOUT, 250, "pad"); // no values, but it takes its room in the block
+    b.component(2, ctDOUT, 110, "pad2");
+    b.writeHeaderRecords();
+    const int start = deviceType == 1 ? 7 : 27;
+    b.dataHeader(0x1, 0);
+    const int before1 = b.bytes().size();
+    b.block(stamp(2024, 1, 1, 0, 0, 0), {SensorRecord(7, 1, 0, 0, order)});
+    EXPECT_EQ((b.bytes().size() - before1) / 128, 1);
+    b.dataHeader(0x5, 0);
+    const int before2 = b.bytes().size();
+    b.block(stamp(2024, 1, 1, 0, 1, 0), {SensorRecord(8, 1, 0, 0, order), std::vector<uint8_t>(110, 0xEE)});
+    EXPECT_EQ((b.bytes().size() - before2) / 128, start + 14 + 110 > 127 ? 2 : 1);
+    b.dataHeader(0x3, 0);
+    const int before3 = b.bytes().size();
+    b.block(stamp(2024, 1, 1, 0, 2, 0), {SensorRecord(9, 1, 0, 0, order), std::vector<uint8_t>(250, 0xEE)});
+    EXPECT_EQ((b.bytes().size() - before3) / 128, 3);
+    ReadResult r = read(b);
+    ASSERT_NE(r.tracks, nullptr);
+    auto v = values(r.tracks);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_DOUBLE_EQ(v[1]->Result.MeanValue, 8.0);
+    EXPECT_DOUBLE_EQ(v[2]->Result.MeanValue, 9.0);
+    if (deviceType == 1) {
+        EXPECT_EQ(v[0]->GlobalPosition.GPS_Status, 255);
     }
+    EXPECT_EQ(tracks(r.tracks).size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceTypes1And3, BlocksOfDeviceType, ::testing::Values(uint8_t(1), uint8_t(3)));
 
 TEST_F(Reader, DatesAreRepairedOrTheBlockDropped)
 {
@@ -310,29 +318,30 @@ TEST_F(Reader, HugeCountsAndSizesStayInBounds)
     EXPECT_EQ(root, nullptr);
 }
 
-TEST_F(Reader, ReferenceComponentReplacesTheFilesRecord)
+TEST_P(ReferenceWithOrWithoutExtendedBlock, ReferenceComponentReplacesTheFilesRecord)
 {
-    for (bool referenceHasExtended : {true, false}) {
-        DataFileBuilder b = typicalModule(2);
-        b.Components[35].ComponentName = "SPEC A_1";
-        b.writeHeaderRecords();
-        b.dataHeader(0x1, 0x8);
-        b.block(stamp(2023, 1, 1, 0, 0, 0), {SensorRecord(10, 1, 0, 0, 0), SensorRecord(10, 1, 0, 0, 0)});
-        TComponentInformation reference = b.Components[35];
-        reference.ComponentName = "SPECA";
-        reference.ComponentConfiguration = SensorBlock(0, "ref", "u", 0, 3, 0);
-        reference.ComponentAvailability = referenceHasExtended ? 0x80 : 0;
-        reference.ExtComponentConfiguration.fill(0x22);
-        ReadResult r = read(b, &reference);
-        ASSERT_NE(r.tracks, nullptr);
-        const TComponentInformation& slot = r.configuration.ZEMT_Components[35];
-        EXPECT_EQ(slot.ComponentName, QByteArray("SPECA"));
-        EXPECT_EQ(slot.ExtComponentConfiguration[0], referenceHasExtended ? 0x22 : 0x11);
-        auto list = tracks(r.tracks);
-        ASSERT_EQ(list.size(), 2u);
-        EXPECT_DOUBLE_EQ(values(list[1])[0]->Result.MeanValue, 30.0);
-    }
+    const bool referenceHasExtended = GetParam();
+    DataFileBuilder b = typicalModule(2);
+    b.Components[35].ComponentName = "SPEC A_1";
+    b.writeHeaderRecords();
+    b.dataHeader(0x1, 0x8);
+    b.block(stamp(2023, 1, 1, 0, 0, 0), {SensorRecord(10, 1, 0, 0, 0), SensorRecord(10, 1, 0, 0, 0)});
+    TComponentInformation reference = b.Components[35];
+    reference.ComponentName = "SPECA";
+    reference.ComponentConfiguration = SensorBlock(0, "ref", "u", 0, 3, 0);
+    reference.ComponentAvailability = referenceHasExtended ? 0x80 : 0;
+    reference.ExtComponentConfiguration.fill(0x22);
+    ReadResult r = read(b, &reference);
+    ASSERT_NE(r.tracks, nullptr);
+    const TComponentInformation& slot = r.configuration.ZEMT_Components[35];
+    EXPECT_EQ(slot.ComponentName, QByteArray("SPECA"));
+    EXPECT_EQ(slot.ExtComponentConfiguration[0], referenceHasExtended ? 0x22 : 0x11);
+    auto list = tracks(r.tracks);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_DOUBLE_EQ(values(list[1])[0]->Result.MeanValue, 30.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Extended, ReferenceWithOrWithoutExtendedBlock, ::testing::Bool());
 
 TEST(SameComponentName, Table)
 {
@@ -435,11 +444,13 @@ TEST_F(Reader, ASpectrometerYieldsOneTrackPerMeasurandSharingOneRawRecord)
         EXPECT_EQ(list[j]->ComponentIndex, 5);
         EXPECT_EQ(list[j]->ComponentSubIndex, j);
         EXPECT_FALSE(list[j]->TrackValue.isEmpty()) << j;
-        ASSERT_EQ(values(list[j]).size(), 2u);
+        EXPECT_EQ(values(list[j]).size(), 2u) << "track " << j;
         for (TTrackValue* v : values(list[j])) {
-            EXPECT_TRUE(std::isfinite(v->Result.MeanValue));
-            ASSERT_NE(v->BasicData, nullptr);
-            EXPECT_EQ(v->BasicData->Size, recordSize);
+            EXPECT_TRUE(std::isfinite(v->Result.MeanValue)) << "track " << j;
+            EXPECT_NE(v->BasicData, nullptr) << "track " << j;
+            if (v->BasicData) {
+                EXPECT_EQ(v->BasicData->Size, recordSize) << "track " << j;
+            }
         }
     }
     // The values one record produced share its raw copy; the next record has its own.
