@@ -189,6 +189,7 @@ WebMapView::WebMapView(QWidget* parent, const WebMapOptions& options)
         qCWarning(lcWebMap) << "Leaflet not found in" << m_options.LeafletFolder;
 
     m_view = new QWebEngineView(parent);
+    m_alive = m_view;
     m_view->setObjectName(QStringLiteral("WebMapView"));
     m_page = new WebMapPage(m_view);
     QWebEngineSettings* settings = m_page->settings();
@@ -206,12 +207,12 @@ WebMapView::WebMapView(QWidget* parent, const WebMapOptions& options)
 
 WebMapView::~WebMapView()
 {
-    delete m_view.data();
+    delete m_alive.data();
 }
 
 QWidget* WebMapView::widget()
 {
-    return m_view;
+    return m_alive;
 }
 
 void WebMapView::clearMarkers()
@@ -254,7 +255,7 @@ void WebMapView::enqueue(Pending entry)
         m_queue.last().Script += entry.Script;
     else
         m_queue.append(std::move(entry));
-    if (m_loaded && !m_flushScheduled && m_view) {
+    if (m_loaded && !m_flushScheduled && m_alive) {
         m_flushScheduled = true;
         QTimer::singleShot(0, m_view, [this] { flush(); });
     }
@@ -277,7 +278,7 @@ void WebMapView::flush()
     m_flushScheduled = false;
     const QList<Pending> queue = std::exchange(m_queue, {});
     for (const Pending& entry : queue) {
-        if (!m_loadSucceeded || !m_view) {
+        if (!m_loadSucceeded || !m_alive) {
             if (entry.Result)
                 entry.Result(QVariant());
             continue;

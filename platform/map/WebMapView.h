@@ -66,7 +66,7 @@ public:
     // invalid QVariant when the page could not be loaded or the view is gone).
     void runScript(const QString& script, std::function<void(const QVariant&)> result);
 
-    QWebEngineView* view() const { return m_view; }
+    QWebEngineView* view() const { return m_alive ? m_view : nullptr; }
 
     // The installed Leaflet folder (Debian's libjs-leaflet).
     static QString InstalledLeafletFolder();
@@ -85,7 +85,8 @@ private:
     void flush();
 
     WebMapOptions m_options;
-    QPointer<QWebEngineView> m_view;
+    QWebEngineView* m_view = nullptr;
+    QPointer<QWidget> m_alive; // the view, until whoever holds it has deleted it
     WebMapPage* m_page = nullptr;
     bool m_loaded = false;
     bool m_loadSucceeded = false;
