@@ -204,3 +204,27 @@ TEST_F(WebMapViewTest, ThePageStaysWhenSomethingTriesToNavigateAway)
     SpinUntil([] { return false; }, 500);
     EXPECT_EQ(titlesOf(stateOf(map)), QStringList{QStringLiteral("stays")});
 }
+
+TEST_F(WebMapViewTest, TheBoundsFollowTheWindowsSizeUntilTheUserTakesTheMap)
+{
+    for (const bool userTookIt : {false, true}) {
+        WebMapView map;
+        show(map);
+        map.zoomToBounds({50.60, 12.60}, {50.70, 12.75});
+        const int fitted = stateOf(map).value(QStringLiteral("zoom")).toInt();
+        if (userTookIt)
+            evaluate(map, QStringLiteral("document.getElementById('map').dispatchEvent(new MouseEvent('mousedown')); 1"));
+        map.widget()->resize(200, 150);
+        ASSERT_TRUE(SpinUntil([&] {
+            return stateOf(map).value(QStringLiteral("size")).toObject().value(QStringLiteral("width")).toInt() == 200;
+        }));
+        const QJsonObject state = stateOf(map);
+        if (userTookIt) {
+            EXPECT_EQ(state.value(QStringLiteral("zoom")).toInt(), fitted) << "the user's view stays";
+        } else {
+            EXPECT_LT(state.value(QStringLiteral("zoom")).toInt(), fitted) << "fitted again into the smaller window";
+            const QJsonObject shown = state.value(QStringLiteral("shown")).toObject();
+            EXPECT_TRUE(contains(shown, 50.60, 12.60) && contains(shown, 50.70, 12.75));
+        }
+    }
+}
