@@ -251,11 +251,16 @@ void WebMapView::call(const char* function, const QString& jsonArguments)
 
 void WebMapView::enqueue(Pending entry)
 {
+    if (!m_alive) {
+        if (entry.Result)
+            entry.Result(QVariant());
+        return;
+    }
     if (!entry.Result && !m_queue.isEmpty() && !m_queue.last().Result)
         m_queue.last().Script += entry.Script;
     else
         m_queue.append(std::move(entry));
-    if (m_loaded && !m_flushScheduled && m_alive) {
+    if (m_loaded && !m_flushScheduled) {
         m_flushScheduled = true;
         QTimer::singleShot(0, m_view, [this] { flush(); });
     }

@@ -118,6 +118,7 @@ TEST_F(WebMapViewTest, TitlesArriveAsTheyStand)
         QStringLiteral("<b>bold</b> & <img src=x onerror=\"window.hacked=2\">"),
         QStringLiteral("line\u2028separator\u2029and\nnewline"),
         QStringLiteral("\"); window.hacked=3; (\""),
+        QStringLiteral("%1 %2 100% %OPTIONS%"),
         QString(),
     };
     WebMapView map;
