@@ -304,9 +304,11 @@ TEST_P(CycleCommandTest, StepFramesFitForEveryComponentCount)
         CmdWriteCycle(line.port, 1, written, result);
         EXPECT_EQ(result, 0) << int(c.components);
         const auto r = requests();
-        ASSERT_EQ(r.size(), 5u) << int(c.components);
-        EXPECT_EQ(r[2].size(), c.frame) << int(c.components);
-        EXPECT_EQ(r[3].size(), c.frame) << int(c.components);
+        EXPECT_EQ(r.size(), 5u) << int(c.components);
+        if (r.size() == 5) {
+            EXPECT_EQ(r[2].size(), c.frame) << int(c.components);
+            EXPECT_EQ(r[3].size(), c.frame) << int(c.components);
+        }
 
         TZEMT_Cycle read;
         CmdReadCycle(line.port, 1, read, result);

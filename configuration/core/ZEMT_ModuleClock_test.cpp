@@ -116,7 +116,7 @@ TEST_F(ModuleClockTest, SettingSendsTheComputersTimeInTheModulesByteOrder)
         deviceType(c.deviceType);
         line.module.clearRequests();
         const TModuleClockQuestion q = ReadModuleClockForQuestion(line.port);
-        ASSERT_TRUE(q.Identified);
+        EXPECT_TRUE(q.Identified) << int(c.deviceType);
         const TModuleClockSetting set = SetModuleClockToComputerTime(line.port, q.ByteOrder, now);
         EXPECT_EQ(set.Result, 0) << int(c.deviceType);
         EXPECT_EQ(set.SetTo, QDateTime(QDate(2023, 12, 24), QTime(12, 15, 30))) << int(c.deviceType);
