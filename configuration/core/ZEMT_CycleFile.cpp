@@ -59,8 +59,11 @@ uLong ZCALLBACK memoryWrite(voidpf, voidpf stream, const void* buf, uLong size)
     const qint64 end = s->Position + qint64(size);
     if (end > MaxCycleArchiveSize)
         return 0;
-    if (end > s->Data.size())
+    if (end > s->Data.size()) {
+        if (end > s->Data.capacity())
+            s->Data.reserve(std::min<qint64>(std::max<qint64>(end, 2 * s->Data.capacity()), MaxCycleArchiveSize));
         s->Data.resize(end);
+    }
     std::memcpy(s->Data.data() + s->Position, buf, size);
     s->Position = end;
     return size;
