@@ -18,11 +18,11 @@ namespace {
 
 enum class Rounding { Down, Up };
 
-// 10^k, exact in a double for k up to 22.
+// 10^k, exact in a double for k up to 22 (infinite from 309 on).
 double powerOfTen(int k)
 {
     double p = 1;
-    for (int i = 0; i < k; ++i)
+    for (int i = 0; i < k && !std::isinf(p); ++i)
         p *= 10;
     return p;
 }
@@ -85,7 +85,7 @@ int64_t roundToInt64(double v)
     return static_cast<int64_t>(std::nearbyint(std::clamp(v, -limit, limit)));
 }
 
-// Delphi's MulDiv for the font height: halves away from zero.
+// Points to pixels for a resolution: a * b / c with halves away from zero.
 int mulDiv(int a, int b, int c) { return c == 0 ? 0 : static_cast<int>(std::lround(double(a) * b / c)); }
 
 QPen linePen(const QColor& color, int width)
@@ -93,7 +93,7 @@ QPen linePen(const QColor& color, int width)
     return QPen(color, std::max(width, 0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-// Text drawn from its cell's top-left corner, as the toolkit of the original program places text.
+// Text placed by its cell's top-left corner, the point every text position of the diagram gives.
 void drawTextAt(QPainter& canvas, int x, int y, const QString& text)
 {
     canvas.drawText(x, y + canvas.fontMetrics().ascent(), text);
@@ -154,9 +154,9 @@ constexpr int32_t MaxSmoothRange = 32767;
 
 // Collects what one track draws in its own colour and draws it in few calls. Of each connected line a
 // pixel column keeps only its first, lowest, highest and last point: the column's other points lie on
-// the vertical run between those, so the lines cover the same pixels. Error bars
-// are grey and are drawn at once, after everything collected so far, so that the order of grey and
-// coloured pixels stays that of drawing value by value.
+// the vertical run between those, so the lines cover the same pixels. Error bars are grey and are drawn
+// at once, after everything collected so far, so that grey and coloured pixels overlap as they would
+// when drawn value by value.
 class TrackPainter {
 public:
     TrackPainter(QPainter& canvas, const TTrackStyle& style)
@@ -216,7 +216,7 @@ public:
             drawSegments(m_line.lines);
             if (!m_squares.empty()) {
                 m_canvas.setBrush(m_color);
-                m_canvas.setPen(QPen(m_color, std::max<int>(m_width, 0), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+                m_canvas.setPen(QPen(m_color, m_width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
                 m_canvas.drawRects(m_squares.data(), int(m_squares.size()));
             }
         }
