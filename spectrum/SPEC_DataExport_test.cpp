@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -667,6 +668,509 @@ TEST(FormatCalibrationConstant, CountsAndTextsByMode)
         EXPECT_EQ(FormatCalibrationConstant(k, 3, index, text), 16);
         EXPECT_EQ(text, QString::fromLatin1(expected)) << int(index);
     }
+}
+
+
+// --- The painter ---------------------------------------------------------------------------------
+
+struct DrawnText {
+    QString text;
+    QPoint at; // the start of the base line in canvas pixels
+    bool rotated = false;
+    QColor color;
+};
+
+// A canvas that keeps the texts painted on it (and nothing else).
+class TextRecordingEngine : public QPaintEngine {
+public:
+    TextRecordingEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
+    QList<DrawnText> texts;
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & DirtyTransform)
+            m_transform = state.transform();
+        if (state.state() & DirtyPen)
+            m_pen = state.pen();
+    }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        texts.append({item.text(), m_transform.map(p).toPoint(), m_transform.isRotating(), m_pen.color()});
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+private:
+    QTransform m_transform;
+    QPen m_pen;
+};
+
+class TextRecordingDevice : public QPaintDevice {
+public:
+    TextRecordingDevice(int width, int height)
+        : m_width(width), m_height(height)
+    {
+    }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    QList<DrawnText>& texts() { return m_engine.texts; }
+    // The first text beginning with Prefix, or nullptr.
+    const DrawnText* find(const QString& prefix) const
+    {
+        for (const DrawnText& t : m_engine.texts)
+            if (t.text.startsWith(prefix))
+                return &t;
+        return nullptr;
+    }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_width;
+        case PdmHeight: return m_height;
+        case PdmWidthMM: return m_width * 254 / 960;
+        case PdmHeightMM: return m_height * 254 / 960;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    int m_width;
+    int m_height;
+    mutable TextRecordingEngine m_engine;
+};
+
+// One spectrometer value to paint (component 64 channels of 32 mV unless told otherwise).
+struct Paintable : HandTrack {
+    explicit Paintable(uint8_t revision, int32_t capability = 0x030000)
+        : HandTrack(7, revision, capability)
+    {
+    }
+    int32_t paint(QPaintDevice& device, const QRect& rect, uint32_t flags, int32_t zoom, int32_t cursorX,
+                  QString* suffix = nullptr)
+    {
+        EncodeSpectrometerConfiguration(cfg, component, 0, BigEndian);
+        QPainter p(&device);
+        QString s = QStringLiteral("unchanged");
+        int32_t max = -1;
+        DrawSpectrumView(p, rect, id, component, *values.front(), s, flags, max, zoom, cursorX);
+        if (suffix)
+            *suffix = s;
+        return max;
+    }
+};
+
+QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+const QColor Black(0, 0, 0);
+const QColor White(255, 255, 255);
+const QColor Red(255, 0, 0);
+const QColor Silver(0xC0, 0xC0, 0xC0);
+const QColor Grey(0x80, 0x80, 0x80);
+
+// A rectangle whose plot is 640 pixels wide (10 per channel of 64) and 400 high, whatever the font.
+QRect roundRect(const QPaintDevice& device)
+{
+    const QRect first(0, 0, 800, 600);
+    const TSpectrumViewLayout g = GetSpectrumViewLayout(device, first, 64);
+    return QRect(0, 0, 800 - (g.PlotRight - g.PlotLeft - 640), 600 - (g.PlotBottom - g.PlotTop - 400));
+}
+
+class PainterTest : public ::testing::Test {
+protected:
+    PainterTest()
+        : image(800, 600, QImage::Format_RGB32)
+    {
+        image.fill(Qt::blue);
+        rect = roundRect(image);
+        g = GetSpectrumViewLayout(image, rect, 64);
+    }
+    // Bar centre of channel i: 10 pixels a channel, the bar 6 pixels wide (half width 5 - 2).
+    int xc(int i) const { return g.PlotLeft + 10 * i + 5; }
+
+    QImage image;
+    QRect rect;
+    TSpectrumViewLayout g;
+};
+
+TEST_F(PainterTest, TheLayoutGivesWholePixelsPerChannel)
+{
+    EXPECT_EQ(g.PlotRight - g.PlotLeft, 640);
+    EXPECT_EQ(g.PlotBottom - g.PlotTop, 400);
+    EXPECT_DOUBLE_EQ(g.BarPitch, 10);
+    EXPECT_GT(g.PlotLeft, g.Margin);
+    EXPECT_EQ(g.RowHeight, int(std::nearbyint(1.5 * g.TextHeight)));
+    EXPECT_EQ(g.FontHeight, 11); // 8 points at 96 dots per inch
+
+    Paintable v(6);
+    v.cfg.CalculationMode = 8;
+    v.add(at(12, 0), spectrumRecord(64, 60, 0, 0, 0, {}));
+    v.paint(image, rect, 0, 0, 0);
+    // The rectangle is white with a black frame; outside it nothing is touched.
+    EXPECT_EQ(pixel(image, 0, 300), Black);
+    EXPECT_EQ(pixel(image, rect.width() - 1, 300), Black);
+    EXPECT_EQ(pixel(image, 5, rect.height() - 1), Black);
+    EXPECT_EQ(pixel(image, 3, 3), White);
+    if (rect.width() < image.width()) {
+        EXPECT_EQ(pixel(image, rect.width(), 300), QColor(Qt::blue));
+    }
+    // The plot frame.
+    EXPECT_EQ(pixel(image, g.PlotLeft, 300), Black);
+    EXPECT_EQ(pixel(image, g.PlotRight - 1, 300), Black);
+    EXPECT_EQ(pixel(image, 400, g.PlotTop), Black);
+    EXPECT_EQ(pixel(image, 400, g.PlotBottom - 1), Black);
+    EXPECT_EQ(pixel(image, g.PlotLeft + 1, g.PlotTop + 1), White);
+    EXPECT_EQ(pixel(image, g.PlotRight, 300), White);
+}
+
+struct BarCase {
+    const char* what;
+    uint32_t flags;
+    int32_t zoom;
+    std::vector<std::pair<int, int32_t>> counts; // channel, count
+    int32_t max;
+    std::vector<std::pair<int, int>> heights; // channel, bar height in pixels (0: no bar)
+};
+
+TEST_F(PainterTest, BarHeightsInLinearAndLogarithmicView)
+{
+    const BarCase cases[] = {
+        // Linear, full scale the maximum 200: 2 pixels a count.
+        {"linear", 0, 0, {{5, 200}, {6, 100}, {7, 3}, {8, 1}, {10, -50}}, 200, {{5, 400}, {6, 200}, {7, 6}, {8, 2}, {10, 0}, {11, 0}}},
+        // Zoom 500: 0.8 pixels a count; counts above 500 stop at the plot height.
+        {"linear, zoom 500", 0, 500, {{5, 1000}, {6, 250}, {7, 501}}, 1000, {{5, 400}, {6, 200}, {7, 400}}},
+        // Logarithmic with zoom 0: base 2; the maximum 256 gives 8 decades of 50 pixels; a count of 1
+        // has no height.
+        {"log base 2", 1, 0, {{5, 256}, {6, 16}, {7, 2}, {8, 1}}, 256, {{5, 400}, {6, 200}, {7, 50}, {8, 0}}},
+        // Base 10: the maximum 256 rounds up to 3 decades of 133.3 pixels.
+        {"log base 10", 1, 10, {{5, 256}, {6, 100}, {7, 10}}, 256, {{5, 321}, {6, 267}, {7, 133}}},
+        {"nothing counted", 0, 0, {}, 0, {{5, 0}, {6, 0}}},
+        {"log of nothing", 1, 0, {{3, -7}}, 0, {{3, 0}}},
+    };
+    for (const BarCase& c : cases) {
+        image.fill(Qt::blue);
+        Paintable v(6);
+        v.cfg.CalculationMode = 8;
+        std::vector<int32_t> counts(64, 0);
+        for (auto [ch, n] : c.counts)
+            counts[size_t(ch)] = n;
+        v.add(at(12, 0), spectrumRecord(64, 60, 0, 0, 0, counts));
+        EXPECT_EQ(v.paint(image, rect, c.flags, c.zoom, 0), c.max) << c.what;
+        const int PB = g.PlotBottom;
+        for (auto [ch, h] : c.heights) {
+            const int x = xc(ch);
+            if (h == 0) {
+                EXPECT_EQ(pixel(image, x, PB - 3), White) << c.what << " channel " << ch;
+                continue;
+            }
+            // The top outline row, white above it (or the frame), silver inside.
+            EXPECT_EQ(pixel(image, x, PB - h), Black) << c.what << " channel " << ch;
+            if (h < 400) {
+                EXPECT_EQ(pixel(image, x, PB - h - 1), White) << c.what << " channel " << ch;
+            }
+            if (h > 2) {
+                EXPECT_EQ(pixel(image, x, PB - h + 1), Silver) << c.what << " channel " << ch;
+            }
+            // Six pixels wide: outlines at xc - 3 and xc + 2.
+            EXPECT_EQ(pixel(image, x - 3, PB - 2), Black) << c.what << " channel " << ch;
+            EXPECT_EQ(pixel(image, x + 2, PB - 2), Black) << c.what << " channel " << ch;
+            EXPECT_EQ(pixel(image, x - 4, PB - 2), White) << c.what << " channel " << ch;
+        }
+    }
+}
+
+// Mode 0 at 5 keV/mV: Po-218 covers spectrum channels 34-38, Po-216 39-42, Po-214 43-48, Po-212 49-57.
+TEST_F(PainterTest, RoiRowsAndBands)
+{
+    Paintable v(5);
+    v.cfg.CalculationMode = 0;
+    v.cfg.EnergyGain = 5;
+    v.add(at(12, 0), spectrumRecord(64, 60, 0, 0, 0, std::vector<int32_t>(64, 1)));
+    v.paint(image, rect, 0, 1000, 0); // bars of 0.4 pixels: none
+    const int left = rect.left() + 2 * g.Margin;
+    const struct {
+        int lo, hi;
+    } bands[] = {{34, 38}, {39, 42}, {43, 48}, {49, 57}};
+    for (int k = 0; k < 4; ++k) {
+        const int y = g.PlotTop + k * (g.RowHeight + g.RowGap);
+        const int xa = g.PlotLeft + 10 * bands[k].lo;
+        const int xb = g.PlotLeft + 10 * (bands[k].hi + 1);
+        EXPECT_EQ(pixel(image, left, y + g.RowHeight / 2), Black) << "row frame " << k;
+        EXPECT_EQ(pixel(image, g.PlotRight - 1, y + g.RowHeight / 2), Black) << "row frame " << k;
+        EXPECT_EQ(pixel(image, xa, y + g.RowHeight / 2), Grey) << "band " << k;
+        EXPECT_EQ(pixel(image, xb - 1, y + g.RowHeight / 2), Grey) << "band " << k;
+        EXPECT_EQ(pixel(image, xa + 1, y + 1), Silver) << "band " << k;
+        EXPECT_EQ(pixel(image, xa - 2, y + g.RowHeight / 2), White) << "band " << k;
+        // The grey lines reach down to the plot's bottom.
+        EXPECT_EQ(pixel(image, xa, g.PlotBottom - 2), Grey) << "line " << k;
+        EXPECT_EQ(pixel(image, xb, g.PlotBottom - 2), Grey) << "line " << k;
+        // The count sum in red inside the band, the label in the left column.
+        bool red = false;
+        for (int x = xa + 1; x < xb - 1 && !red; ++x)
+            for (int yy = y + 1; yy < y + g.RowHeight - 1 && !red; ++yy)
+                red = pixel(image, x, yy).red() > 200 && pixel(image, x, yy).green() < 100;
+        EXPECT_TRUE(red) << "sum " << k;
+        bool label = false;
+        for (int x = left + 1; x < g.PlotLeft && !label; ++x)
+            for (int yy = y + 1; yy < y + g.RowHeight - 1 && !label; ++yy)
+                label = pixel(image, x, yy).lightness() < 100;
+        EXPECT_TRUE(label) << "label " << k;
+    }
+    // No fifth row.
+    EXPECT_EQ(pixel(image, left, g.PlotTop + 4 * (g.RowHeight + g.RowGap) + g.RowHeight / 2), White);
+
+    // The texts: labels and sums (5 channels of 1 count in Po-218).
+    TextRecordingDevice rec(800, 600);
+    v.paint(rec, rect, 0, 0, 0);
+    const DrawnText* label = rec.find(QStringLiteral("Po-216"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->at.x(), rect.left() + 3 * g.Margin);
+    ASSERT_NE(rec.find(QStringLiteral("5")), nullptr);
+    EXPECT_EQ(rec.find(QStringLiteral("5"))->color, Red);
+
+    // From mode 11 on there are no ROI rows.
+    Paintable core(6);
+    core.cfg.CalculationMode = 11;
+    core.add(at(12, 0), spectrumRecord(64, 60, 0, 0, 0, {}));
+    core.paint(image, rect, 0, 0, 0);
+    EXPECT_EQ(pixel(image, left, g.PlotTop + g.RowHeight / 2), White);
+}
+
+TEST_F(PainterTest, TheCursorSelectsTheChannelRightOfASlotEdge)
+{
+    // Slot edges at PlotLeft + 10 (i + 1); half a slot is 5 pixels.
+    const struct {
+        int dx;
+        int32_t channel;
+    } cases[] = {{5, -1}, {10, 1}, {15, 1}, {16, -1}, {100, 10}, {105, 10}, {106, -1}, {109, -1}, {110, 11}, {630, 63}, {640, -1}, {645, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SpectrumCursorChannel(g, g.PlotLeft + c.dx), c.channel) << c.dx;
+
+    Paintable v(5);
+    v.cfg.CalculationMode = 0;
+    v.cfg.EnergyGain = 5;
+    std::vector<int32_t> counts(64, 100);
+    counts[10] = 77;
+    v.add(at(12, 0), spectrumRecord(64, 60, 0, 0, 0, counts));
+    v.paint(image, rect, 0, 100, 0);
+    EXPECT_EQ(pixel(image, xc(10) - 3, g.PlotBottom - 2), Black);
+
+    // Moving to the left half of channel 10's slot outlines bar 10 in red and shows the read-out.
+    v.paint(image, rect, 0, 100, g.PlotLeft + 100);
+    EXPECT_EQ(pixel(image, xc(10) - 3, g.PlotBottom - 2), Red);
+    EXPECT_EQ(pixel(image, xc(10) - 3, g.PlotBottom - 300), Red); // 77 counts: 308 pixels
+    EXPECT_EQ(pixel(image, xc(11) - 3, g.PlotBottom - 2), Black);
+    EXPECT_EQ(pixel(image, xc(9) - 3, g.PlotBottom - 2), Black);
+    const int boxRight = rect.left() + 2 * g.Margin + 4 * g.ColumnWidth;
+    EXPECT_EQ(pixel(image, boxRight - 2, rect.top() + g.Margin + 2), Silver);
+    EXPECT_EQ(pixel(image, boxRight - 1, rect.top() + g.Margin + 2), White);
+    // The next move gives bar 10 its black outline back.
+    v.paint(image, rect, 0, 100, g.PlotLeft + 110);
+    EXPECT_EQ(pixel(image, xc(10) - 3, g.PlotBottom - 2), Black);
+    EXPECT_EQ(pixel(image, xc(11) - 3, g.PlotBottom - 2), Red);
+
+    // The read-out: the plot index, and pulse height and energy of its upper edge with the window
+    // offset: channel 10 + 2 ends at 13 * 32 = 416 mV, 2080 keV.
+    v.cfg.WindowOffset = 2;
+    TextRecordingDevice rec(800, 600);
+    v.paint(rec, rect, 0, 100, g.PlotLeft + 102);
+    const DrawnText* selected = rec.find(QStringLiteral("Selected"));
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->text, QStringLiteral("Selected: (10) 416 mv / 2080 keV"));
+    EXPECT_EQ(selected->color, Red);
+    EXPECT_EQ(selected->at.x(), rect.left() + 2 * g.Margin + 2 * g.ColumnWidth);
+    ASSERT_NE(rec.find(QStringLiteral("Counts")), nullptr);
+    EXPECT_EQ(rec.find(QStringLiteral("Counts"))->text, QStringLiteral("Counts: 77 cts"));
+    // A cursor update paints no frame, header, ROI or scale texts.
+    for (const DrawnText& t : rec.texts())
+        EXPECT_TRUE(t.text.startsWith(QStringLiteral("Selected")) || t.text.startsWith(QStringLiteral("Counts")))
+            << t.text.toStdString();
+}
+
+TEST_F(PainterTest, ScalesRunUpwardUnderAndOverThePlot)
+{
+    Paintable v(5);
+    v.cfg.CalculationMode = 0;
+    v.cfg.EnergyGain = 5;
+    v.add(at(12, 0), spectrumRecord(64, 60, 0, 0, 0, {}));
+    TextRecordingDevice rec(800, 600);
+    v.paint(rec, rect, 0, 0, 0);
+    // Channel 0: its number under its bar, 32 mV below that and 160 keV over the plot at its slot's edge.
+    const DrawnText* channel = nullptr;
+    for (const DrawnText& t : rec.texts())
+        if (t.text == QStringLiteral("0") && t.rotated)
+            channel = &t;
+    ASSERT_NE(channel, nullptr);
+    const int th = g.TextHeight;
+    const QFontMetrics fm(SpectrumViewFont(96), &rec);
+    // Turned text: its base line lies ascent pixels right of the cell's left edge.
+    EXPECT_EQ(channel->at.x(), xc(0) - th / 2 + fm.ascent());
+    EXPECT_EQ(channel->at.y(), g.PlotBottom + fm.horizontalAdvance(QStringLiteral("0")) + g.Margin);
+    const DrawnText* mv = rec.find(QStringLiteral("32 mV"));
+    ASSERT_NE(mv, nullptr);
+    EXPECT_TRUE(mv->rotated);
+    EXPECT_EQ(mv->at.x(), g.PlotLeft + 10 - th / 2 + fm.ascent());
+    const DrawnText* kev = rec.find(QStringLiteral("160 keV"));
+    ASSERT_NE(kev, nullptr);
+    EXPECT_EQ(kev->at.y(), g.PlotTop - g.Margin);
+    // The label step: text height / 10 pixels + 1 channels.
+    const int step = th / 10 + 1;
+    EXPECT_NE(rec.find(QString::number(32 * (step + 1)) + QStringLiteral(" mV")), nullptr);
+    if (step > 1) {
+        EXPECT_EQ(rec.find(QStringLiteral("64 mV")), nullptr);
+    }
+}
+
+struct HeaderCase {
+    const char* what;
+    uint8_t mode, revision, detector;
+    std::array<int32_t, 6> clipBoard;
+    float c6, c8;
+    std::vector<const char*> present;
+    std::vector<const char*> absent;
+};
+
+TEST_F(PainterTest, HeaderValuesByMode)
+{
+    const HeaderCase cases[] = {
+        {"mode 0", 0, 13, 3, {7, 300, 100, 9, 5400, 0}, 0.5f, 0,
+         {"Sample Time: 600 sec.", "Life Time: 598.5 sec.", "Total Hi-E: 2000 cts", "Total Lo-E: 123 cts"},
+         {"Po212", "Tailing", "Gamma", "Commulative", "Ra223"}},
+        {"mode 1", 1, 13, 3, {7, 300, 100, 9, 5400, 0}, 0.5f, 0, {"Po212(n-1): 7 cts"}, {"Tailing", "Gamma"}},
+        {"mode 7, revision 9", 7, 9, 3, {7, 300, 100, 9, 5400, 0}, 0.5f, 0, {"Po212(n-1): 7 cts"}, {"Tailing", "Gamma"}},
+        // J = (300 - 100) / 100 * 0.5 = 1: 100 * 1 / 2 = 50.
+        {"mode 7, revision 13", 7, 13, 3, {7, 300, 100, 9, 5400, 0}, 0.5f, 0,
+         {"Po212(n-1): 7 cts", "Tailing: 50.0 %", "Gamma background: 9 cts", "Commulative Period: 1.50 hrs"}, {}},
+        {"mode 7, revision 12, detector 2", 7, 12, 2, {7, 300, 100, 9, 5400, 0}, 0.5f, 0, {"Tailing: 50.0 %"},
+         {"Gamma", "Commulative"}},
+        // Without counts the constant 8 is J: 25 / 1.25 = 20.
+        {"tailing from constant 8", 7, 10, 4, {0, 0, 0, 1, 0, 0}, 0.5f, 0.25f, {"Tailing: 20.0 %", "Gamma background: 1 cts"}, {}},
+        // J = 0.5: 33.33.
+        {"tailing a third", 7, 10, 0, {0, 150, 100, 0, 0, 0}, 1, 0, {"Tailing: 33.3 %"}, {}},
+        {"tailing over a count of 0", 7, 10, 0, {0, 300, 0, 0, 0, 0}, 0.5f, 0, {"Tailing: -"}, {"Tailing: -N", "Tailing: I", "Tailing: N"}},
+        {"tailing of J = -1 from constant 8", 7, 10, 0, {0, 0, 0, 0, 0, 0}, 0, -1, {"Tailing: -"}, {"Tailing: -I", "Tailing: N"}},
+        {"tailing of J = -1 from counts", 7, 10, 0, {0, 100, 300, 0, 0, 0}, 1.5f, 0, {"Tailing: -"}, {"Tailing: -I", "Tailing: N"}},
+        {"mode 9", 9, 13, 0, {11, 12, 13, 0, 0, 0}, 0, 0, {"Ra223(n-1): 11 cts", "Th227(n-1): 12 cts", "Po212(n-1): 13 cts"}, {"Tailing"}},
+    };
+    const QFontMetrics fm(SpectrumViewFont(96), &image);
+    for (const HeaderCase& c : cases) {
+        Paintable v(c.revision);
+        v.cfg.CalculationMode = c.mode;
+        v.cfg.DetectorType = c.detector;
+        v.cfg.CalibrationConstants[6] = c.c6;
+        v.cfg.CalibrationConstants[8] = c.c8;
+        v.add(at(12, 0), spectrumRecord(64, 600, 1500, 2000, 123, {}, c.clipBoard));
+        TextRecordingDevice rec(800, 600);
+        v.paint(rec, rect, 0, 0, 0);
+        for (const char* text : c.present)
+            EXPECT_NE(rec.find(QString::fromLatin1(text)), nullptr) << c.what << ": " << text;
+        for (const char* text : c.absent)
+            EXPECT_EQ(rec.find(QString::fromLatin1(text)), nullptr) << c.what << ": " << text;
+    }
+    // Places: two lines a font height apart, columns C apart.
+    Paintable v(13);
+    v.cfg.CalculationMode = 7;
+    v.cfg.DetectorType = 3;
+    v.add(at(12, 0), spectrumRecord(64, 600, 1500, 2000, 123, {}, {7, 300, 100, 9, 5400, 0}));
+    TextRecordingDevice rec(800, 600);
+    v.paint(rec, rect, 0, 0, 0);
+    const int m = g.Margin;
+    const int C = g.ColumnWidth;
+    const int y1 = rect.top() + m + fm.ascent();
+    const int y2 = y1 + g.FontHeight;
+    const struct {
+        const char* text;
+        int x, y;
+    } places[] = {
+        {"Sample Time", 2 * m, y1},           {"Life Time", 2 * m, y2},         {"Total Hi-E", 2 * m + C, y1},
+        {"Total Lo-E", 2 * m + C, y2},        {"Po212", 2 * m + 2 * C, y1},     {"Tailing", 2 * m + 2 * C, y2},
+        {"Gamma background", 3 * m + 3 * C, y1}, {"Commulative", 3 * m + 3 * C, y2},
+    };
+    for (const auto& p : places) {
+        const DrawnText* t = rec.find(QString::fromLatin1(p.text));
+        ASSERT_NE(t, nullptr) << p.text;
+        EXPECT_EQ(t->at, QPoint(rect.left() + p.x, p.y)) << p.text;
+        EXPECT_EQ(t->color, Black) << p.text;
+    }
+}
+
+TEST_F(PainterTest, ValueSuffixAndMaximum)
+{
+    const struct {
+        uint8_t mode;
+        int32_t specifier;
+        const char* suffix;
+    } cases[] = {{7, 4, "(Unat)"}, {7, 3, ""}, {0, 4, ""}, {8, 4, ""}};
+    for (const auto& c : cases) {
+        Paintable v(13);
+        v.cfg.CalculationMode = c.mode;
+        v.add(at(12, 0), spectrumRecord(64, 60, 0, 0, 0, {1, 9, 4}));
+        v.values.front()->Result.Specifier = c.specifier;
+        QString suffix;
+        EXPECT_EQ(v.paint(image, rect, 0, 0, 0, &suffix), 9);
+        EXPECT_EQ(suffix, QString::fromLatin1(c.suffix)) << int(c.mode) << " " << c.specifier;
+    }
+    // A value without its raw record paints an empty spectrum.
+    Paintable v(6);
+    v.add(at(12, 0), spectrumRecord(64, 60, 0, 0, 0, {1, 9, 4}));
+    v.values.front()->BasicData = nullptr;
+    EXPECT_EQ(v.paint(image, rect, 0, 0, 0), 0);
+    // So does a rectangle too small for the scales.
+    v.values.front()->BasicData = v.records.front().get();
+    EXPECT_EQ(v.paint(image, QRect(0, 0, 40, 30), 0, 0, 7), 9);
+}
+
+// A 1024-channel spectrum of a radon and thoron measurement (2500 mV, 4 keV per mV).
+TEST_F(PainterTest, Screenshot)
+{
+    Paintable v(5, 0x040404);
+    v.cfg.SpectrometerName = QStringLiteral("Alpha");
+    v.cfg.ADCResolution = 4;
+    v.cfg.EnergyGain = 4;
+    v.cfg.CalculationMode = 0;
+    std::vector<int32_t> counts(1024);
+    const struct {
+        double energy, height;
+    } peaks[] = {{6002, 900}, {6778, 260}, {7687, 700}, {8785, 150}};
+    for (int i = 0; i < 1024; ++i) {
+        const double e = (i + 0.5) * 2500.0 / 1024 * 4;
+        double c = 20 * std::exp(-e / 3000);
+        for (const auto& p : peaks) {
+            const double d = e - p.energy;
+            c += p.height * (d < 0 ? std::exp(d / 120) : std::exp(-d * d / (2 * 40 * 40)));
+        }
+        counts[size_t(i)] = int32_t(c);
+    }
+    v.add(at(12, 0), spectrumRecord(1024, 3600, 12000, 64000, 2100, counts, {5, 0, 0, 0, 0, 0}));
+    QImage shot(1000, 640, QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    const QRect all(0, 0, 1000, 640);
+    v.paint(shot, all, 0, 0, 0);
+    const TSpectrumViewLayout layout = GetSpectrumViewLayout(shot, all, 1024);
+    v.paint(shot, all, 0, 0, layout.PlotLeft + int(std::nearbyint(615 * layout.BarPitch)));
+    EXPECT_TRUE(shot.save(QDir(ScreenshotFolder()).filePath(QStringLiteral("SpectrumView.png"))));
+    shot.fill(Qt::white);
+    v.paint(shot, all, SpectrumViewLogarithmic, 10, 0);
+    EXPECT_TRUE(shot.save(QDir(ScreenshotFolder()).filePath(QStringLiteral("SpectrumViewLogarithmic.png"))));
 }
 
 } // namespace
