@@ -13,7 +13,9 @@ constexpr char16_t High[32] = {
 
 char toByte(char32_t c)
 {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+    // Control characters 0x80 to 0x9F keep their byte as well: texts built byte by byte as Latin-1
+    // (names packed into calibration constants, say) are written back with the bytes they came from.
+    if (c <= 0xFF)
         return char(c);
     for (int i = 0; i < 32; ++i)
         if (High[i] == c)

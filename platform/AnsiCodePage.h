@@ -5,8 +5,9 @@
 // characters, "€", "µ", "²" and "³"), so files move between machines unchanged.
 //
 // The five bytes that Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the
-// control characters of the same number, as the platform's own conversion reads them. A character the
-// code page lacks is written as "?".
+// control characters of the same number, as the platform's own conversion reads them; every character
+// up to U+00FF is written as the byte of its number, so a text built byte by byte as Latin-1 keeps its
+// bytes. Any other character the code page lacks is written as "?".
 
 #include <QByteArray>
 #include <QString>

@@ -32,6 +32,8 @@ TEST(AnsiCodePage, EveryByteReadsBackAsItself)
     EXPECT_EQ(ToAnsi(FromAnsi(all)), all);
     // The unassigned bytes read as the control characters of the same number.
     EXPECT_EQ(FromAnsi(QByteArray("\x81\x8D\x8F\x90\x9D")), QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D"));
+    // Texts built byte by byte as Latin-1 keep their bytes.
+    EXPECT_EQ(ToAnsi(QString::fromUtf16(u"\u0080\u0099\u009F")), QByteArray("\x80\x99\x9F"));
 }
 
 TEST(AnsiCodePage, CharactersTheCodePageLacksBecomeQuestionMarks)
