@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +94,16 @@ QIcon clockIcon()
 
 QIcon glyph(QWidget* w, QStyle::StandardPixmap pixmap) { return w->style()->standardIcon(pixmap, nullptr, w); }
 
+// A control of fixed width whose text must show whole: its font shrinks until the text fits.
+void fitWidth(QWidget* w, int width)
+{
+    QFont font = w->font();
+    while (w->sizeHint().width() > width && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        w->setFont(font);
+    }
+}
+
 // The text of a "lang" file's first line as a whole number; anything else is a conversion failure, as
 // for any number read from a text.
 int cultureIndexFromLine(const QString& line)
@@ -102,6 +113,19 @@ int cultureIndexFromLine(const QString& line)
     if (!ok)
         throw ZemtError(QStringLiteral("'%1' is not a valid integer value").arg(line));
     return index;
+}
+
+// The same for a narrow list's placeholder, beside the list's arrow and frame.
+void fitPlaceholder(QComboBox* combo, int width)
+{
+    const int arrowAndFrame = combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo) + 14;
+    QFont font = combo->parentWidget() ? combo->parentWidget()->font() : combo->font();
+    combo->setFont(font);
+    while (QFontMetrics(font).horizontalAdvance(combo->placeholderText()) + arrowAndFrame > width
+           && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        combo->setFont(font);
+    }
 }
 
 } // namespace
@@ -324,10 +348,18 @@ void TZMT_ManagerWindow::retranslate()
         const QString text = Translator1.translate(it.value());
         if (auto* label = qobject_cast<QLabel*>(it.key()))
             label->setText(text);
-        else if (auto* check = qobject_cast<QCheckBox*>(it.key()))
+        else if (auto* check = qobject_cast<QCheckBox*>(it.key())) {
             check->setText(text);
-        else if (auto* combo = qobject_cast<QComboBox*>(it.key()))
+            if (check == RS485CheckBox) {
+                check->setFont(font());
+                fitWidth(check, PortListWidth);
+            }
+        }
+        else if (auto* combo = qobject_cast<QComboBox*>(it.key())) {
             combo->setPlaceholderText(text);
+            if (combo == ComPortComboBox)
+                fitPlaceholder(combo, PortListWidth);
+        }
     }
 }
 
@@ -554,6 +586,11 @@ void TZMT_ManagerWindow::GetAvailableComPorts()
         ComPortComboBox->addItem(PortListEntry(n));
     }
     ComPortComboBox->addItem(TcpIpEntry);
+    // The list is narrow; its drop-down shows the long names of ports from 10 on whole.
+    int widest = 0;
+    for (int i = 0; i < ComPortComboBox->count(); ++i)
+        widest = std::max(widest, ComPortComboBox->fontMetrics().horizontalAdvance(ComPortComboBox->itemText(i)));
+    ComPortComboBox->view()->setMinimumWidth(widest + 24);
 }
 
 void TZMT_ManagerWindow::InitComPort(TComPort& Port)
