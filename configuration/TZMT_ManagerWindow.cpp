@@ -394,6 +394,7 @@ void TZMT_ManagerWindow::FormCreate()
     if (!appData.isEmpty() && DMStyleConfig)
         DMStyleConfig->SetConfigPath(QDir(appData).filePath(StandardBaseDirectory + QLatin1Char('/') + StandardConfigDirectory));
 
+    InvalidCycle.CycleInformation.Valid = 0;
     TComPort port = GetComPort();
     InitComPort(port);
     SetComPort(port);

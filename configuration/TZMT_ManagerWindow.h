@@ -13,6 +13,7 @@
 #include "Localizer.h"
 #include "Modems.h"
 #include "ZEMT_Communication.h"
+#include "ZEMT_Cycle.h"
 #include "ZEMT_GlobalDefinitions.h"
 
 #include <QComboBox>
@@ -115,6 +116,8 @@ public:
     TZEMT_Configuration ZMTConfiguration;
     // Component index -> display name.
     QMap<int, QString> DisplayNames;
+    // A cycle marked invalid at creation.
+    TZEMT_Cycle InvalidCycle;
 
     // The dialogs of the routes; created after this window, handed over by the program.
     TTcpIpDialogForm* TcpIpDialog = nullptr;
