@@ -17,3 +17,12 @@ struct TFormatSettings {
 TFormatSettings& FormatSettings();
 // Fills the record from the system locale (done once on first use).
 void LoadFormatSettingsFromLocale();
+
+// Number texts in the two formats the programs show: General (the shortest of fixed and scientific with
+// `precision` significant digits, trailing zeros removed; scientific when the number has more integer
+// digits than `precision` or is below 0.0001, the exponent written with at least `digits` digits) and
+// Fixed (rounded to `precision` significant digits and to `digits` decimals, then written with exactly
+// `digits` decimals; scientific as in General when the integer digits exceed `precision`). The decimal
+// separator is the one of the format record. Halves round to even.
+enum class TFloatFormat { General, Fixed };
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
