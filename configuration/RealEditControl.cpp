@@ -1,7 +1,7 @@
 #include "RealEditControl.h"
 
 #include "DecimalValue.h"
-#include "FloatText.h"
+#include "Format.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -115,6 +115,6 @@ double RealGridCellChange(QTableWidget* Grid, int ACol, int ARow, TGridSnapshot&
     DebugTrace(m.captured(QStringLiteral("minor")));
     const double value = DecimalMatchValue(m);
     if (unchanged)
-        setCellText(Grid, ACol, ARow, FloatToGeneralText(value, 15));
+        setCellText(Grid, ACol, ARow, FloatToStrF(value, TFloatFormat::General, 15, 0));
     return value;
 }

@@ -1,7 +1,7 @@
 // Decimal texts as typed into number fields: a number never comes out as "not a number", and the
 // standard text a finished grid cell is rewritten to is itself accepted again with the same value.
 #include "DecimalValue.h"
-#include "FloatText.h"
+#include "Format.h"
 
 #include <cmath>
 #include <cstddef>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         __builtin_trap();
     if (!std::isfinite(*value))
         return 0;
-    const QString normalised = FloatToGeneralText(*value, 15);
+    const QString normalised = FloatToStrF(*value, TFloatFormat::General, 15, 0);
     const auto again = DecimalTextValue(normalised);
     if (!again || std::isnan(*again))
         __builtin_trap();
