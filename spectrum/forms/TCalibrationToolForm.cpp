@@ -65,6 +65,10 @@ TCalibrationToolForm::TCalibrationToolForm(QWidget* parent)
     setObjectName(QStringLiteral("CalibrationToolForm"));
     setWindowTitle(QStringLiteral("tJUSTAGE V1.0 beta"));
     setFixedSize(1043, 597);
+    // The small type of the tool's original look, so that the texts fit the fixed layout.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     auto tr = [this](const char* text) { return Translator1.translate(QString::fromUtf8(text)); };
     auto named = [](auto* widget, const char* name) {
         widget->setObjectName(QString::fromLatin1(name));
@@ -121,9 +125,11 @@ TCalibrationToolForm::TCalibrationToolForm(QWidget* parent)
     CalPointsStringGrid->verticalHeader()->hide();
     CalPointsStringGrid->verticalHeader()->setDefaultSectionSize(20);
     CalPointsStringGrid->horizontalHeader()->setStretchLastSection(true);
-    CalPointsStringGrid->setColumnWidth(gcName, 70);
-    CalPointsStringGrid->setColumnWidth(gcEnergy, 70);
-    CalPointsStringGrid->setColumnWidth(gcPosition, 110);
+    CalPointsStringGrid->setColumnWidth(gcName, 50);
+    CalPointsStringGrid->setColumnWidth(gcEnergy, 44);
+    CalPointsStringGrid->setColumnWidth(gcPosition, 122);
+    CalPointsStringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CalPointsStringGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     CalPointsStringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CalPointsStringGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     CalPointsStringGrid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -68,6 +68,10 @@ TEfficiencyForm::TEfficiencyForm(TLibraryForm& LibraryForm, QWidget* parent)
     };
     setWindowTitle(tr("Efficiency Calibration"));
     setFixedSize(895, 377);
+    // The small type of the original look, so that the grid's five columns fit beside the curve.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
 
     CurvePaintBox = named(new PaintBox(this), "CurvePaintBox");
     CurvePaintBox->setGeometry(8, 8, 601, 293);
@@ -89,8 +93,10 @@ TEfficiencyForm::TEfficiencyForm(TLibraryForm& LibraryForm, QWidget* parent)
     CalPointStringGrid->verticalHeader()->hide();
     CalPointStringGrid->verticalHeader()->setDefaultSectionSize(20);
     CalPointStringGrid->horizontalHeader()->setStretchLastSection(true);
+    const int widths[GridColumnCount - 1] = {48, 44, 44, 52};
     for (int c = 0; c < GridColumnCount - 1; ++c)
-        CalPointStringGrid->setColumnWidth(c, 50);
+        CalPointStringGrid->setColumnWidth(c, widths[c]);
+    CalPointStringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     CalPointStringGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                         | QAbstractItemView::AnyKeyPressed);
     CalPointStringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
