@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSaveFile>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -50,11 +51,12 @@ void LoadDnsSettings(QString& Address, QString& Port)
 
 void SaveDnsSettings(const QString& Address, const QString& Port)
 {
-    QFile file(DnsFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    // Written whole like every other settings file: a failure halfway leaves the previous file as it was.
+    QSaveFile file(DnsFileName);
+    if (!file.open(QIODevice::WriteOnly))
         return;
-    QTextStream out(&file);
-    out << Address << '\n' << Port << '\n';
+    file.write(Address.toUtf8() + "\r\n" + Port.toUtf8() + "\r\n");
+    file.commit();
 }
 
 TDnsAccessForm::TDnsAccessForm(QWidget* parent)
@@ -100,6 +102,9 @@ bool TDnsAccessForm::QueryRegistrationServer()
         return false;
     }
     AllocationClient.ReadTimeout = LineReadTimeout;
+    // Entries without end, or a line without end, would grow the list or the buffer while the window
+    // waits: the lookup fails then, as when the server cannot be reached.
+    bool flooded = false;
     try {
         QString request = QStringLiteral("FirstItem");
         while (AllocationClient.connected()) {
@@ -107,13 +112,23 @@ bool TDnsAccessForm::QueryRegistrationServer()
             const QString line = AllocationClient.readLine();
             if (!line.startsWith(QLatin1String("> ")))
                 break;
+            if (AllocationListBox->count() >= MaxEntries) {
+                flooded = true;
+                break;
+            }
             AllocationListBox->addItem(line);
             request = QStringLiteral("NextItem");
         }
+    } catch (const ETcpLineTooLong&) {
+        flooded = true;
     } catch (const ETcpClientError&) {
         // A silent or vanished server ends the list with what has arrived.
     }
     AllocationClient.disconnect();
+    if (flooded) {
+        AllocationListBox->clear();
+        return false;
+    }
     return true;
 }
 

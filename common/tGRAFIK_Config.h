@@ -58,6 +58,8 @@ public:
 
     static const QString SectionMessage;
     static const QString ValueMessage;
+    // Loaded settings whose base folder comes from a variable that is not set or holds no full path.
+    static const QString BaseSourceMessage;
 
 private:
     void ReadDirectories();
