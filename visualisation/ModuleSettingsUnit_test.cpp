@@ -175,7 +175,9 @@ TEST_F(ModuleSettingsTest, TheSettingsAsReadAreShown)
         ModalDriver driver;
         driver.then([&](QWidget* window) {
             auto* d = qobject_cast<TModuleSettingsDialog*>(window);
-            ASSERT_NE(d, nullptr) << c.name;
+            EXPECT_NE(d, nullptr) << c.name;
+            if (!d)
+                return;
             // The read's message came before the dialog.
             EXPECT_EQ(prompts.messageTexts(), QStringList{"Settings have been read!"}) << c.name;
             EXPECT_EQ(d->SynchronStartTimePicker->time(), c.start) << c.name;

@@ -143,7 +143,9 @@ TEST_F(StartSamplingTest, ThePayloadSentForEachChoice)
         ModalDriver driver;
         driver.then([&](QWidget* window) {
             auto* d = qobject_cast<TStartSamplingDialog*>(window);
-            ASSERT_NE(d, nullptr) << c.name;
+            EXPECT_NE(d, nullptr) << c.name;
+            if (!d)
+                return;
             offered = itemsOf(d->CycleSelectionComboBox);
             switch (c.act) {
             case Act::Keep: break;
