@@ -7,6 +7,7 @@ packages=(
   libsqlite3-dev zlib1g-dev libminizip-dev libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   qt6-webengine-dev libjs-leaflet
+  fonts-liberation
 )
 missing=()
 for p in "${packages[@]}"; do
