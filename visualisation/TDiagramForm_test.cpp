@@ -21,7 +21,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -533,6 +535,23 @@ TEST_F(DiagramWindow, PopupEntriesAndTheLabelsSetThePeriod)
     const QString all = QStringLiteral("All data: 15.03.2023 08:00:00 to 15.03.2023 12:30:00");
     EXPECT_EQ(form->PopupMinDate->actions()[2]->text(), all);
     EXPECT_EQ(form->PopupMaxDate->actions()[2]->text(), all);
+
+    // The popups belong to the pickers of their end of the period.
+    struct Popup {
+        QWidget* picker;
+        QMenu* menu;
+    };
+    for (const Popup& p : {Popup{form->DateFromPicker, form->PopupMinDate}, Popup{form->TimeFromPicker, form->PopupMinDate},
+                           Popup{form->DateToPicker, form->PopupMaxDate}, Popup{form->TimeToPicker, form->PopupMaxDate}}) {
+        QWidget* edit = p.picker->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit, &event);
+        EXPECT_TRUE(p.menu->isVisible()) << p.picker->objectName().toStdString();
+        EXPECT_FALSE((p.menu == form->PopupMinDate ? form->PopupMaxDate : form->PopupMinDate)->isVisible())
+            << p.picker->objectName().toStdString();
+        p.menu->hide();
+    }
 
     form->TimeFromPicker->setTime(QTime(10, 0));
     form->TimeToPicker->setTime(QTime(11, 0));
