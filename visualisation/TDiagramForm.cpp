@@ -241,7 +241,8 @@ TDiagramForm::TDiagramForm(QWidget* parent, const TLinks& links)
     TimeToPicker = named(new QTimeEdit(pnlMenu), "TimeToPicker");
     for (QDateEdit* picker : {DateFromPicker, DateToPicker})
         picker->setCalendarPopup(true);
-    TimeGridCheckBox = named(new QCheckBox(Trans.translate(QStringLiteral("Grid (Time)")), pnlMenu), "TimeGridCheckBox");
+    TimeGridCheckBox =
+        named(new QCheckBox(Trans.translate(QStringLiteral("Grid (Time)")), pnlMenu), "TimeGridCheckBox");
     ValueGridCheckBox =
         named(new QCheckBox(Trans.translate(QStringLiteral("Grid (Values)")), pnlMenu), "ValueGridCheckBox");
     BlackBackgroundCheckBox =
@@ -870,7 +871,8 @@ void TDiagramForm::ResizeDiagram()
         button->setGeometry(left, buttonTop, OutputButtonSize, OutputButtonSize);
         left += OutputButtonSize + Margin;
     }
-    const int panelWidth = Margin + std::max(HideAllButton->geometry().right() + 1, ExportButton->geometry().right() + 1);
+    const int panelWidth =
+        Margin + std::max(HideAllButton->geometry().right() + 1, ExportButton->geometry().right() + 1);
     const int pickerWidth = panelWidth - Margin - Margin;
 
     // Upwards from the buttons.

@@ -36,6 +36,7 @@ class TTrackStyleDialog;
 // when the window asks for it (Invalidate) or its size changes, so that a later overlay (the cursor) can
 // be drawn over the picture without repainting the diagram.
 class TDiagramPaintBox : public QWidget {
+    Q_OBJECT
 public:
     TDiagramPaintBox(TDiagramState& state, QWidget* parent);
 

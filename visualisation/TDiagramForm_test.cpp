@@ -143,7 +143,14 @@ protected:
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
     }
-    QListWidget* list() const { return form->TrackSelectionCheckListBox; }
+    // A control of the window, found as a test finds it: by its name.
+    template <typename T> T* control(const char* name) const
+    {
+        T* widget = form->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QListWidget* list() const { return control<QListWidget>("TrackSelectionCheckListBox"); }
     void clickEntry(int row, Qt::MouseButton button = Qt::LeftButton)
     {
         QListWidgetItem* item = list()->item(row);
@@ -151,7 +158,10 @@ protected:
         QTest::mouseClick(list()->viewport(), button, Qt::NoModifier, list()->visualItemRect(item).center());
     }
     // A click on a check box's mark (the box answers clicks on its mark and its text only).
-    static void clickBox(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2)); }
+    static void clickBox(QCheckBox* box)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
+    }
     // The check mark of an entry changed as a click on its box changes it.
     void setCheck(int row, bool checked) { list()->item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked); }
     bool isChecked(int row) const { return list()->item(row)->checkState() == Qt::Checked; }
@@ -159,8 +169,14 @@ protected:
     {
         return QDateToDayNumber(date->date()) + time->time().msecsSinceStartOfDay() / MSecsPerDay;
     }
-    TDateTime fromPickers() const { return picked(form->DateFromPicker, form->TimeFromPicker); }
-    TDateTime toPickers() const { return picked(form->DateToPicker, form->TimeToPicker); }
+    TDateTime fromPickers() const
+    {
+        return picked(control<QDateEdit>("DateFromPicker"), control<QTimeEdit>("TimeFromPicker"));
+    }
+    TDateTime toPickers() const
+    {
+        return picked(control<QDateEdit>("DateToPicker"), control<QTimeEdit>("TimeToPicker"));
+    }
     TTrackStyle storedStyle(PTrack t) { return cache.getStyle(config.ZEMT_ModuleID, t, false); }
 
     TFormatSettings saved;
@@ -186,9 +202,9 @@ TEST_F(DiagramWindow, AnInstrumentNeverSeenGetsBothGridsAndTheWhiteSheetStored)
     show();
 
     EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->TimeGridCheckBox->isChecked());
-    EXPECT_TRUE(form->ValueGridCheckBox->isChecked());
-    EXPECT_FALSE(form->BlackBackgroundCheckBox->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("TimeGridCheckBox")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("ValueGridCheckBox")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("BlackBackgroundCheckBox")->isChecked());
     EXPECT_TRUE(form->State.TimeGrid);
     EXPECT_TRUE(form->State.ValueGrid);
     EXPECT_EQ(form->State.BackgroundColor, QColor(Qt::white));
@@ -225,9 +241,9 @@ TEST_F(DiagramWindow, AKnownInstrumentGetsItsStoredOptionsBack)
         stored.BlackSheet = c.blackSheet;
         cache.setSettings(config.ZEMT_ModuleID, stored);
         form->ShowGraphic(&config, tracks.root());
-        EXPECT_EQ(form->TimeGridCheckBox->isChecked(), c.gridTime) << c.name;
-        EXPECT_EQ(form->ValueGridCheckBox->isChecked(), c.gridValues) << c.name;
-        EXPECT_EQ(form->BlackBackgroundCheckBox->isChecked(), c.blackSheet) << c.name;
+        EXPECT_EQ(control<QCheckBox>("TimeGridCheckBox")->isChecked(), c.gridTime) << c.name;
+        EXPECT_EQ(control<QCheckBox>("ValueGridCheckBox")->isChecked(), c.gridValues) << c.name;
+        EXPECT_EQ(control<QCheckBox>("BlackBackgroundCheckBox")->isChecked(), c.blackSheet) << c.name;
         EXPECT_EQ(form->State.TimeGrid, c.gridTime) << c.name;
         EXPECT_EQ(form->State.ValueGrid, c.gridValues) << c.name;
         EXPECT_EQ(form->State.BackgroundColor, c.blackSheet ? QColor(Qt::black) : QColor(Qt::white)) << c.name;
@@ -243,20 +259,20 @@ TEST_F(DiagramWindow, OptionsClickedByTheUserAreStoredAndPainted)
 {
     threePartTrack(QStringLiteral("Radon"), RedT, 0);
     show();
-    const int paints = form->DiagramPaintBox->PaintCount();
+    const int paints = control<TDiagramPaintBox>("DiagramPaintBox")->PaintCount();
 
-    clickBox(form->TimeGridCheckBox);
-    clickBox(form->BlackBackgroundCheckBox);
+    clickBox(control<QCheckBox>("TimeGridCheckBox"));
+    clickBox(control<QCheckBox>("BlackBackgroundCheckBox"));
     settle();
     EXPECT_FALSE(form->State.TimeGrid);
     EXPECT_TRUE(form->State.ValueGrid);
     EXPECT_EQ(form->State.BackgroundColor, QColor(Qt::black));
     EXPECT_EQ(form->State.LabelColor, QColor(Qt::white));
-    EXPECT_GT(form->DiagramPaintBox->PaintCount(), paints);
-    const QImage& picture = form->DiagramPaintBox->Picture();
+    EXPECT_GT(control<TDiagramPaintBox>("DiagramPaintBox")->PaintCount(), paints);
+    const QImage& picture = control<TDiagramPaintBox>("DiagramPaintBox")->Picture();
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, 20), QColor(Qt::black));
 
-    clickBox(form->ValueGridCheckBox);
+    clickBox(control<QCheckBox>("ValueGridCheckBox"));
     TDMStyleConfig other;
     other.SetConfigPath(cache.GetConfigPath());
     RSettings s = other.getSettings(config.ZEMT_ModuleID, false);
@@ -265,11 +281,12 @@ TEST_F(DiagramWindow, OptionsClickedByTheUserAreStoredAndPainted)
     EXPECT_TRUE(s.BlackSheet);
 
     // Back to white.
-    clickBox(form->BlackBackgroundCheckBox);
+    clickBox(control<QCheckBox>("BlackBackgroundCheckBox"));
     settle();
     EXPECT_EQ(form->State.BackgroundColor, QColor(Qt::white));
     EXPECT_FALSE(other.getSettings(config.ZEMT_ModuleID, false).BlackSheet);
-    EXPECT_EQ(form->DiagramPaintBox->Picture().pixelColor(picture.width() / 2, 20), QColor(Qt::white));
+    EXPECT_EQ(control<TDiagramPaintBox>("DiagramPaintBox")->Picture().pixelColor(picture.width() / 2, 20),
+              QColor(Qt::white));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -292,7 +309,7 @@ TEST_F(DiagramWindow, EntriesMirrorTheTracksAndTheirVisibility)
     EXPECT_EQ(form->State.CursorTrackIndex, 0);
     EXPECT_EQ(form->State.SelectedTrackHeader.TrackValue, QStringLiteral("Radon"));
     EXPECT_EQ(form->State.lastSelected, -1);
-    EXPECT_FALSE(form->TimeSelectBar->isEnabled());
+    EXPECT_FALSE(control<QSlider>("TimeSelectBar")->isEnabled());
     EXPECT_TRUE(form->State.DiagramTitle.isEmpty());
 }
 
@@ -315,7 +332,7 @@ TEST_F(DiagramWindow, VisibilityChangesAreStoredAndOneTrackStaysShown)
     EXPECT_TRUE(a->Style.Visible);
     EXPECT_TRUE(storedStyle(a).Visible);
     settle();
-    const QImage& picture = form->DiagramPaintBox->Picture();
+    const QImage& picture = control<TDiagramPaintBox>("DiagramPaintBox")->Picture();
     int red = 0;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
@@ -342,7 +359,7 @@ TEST_F(DiagramWindow, ShowAllAndHideAll)
     show();
 
     // Without a selection "Hide all" keeps the first.
-    QTest::mouseClick(form->HideAllButton, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("HideAllButton"), Qt::LeftButton);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(isChecked(i), i == 0) << "entry " << i;
         EXPECT_EQ(tracksShown[i]->Visible, i == 0) << "entry " << i;
@@ -353,7 +370,7 @@ TEST_F(DiagramWindow, ShowAllAndHideAll)
     // "Show all" shows every track again, fitting the ones hidden so far to the period.
     tracksShown[2]->Style.AutoScale = true;
     tracksShown[2]->Style.ScaleMaximum = 1000;
-    QTest::mouseClick(form->ShowAllButton, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("ShowAllButton"), Qt::LeftButton);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(isChecked(i)) << "entry " << i;
         EXPECT_TRUE(tracksShown[i]->Visible) << "entry " << i;
@@ -363,7 +380,7 @@ TEST_F(DiagramWindow, ShowAllAndHideAll)
 
     // With a selection "Hide all" keeps the selected one.
     clickEntry(2);
-    QTest::mouseClick(form->HideAllButton, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("HideAllButton"), Qt::LeftButton);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(isChecked(i), i == 2) << "entry " << i;
 }
@@ -476,8 +493,8 @@ TEST_F(DiagramWindow, TheShownPeriodStartsAsTheSpanOfAllValues)
     EXPECT_EQ(form->State.SelectedEndTime, at(14, 15, 30));
     EXPECT_EQ(fromPickers(), at(8, 0));
     EXPECT_EQ(toPickers(), at(14, 15, 30));
-    EXPECT_EQ(form->DateFromPicker->minimumDate(), QDate(2023, 3, 15));
-    EXPECT_EQ(form->DateToPicker->maximumDate(), QDate(2023, 3, 15));
+    EXPECT_EQ(control<QDateEdit>("DateFromPicker")->minimumDate(), QDate(2023, 3, 15));
+    EXPECT_EQ(control<QDateEdit>("DateToPicker")->maximumDate(), QDate(2023, 3, 15));
     EXPECT_EQ(list()->count(), 3);
 }
 
@@ -513,68 +530,76 @@ TEST_F(DiagramWindow, AnEndBeforeTheStartIsSwappedWhileThePickersShowTheChoice)
 {
     threePartTrack(QStringLiteral("Radon"), RedT, 0);
     show();
-    form->TimeFromPicker->setTime(QTime(11, 0));
+    control<QTimeEdit>("TimeFromPicker")->setTime(QTime(11, 0));
     EXPECT_EQ(form->State.SelectedStartTime, at(11, 0));
     EXPECT_EQ(form->State.SelectedEndTime, at(12, 30));
-    form->TimeToPicker->setTime(QTime(9, 0));
+    control<QTimeEdit>("TimeToPicker")->setTime(QTime(9, 0));
     EXPECT_EQ(form->State.SelectedStartTime, at(9, 0));
     EXPECT_EQ(form->State.SelectedEndTime, at(11, 0));
-    EXPECT_EQ(form->TimeFromPicker->time(), QTime(11, 0));
-    EXPECT_EQ(form->TimeToPicker->time(), QTime(9, 0));
+    EXPECT_EQ(control<QTimeEdit>("TimeFromPicker")->time(), QTime(11, 0));
+    EXPECT_EQ(control<QTimeEdit>("TimeToPicker")->time(), QTime(9, 0));
 }
 
 TEST_F(DiagramWindow, PopupEntriesAndTheLabelsSetThePeriod)
 {
     threePartTrack(QStringLiteral("Radon"), RedT, 0);
     show();
-    ASSERT_EQ(form->PopupMinDate->actions().size(), 3);
-    ASSERT_EQ(form->PopupMaxDate->actions().size(), 3);
-    EXPECT_EQ(form->PopupMinDate->actions()[0]->text(), QStringLiteral("Set date to 15.03.2023 08:00:00"));
-    EXPECT_EQ(form->PopupMaxDate->actions()[0]->text(), QStringLiteral("Set date to 15.03.2023 12:30:00"));
-    EXPECT_TRUE(form->PopupMinDate->actions()[1]->isSeparator());
+    ASSERT_EQ(control<QMenu>("PopupMinDate")->actions().size(), 3);
+    ASSERT_EQ(control<QMenu>("PopupMaxDate")->actions().size(), 3);
+    EXPECT_EQ(control<QMenu>("PopupMinDate")->actions()[0]->text(), QStringLiteral("Set date to 15.03.2023 08:00:00"));
+    EXPECT_EQ(control<QMenu>("PopupMaxDate")->actions()[0]->text(), QStringLiteral("Set date to 15.03.2023 12:30:00"));
+    EXPECT_TRUE(control<QMenu>("PopupMinDate")->actions()[1]->isSeparator());
     const QString all = QStringLiteral("All data: 15.03.2023 08:00:00 to 15.03.2023 12:30:00");
-    EXPECT_EQ(form->PopupMinDate->actions()[2]->text(), all);
-    EXPECT_EQ(form->PopupMaxDate->actions()[2]->text(), all);
+    EXPECT_EQ(control<QMenu>("PopupMinDate")->actions()[2]->text(), all);
+    EXPECT_EQ(control<QMenu>("PopupMaxDate")->actions()[2]->text(), all);
 
     // The popups belong to the pickers of their end of the period.
     struct Popup {
         QWidget* picker;
         QMenu* menu;
     };
-    for (const Popup& p : {Popup{form->DateFromPicker, form->PopupMinDate}, Popup{form->TimeFromPicker, form->PopupMinDate},
-                           Popup{form->DateToPicker, form->PopupMaxDate}, Popup{form->TimeToPicker, form->PopupMaxDate}}) {
+    QMenu* const minMenu = control<QMenu>("PopupMinDate");
+    QMenu* const maxMenu = control<QMenu>("PopupMaxDate");
+    const Popup popups[] = {{control<QDateEdit>("DateFromPicker"), minMenu},
+                            {control<QTimeEdit>("TimeFromPicker"), minMenu},
+                            {control<QDateEdit>("DateToPicker"), maxMenu},
+                            {control<QTimeEdit>("TimeToPicker"), maxMenu}};
+    for (const Popup& p : popups) {
         QWidget* edit = p.picker->findChild<QLineEdit*>();
-        ASSERT_NE(edit, nullptr);
+        if (!edit) {
+            ADD_FAILURE() << "no text field in " << p.picker->objectName().toStdString();
+            continue;
+        }
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(edit, &event);
         EXPECT_TRUE(p.menu->isVisible()) << p.picker->objectName().toStdString();
-        EXPECT_FALSE((p.menu == form->PopupMinDate ? form->PopupMaxDate : form->PopupMinDate)->isVisible())
+        EXPECT_FALSE((p.menu == minMenu ? maxMenu : minMenu)->isVisible())
             << p.picker->objectName().toStdString();
         p.menu->hide();
     }
 
-    form->TimeFromPicker->setTime(QTime(10, 0));
-    form->TimeToPicker->setTime(QTime(11, 0));
-    form->PopupMaxDate->actions()[0]->trigger();
+    control<QTimeEdit>("TimeFromPicker")->setTime(QTime(10, 0));
+    control<QTimeEdit>("TimeToPicker")->setTime(QTime(11, 0));
+    control<QMenu>("PopupMaxDate")->actions()[0]->trigger();
     EXPECT_EQ(form->State.SelectedStartTime, at(10, 0));
     EXPECT_EQ(form->State.SelectedEndTime, at(12, 30));
-    form->PopupMinDate->actions()[0]->trigger();
+    control<QMenu>("PopupMinDate")->actions()[0]->trigger();
     EXPECT_EQ(form->State.SelectedStartTime, at(8, 0));
 
-    form->TimeFromPicker->setTime(QTime(10, 0));
-    form->TimeToPicker->setTime(QTime(11, 0));
-    form->PopupMinDate->actions()[2]->trigger();
+    control<QTimeEdit>("TimeFromPicker")->setTime(QTime(10, 0));
+    control<QTimeEdit>("TimeToPicker")->setTime(QTime(11, 0));
+    control<QMenu>("PopupMinDate")->actions()[2]->trigger();
     EXPECT_EQ(form->State.SelectedStartTime, at(8, 0));
     EXPECT_EQ(form->State.SelectedEndTime, at(12, 30));
     EXPECT_EQ(toPickers(), at(12, 30));
 
-    form->TimeFromPicker->setTime(QTime(10, 0));
-    form->TimeToPicker->setTime(QTime(11, 0));
-    QTest::mouseClick(form->DataFromLabel, Qt::LeftButton);
+    control<QTimeEdit>("TimeFromPicker")->setTime(QTime(10, 0));
+    control<QTimeEdit>("TimeToPicker")->setTime(QTime(11, 0));
+    QTest::mouseClick(control<QLabel>("DataFromLabel"), Qt::LeftButton);
     EXPECT_EQ(form->State.SelectedStartTime, at(8, 0));
     EXPECT_EQ(fromPickers(), at(8, 0));
     EXPECT_EQ(form->State.SelectedEndTime, at(11, 0));
-    QTest::mouseClick(form->DataToLabel, Qt::LeftButton);
+    QTest::mouseClick(control<QLabel>("DataToLabel"), Qt::LeftButton);
     EXPECT_EQ(form->State.SelectedEndTime, at(12, 30));
     EXPECT_EQ(toPickers(), at(12, 30));
 }
@@ -584,20 +609,20 @@ TEST_F(DiagramWindow, ThePartBarFollowsTheSelectedTrack)
     threePartTrack(QStringLiteral("Radon"), RedT, 0);
     onePartTrack(QStringLiteral("Temperature"), BlueT, 20);
     show();
-    EXPECT_TRUE(form->TimeSelectBar->isHidden());
+    EXPECT_TRUE(control<QSlider>("TimeSelectBar")->isHidden());
 
     // One part: the bar stays off.
     clickEntry(1);
-    EXPECT_FALSE(form->TimeSelectBar->isEnabled());
-    EXPECT_TRUE(form->TimeSelectBar->isHidden());
+    EXPECT_FALSE(control<QSlider>("TimeSelectBar")->isEnabled());
+    EXPECT_TRUE(control<QSlider>("TimeSelectBar")->isHidden());
 
     // Three parts: 0 to 3, shown under the diagram.
     clickEntry(0);
-    ASSERT_TRUE(form->TimeSelectBar->isEnabled());
-    EXPECT_FALSE(form->TimeSelectBar->isHidden());
-    EXPECT_EQ(form->TimeSelectBar->minimum(), 0);
-    EXPECT_EQ(form->TimeSelectBar->maximum(), 3);
-    EXPECT_EQ(form->TimeSelectBar->y(), form->DiagramPaintBox->height());
+    ASSERT_TRUE(control<QSlider>("TimeSelectBar")->isEnabled());
+    EXPECT_FALSE(control<QSlider>("TimeSelectBar")->isHidden());
+    EXPECT_EQ(control<QSlider>("TimeSelectBar")->minimum(), 0);
+    EXPECT_EQ(control<QSlider>("TimeSelectBar")->maximum(), 3);
+    EXPECT_EQ(control<QSlider>("TimeSelectBar")->y(), control<TDiagramPaintBox>("DiagramPaintBox")->height());
 
     struct Case {
         int position;
@@ -606,7 +631,7 @@ TEST_F(DiagramWindow, ThePartBarFollowsTheSelectedTrack)
     const Case cases[] = {{2, at(10, 0), at(10, 30)}, {1, at(8, 0), at(8, 30)}, {3, at(12, 0), at(12, 30)},
                           {0, at(8, 0), at(12, 30)}};
     for (const Case& c : cases) {
-        form->TimeSelectBar->setValue(c.position);
+        control<QSlider>("TimeSelectBar")->setValue(c.position);
         EXPECT_EQ(form->State.SelectedStartTime, c.start) << "position " << c.position;
         EXPECT_EQ(form->State.SelectedEndTime, c.end) << "position " << c.position;
         EXPECT_EQ(fromPickers(), c.start) << "position " << c.position;
@@ -617,7 +642,7 @@ TEST_F(DiagramWindow, ThePartBarFollowsTheSelectedTrack)
     clickEntry(1);
     setCheck(0, false);
     clickEntry(0);
-    EXPECT_FALSE(form->TimeSelectBar->isEnabled());
+    EXPECT_FALSE(control<QSlider>("TimeSelectBar")->isEnabled());
 }
 
 TEST_F(DiagramWindow, APartAfterTheFirstTrackEndsIsShownWhole)
@@ -628,8 +653,8 @@ TEST_F(DiagramWindow, APartAfterTheFirstTrackEndsIsShownWhole)
     threePartTrack(QStringLiteral("Radon"), RedT, 0);
     show();
     clickEntry(1);
-    ASSERT_EQ(form->TimeSelectBar->maximum(), 3);
-    form->TimeSelectBar->setValue(3);
+    ASSERT_EQ(control<QSlider>("TimeSelectBar")->maximum(), 3);
+    control<QSlider>("TimeSelectBar")->setValue(3);
     EXPECT_EQ(form->State.SelectedStartTime, at(12, 0));
     EXPECT_EQ(form->State.SelectedEndTime, at(12, 30));
 }
@@ -641,13 +666,13 @@ TEST_F(DiagramWindow, ThePickersSetByTheProgramScaleAndPaintOnce)
     a->Style.AutoScale = b->Style.AutoScale = true;
     show();
     ScalingLines scaling;
-    const int paints = form->DiagramPaintBox->PaintCount();
+    const int paints = control<TDiagramPaintBox>("DiagramPaintBox")->PaintCount();
 
-    form->TimeFromPicker->setTime(QTime(10, 0));
-    form->TimeToPicker->setTime(QTime(11, 0));
+    control<QTimeEdit>("TimeFromPicker")->setTime(QTime(10, 0));
+    control<QTimeEdit>("TimeToPicker")->setTime(QTime(11, 0));
     EXPECT_EQ(scaling.count(), 4) << "each change of the user's is one scaling of the two tracks";
     settle();
-    EXPECT_EQ(form->DiagramPaintBox->PaintCount(), paints + 1);
+    EXPECT_EQ(control<TDiagramPaintBox>("DiagramPaintBox")->PaintCount(), paints + 1);
 
     struct Case {
         const char* name;
@@ -658,18 +683,18 @@ TEST_F(DiagramWindow, ThePickersSetByTheProgramScaleAndPaintOnce)
         {"part bar", [&] {
              clickEntry(0);
              scaling.clear();
-             form->TimeSelectBar->setValue(2);
+             control<QSlider>("TimeSelectBar")->setValue(2);
          }},
-        {"popup entry", [&] { form->PopupMinDate->actions()[2]->trigger(); }},
+        {"popup entry", [&] { control<QMenu>("PopupMinDate")->actions()[2]->trigger(); }},
     };
     for (const Case& c : cases) {
         settle();
         scaling.clear();
-        const int before = form->DiagramPaintBox->PaintCount();
+        const int before = control<TDiagramPaintBox>("DiagramPaintBox")->PaintCount();
         c.command();
         EXPECT_EQ(scaling.count(), 2) << c.name;
         settle();
-        EXPECT_EQ(form->DiagramPaintBox->PaintCount(), before + 1) << c.name;
+        EXPECT_EQ(control<TDiagramPaintBox>("DiagramPaintBox")->PaintCount(), before + 1) << c.name;
     }
     EXPECT_EQ(a->Style.ScaleMinimum, 8);
     EXPECT_EQ(a->Style.ScaleMaximum, 15);
@@ -697,16 +722,16 @@ protected:
             tracks.addValue(temperature, at(8, 10 * k), 20 + k);
         show();
     }
-    void tick() { clickBox(form->MapViewCheckBox); }
+    void tick() { clickBox(control<QCheckBox>("MapViewCheckBox")); }
     PTrack radon = nullptr;
     PTrack temperature = nullptr;
 };
 
 TEST_F(DiagramMap, TickedShowsTheCursorTracksMarkersOfTheShownPeriod)
 {
-    form->TimeToPicker->setTime(QTime(8, 20));
+    control<QTimeEdit>("TimeToPicker")->setTime(QTime(8, 20));
     tick();
-    EXPECT_TRUE(form->MapViewCheckBox->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("MapViewCheckBox")->isChecked());
     EXPECT_TRUE(mapForm->isVisible());
     ASSERT_EQ(map->markers.size(), 2);
     EXPECT_EQ(map->markers[0].Title, QStringLiteral("Radon: 100.00Bq/m³"));
@@ -725,7 +750,7 @@ TEST_F(DiagramMap, TickedShowsTheCursorTracksMarkersOfTheShownPeriod)
 
     // Unticked: the map goes away.
     tick();
-    EXPECT_FALSE(form->MapViewCheckBox->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("MapViewCheckBox")->isChecked());
     EXPECT_FALSE(mapForm->isVisible());
 }
 
@@ -734,10 +759,10 @@ TEST_F(DiagramMap, AMapClosedByTheUserUnticksTheBoxOnTheNextActivation)
     tick();
     ASSERT_TRUE(mapForm->isVisible());
     form->ActivateDiagramForm();
-    EXPECT_TRUE(form->MapViewCheckBox->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("MapViewCheckBox")->isChecked());
     mapForm->close();
     form->ActivateDiagramForm();
-    EXPECT_FALSE(form->MapViewCheckBox->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("MapViewCheckBox")->isChecked());
 }
 
 TEST_F(DiagramMap, AFailingKeySetupUnticksTheBox)
@@ -745,7 +770,7 @@ TEST_F(DiagramMap, AFailingKeySetupUnticksTheBox)
     // No known application data folder: the setup reports failure.
     env.set("APPDATA", QStringLiteral("relative/appdata"));
     tick();
-    EXPECT_FALSE(form->MapViewCheckBox->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("MapViewCheckBox")->isChecked());
     EXPECT_FALSE(mapForm->isVisible());
     EXPECT_TRUE(map->calls.isEmpty());
 
@@ -755,9 +780,9 @@ TEST_F(DiagramMap, AFailingKeySetupUnticksTheBox)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     env.set("APPDATA", blocker);
-    form->MapViewCheckBox->setChecked(true);
+    control<QCheckBox>("MapViewCheckBox")->setChecked(true);
     EXPECT_THROW(form->MapViewCheckBoxClick(), EInOutError);
-    EXPECT_FALSE(form->MapViewCheckBox->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("MapViewCheckBox")->isChecked());
     EXPECT_FALSE(mapForm->isVisible());
     EXPECT_TRUE(map->calls.isEmpty());
 }
@@ -775,7 +800,7 @@ TEST_F(DiagramWindow, AForgottenListIsNeverTouchedAgain)
     form->ShowGraphic(&config, old->root());
     settle();
     clickEntry(0);
-    ASSERT_TRUE(form->TimeSelectBar->isEnabled());
+    ASSERT_TRUE(control<QSlider>("TimeSelectBar")->isEnabled());
 
     form->ForgetTrackList();
     old.reset(); // the reader releases the list
@@ -783,16 +808,16 @@ TEST_F(DiagramWindow, AForgottenListIsNeverTouchedAgain)
     EXPECT_EQ(form->State.TrackListRoot, nullptr);
     EXPECT_TRUE(form->State.TrackEntries.empty());
     EXPECT_EQ(form->State.SelectedTrackHeader.FirstValuePtr, nullptr);
-    EXPECT_FALSE(form->TimeSelectBar->isEnabled());
+    EXPECT_FALSE(control<QSlider>("TimeSelectBar")->isEnabled());
     // Everything the user can still do touches no released value.
     form->ActivateDiagramForm();
     form->ShowAllData();
-    QTest::mouseClick(form->ShowAllButton, Qt::LeftButton);
-    QTest::mouseClick(form->HideAllButton, Qt::LeftButton);
-    form->TimeSelectBar->setValue(1);
-    clickBox(form->MapViewCheckBox);
+    QTest::mouseClick(control<QPushButton>("ShowAllButton"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("HideAllButton"), Qt::LeftButton);
+    control<QSlider>("TimeSelectBar")->setValue(1);
+    clickBox(control<QCheckBox>("MapViewCheckBox"));
     EXPECT_TRUE(map->markers.isEmpty());
-    form->DiagramPaintBox->repaint();
+    control<TDiagramPaintBox>("DiagramPaintBox")->repaint();
     EXPECT_FALSE(form->grab().isNull());
 
     // A new list after the old one is gone.
@@ -814,7 +839,7 @@ TEST_F(DiagramWindow, ANewListReplacesTheOldBeforeTheOldIsReleased)
     form->ShowGraphic(&config, tracks.root());
     old.reset();
     settle();
-    form->DiagramPaintBox->repaint();
+    control<TDiagramPaintBox>("DiagramPaintBox")->repaint();
     EXPECT_EQ(form->State.SelectedTrackHeader.TrackValue, QStringLiteral("Radon"));
     EXPECT_EQ(form->State.MinDate, at(8, 0));
     clickEntry(0);
@@ -854,7 +879,7 @@ TEST_F(DiagramWindow, TheLayoutStacksTheMenuFromTheBottom)
     form->resize(800, 600);
     settle();
     ASSERT_EQ(form->size(), QSize(800, 600));
-    const int label = form->DataFromLabel->height();
+    const int label = control<QLabel>("DataFromLabel")->height();
     ASSERT_GT(label, 0);
     struct Case {
         const char* name;
@@ -862,37 +887,37 @@ TEST_F(DiagramWindow, TheLayoutStacksTheMenuFromTheBottom)
         QRect geometry;
     };
     const Case cases[] = {
-        {"menu panel", form->pnlMenu, QRect(0, 0, 149, 600)},
-        {"drawing panel", form->pnlDraw, QRect(149, 0, 651, 600)},
-        {"paint box", form->DiagramPaintBox, QRect(0, 0, 651, 600)},
-        {"print", form->PrintGraphicButton, QRect(5, 555, 40, 40)},
-        {"text export", form->TextExportButton, QRect(50, 555, 40, 40)},
-        {"export", form->ExportButton, QRect(95, 555, 40, 40)},
-        {"map", form->MapViewCheckBox, QRect(5, 525, 175, 25)},
-        {"black sheet", form->BlackBackgroundCheckBox, QRect(5, 500, 175, 25)},
-        {"value grid", form->ValueGridCheckBox, QRect(5, 475, 175, 25)},
-        {"time grid", form->TimeGridCheckBox, QRect(5, 450, 175, 25)},
-        {"time to", form->TimeToPicker, QRect(5, 420, 139, 25)},
-        {"date to", form->DateToPicker, QRect(5, 390, 139, 25)},
-        {"data to", form->DataToLabel, QRect(5, 387 - label, 139, label)},
-        {"time from", form->TimeFromPicker, QRect(5, 357 - label, 139, 25)},
-        {"date from", form->DateFromPicker, QRect(5, 327 - label, 139, 25)},
-        {"data from", form->DataFromLabel, QRect(5, 324 - 2 * label, 139, label)},
-        {"show all", form->ShowAllButton, QRect(5, 293 - 2 * label, 67, 25)},
-        {"hide all", form->HideAllButton, QRect(77, 293 - 2 * label, 67, 25)},
-        {"track list", form->TrackSelectionCheckListBox, QRect(5, 5, 139, 283 - 2 * label)},
+        {"menu panel", control<QWidget>("pnlMenu"), QRect(0, 0, 149, 600)},
+        {"drawing panel", control<QWidget>("pnlDraw"), QRect(149, 0, 651, 600)},
+        {"paint box", control<TDiagramPaintBox>("DiagramPaintBox"), QRect(0, 0, 651, 600)},
+        {"print", control<QPushButton>("PrintGraphicButton"), QRect(5, 555, 40, 40)},
+        {"text export", control<QPushButton>("TextExportButton"), QRect(50, 555, 40, 40)},
+        {"export", control<QPushButton>("ExportButton"), QRect(95, 555, 40, 40)},
+        {"map", control<QCheckBox>("MapViewCheckBox"), QRect(5, 525, 175, 25)},
+        {"black sheet", control<QCheckBox>("BlackBackgroundCheckBox"), QRect(5, 500, 175, 25)},
+        {"value grid", control<QCheckBox>("ValueGridCheckBox"), QRect(5, 475, 175, 25)},
+        {"time grid", control<QCheckBox>("TimeGridCheckBox"), QRect(5, 450, 175, 25)},
+        {"time to", control<QTimeEdit>("TimeToPicker"), QRect(5, 420, 139, 25)},
+        {"date to", control<QDateEdit>("DateToPicker"), QRect(5, 390, 139, 25)},
+        {"data to", control<QLabel>("DataToLabel"), QRect(5, 387 - label, 139, label)},
+        {"time from", control<QTimeEdit>("TimeFromPicker"), QRect(5, 357 - label, 139, 25)},
+        {"date from", control<QDateEdit>("DateFromPicker"), QRect(5, 327 - label, 139, 25)},
+        {"data from", control<QLabel>("DataFromLabel"), QRect(5, 324 - 2 * label, 139, label)},
+        {"show all", control<QPushButton>("ShowAllButton"), QRect(5, 293 - 2 * label, 67, 25)},
+        {"hide all", control<QPushButton>("HideAllButton"), QRect(77, 293 - 2 * label, 67, 25)},
+        {"track list", control<QListWidget>("TrackSelectionCheckListBox"), QRect(5, 5, 139, 283 - 2 * label)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.widget->geometry(), c.geometry) << c.name;
-    EXPECT_TRUE(form->ExportButton->isHidden());
-    EXPECT_TRUE(form->btnSettings->isHidden());
-    EXPECT_EQ(form->PrintGraphicButton->toolTip(), QStringLiteral("Print diagram"));
-    EXPECT_EQ(form->TextExportButton->toolTip(), QStringLiteral("Export text file"));
+    EXPECT_TRUE(control<QPushButton>("ExportButton")->isHidden());
+    EXPECT_TRUE(control<QPushButton>("btnSettings")->isHidden());
+    EXPECT_EQ(control<QPushButton>("PrintGraphicButton")->toolTip(), QStringLiteral("Print diagram"));
+    EXPECT_EQ(control<QPushButton>("TextExportButton")->toolTip(), QStringLiteral("Export text file"));
 
     // The part bar takes its room at the bottom of the drawing panel.
     clickEntry(0);
-    EXPECT_EQ(form->TimeSelectBar->geometry(), QRect(0, 570, 651, 30));
-    EXPECT_EQ(form->DiagramPaintBox->geometry(), QRect(0, 0, 651, 570));
+    EXPECT_EQ(control<QSlider>("TimeSelectBar")->geometry(), QRect(0, 570, 651, 30));
+    EXPECT_EQ(control<TDiagramPaintBox>("DiagramPaintBox")->geometry(), QRect(0, 0, 651, 570));
 
     // The window does not get smaller than 600 by 450.
     form->resize(300, 200);
@@ -976,13 +1001,13 @@ TEST_F(DiagramOfADataFile, ScreenshotsOnTheWhiteAndTheBlackSheet)
     EXPECT_EQ(form->State.SelectedStartTime, EncodeDate(2023, 6, 4));
     EXPECT_EQ(form->State.SelectedEndTime, EncodeDate(2023, 6, 5) + EncodeTime(11, 45, 0));
     clickEntry(0);
-    EXPECT_EQ(form->TimeSelectBar->maximum(), 2);
+    EXPECT_EQ(control<QSlider>("TimeSelectBar")->maximum(), 2);
     EXPECT_FALSE(SaveScreenshot(form.get(), QStringLiteral("DiagramForm")).isEmpty());
 
-    clickBox(form->BlackBackgroundCheckBox);
+    clickBox(control<QCheckBox>("BlackBackgroundCheckBox"));
     settle();
     EXPECT_FALSE(SaveScreenshot(form.get(), QStringLiteral("DiagramForm_BlackSheet")).isEmpty());
-    const QImage& picture = form->DiagramPaintBox->Picture();
+    const QImage& picture = control<TDiagramPaintBox>("DiagramPaintBox")->Picture();
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, 20), QColor(Qt::black));
 }
 
