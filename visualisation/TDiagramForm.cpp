@@ -395,6 +395,8 @@ void TDiagramForm::ShowGraphic(PZEMT_Configuration ThisModuleConfig, PTrack This
         show();
         return;
     }
+    // Nothing of the old list is touched from here on: the reader may release it once this returns.
+    releaseEntries();
     State.ModuleConfiguration = ThisModuleConfig;
     State.TrackListRoot = ThisTrackList;
     State.lastSelected = -1;
@@ -456,18 +458,24 @@ void TDiagramForm::ShowGraphic(PZEMT_Configuration ThisModuleConfig, PTrack This
     activateWindow();
 }
 
-void TDiagramForm::ForgetTrackList()
+void TDiagramForm::releaseEntries()
 {
     {
         const QScopedValueRollback<bool> filling(m_filling, true);
         TrackSelectionCheckListBox->clear();
     }
+    // The holders' parts point into the list they were made of: they go with the entries.
     State.TrackEntries.clear();
-    State.TrackListRoot = nullptr;
     State.SelectedEntry = -1;
+    State.SelectedTrackHeader = TTrack();
+}
+
+void TDiagramForm::ForgetTrackList()
+{
+    releaseEntries();
+    State.TrackListRoot = nullptr;
     State.lastSelected = -1;
     State.CursorTrackIndex = 0;
-    State.SelectedTrackHeader = TTrack();
     {
         const QSignalBlocker blocker(TimeSelectBar);
         TimeSelectBar->setEnabled(false);
@@ -481,13 +489,7 @@ void TDiagramForm::FillTrackList()
     const PTrack root = State.TrackListRoot;
     if (!root)
         return;
-    {
-        const QScopedValueRollback<bool> filling(m_filling, true);
-        TrackSelectionCheckListBox->clear();
-    }
-    // The parts of the old entries point into the list they were made of: they go with them.
-    State.TrackEntries.clear();
-    State.SelectedEntry = -1;
+    releaseEntries();
 
     // The span starts as the first track's; a track without values has none.
     PTrack first = root;

@@ -178,6 +178,8 @@ private:
     bool mapFormVisible() const;
     void drawMapData();
 
+    // Removes the entries with their holders and the copy of the cursor track.
+    void releaseEntries();
     PTrack trackAt(int entry) const;
     int selectedEntry() const;
     void setEntryChecked(int entry, bool checked);
