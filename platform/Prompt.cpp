@@ -33,6 +33,8 @@ public:
         if (!std)
             std = QMessageBox::Ok;
         box.setStandardButtons(std);
+        if ((buttons & pbDefaultNo) && (std & QMessageBox::No))
+            box.setDefaultButton(QMessageBox::No);
         int pressed = box.exec();
         for (auto [ours, theirs] : map)
             if (pressed == theirs)
