@@ -40,6 +40,25 @@ void DecodeSensorConfiguration(const TComponentInformation& Component, TSensorCo
     Config.AlertFlags = b[AlertFlags];
 }
 
+void EncodeSensorConfiguration(const TSensorConfiguration& Config, TComponentInformation& Component,
+                               uint8_t CodePage, uint8_t ByteOrder)
+{
+    using namespace SensorBlock;
+    const TMutableByteSpan b(Component.ComponentConfiguration);
+    b[InputConfiguration] = Config.InputConfiguration;
+    TextToBytes(Config.SensorName, CodePage, b, SensorName, uint16_t(SensorName + SensorNameSize));
+    TextToBytes(Config.SensorValue, CodePage, b, SensorValue, uint16_t(SensorValue + SensorValueSize));
+    TextToBytes(Config.PhysicalUnit, CodePage, b, PhysicalUnit, uint16_t(PhysicalUnit + PhysicalUnitSize));
+    b[TransferFunction] = Config.SensorCalibration.TransferFunction;
+    for (uint16_t i = 0; i < 4; ++i)
+        PutSingle(b, uint16_t(A0 + 4 * i), ByteOrder, Config.SensorCalibration.A[i]);
+    PutSingle(b, AlarmLevelLo, ByteOrder, Config.AlarmLevelLo);
+    PutSingle(b, AlarmLevelHi, ByteOrder, Config.AlarmLevelHi);
+    b[AlarmIndexLo] = uint8_t(Config.AlarmIndexLo);
+    b[AlarmIndexHi] = uint8_t(Config.AlarmIndexHi);
+    b[AlertFlags] = Config.AlertFlags;
+}
+
 double AIN12RangeFactor(uint8_t InputConfiguration)
 {
     static constexpr double Factors[] = {0.5, 1, 2.5, 5, 10, 1};

@@ -80,6 +80,14 @@ constexpr uint16_t AlertFlags = 71;
 void DecodeSensorConfiguration(const TComponentInformation& Component, TSensorConfiguration& Config,
                                uint8_t CodePage, uint8_t ByteOrder);
 
+// The configuration program's way back: writes Config into the component's configuration block at the
+// positions above. Texts go in the code page CodePage (the module's Language) as at most 16, 16 and 8
+// bytes and one zero byte; the bytes behind that zero, and bytes 72 to 125, keep what they held. Floats
+// are written in ByteOrder bit for bit, so a block decoded and encoded unchanged comes back the same
+// (a text that filled its whole field without a zero byte is the exception: it loses its last byte).
+void EncodeSensorConfiguration(const TSensorConfiguration& Config, TComponentInformation& Component,
+                               uint8_t CodePage, uint8_t ByteOrder);
+
 // The range factor of an AIN12 input by its InputConfiguration; NaN for a code above 5.
 double AIN12RangeFactor(uint8_t InputConfiguration);
 

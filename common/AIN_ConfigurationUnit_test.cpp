@@ -108,6 +108,129 @@ TEST(SensorConfiguration, FullLengthTextsAndTheCodePage)
     EXPECT_EQ(c.SensorValue.at(0), QChar(0xC0));
 }
 
+// The bytes a test expects at one position of a block.
+struct ExpectedBytes {
+    uint16_t at;
+    std::vector<uint8_t> bytes;
+};
+
+// Every byte of `block` is either listed in `expected` or still `fill`.
+void ExpectBlock(const TComponentConfiguration& block, const std::vector<ExpectedBytes>& expected, uint8_t fill,
+                 const char* what)
+{
+    std::vector<int> want(block.size(), fill);
+    for (const ExpectedBytes& e : expected)
+        for (size_t i = 0; i < e.bytes.size(); ++i)
+            want[e.at + i] = e.bytes[i];
+    for (size_t i = 0; i < block.size(); ++i)
+        EXPECT_EQ(int(block[i]), want[i]) << what << ": byte " << i;
+}
+
+std::vector<uint8_t> Text(const char* text, bool withZero = true)
+{
+    std::vector<uint8_t> out(text, text + std::strlen(text));
+    if (withZero)
+        out.push_back(0);
+    return out;
+}
+
+TEST(SensorConfigurationEncoder, EveryFieldAtItsPositionAndNothingElse)
+{
+    TSensorConfiguration c;
+    c.InputConfiguration = 5;
+    c.SensorName = QStringLiteral("Rn probe");
+    c.SensorValue = QStringLiteral("Radon");
+    c.PhysicalUnit = QStringLiteral("Bq/m3");
+    c.SensorCalibration.TransferFunction = tf::Exponential;
+    c.SensorCalibration.A = {-8.0f, 2.0f, 0.5f, 1000.0f};
+    c.AlarmLevelLo = -2.5f;
+    c.AlarmLevelHi = 150.0f;
+    c.AlarmIndexLo = -1;
+    c.AlarmIndexHi = 127;
+    c.AlertFlags = 3;
+    // -8 = C1000000, 2 = 40000000, 0.5 = 3F000000, 1000 = 447A0000, -2.5 = C0200000, 150 = 43160000.
+    const std::vector<ExpectedBytes> big = {
+        {0, {5}},           {1, Text("Rn probe")},      {18, Text("Radon")},        {35, Text("Bq/m3")},
+        {44, {2}},          {45, {0xC1, 0, 0, 0}},      {49, {0x40, 0, 0, 0}},      {53, {0x3F, 0, 0, 0}},
+        {57, {0x44, 0x7A, 0, 0}}, {61, {0xC0, 0x20, 0, 0}}, {65, {0x43, 0x16, 0, 0}}, {69, {0xFF, 0x7F, 0x03}},
+    };
+    const std::vector<ExpectedBytes> little = {
+        {0, {5}},           {1, Text("Rn probe")},      {18, Text("Radon")},        {35, Text("Bq/m3")},
+        {44, {2}},          {45, {0, 0, 0, 0xC1}},      {49, {0, 0, 0, 0x40}},      {53, {0, 0, 0, 0x3F}},
+        {57, {0, 0, 0x7A, 0x44}}, {61, {0, 0, 0x20, 0xC0}}, {65, {0, 0, 0x16, 0x43}}, {69, {0xFF, 0x7F, 0x03}},
+    };
+    for (uint8_t order : {Big, Little}) {
+        TComponentInformation comp;
+        comp.ComponentConfiguration.fill(0xEE);
+        comp.ExtComponentConfiguration.fill(0x55);
+        EncodeSensorConfiguration(c, comp, 0, order);
+        ExpectBlock(comp.ComponentConfiguration, order == Big ? big : little, 0xEE,
+                    order == Big ? "big-endian" : "little-endian");
+        for (uint8_t x : comp.ExtComponentConfiguration)
+            ASSERT_EQ(x, 0x55);
+    }
+}
+
+TEST(SensorConfigurationEncoder, TextsAreCutToTheirFieldsInTheModuleCodePage)
+{
+    TSensorConfiguration c;
+    c.SensorName = QStringLiteral("ABCDEFGHIJKLMNOPQRST"); // 20 characters: the first 16 and a zero
+    c.SensorValue = QStringLiteral("abcdefghijklmnopq");   // 17 characters
+    c.PhysicalUnit = QStringLiteral("123456789");          // one too many for the 8 the unit keeps
+    TComponentInformation comp;
+    comp.ComponentConfiguration.fill(0xEE);
+    EncodeSensorConfiguration(c, comp, 0, Big);
+    const auto& b = comp.ComponentConfiguration;
+    ExpectBlock(b,
+                {{0, {0}},
+                 {1, Text("ABCDEFGHIJKLMNOP")},
+                 {18, Text("abcdefghijklmnop")},
+                 {35, Text("12345678")},
+                 {44, {0}},
+                 {45, std::vector<uint8_t>(24, 0)},
+                 {69, {0, 0, 0}}},
+                0xEE, "long texts");
+
+    // Code page 2 writes Cyrillic letters as single bytes (U+0416 -> C6, U+0434 -> E4); code page 0
+    // writes the Latin-1 degree sign as B0.
+    c.SensorName = QString(QChar(0x0416)) + QChar(0x0434);
+    c.SensorValue = QStringLiteral("x");
+    c.PhysicalUnit = QString(QChar(0x00B0)) + QLatin1Char('C');
+    EncodeSensorConfiguration(c, comp, 2, Big);
+    EXPECT_EQ(b[1], 0xC6);
+    EXPECT_EQ(b[2], 0xE4);
+    EXPECT_EQ(b[3], 0);
+    EXPECT_EQ(b[4], 'D') << "bytes behind the zero keep what they held";
+    EXPECT_EQ(b[19], 0);
+    EXPECT_EQ(b[20], 'c');
+    EncodeSensorConfiguration(c, comp, 0, Big);
+    EXPECT_EQ(b[35], 0xB0);
+    EXPECT_EQ(b[36], 'C');
+    EXPECT_EQ(b[37], 0);
+    EXPECT_EQ(b[38], '4');
+}
+
+TEST(SensorConfigurationEncoder, ADecodedBlockComesBackByteForByte)
+{
+    for (uint8_t order : {Big, Little}) {
+        TComponentInformation comp = SensorComponent(order);
+        auto& b = comp.ComponentConfiguration;
+        // Junk behind the texts' zero bytes, a signalling NaN, a denormal and a negative zero.
+        b[13] = 0x99;
+        b[30] = 0x98;
+        b[38] = 0x97;
+        PutLongWord(0x7FA00001u, b, 53, order);
+        PutLongWord(0x00000001u, b, 57, order);
+        PutLongWord(0x80000000u, b, 61, order);
+        const TComponentConfiguration before = b;
+        TSensorConfiguration c;
+        DecodeSensorConfiguration(comp, c, 0, order);
+        EncodeSensorConfiguration(c, comp, 0, order);
+        for (size_t i = 0; i < b.size(); ++i)
+            EXPECT_EQ(b[i], before[i]) << "byte order " << int(order) << ", byte " << i;
+    }
+}
+
 TEST(SensorRawToPhysical, ScalingByComponentTypeAndRange)
 {
     struct Case {

@@ -4,6 +4,7 @@
 #include "ModemConnections.h"
 #include "Modems.h"
 #include "StartupCleanup.h"
+#include "TAIN_ConfigurationWindow.h"
 #include "TDataAccessForm.h"
 #include "ZEMT_Errors.h"
 #include "ZEMT_TcpIpDialog.h"
@@ -26,7 +27,8 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     ManagerWindow = std::make_unique<TZMT_ManagerWindow>(
         TManagerWindowStart{QFileInfo(Start.ProgramFile).absolutePath(), Start.Parameters});
     ErrorMessageForm();
-    // The analog input dialog and the two-point calibration dialog join here once they exist.
+    AIN_ConfigurationWindow = std::make_unique<TAIN_ConfigurationWindow>();
+    // The two-point calibration dialog joins here once it exists.
     DataAccessForm();
     ZigBeeControlPanel = std::make_unique<TZigBeeControlPanel>();
     // The status input and switch output dialogs join here once they exist.
@@ -54,6 +56,7 @@ TConfigurationProgram::~TConfigurationProgram()
     ConnectionPanel.reset();
     ModemParameterPanel.reset();
     ZigBeeControlPanel.reset();
+    AIN_ConfigurationWindow.reset();
     ManagerWindow.reset();
     if (DMStyleConfig == StyleConfig.get())
         DMStyleConfig = nullptr;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <memory>
 
+class TAIN_ConfigurationWindow;
 class TConnectionPanel;
 class TDMStyleConfig;
 class TModemParameterPanel;
@@ -36,6 +37,7 @@ public:
     // In the order of creation; destroyed in reverse, the settings data module last.
     std::unique_ptr<TDMStyleConfig> StyleConfig;
     std::unique_ptr<TZMT_ManagerWindow> ManagerWindow;
+    std::unique_ptr<TAIN_ConfigurationWindow> AIN_ConfigurationWindow;
     std::unique_ptr<TZigBeeControlPanel> ZigBeeControlPanel;
     std::unique_ptr<TModemParameterPanel> ModemParameterPanel;
     std::unique_ptr<TConnectionPanel> ConnectionPanel;

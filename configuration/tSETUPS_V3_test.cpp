@@ -2,6 +2,7 @@
 
 #include "ModemConnections.h"
 #include "Modems.h"
+#include "TAIN_ConfigurationWindow.h"
 #include "TestEnvironment.h"
 #include "ZEMT_TcpIpDialog.h"
 #include "ZEMT_ZigBeeAccess.h"
@@ -50,6 +51,8 @@ TEST(ConfigurationProgram, CreatesItsFormsAndHandsTheRouteDialogsToTheWindow)
         EXPECT_EQ(program.ManagerWindow->ModemConnectionPanel, program.ConnectionPanel.get());
         EXPECT_FALSE(program.ManagerWindow->isVisible());
         EXPECT_FALSE(program.TcpIpDialogForm->isVisible());
+        ASSERT_NE(program.AIN_ConfigurationWindow, nullptr);
+        EXPECT_FALSE(program.AIN_ConfigurationWindow->isVisible());
     }
     EXPECT_EQ(DMStyleConfig, nullptr);
 }
