@@ -4,21 +4,22 @@
 // A decoded value must never carry a number that is not finite into a track.
 #include "AIN_ConfigurationUnit.h"
 
+#include "DecoderFuzzInput.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr size_t Header = 5;
-    if (size < Header)
+    const auto input = SplitDecoderFuzzInput(data, size, 5);
+    if (!input)
         return 0;
-    const uint8_t order = data[0], codePage = data[1], type = data[2];
-    const auto position = uint16_t(data[3] << 8 | data[4]);
-    TComponentInformation component;
-    const size_t blockBytes = std::min(size - Header, component.ComponentConfiguration.size());
-    std::copy_n(data + Header, blockBytes, component.ComponentConfiguration.begin());
-    const TByteSpan block(data + Header + blockBytes, size - Header - blockBytes);
+    const uint8_t* h = input->Header;
+    const uint8_t order = h[0], codePage = h[1], type = h[2];
+    const auto position = uint16_t(h[3] << 8 | h[4]);
+    const TComponentInformation& component = input->Component;
+    const TByteSpan block = input->Block;
 
     TSensorConfiguration config;
     DecodeSensorConfiguration(component, config, codePage, order);

@@ -3,21 +3,22 @@
 // then the 126-byte configuration block, then the data block (whatever is left, possibly short).
 #include "DIN_ConfigurationUnit.h"
 
+#include "DecoderFuzzInput.h"
+
 #include <algorithm>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr size_t Header = 5;
-    if (size < Header)
+    const auto input = SplitDecoderFuzzInput(data, size, 5);
+    if (!input)
         return 0;
-    const uint8_t order = data[0], codePage = data[1];
-    const int subIndex = int8_t(data[2]);
-    const auto position = uint16_t(data[3] << 8 | data[4]);
-    TComponentInformation component;
-    const size_t blockBytes = std::min(size - Header, component.ComponentConfiguration.size());
-    std::copy_n(data + Header, blockBytes, component.ComponentConfiguration.begin());
-    const TByteSpan block(data + Header + blockBytes, size - Header - blockBytes);
+    const uint8_t* h = input->Header;
+    const uint8_t order = h[0], codePage = h[1];
+    const int subIndex = int8_t(h[2]);
+    const auto position = uint16_t(h[3] << 8 | h[4]);
+    const TComponentInformation& component = input->Component;
+    const TByteSpan block = input->Block;
 
     TStatusInputConfiguration config;
     DecodeStatusInputConfiguration(component, config, codePage, order);

@@ -4,21 +4,22 @@
 // A decoded mean is a valid reading or the invalid-reading marker, never a number that is not finite.
 #include "TRMT_Configuration.h"
 
+#include "DecoderFuzzInput.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr size_t Header = 4;
-    if (size < Header)
+    const auto input = SplitDecoderFuzzInput(data, size, 4);
+    if (!input)
         return 0;
-    const uint8_t order = data[0], codePage = data[1];
-    const auto position = uint16_t(data[2] << 8 | data[3]);
-    TComponentInformation component;
-    const size_t blockBytes = std::min(size - Header, component.ComponentConfiguration.size());
-    std::copy_n(data + Header, blockBytes, component.ComponentConfiguration.begin());
-    const TByteSpan block(data + Header + blockBytes, size - Header - blockBytes);
+    const uint8_t* h = input->Header;
+    const uint8_t order = h[0], codePage = h[1];
+    const auto position = uint16_t(h[2] << 8 | h[3]);
+    const TComponentInformation& component = input->Component;
+    const TByteSpan block = input->Block;
 
     TTransmitterConfiguration config;
     DecodeTransmitterConfiguration(component, config, codePage, order);

@@ -1,6 +1,6 @@
 #include "ZEMT_TcpIpDialog.h"
 
-#include "DNS_Access.h"
+#include "TDnsAccessForm.h"
 #include "Prompt.h"
 #include "Tovak_DeviceIdentification.h"
 

@@ -1,6 +1,7 @@
 #include "tGRAFIK_ConfigWizard.h"
 
 #include "Application.h"
+#include "KVConfigUtilsErrorWin.h"
 #include "NaviButtons.h"
 #include "Prompt.h"
 #include "tGRAFIK_Config.h"
@@ -276,4 +277,13 @@ void TfrmConfigWizard::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     reject();
+}
+
+void InstallConfigForms()
+{
+    SetSetupWizard([](TAppConfig& AConfig) {
+        TfrmConfigWizard wizard;
+        return wizard.ShowModal(&AConfig);
+    });
+    SetConfigErrorWindow([](const EConfigException& AException) { return TfrmKVConfigUtilsErrorWin::ShowErrorWin(AException); });
 }

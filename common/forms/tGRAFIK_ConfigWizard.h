@@ -70,3 +70,7 @@ private:
     TConfigType FConfigType = cftAuto;
     QMap<QWidget*, QString> FPageCaptions;
 };
+
+// Installs this wizard and the settings error window (TfrmKVConfigUtilsErrorWin) as the windows the
+// application configuration shows. A program calls it at start, before it creates its configuration.
+void InstallConfigForms();

@@ -1,12 +1,7 @@
 #include "DNS_Access.h"
 
 #include <QFile>
-#include <QFormLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QTextStream>
-#include <QVBoxLayout>
 
 namespace {
 const QString DnsFileName = QStringLiteral("DNS.ini");
@@ -57,101 +52,32 @@ void SaveDnsSettings(const QString& Address, const QString& Port)
     out << Address << '\n' << Port << '\n';
 }
 
-TDnsAccessForm::TDnsAccessForm(QWidget* parent)
-    : QDialog(parent)
+bool QueryRegistrationServer(TcpClient& Client, const QString& Host, quint16 Port, int LineReadTimeout,
+                             QStringList& Entries)
 {
-    setObjectName(QStringLiteral("DnsAccessForm"));
-    setWindowTitle(Trans.translate(QStringLiteral("Registration Server Access")));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(255, 255, 102));
-    setPalette(pal);
-    setAutoFillBackground(true);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(Trans.translate(QStringLiteral("Registration Server")), this));
-    auto* form = new QFormLayout;
-    AllocationServerIpEdit = new QLineEdit(this);
-    AllocationServerIpEdit->setObjectName(QStringLiteral("AllocationServerIpEdit"));
-    AllocationServerPortEdit = new QLineEdit(QStringLiteral("50001"), this);
-    AllocationServerPortEdit->setObjectName(QStringLiteral("AllocationServerPortEdit"));
-    form->addRow(Trans.translate(QStringLiteral("IP Address")), AllocationServerIpEdit);
-    form->addRow(Trans.translate(QStringLiteral("Port")), AllocationServerPortEdit);
-    layout->addLayout(form);
-    layout->addWidget(new QLabel(Trans.translate(QStringLiteral("List of connected Instrument Servers")), this));
-    AllocationListBox = new QListWidget(this);
-    AllocationListBox->setObjectName(QStringLiteral("AllocationListBox"));
-    layout->addWidget(AllocationListBox);
-    connect(AllocationListBox, &QListWidget::itemDoubleClicked, this, &TDnsAccessForm::AllocationListBoxDblClick);
-}
-
-bool TDnsAccessForm::QueryRegistrationServer()
-{
-    bool ok = false;
-    int port = AllocationServerPortEdit->text().trimmed().toInt(&ok);
-    if (!ok || port < 0 || port > 65535)
-        port = 50001;
-    AllocationListBox->clear();
-    AllocationClient.Host = AllocationServerIpEdit->text();
-    AllocationClient.Port = quint16(port);
-    AllocationClient.ConnectTimeout = 0;
+    Entries.clear();
+    Client.Host = Host;
+    Client.Port = Port;
+    Client.ConnectTimeout = 0;
     try {
-        AllocationClient.connect();
+        Client.connect();
     } catch (const ETcpClientError&) {
         return false;
     }
-    AllocationClient.ReadTimeout = LineReadTimeout;
+    Client.ReadTimeout = LineReadTimeout;
     try {
         QString request = QStringLiteral("FirstItem");
-        while (AllocationClient.connected()) {
-            AllocationClient.writeLine(request);
-            const QString line = AllocationClient.readLine();
+        while (Client.connected()) {
+            Client.writeLine(request);
+            const QString line = Client.readLine();
             if (!line.startsWith(QLatin1String("> ")))
                 break;
-            AllocationListBox->addItem(line);
+            Entries << line;
             request = QStringLiteral("NextItem");
         }
     } catch (const ETcpClientError&) {
         // A silent or vanished server ends the list with what has arrived.
     }
-    AllocationClient.disconnect();
+    Client.disconnect();
     return true;
-}
-
-void TDnsAccessForm::GetIpAndPortFor(QString& ProbehostName, QString& IpAddress, QString& Port)
-{
-    QString address, port;
-    LoadDnsSettings(address, port);
-    AllocationServerIpEdit->setText(address);
-    AllocationServerPortEdit->setText(port);
-
-    if (QueryRegistrationServer()) {
-        for (int i = 0; i < AllocationListBox->count(); ++i) {
-            const TRegistrationEntry e = ParseRegistrationLine(AllocationListBox->item(i)->text());
-            if (e.Name.compare(ProbehostName, Qt::CaseInsensitive) == 0) {
-                IpAddress = e.Address;
-                Port = e.Port;
-                return;
-            }
-        }
-    }
-
-    SelectedAllocationString.clear();
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
-    if (exec() == QDialog::Accepted) {
-        const TRegistrationEntry e = ParseRegistrationLine(SelectedAllocationString);
-        ProbehostName = e.Name;
-        IpAddress = e.Address;
-        Port = e.Port;
-    } else {
-        SaveDnsSettings(AllocationServerIpEdit->text(), AllocationServerPortEdit->text());
-    }
-}
-
-void TDnsAccessForm::AllocationListBoxDblClick(QListWidgetItem* item)
-{
-    if (!item)
-        return;
-    SelectedAllocationString = item->text();
-    accept();
 }

@@ -1,18 +1,12 @@
 #pragma once
 // The registration-server lookup: a registration server (outside this system) lists the instrument
-// servers that announced themselves, one text line per entry. The lookup finds a server by its
-// registration name, or lets the user pick one from the list. The registration server's address and
-// port are kept in "DNS.ini" in the current folder.
+// servers that announced themselves, one text line per entry. The lookup window (TDnsAccessForm) finds
+// a server by its registration name, or lets the user pick one from the list. The registration server's
+// address and port are kept in "DNS.ini" in the current folder.
 
-#include "Localizer.h"
 #include "TcpClient.h"
 
-#include <QDialog>
 #include <QStringList>
-
-class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
 
 struct TRegistrationEntry {
     QString Name;
@@ -29,27 +23,9 @@ void LoadDnsSettings(QString& Address, QString& Port);
 // Rewrites "DNS.ini"; nothing is written when it cannot be created.
 void SaveDnsSettings(const QString& Address, const QString& Port);
 
-class TDnsAccessForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TDnsAccessForm(QWidget* parent = nullptr);
-
-    QLineEdit* AllocationServerIpEdit = nullptr;
-    QLineEdit* AllocationServerPortEdit = nullptr;
-    QListWidget* AllocationListBox = nullptr;
-    TcpClient AllocationClient;
-    QString SelectedAllocationString;
-    FormTranslator Trans{QStringLiteral("DnsAccessForm")};
-    // How long the lookup waits for each line of the registration server.
-    int LineReadTimeout = 5111;
-
-    // Finds the instrument server named ProbehostName (ignoring case); shows the list when it is not
-    // found. The three texts change only when a server was found or chosen.
-    void GetIpAndPortFor(QString& ProbehostName, QString& IpAddress, QString& Port);
-
-    // Fills the list from the registration server; false when it could not be reached.
-    bool QueryRegistrationServer();
-
-private:
-    void AllocationListBoxDblClick(QListWidgetItem* item);
-};
+// Asks the registration server at Host and Port for its list through Client: "FirstItem", then
+// "NextItem" for as long as entries (lines beginning with "> ") come; each line is waited for at most
+// LineReadTimeout ms. Entries gets the entry lines; a silent or vanished server ends the list with what
+// has arrived. False when the server cannot be reached.
+bool QueryRegistrationServer(TcpClient& Client, const QString& Host, quint16 Port, int LineReadTimeout,
+                             QStringList& Entries);

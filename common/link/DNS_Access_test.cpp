@@ -4,10 +4,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
-#include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,64 +76,32 @@ TEST_F(InTempFolder, DnsIniEdgeCases)
     EXPECT_EQ(p, QStringLiteral("50009"));
 }
 
-TEST_F(InTempFolder, LookupFindsTheNameIgnoringCaseWithoutTheDialog)
+
+TEST(RegistrationQuery, AsksForEntriesUntilTheListEnds)
 {
-    LineServer registration(LineServer::registrationList(
-        {entry("Hall 3", "192.0.2.1", "50000"), entry("Lab A", "192.0.2.7", "50100")}));
-    writeDnsIni("127.0.0.1\n" + QByteArray::number(registration.port()) + "\n");
-    TDnsAccessForm form;
-    QString name = QStringLiteral("lab a"), address, port;
-    form.GetIpAndPortFor(name, address, port);
-    EXPECT_EQ(address, QStringLiteral("192.0.2.7"));
-    EXPECT_EQ(port, QStringLiteral("50100"));
+    const QStringList entries{entry("Hall 3", "192.0.2.1", "50000"), entry("Lab A", "192.0.2.7", "50100")};
+    LineServer registration(LineServer::registrationList(entries));
+    TcpClient client;
+    QStringList got{QStringLiteral("left from before")};
+    EXPECT_TRUE(QueryRegistrationServer(client, QStringLiteral("127.0.0.1"), registration.port(), 2000, got));
+    EXPECT_EQ(got, entries);
     EXPECT_EQ(registration.received(), QStringList({"FirstItem", "NextItem", "NextItem"}));
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(client.connected());
 }
 
-TEST_F(InTempFolder, UnknownNameShowsTheListAndADoubleClickChooses)
-{
-    LineServer registration(LineServer::registrationList({entry("Hall 3", "192.0.2.1", "50000")}));
-    writeDnsIni("127.0.0.1\n" + QByteArray::number(registration.port()) + "\n");
-    TDnsAccessForm form;
-    QTimer::singleShot(0, &form, [&] {
-        ASSERT_TRUE(form.isVisible());
-        ASSERT_EQ(form.AllocationListBox->count(), 1);
-        emit form.AllocationListBox->itemDoubleClicked(form.AllocationListBox->item(0));
-    });
-    QString name = QStringLiteral("nowhere"), address = QStringLiteral("a"), port = QStringLiteral("p");
-    form.GetIpAndPortFor(name, address, port);
-    EXPECT_EQ(name, QStringLiteral("Hall 3"));
-    EXPECT_EQ(address, QStringLiteral("192.0.2.1"));
-    EXPECT_EQ(port, QStringLiteral("50000"));
-}
-
-TEST_F(InTempFolder, SilentOrAbsentServerEndsTheWaitAndClosingSavesTheEdits)
+TEST(RegistrationQuery, SilentServerEndsTheListAndAnAbsentOneFails)
 {
     LineServer silent([](const QString&) { return std::nullopt; });
-    writeDnsIni("127.0.0.1\n" + QByteArray::number(silent.port()) + "\n");
-    TDnsAccessForm form;
-    form.LineReadTimeout = 200;
-    QTimer::singleShot(0, &form, [&] {
-        EXPECT_EQ(form.AllocationListBox->count(), 0);
-        form.AllocationServerIpEdit->setText(QStringLiteral("other.host"));
-        form.reject();
-    });
-    QString name = QStringLiteral("x"), address = QStringLiteral("keep"), port = QStringLiteral("1");
-    form.GetIpAndPortFor(name, address, port);
-    EXPECT_EQ(address, QStringLiteral("keep"));
-    EXPECT_EQ(port, QStringLiteral("1"));
-    QString a, p;
-    LoadDnsSettings(a, p);
-    EXPECT_EQ(a, QStringLiteral("other.host"));
+    TcpClient client;
+    QStringList got;
+    EXPECT_TRUE(QueryRegistrationServer(client, QStringLiteral("127.0.0.1"), silent.port(), 200, got));
+    EXPECT_TRUE(got.isEmpty());
 
-    // Nobody listening: no list, no failure.
     quint16 closed;
     {
         LineServer gone([](const QString&) { return std::nullopt; });
         closed = gone.port();
     }
-    form.AllocationServerIpEdit->setText(QStringLiteral("127.0.0.1"));
-    form.AllocationServerPortEdit->setText(QString::number(closed));
-    EXPECT_FALSE(form.QueryRegistrationServer());
-    EXPECT_EQ(form.AllocationListBox->count(), 0);
+    EXPECT_FALSE(QueryRegistrationServer(client, QStringLiteral("127.0.0.1"), closed, 200, got));
+    EXPECT_TRUE(got.isEmpty());
 }

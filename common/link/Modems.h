@@ -1,7 +1,7 @@
 #pragma once
-// The AT command dialogue with a modem on one of the computer's serial ports, the modem parameter
-// record with its files ("Modem" in the program folder, "*.mod" chosen by the user) and the dialog that
-// edits the parameters and can send the setup sequence to the modem.
+// The AT command dialogue with a modem on one of the computer's serial ports and the modem parameter
+// record with its files ("Modem" in the program folder, "*.mod" chosen by the user). The dialog that
+// edits the parameters is TModemParameterPanel.
 //
 // Record layout of a modem file (1028 bytes; only the first record of a file is read):
 //   0    256  Name            short text: length byte, up to 255 bytes
@@ -11,20 +11,15 @@
 //   1024 4    ConnectionTimeOut, signed 32-bit little-endian, seconds
 // Bytes of a text field behind its length are written as zeros and ignored when read.
 
-#include "Localizer.h"
 #include "SerialPort.h"
 #include "ZEMT_Tools.h"
 
 #include <QByteArray>
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
-
-class QLineEdit;
-class QPushButton;
 
 constexpr int ModemRecordSize = 1028;
 constexpr int ShortTextFieldSize = 256;
@@ -91,47 +86,3 @@ uint8_t DetectModem(TPortHandle Handle, QString& Name, const TModemTimings& Timi
 QStringList SplitATSequence(const QString& Sequence);
 // The stored time-out of a typed text: 10 when it is not a number, 60 when it is above 120.
 int32_t ModemTimeOutFromText(const QString& Text);
-
-class TModemParameterPanel : public QDialog {
-    Q_OBJECT
-public:
-    explicit TModemParameterPanel(QWidget* parent = nullptr);
-
-    QLineEdit* NameEdit = nullptr;
-    QLineEdit* SetupEdit = nullptr;
-    QLineEdit* DialInEdit = nullptr;
-    QLineEdit* HangUpEdit = nullptr;
-    QLineEdit* TimeOutEdit = nullptr;
-    QLineEdit* ResponseEdit = nullptr;
-    QPushButton* Setup = nullptr;
-    QPushButton* OpenButton = nullptr;
-    QPushButton* SaveButton = nullptr;
-    QPushButton* OKButton = nullptr;
-    FormTranslator Translator1{QStringLiteral("ModemParameterPanel")};
-
-    TPortHandle ModemPort = InvalidPortHandle;
-    TModemTimings Timings;
-    bool ParametersChanged = false;
-    QString OpenFileName; // the open dialog's file name
-
-    static inline const QString ModemFilter = QStringLiteral("Modem configuration files (*.mod)|*.mod");
-
-    // Shows the parameters modally; OK writes the edited values back.
-    void EditModemParameters(TModem& Parameters, TPortHandle ComPort);
-
-    // CONFIG: sends the setup sequence command by command.
-    void TransferModemSetup();
-    void SaveButtonClick();
-    void OpenButtonClick();
-
-    // The record the edits stand for (texts cut to 255 bytes, the time-out rules applied).
-    TModem ModemFromEdits() const;
-    void ShowModem(const TModem& Modem);
-
-    void done(int r) override;
-
-private:
-    void markChanged();
-    QString messageCaption() const;
-    bool m_busy = false;
-};

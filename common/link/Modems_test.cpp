@@ -1,15 +1,13 @@
 #include "Modems.h"
 
 #include "PtyPair.h"
-#include "ScriptedPrompts.h"
+#include "QuickModemTimings.h"
 #include "SimulatedModem.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -18,25 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Short waits so that a silent modem costs little time.
-TModemTimings quick()
-{
-    TModemTimings t;
-    t.ReadIntervalTimeout = 60;
-    t.ReadTotalTimeoutConstant = 250;
-    t.NoAnswerPause = 20;
-    t.StepPause = 5;
-    t.GuardTime = 20;
-    return t;
-}
-
 QByteArray bytesOf(const std::vector<uint8_t>& v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())); }
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -162,7 +142,7 @@ TEST(ModemFile, SaveWritesOneRecordAndSkipsAnUnwritableFolder)
     const QString saved = QDir::currentPath();
     TestEnvironment env;
     SaveModemParameters(env.root(), sampleModem());
-    EXPECT_EQ(readAll(env.path(QStringLiteral("Modem"))), recordBytes(sampleModem()));
+    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("Modem"))), recordBytes(sampleModem()));
     // A folder that does not exist writes nothing anywhere.
     SaveModemParameters(env.path(QStringLiteral("missing")), sampleModem());
     EXPECT_FALSE(QFile::exists(env.path(QStringLiteral("missing/Modem"))));
@@ -206,11 +186,11 @@ TEST(SendATCommand, AnswersWithAndWithoutEcho)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Line line;
-        ConfigureModemPort(line.handle, quick());
+        ConfigureModemPort(line.handle, QuickModemTimings());
         if (!c.reply.isEmpty())
             line.pty.write(std::vector<uint8_t>(c.reply.begin(), c.reply.end()));
         QString answer;
-        SendATCommand(line.handle, QString::fromLatin1(c.command), 0, answer, quick());
+        SendATCommand(line.handle, QString::fromLatin1(c.command), 0, answer, QuickModemTimings());
         EXPECT_EQ(answer, QString::fromLatin1(c.answer));
         EXPECT_EQ(bytesOf(line.pty.drain(30ms)), QByteArray(c.sent));
     }
@@ -219,16 +199,16 @@ TEST(SendATCommand, AnswersWithAndWithoutEcho)
 TEST(SendATCommand, RetriesWaitForALateAnswer)
 {
     Line line;
-    ConfigureModemPort(line.handle, quick());
+    ConfigureModemPort(line.handle, QuickModemTimings());
     std::thread modem([&] {
         line.pty.read(4, 2000ms);
         std::this_thread::sleep_for(450ms);
         line.pty.write({'\r', '\n', 'O', 'K', '\r', '\n'});
     });
     QString answer;
-    SendATCommand(line.handle, QStringLiteral("ATZ"), 0, answer, quick());
+    SendATCommand(line.handle, QStringLiteral("ATZ"), 0, answer, QuickModemTimings());
     EXPECT_EQ(answer, QStringLiteral("NO RESPONSE"));
-    SendATCommand(line.handle, QStringLiteral("ATZ"), 3, answer, quick());
+    SendATCommand(line.handle, QStringLiteral("ATZ"), 3, answer, QuickModemTimings());
     modem.join();
     EXPECT_EQ(answer, QStringLiteral("OK"));
 }
@@ -255,127 +235,9 @@ TEST(DetectModem, FindsAHayesModemAndReportsSilence)
         modem.setSilent(c.silent);
         modem.setEchoOnly(c.echoOnly);
         QString name = QStringLiteral("before");
-        EXPECT_EQ(DetectModem(line.handle, name, quick()), c.result);
+        EXPECT_EQ(DetectModem(line.handle, name, QuickModemTimings()), c.result);
         EXPECT_EQ(name, QString::fromLatin1(c.modemName));
         EXPECT_EQ(modem.commands(), (std::vector<std::string>{"ATQ0", "ATE1"}));
     }
 }
 
-TEST(ModemParameterPanel, HasTheNamedControls)
-{
-    TModemParameterPanel panel;
-    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Edit/Program Modem Parameter"));
-    for (const char* name : {"NameEdit", "SetupEdit", "DialInEdit", "HangUpEdit", "TimeOutEdit", "ResponseEdit", "Setup",
-                             "OpenButton", "SaveButton", "OKButton"})
-        EXPECT_NE(panel.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(panel.Setup->text(), QStringLiteral("CONFIG"));
-}
-
-TEST(ModemParameterPanel, OkWritesTheEditsBackAndCancelDoesNot)
-{
-    ScriptedPrompts prompts;
-    prompts.buttonAnswers.append({pbNo, pbNo});
-    TModemParameterPanel panel;
-    TModem m = sampleModem();
-    QTimer::singleShot(0, &panel, [&] {
-        EXPECT_EQ(panel.NameEdit->text(), QStringLiteral("Office"));
-        EXPECT_EQ(panel.TimeOutEdit->text(), QStringLiteral("45"));
-        EXPECT_FALSE(panel.ParametersChanged);
-        panel.NameEdit->setText(QStringLiteral("Lab"));
-        panel.TimeOutEdit->setText(QStringLiteral("121"));
-        EXPECT_TRUE(panel.ParametersChanged);
-        panel.OKButton->click();
-    });
-    panel.EditModemParameters(m, InvalidPortHandle);
-    EXPECT_EQ(m.Name, QByteArray("Lab"));
-    EXPECT_EQ(m.ConnectionTimeOut, 60);
-    EXPECT_EQ(m.DialInSequence, QByteArray("atz; atdt;"));
-    // Closing with changes asks whether to save them (declined here).
-    ASSERT_EQ(prompts.recorded.size(), 1);
-    EXPECT_EQ(prompts.recorded[0].text, QStringLiteral("Parameters changed, save?"));
-
-    QTimer::singleShot(0, &panel, [&] {
-        panel.TimeOutEdit->setText(QStringLiteral("abc"));
-        panel.NameEdit->setText(QStringLiteral("Other"));
-        panel.reject();
-    });
-    panel.EditModemParameters(m, InvalidPortHandle);
-    EXPECT_EQ(m.ConnectionTimeOut, 60);
-    EXPECT_EQ(m.Name, QByteArray("Lab"));
-}
-
-TEST(ModemParameterPanel, SaveAsksBeforeOverwritingAndAddsTheExtension)
-{
-    TestEnvironment env;
-    ScriptedPrompts prompts;
-    TModemParameterPanel panel;
-    panel.ShowModem(sampleModem());
-    writeFile(env.path(QStringLiteral("old.mod")), "keep");
-
-    prompts.fileAnswers.append({env.path(QStringLiteral("new")), env.path(QStringLiteral("old.mod")), env.path(QStringLiteral("old.mod"))});
-    prompts.buttonAnswers.append({pbNo, pbYes});
-    panel.SaveButtonClick();
-    EXPECT_EQ(readAll(env.path(QStringLiteral("new.mod"))), recordBytes(sampleModem()));
-    EXPECT_TRUE(prompts.messageTexts().isEmpty());
-    panel.SaveButtonClick();
-    EXPECT_EQ(readAll(env.path(QStringLiteral("old.mod"))), QByteArray("keep"));
-    panel.SaveButtonClick();
-    EXPECT_EQ(readAll(env.path(QStringLiteral("old.mod"))), recordBytes(sampleModem()));
-
-    ASSERT_EQ(prompts.messageTexts().size(), 2);
-    const RecordedPrompt& ask = prompts.recorded.last();
-    EXPECT_EQ(ask.text, QStringLiteral("File already exists, overwrite?"));
-    EXPECT_EQ(ask.kind, PromptKind::Warning);
-    EXPECT_EQ(ask.buttons, pbYes | pbNo);
-    EXPECT_EQ(ask.caption, QStringLiteral("Modems_test"));
-    EXPECT_TRUE(prompts.recorded[0].text.endsWith(QStringLiteral("Modem configuration files (*.mod)|*.mod")));
-}
-
-TEST(ModemParameterPanel, OpenOffersToSaveChangesThenReadsTheFirstRecord)
-{
-    TestEnvironment env;
-    ScriptedPrompts prompts;
-    TModemParameterPanel panel;
-    writeFile(env.path(QStringLiteral("a.mod")), recordBytes(sampleModem()) + "tail");
-    writeFile(env.path(QStringLiteral("short.mod")), recordBytes(DefaultModem()).left(600));
-
-    panel.ShowModem(DefaultModem());
-    panel.ParametersChanged = true;
-    prompts.buttonAnswers.enqueue(pbYes);
-    prompts.fileAnswers.append({env.path(QStringLiteral("saved.mod")), env.path(QStringLiteral("a.mod"))});
-    panel.OpenButtonClick();
-    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Configuration changed, save changes?")});
-    EXPECT_EQ(readAll(env.path(QStringLiteral("saved.mod"))), recordBytes(DefaultModem()));
-    EXPECT_EQ(panel.ModemFromEdits(), sampleModem());
-    EXPECT_FALSE(panel.ParametersChanged);
-
-    // A truncated file leaves the edits as they are.
-    prompts.fileAnswers.enqueue(env.path(QStringLiteral("short.mod")));
-    panel.OpenButtonClick();
-    EXPECT_EQ(panel.ModemFromEdits(), sampleModem());
-    EXPECT_EQ(prompts.messageTexts().size(), 1);
-}
-
-TEST(ModemParameterPanel, ConfigSendsTheSetupCommandsAndRestoresTheEdit)
-{
-    Line line;
-    SimulatedModem modem(line.pty.primary());
-    TModemParameterPanel panel;
-    panel.Timings = quick();
-    panel.ModemPort = line.handle;
-    panel.SetupEdit->setText(QStringLiteral("at&f; atq0; atv1"));
-    QStringList shown;
-    QObject::connect(panel.ResponseEdit, &QLineEdit::textChanged, [&](const QString& t) { shown << t; });
-    for (bool changed : {false, true}) {
-        SCOPED_TRACE(changed);
-        shown.clear();
-        panel.ParametersChanged = changed;
-        panel.TransferModemSetup();
-        EXPECT_EQ(panel.ParametersChanged, changed);
-        EXPECT_EQ(panel.SetupEdit->text(), QStringLiteral("at&f; atq0; atv1"));
-        EXPECT_FALSE(panel.SetupEdit->isReadOnly());
-        EXPECT_EQ(shown, (QStringList{QStringLiteral("at&f"), QStringLiteral("at&f --> OK"), QStringLiteral("atq0"),
-                                      QStringLiteral("atq0 --> OK"), QStringLiteral("finished")}));
-    }
-    EXPECT_EQ(modem.commands(), (std::vector<std::string>{"at&f", "atq0", "at&f", "atq0"}));
-}

@@ -1,15 +1,12 @@
 #include "ZEMT_Access.h"
 
-#include "TDataAccessForm.h"
+#include "TransferProgress.h"
+#include "ZEMT_ServerRoute.h"
 #include "translations.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
-#include <QProgressBar>
 
 #include <algorithm>
 #include <limits>
@@ -447,7 +444,7 @@ TConnectionEntry DecodeConnectionEntry(TByteSpan Payload, int Length)
 
 bool ConnectServer(const QString& Host, uint16_t Port)
 {
-    TcpClient& client = DataAccessForm().ZemtIdTCPClient;
+    TcpClient& client = ServerRoute().ZemtIdTCPClient;
     client.Host = Host;
     client.Port = Port;
     client.ConnectTimeout = ServerConnectTimeout;
@@ -458,15 +455,16 @@ bool ConnectServer(const QString& Host, uint16_t Port)
     return true;
 }
 
-void DisconnectServer() { DataAccessForm().ZemtIdTCPClient.disconnect(); }
+void DisconnectServer() { ServerRoute().ZemtIdTCPClient.disconnect(); }
 
-bool ServerConnected() { return DataAccessForm().ZemtIdTCPClient.connected(); }
+bool ServerConnected() { return ServerRoute().ZemtIdTCPClient.connected(); }
 
 uint8_t TcpTransfer(const TComPort& Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength,
                     TMessageBuffer& Buffer)
 {
-    TcpClient& client = DataAccessForm().ZemtIdTCPClient;
-    client.ReadTimeout = DataAccessForm().TransferReadTimeout;
+    TServerRoute& route = ServerRoute();
+    TcpClient& client = route.ZemtIdTCPClient;
+    client.ReadTimeout = route.TransferReadTimeout;
     if (!client.connected() || Length == 0 || Length > MessageBufferSize)
         return TransferServerNotConnected;
 
@@ -534,7 +532,6 @@ constexpr uint8_t ErrUnableToSave = 19;
 constexpr uint8_t ErrNoData = 24;
 constexpr uint8_t CardModePeriod = 1;
 constexpr int ConsecutiveMissingRepliesLimit = 3;
-constexpr qint64 RepaintIntervalMs = 50;
 
 // Bit Index of a module's availability words, which have bits for its 62 components only.
 bool componentAvailable(uint32_t Low, uint32_t High, int Index)
@@ -594,11 +591,12 @@ QString FormatIndexed(const QString& Pattern, std::initializer_list<qint64> Argu
     return out;
 }
 
-// The communication window and the data file of a download. Records go to the file as they arrive.
+// The data file of a download and the program's transfer progress (none: nothing is shown). Records go
+// to the file as they arrive.
 class FileDownloadSink : public TCardDownloadSink {
 public:
-    FileDownloadSink(QFile& File, TDataAccessForm& Form)
-        : m_file(File), m_form(Form)
+    FileDownloadSink(QFile& File, TTransferProgress* Progress)
+        : m_file(File), m_progress(Progress)
     {
     }
 
@@ -613,38 +611,40 @@ public:
         }
         ++m_records;
     }
-    QString TranslateStep(const QString& Text) override { return m_form.Trans.translate(Text); }
+    QString TranslateStep(const QString& Text) override { return m_progress ? m_progress->TranslateStep(Text) : Text; }
     void ShowStep(const QString& Text) override
     {
-        m_form.DataAccessLabel->setText(Text);
-        m_form.DataAccessLabel->adjustSize();
+        if (m_progress)
+            m_progress->ShowStep(Text);
     }
-    void SetProgressRange(int Maximum) override { m_form.DataLoadProgressBar->setMaximum(Maximum); }
-    void ShowProgress(int Position) override { m_form.DataLoadProgressBar->setValue(Position); }
-    // Painting the whole window takes longer than an exchange on a fast line; a few times a second is all
-    // the eye needs, and the label and bar repaint themselves in between as the message loop runs.
+    void SetProgressRange(int Maximum) override
+    {
+        if (m_progress)
+            m_progress->SetProgressRange(Maximum);
+    }
+    void ShowProgress(int Position) override
+    {
+        if (m_progress)
+            m_progress->ShowProgress(Position);
+    }
     void Repaint() override
     {
-        if (m_lastRepaint.isValid() && m_lastRepaint.elapsed() < RepaintIntervalMs)
-            return;
-        m_lastRepaint.start();
-        m_form.DataLoadProgressBar->repaint();
-        m_form.repaint();
+        if (m_progress)
+            m_progress->Repaint();
     }
-    bool StopRequested() override { return m_form.chkStopAfterNext->isChecked(); }
+    bool StopRequested() override { return m_progress && m_progress->StopRequested(); }
     void LetMessagesRun() override { QCoreApplication::processEvents(); }
 
 private:
     QFile& m_file;
-    TDataAccessForm& m_form;
+    TTransferProgress* m_progress;
     uint64_t m_records = 0;
-    QElapsedTimer m_lastRepaint;
 };
 
 } // namespace
 
 uint8_t LoadDataFromCard(const TExchange& Exchange, TCardDownloadSink& Sink, TComPort Port, uint8_t Mode,
-                         const TRealTime& From, const TRealTime& To, uint8_t& ErrorCode)
+                         const TRealTime& From, const TRealTime& To, uint8_t& ErrorCode, int32_t PeriodReadTimeOut)
 {
     uint8_t result = 0;
     ErrorCode = 0;
@@ -735,12 +735,13 @@ uint8_t LoadDataFromCard(const TExchange& Exchange, TCardDownloadSink& Sink, TCo
     Sink.ShowProgress(0);
 
     if (Mode == CardModePeriod) {
+        // Selecting a period takes the module a while, and the request itself is the first exchange to
+        // wait for it; the caller's route keeps its own time-out.
+        Port.ReadTotalTimeOut = PeriodReadTimeOut;
         ErrorCode = send({msgCardLoadPeriod, uint8_t(From.Sec), uint8_t(From.Min), uint8_t(From.Hour),
                           uint8_t(From.Day), uint8_t(From.Month), uint8_t(From.Year >> 8), uint8_t(From.Year),
                           uint8_t(To.Sec), uint8_t(To.Min), uint8_t(To.Hour), uint8_t(To.Day), uint8_t(To.Month),
                           uint8_t(To.Year >> 8), uint8_t(To.Year)});
-        // Selecting a period takes the module a while; the caller's route keeps its own time-out.
-        Port.ReadTotalTimeOut = DownloadPeriodReadTimeOut;
     } else {
         ErrorCode = send({msgCardLoadAllData});
     }
@@ -784,7 +785,7 @@ uint8_t LoadDataFromCard(const TExchange& Exchange, TCardDownloadSink& Sink, TCo
 }
 
 uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, const TRealTime& From,
-                            const TRealTime& To, uint8_t& ErrorCode)
+                            const TRealTime& To, uint8_t& ErrorCode, int32_t PeriodReadTimeOut)
 {
     ErrorCode = 0;
     if (!QDir::setCurrent(Folder))
@@ -798,21 +799,22 @@ uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, 
         return 0;
     }
 
-    TDataAccessForm& form = DataAccessForm();
-    form.DataAccessLabel->setText(form.Trans.translate(TTL::C_LoadMInfo()));
-    form.DataAccessLabel->adjustSize();
-    form.DataLoadProgressBar->setValue(0);
-    form.chkStopAfterNext->setChecked(false);
-    form.show();
+    TTransferProgress* progress = TransferProgress();
+    if (progress)
+        progress->BeginTransfer(progress->TranslateStep(TTL::C_LoadMInfo()));
     // Failures raised on the way (a record that cannot be written, the TCP client's) end the download
-    // the same way as a returned error: file closed, window hidden.
-    struct HideWindow {
-        TDataAccessForm& form;
-        ~HideWindow() { form.hide(); }
-    } hide{form};
+    // the same way as a returned error: file closed, progress hidden.
+    struct EndProgress {
+        TTransferProgress* progress;
+        ~EndProgress()
+        {
+            if (progress)
+                progress->EndTransfer();
+        }
+    } end{progress};
 
-    FileDownloadSink sink(file, form);
-    const uint8_t result = LoadDataFromCard(Transfer, sink, Port, Mode, From, To, ErrorCode);
+    FileDownloadSink sink(file, progress);
+    const uint8_t result = LoadDataFromCard(Transfer, sink, Port, Mode, From, To, ErrorCode, PeriodReadTimeOut);
     file.close();
     return result;
 }

@@ -115,7 +115,7 @@ QByteArray EncodeConnectionEntry(const TConnectionEntry& Entry);
 // end of the payload.
 TConnectionEntry DecodeConnectionEntry(TByteSpan Payload, int Length);
 
-// Connects the communication window's client; raises the client's failure when the connection cannot
+// Connects the server route's client (ServerRoute()); raises the client's failure when the connection cannot
 // be made.
 bool ConnectServer(const QString& Host, uint16_t Port);
 void DisconnectServer();
@@ -168,20 +168,22 @@ using TDataFileRecord = TMessageBuffer;
 
 inline const QString TempDataFileName = QStringLiteral("ZEMT_TempData.tgb");
 
-// The read time-out (ms) of every exchange from the period request on; the route's own time-out applies
-// to a download of all data. Tests shorten it.
-inline int32_t DownloadPeriodReadTimeOut = 5111;
+// The read time-out (ms) of every exchange of a period download, from the period request on; the route's
+// own time-out applies to a download of all data.
+constexpr int32_t DownloadPeriodReadTimeOut = 5111;
 
 // Downloads into TempDataFileName in Folder, which becomes the current folder. Mode 1: the period From
-// to To; any other Mode: all stored data. Returns 1 when at least one record of the data phase was
+// to To, every exchange from the period request on waiting PeriodReadTimeOut per read of a serial
+// route; any other Mode: all stored data. Returns 1 when at least one record of the data phase was
 // written, else 0; ErrorCode gets the error code (0 = success). 19 when the file cannot be created
 // (nothing is sent then). Raises EInOutError when Folder cannot be made current or a record cannot be
-// written, and lets the TCP client's failures through; the file is closed and the communication window
-// hidden in every case.
+// written, and lets the TCP client's failures through. The progress shows on the registered transfer
+// progress (the communication window), hidden again in every case; the file is closed in every case.
 uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, const TRealTime& From,
-                            const TRealTime& To, uint8_t& ErrorCode);
+                            const TRealTime& To, uint8_t& ErrorCode,
+                            int32_t PeriodReadTimeOut = DownloadPeriodReadTimeOut);
 
-// The download's steps, apart from the window and the file: what the download shows, where its records
+// The download's steps, apart from the progress and the file: what the download shows, where its records
 // go and whether the user asked it to stop.
 class TCardDownloadSink {
 public:
@@ -204,5 +206,6 @@ using TExchange = std::function<uint8_t(TComPort Port, uint8_t& Flag, uint8_t Le
 
 // Every exchange through Exchange, every kept reply to Sink; same result and ErrorCode as the command.
 uint8_t LoadDataFromCard(const TExchange& Exchange, TCardDownloadSink& Sink, TComPort Port, uint8_t Mode,
-                         const TRealTime& From, const TRealTime& To, uint8_t& ErrorCode);
+                         const TRealTime& From, const TRealTime& To, uint8_t& ErrorCode,
+                         int32_t PeriodReadTimeOut = DownloadPeriodReadTimeOut);
 

@@ -1,24 +1,26 @@
 // The memory card download, over a pty line to a simulated module with a memory card and through a test
 // instrument server on loopback. Written files are compared byte for byte with the file the records of
-// the replies make, and read back record by record as a reader of data files would.
+// the replies make, and read back record by record as a reader of data files would. What the download
+// shows goes to a recording transfer progress; the communication window's own part is tested with the
+// window.
 #include "ModuleLine.h"
 #include "ScriptedInstrumentServer.h"
 #include "SimulatedMemoryCard.h"
 #include "Localizer.h"
-#include "TDataAccessForm.h"
+#include "TransferProgress.h"
 #include "ZEMT_Access.h"
+#include "ZEMT_ServerRoute.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
-#include <QProgressBar>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -227,6 +229,35 @@ QByteArray asBytes(const Bytes& b) { return QByteArray(reinterpret_cast<const ch
 // reply to the request being answered now has been handled.
 void onNextTurn(std::function<void()> f) { QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection); }
 
+// What a download shows, as the communication window would show it. Its own translation of a step text
+// puts the text in brackets, so that a test sees it was asked.
+class RecordingProgress : public TTransferProgress {
+public:
+    RecordingProgress() { SetTransferProgress(this); }
+    ~RecordingProgress() override { SetTransferProgress(nullptr); }
+
+    QString TranslateStep(const QString& Text) override { return translate ? QLatin1Char('[') + Text + QLatin1Char(']') : Text; }
+    void BeginTransfer(const QString& Step) override
+    {
+        label = Step;
+        position = 0;
+        stop = false;
+        visible = true;
+        ++transfers;
+    }
+    void ShowStep(const QString& Text) override { label = Text; }
+    void SetProgressRange(int Maximum) override { maximum = Maximum; }
+    void ShowProgress(int Position) override { position = Position; }
+    bool StopRequested() override { return stop; }
+    void EndTransfer() override { visible = false; }
+
+    bool translate = false;
+    QString label;
+    int position = -1, maximum = -1;
+    bool stop = false, visible = false;
+    int transfers = 0;
+};
+
 class Download : public ::testing::Test {
 protected:
     void SetUp() override
@@ -234,14 +265,8 @@ protected:
         savedFolder = QDir::currentPath();
         folder = line.env.path(QStringLiteral("downloads"));
         QDir().mkpath(folder);
-        DownloadPeriodReadTimeOut = 5111;
     }
-    void TearDown() override
-    {
-        QDir::setCurrent(savedFolder);
-        DownloadPeriodReadTimeOut = 5111;
-        DataAccessForm().hide();
-    }
+    void TearDown() override { QDir::setCurrent(savedFolder); }
 
     SimulatedMemoryCard& useCard(Card d = SimulatedMemoryCard::typicalCard())
     {
@@ -250,9 +275,11 @@ protected:
         return *card;
     }
 
-    uint8_t download(uint8_t mode = 0, const TComPort* route = nullptr)
+    uint8_t download(uint8_t mode = 0, const TComPort* route = nullptr,
+                     int32_t periodReadTimeOut = DownloadPeriodReadTimeOut)
     {
-        return CmdLoadDataFromCard(folder, route ? *route : line.port, mode, PeriodFrom, PeriodTo, errorCode);
+        return CmdLoadDataFromCard(folder, route ? *route : line.port, mode, PeriodFrom, PeriodTo, errorCode,
+                                   periodReadTimeOut);
     }
 
     QByteArray written() const
@@ -262,6 +289,7 @@ protected:
     }
 
     ModuleLine line;
+    RecordingProgress progress;
     std::unique_ptr<SimulatedMemoryCard> card;
     QString folder;
     QString savedFolder;
@@ -295,10 +323,11 @@ TEST_F(Download, WholeCardIsWrittenRecordByRecordAsTheRepliesCame)
     expectedRequests.resize(expectedRequests.size() + 15, Bytes{15});
     EXPECT_EQ(line.module.requests(), expectedRequests);
 
-    EXPECT_FALSE(DataAccessForm().isVisible());
-    EXPECT_EQ(DataAccessForm().DataAccessLabel->text(), QStringLiteral("Load data 6/6"));
-    EXPECT_EQ(DataAccessForm().DataLoadProgressBar->maximum(), 6);
-    EXPECT_EQ(DataAccessForm().DataLoadProgressBar->value(), 6);
+    EXPECT_FALSE(progress.visible);
+    EXPECT_EQ(progress.transfers, 1);
+    EXPECT_EQ(progress.label, QStringLiteral("Load data 6/6"));
+    EXPECT_EQ(progress.maximum, 6);
+    EXPECT_EQ(progress.position, 6);
 }
 
 TEST_F(Download, PeriodSendsItsBoundsAndKeepsTheHeadersOfItsBlocks)
@@ -330,7 +359,7 @@ TEST_F(Download, PeriodSendsItsBoundsAndKeepsTheHeadersOfItsBlocks)
     }
 }
 
-TEST_F(Download, WindowShowsEachStep)
+TEST_F(Download, ProgressShowsEachStep)
 {
     auto& c = useCard();
     struct Seen {
@@ -344,13 +373,11 @@ TEST_F(Download, WindowShowsEachStep)
     // What the window shows while the module answers: read at the turn of the message loop after it.
     c.setOnRequest([&](const Bytes& r) {
         onNextTurn([&, r] {
-            const TDataAccessForm& w = DataAccessForm();
             std::lock_guard lock(m);
-            seen.push_back({r, w.DataAccessLabel->text(), w.DataLoadProgressBar->value(),
-                            w.DataLoadProgressBar->maximum(), w.isVisible()});
+            seen.push_back({r, progress.label, progress.position, progress.maximum, progress.visible});
         });
     });
-    DataAccessForm().chkStopAfterNext->setChecked(true); // a tick left from before does not count
+    progress.stop = true; // a tick left from before does not count
     EXPECT_EQ(download(), 1);
     EXPECT_EQ(errorCode, 0);
     QCoreApplication::processEvents();
@@ -390,7 +417,7 @@ TEST_F(Download, StopAfterNextValueEndsAtTheNextBlockStart)
     int dataRequests = 0;
     c.setOnRequest([&](const Bytes& r) {
         if (r == Bytes{15} && ++dataRequests == 3)
-            onNextTurn([] { DataAccessForm().chkStopAfterNext->setChecked(true); });
+            onNextTurn([this] { progress.stop = true; });
     });
     EXPECT_EQ(download(), 1);
     EXPECT_EQ(errorCode, 0);
@@ -398,7 +425,7 @@ TEST_F(Download, StopAfterNextValueEndsAtTheNextBlockStart)
     EXPECT_EQ(std::count(requests.begin(), requests.end(), Bytes{15}), 6);
     const QByteArray whole = expectedWholeCard(c);
     EXPECT_EQ(written(), firstRecords(whole, 14 + 6));
-    EXPECT_EQ(DataAccessForm().DataAccessLabel->text(), QStringLiteral("Load data 3/6"));
+    EXPECT_EQ(progress.label, QStringLiteral("Load data 3/6"));
 }
 
 // Data phase replies of the card (answers to message 15 counted from 0: the first block's start, its
@@ -441,7 +468,7 @@ TEST_F(Download, DataPhaseEndsAsTheRepliesSay)
         EXPECT_EQ(download(), k.result);
         EXPECT_EQ(errorCode, k.errorCode);
         EXPECT_EQ(written(), firstRecords(expectedWholeCard(c), 14 + k.dataRecords));
-        EXPECT_FALSE(DataAccessForm().isVisible());
+        EXPECT_FALSE(progress.visible);
     }
 }
 
@@ -531,25 +558,54 @@ TEST_F(Download, ComponentCountBeyondTheRecordAsksOnlyForItsComponents)
     EXPECT_EQ(highest, 61);
 }
 
+// The route's reads wait 150 ms, and the module takes a second over the one reply named: the period
+// request's (selecting a period takes a module a while) or the first next-data request's. From the period
+// request on the download waits its own, far longer time-out; a download of all data keeps the route's and
+// asks again before the slow reply comes. What the module was asked, not the clock, tells the waits apart.
 TEST_F(Download, PeriodExchangesWaitTheLongerTimeOut)
 {
-    // The route waits 150 ms per read; from the period request on the download waits longer.
-    DownloadPeriodReadTimeOut = 700;
-    Card d = SimulatedMemoryCard::typicalCard();
-    d.SilenceBeforeDataReply[0] = 1;
-    useCard(d);
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(download(1), 1);
-    EXPECT_EQ(errorCode, 0);
-    EXPECT_GE(t.elapsed(), 650);
-    EXPECT_EQ(line.port.ReadTotalTimeOut, 150);
-
-    d.SilenceBeforeDataReply[0] = 1;
-    useCard(d);
-    t.restart();
-    EXPECT_EQ(download(0), 1);
-    EXPECT_LT(t.elapsed(), 650);
+    const Bytes periodRequest{28, 0, 5, 7, 4, 6, 7, 231, 0, 30, 18, 16, 6, 7, 231};
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        Bytes slow;
+    };
+    const Case cases[] = {
+        {"the period request", 1, periodRequest},
+        {"the period's first data", 1, Bytes{15}},
+        {"all data: the first data", 0, Bytes{15}}, // last: the module is still busy after it
+    };
+    auto nextDataRequests = [&] {
+        const auto types = line.module.requestTypes();
+        return std::count(types.begin(), types.end(), uint8_t(15));
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto& c = useCard();
+        auto slowOnce = std::make_shared<std::atomic<bool>>(true);
+        c.setOnRequest([slow = k.slow, slowOnce](const Bytes& r) {
+            if (r == slow && slowOnce->exchange(false))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        });
+        line.module.clearRequests();
+        errorCode = 99;
+        const uint8_t result = download(k.mode, nullptr, 30000);
+        EXPECT_EQ(line.port.ReadTotalTimeOut, 150);
+        if (k.mode == 1) {
+            // Every reply waited for: the period's 4 blocks in 7 frames, 2 headers between them, the end.
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(errorCode, 0);
+            const auto types = line.module.requestTypes();
+            EXPECT_EQ(std::count(types.begin(), types.end(), uint8_t(28)), 1);
+            EXPECT_EQ(nextDataRequests(), 10);
+            continue;
+        }
+        // The first data request was taken for unanswered and asked again; the module reads the repeat
+        // once it is done with the slow one.
+        for (int i = 0; i < 100 && nextDataRequests() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_GE(nextDataRequests(), 2);
+    }
 }
 
 TEST_F(Download, FileThatCannotBeCreatedGives19AndSendsNothing)
@@ -559,7 +615,8 @@ TEST_F(Download, FileThatCannotBeCreatedGives19AndSendsNothing)
     EXPECT_EQ(download(), 0);
     EXPECT_EQ(errorCode, 19);
     EXPECT_TRUE(line.module.requests().empty());
-    EXPECT_FALSE(DataAccessForm().isVisible());
+    EXPECT_EQ(progress.transfers, 0);
+    EXPECT_FALSE(progress.visible);
 }
 
 TEST_F(Download, FolderThatCannotBeEnteredRaises)
@@ -578,7 +635,8 @@ TEST_F(Download, RecordThatCannotBeWrittenRaisesAndEndsTheDownload)
     // Every write to this file fails as on a full disk.
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), QDir(folder).filePath(TempDataFileName)));
     EXPECT_THROW(download(), EInOutError);
-    EXPECT_FALSE(DataAccessForm().isVisible());
+    EXPECT_EQ(progress.transfers, 1);
+    EXPECT_FALSE(progress.visible);
     EXPECT_EQ(line.module.requestTypes(), (Bytes{17}));
 }
 
@@ -586,7 +644,7 @@ TEST_F(Download, RecordThatCannotBeWrittenRaisesAndEndsTheDownload)
 // does not answer is reported by the server.
 TEST_F(Download, ThroughTheInstrumentServer)
 {
-    DataAccessForm().TransferReadTimeout = 2000;
+    ServerRoute().TransferReadTimeout = 2000;
     struct Case {
         const char* what;
         std::function<void(Card&)> change;
@@ -627,12 +685,12 @@ TEST_F(Download, ThroughTheInstrumentServer)
             EXPECT_TRUE(r.flag);
         DisconnectServer();
     }
-    DataAccessForm().TransferReadTimeout = 32000;
+    ServerRoute().TransferReadTimeout = 32000;
 }
 
 TEST_F(Download, ServerConnectionLostMidwayRaisesAndEndsTheDownload)
 {
-    DataAccessForm().TransferReadTimeout = 2000;
+    ServerRoute().TransferReadTimeout = 2000;
     SimulatedMemoryCard c;
     ScriptedInstrumentServer server([&](const ScriptedInstrumentServer::Request& r) {
         ServerAction a = c.serverAction(r);
@@ -645,13 +703,13 @@ TEST_F(Download, ServerConnectionLostMidwayRaisesAndEndsTheDownload)
     TComPort route;
     route.Bridge = BridgeInstrumentServer;
     EXPECT_THROW(CmdLoadDataFromCard(folder, route, 0, PeriodFrom, PeriodTo, errorCode), ETcpClientError);
-    EXPECT_FALSE(DataAccessForm().isVisible());
+    EXPECT_FALSE(progress.visible);
     EXPECT_EQ(written(), firstRecords(expectedWholeCard(c), 3));
     DisconnectServer();
-    DataAccessForm().TransferReadTimeout = 32000;
+    ServerRoute().TransferReadTimeout = 32000;
 }
 
-TEST_F(Download, StepTextsPassTheSharedThenTheWindowsTranslation)
+TEST_F(Download, StepTextsPassTheSharedThenTheProgressTranslation)
 {
     const QString catalog = line.env.path(QStringLiteral("texts.i18n"));
     {
@@ -659,7 +717,6 @@ TEST_F(Download, StepTextsPassTheSharedThenTheWindowsTranslation)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("cultures\tde-DE\n"
                 "*\tLoad module information\tModulinformation laden\n"
-                "DataAccessForm\tModulinformation laden\tModul lesen\n"
                 "*\tLoad data %1:d/%0:d\tDaten %1:d von %0:d (%%)\n");
     }
     Localizer& l = Localizer::createShared();
@@ -667,13 +724,24 @@ TEST_F(Download, StepTextsPassTheSharedThenTheWindowsTranslation)
     l.setCurrentCultureIndex(0);
 
     auto& c = useCard();
+    progress.translate = true;
     QString atFirstComponent;
     c.setOnRequest([&](const Bytes& r) {
         if (r == Bytes{19, 0})
-            onNextTurn([&] { atFirstComponent = DataAccessForm().DataAccessLabel->text(); });
+            onNextTurn([&] { atFirstComponent = progress.label; });
     });
     EXPECT_EQ(download(), 1);
     Localizer::destroyShared();
-    EXPECT_EQ(atFirstComponent, QStringLiteral("Modul lesen"));
-    EXPECT_EQ(DataAccessForm().DataAccessLabel->text(), QStringLiteral("Daten 6 von 6 (%)"));
+    EXPECT_EQ(atFirstComponent, QStringLiteral("[Modulinformation laden]"));
+    EXPECT_EQ(progress.label, QStringLiteral("[Daten 6 von 6 (%)]"));
+}
+
+TEST_F(Download, WithoutAProgressNothingIsShownAndTheDownloadRuns)
+{
+    SetTransferProgress(nullptr);
+    auto& c = useCard();
+    EXPECT_EQ(download(), 1);
+    EXPECT_EQ(errorCode, 0);
+    EXPECT_EQ(written(), expectedWholeCard(c));
+    EXPECT_EQ(progress.transfers, 0);
 }

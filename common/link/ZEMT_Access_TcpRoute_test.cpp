@@ -1,5 +1,5 @@
 #include "ScriptedInstrumentServer.h"
-#include "TDataAccessForm.h"
+#include "ZEMT_ServerRoute.h"
 #include "ZEMT_Communication.h"
 #include "ZEMT_Access.h"
 
@@ -34,11 +34,11 @@ QByteArray entryPayload(uint8_t port, const QByteArray& name, uint16_t serial = 
 
 class TcpRoute : public ::testing::Test {
 protected:
-    void SetUp() override { DataAccessForm().TransferReadTimeout = 1500; }
+    void SetUp() override { ServerRoute().TransferReadTimeout = 1500; }
     void TearDown() override
     {
         DisconnectServer();
-        DataAccessForm().TransferReadTimeout = 32000;
+        ServerRoute().TransferReadTimeout = 32000;
     }
     void connectTo(const ScriptedInstrumentServer& server)
     {

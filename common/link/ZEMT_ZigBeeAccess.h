@@ -8,13 +8,8 @@
 #include "ZEMT_Communication.h"
 #include "ZEMT_Tools.h"
 
-#include <QDialog>
 #include <array>
 #include <cstdint>
-
-class QComboBox;
-class QLabel;
-class QPushButton;
 
 // Coordinator messages (first payload byte); requests carry the flag.
 enum : uint8_t {
@@ -60,27 +55,3 @@ TZigBeeChannelInfo DecodeZigBeeChannelInfo(TByteSpan Payload);
 uint8_t ZigBeeGetChannelList(TComPort Port, TZigBeeChannelList& List);
 // 0, 27 (the exchange failed) or 29 (the coordinator did not confirm). Address 0 closes the channel.
 uint8_t ZigBeeSetChannel(TComPort Port, uint16_t ShortAddress);
-
-class TZigBeeControlPanel : public QDialog {
-    Q_OBJECT
-public:
-    explicit TZigBeeControlPanel(QWidget* parent = nullptr);
-
-    QLabel* Label1 = nullptr;
-    QComboBox* ChannelSelectionComboBox = nullptr;
-    QPushButton* OKButton = nullptr;
-    QPushButton* CancelButton = nullptr;
-    FormTranslator Translator1{QStringLiteral("ZigBeeControlPanel")};
-
-    // Lists the coordinator's instruments and lets the user choose one. Cancel returns 0 and leaves
-    // ChannelInfo as it was; OK selects the chosen channel (or gives 34 when the instrument requires a
-    // later program).
-    uint8_t ZigBeeSelectChannel(TComPort ComPort, TZigBeeChannelInfo& ChannelInfo);
-    uint8_t ZigBeeCloseChannel(TComPort ComPort);
-
-    // The combo box line of one entry.
-    static QString ChannelText(const TZigBeeChannelInfo& Info);
-
-private:
-    TZigBeeChannelList m_list;
-};

@@ -1,14 +1,24 @@
 #include "KVConfigUtils.h"
 
-#include "KVConfigUtilsErrorWin.h"
 #include "SpecialFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcConfig, "zemt.config")
+
+constexpr int ErrorWindowCancel = 2;
+
+TConfigErrorWindow& errorWindow()
+{
+    static TConfigErrorWindow window;
+    return window;
+}
 
 bool isFilePlace(TConfigLocation location)
 {
@@ -28,6 +38,16 @@ bool isFileType(TInternalConfigLocationType type)
 const QString unknownPlace = QStringLiteral("unbekannt");
 
 } // namespace
+
+void SetConfigErrorWindow(TConfigErrorWindow AWindow) { errorWindow() = std::move(AWindow); }
+
+int ShowConfigErrorWindow(const EConfigException& AException)
+{
+    if (errorWindow())
+        return errorWindow()(AException);
+    qCWarning(lcConfig).noquote() << AException.message();
+    return ErrorWindowCancel;
+}
 
 // ---- location manager ----
 
@@ -319,7 +339,7 @@ bool TAppConfigManager::LoadCurrentSettings()
             return false;
         }
     } catch (const ELoadConfigException& e) {
-        TfrmKVConfigUtilsErrorWin::ShowErrorWin(e);
+        ShowConfigErrorWindow(e);
         return false;
     }
 }
@@ -372,7 +392,7 @@ bool TAppConfigManager::SaveCurrentSettings()
         }
         return true;
     } catch (const ESaveConfigException& e) {
-        TfrmKVConfigUtilsErrorWin::ShowErrorWin(e);
+        ShowConfigErrorWindow(e);
         return false;
     }
 }

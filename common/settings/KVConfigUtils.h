@@ -6,6 +6,7 @@
 #include "KVAccessManager.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,13 @@ enum TConfigLocationType { cltXmlFile = 0, cltINIFile = 1, cltFileStream = 2, cl
 enum TInternalConfigLocationType { icltNone = 0, icltMem = 1, icltXml = 2, icltINI = 3, icltFile = 4, icltRegistry = 5 };
 
 class TAppConfigManager;
+
+// The window that shows a failed load or save of the settings; returns 6 (repair) or 2 (cancel). It is a
+// form: the program installs it at start (InstallConfigForms of the forms). While none is installed the
+// failure is only written to the debug trace and counts as cancelled.
+using TConfigErrorWindow = std::function<int(const EConfigException& AException)>;
+void SetConfigErrorWindow(TConfigErrorWindow AWindow);
+int ShowConfigErrorWindow(const EConfigException& AException);
 
 class TConfigLocationManager {
 public:

@@ -1,15 +1,10 @@
 #include "KVConfigUtils.h"
 
 #include "ConfigTestPlaces.h"
-#include "KVConfigUtilsErrorWin.h"
-#include "ModalDriver.h"
+#include "ScriptedConfigDialogs.h"
 #include "ScriptedPrompts.h"
 #include "tGRAFIK_Config.h"
 
-#include <QCommandLinkButton>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,32 +12,17 @@ using namespace configtest;
 
 namespace {
 
+// The error window and the wizard are scripted: what they were shown is recorded, and nothing else may
+// be asked.
 struct Fixture {
     TestEnvironment env;
     ScriptedPrompts prompts;
-    ModalDriver modals;
+    ScriptedConfigDialogs dialogs;
     QString program = programFile(env);
 };
 
-// Queues a look at the error window: its message is stored in *Message, then Button is clicked.
-void expectErrorWindow(ModalDriver& modals, QString* message, const char* button = "btnCancel")
-{
-    modals.then([message, button](QWidget* w) {
-        auto* memo = w->findChild<QPlainTextEdit*>(QStringLiteral("memError"));
-        if (memo)
-            *message = memo->toPlainText();
-        if (auto* b = w->findChild<QPushButton*>(QString::fromLatin1(button)))
-            b->click();
-    });
-}
-
-void clickInWizard(ModalDriver& modals, const char* button)
-{
-    modals.then([button](QWidget* w) {
-        if (auto* b = w->findChild<QPushButton*>(QString::fromLatin1(button)))
-            b->click();
-    });
-}
+constexpr int Repair = 6;
+constexpr int Cancel = 2;
 
 } // namespace
 
@@ -63,7 +43,7 @@ TEST(KVConfigUtils, ScanFindsSettingsAtEveryPlace)
         EXPECT_EQ(config.Location().Location(), c.location) << c.place;
         EXPECT_EQ(config.Location().InternalLocationType(), c.type) << c.place;
         EXPECT_EQ(config.StoredConfigDirectory(), QStringLiteral("conf-%1").arg(c.place));
-        EXPECT_TRUE(f.modals.unexpected.isEmpty()) << c.place;
+        EXPECT_TRUE(f.dialogs.calls.isEmpty()) << c.place;
         EXPECT_TRUE(f.prompts.recorded.isEmpty());
     }
 }
@@ -119,21 +99,16 @@ TEST(KVConfigUtils, AStrayDataFileDoesNotHideTheIniBesideIt)
     EXPECT_EQ(config.Location().Location(), cloRoamingAppData);
     EXPECT_EQ(config.Location().InternalLocationType(), icltINI);
     EXPECT_EQ(config.StoredConfigDirectory(), QStringLiteral("conf-ini"));
-    EXPECT_TRUE(f.modals.unexpected.isEmpty());
+    EXPECT_TRUE(f.dialogs.calls.isEmpty());
 }
 
-TEST(KVConfigUtils, ADataFileAloneLoadsNothingAndTheWizardRuns)
+TEST(KVConfigUtils, ADataFileAloneLoadsNothingAndTheWizardIsAsked)
 {
     Fixture f;
     writeFile(iniPath(f.env, 2, QStringLiteral(".data")), "");
-    clickInWizard(f.modals, "btnInstallNormal");
     TAppConfig config(f.program);
-    EXPECT_EQ(f.modals.handled, QStringList{QStringLiteral("frmConfigWizard")});
-    EXPECT_TRUE(f.modals.unexpected.isEmpty());
-    EXPECT_EQ(config.Location().Location(), cloLocalAppData);
-    EXPECT_TRUE(QFileInfo::exists(iniPath(f.env, 4)));
-    EXPECT_FALSE(QFileInfo::exists(iniPath(f.env, 2, QStringLiteral(".data"))));
-    EXPECT_TRUE(QFileInfo::exists(f.program)); // the program's folder and file stay
+    EXPECT_EQ(f.dialogs.calls, QStringList{QStringLiteral("wizard")});
+    EXPECT_TRUE(QFileInfo::exists(iniPath(f.env, 2, QStringLiteral(".data"))));
 }
 
 TEST(KVConfigUtils, MovingFromTheRoamingFolderToTheProgramFolder)
@@ -147,7 +122,7 @@ TEST(KVConfigUtils, MovingFromTheRoamingFolderToTheProgramFolder)
     EXPECT_FALSE(QFileInfo::exists(iniPath(f.env, 5)));
     EXPECT_FALSE(QFileInfo::exists(f.env.path(QStringLiteral("config/Tovak"))));
     EXPECT_TRUE(QFileInfo::exists(f.env.path(QStringLiteral("config"))));
-    EXPECT_TRUE(f.modals.unexpected.isEmpty());
+    EXPECT_TRUE(f.dialogs.calls.isEmpty());
 
     TAppConfig again(f.program);
     EXPECT_EQ(again.Location().Location(), cloAppDir);
@@ -193,7 +168,7 @@ TEST(KVConfigUtils, MovingThroughTheRegistryKeepsTypesAndValues)
     EXPECT_FALSE(reg.keyExists(QStringLiteral("Software\\Tovak")));
     EXPECT_TRUE(reg.keyExists(QStringLiteral("Software")));
     EXPECT_TRUE(Registry(RegistryRoot::LocalMachine, true).keyExists(registryKey() + QStringLiteral("\\Directories")));
-    EXPECT_TRUE(f.modals.unexpected.isEmpty());
+    EXPECT_TRUE(f.dialogs.calls.isEmpty());
 }
 
 TEST(KVConfigUtils, LeavingARegistryPlaceKeepsOtherVersions)
@@ -215,18 +190,12 @@ TEST(KVConfigUtils, ARegistryKeyThatCannotBeCreatedKeepsThePreviousPlace)
     Fixture f;
     writeSettingsAt(f.env, 5, QStringLiteral("conf-5"));
     writeFile(f.env.path(QStringLiteral("config/zemt-registry")), "in the way");
-    QString message;
-    f.modals.then([&message](QWidget* w) {
-        EXPECT_EQ(w->objectName(), QStringLiteral("frmKVConfigUtilsErrorWin"));
-        EXPECT_EQ(w->windowTitle(), QStringLiteral("Fehler beim Laden der Einstellungen"));
-        message = w->findChild<QPlainTextEdit*>(QStringLiteral("memError"))->toPlainText();
-        w->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
-    });
+    f.dialogs.errorAnswers << Cancel;
     TAppConfig config(f.program);
     config.Location().SetConfigLocation(cloRegistryCurUser, cltDefault);
-    EXPECT_EQ(message, shown(FormatConfigMessage(TAppConfig::SectionMessage, {registryKey() + QStringLiteral("\\Directories")})));
+    ASSERT_EQ(f.dialogs.calls, QStringList{QStringLiteral("error window")});
+    EXPECT_EQ(f.dialogs.errors[0], FormatConfigMessage(TAppConfig::SectionMessage, {registryKey() + QStringLiteral("\\Directories")}));
     EXPECT_EQ(readFile(iniPath(f.env, 5)), directoriesIni(QStringLiteral("conf-5")));
-    EXPECT_TRUE(f.modals.unexpected.isEmpty());
 }
 
 TEST(KVConfigUtils, AnUnwritableFolderIsASaveErrorAndKeepsThePreviousPlace)
@@ -234,14 +203,14 @@ TEST(KVConfigUtils, AnUnwritableFolderIsASaveErrorAndKeepsThePreviousPlace)
     Fixture f;
     writeSettingsAt(f.env, 5, QStringLiteral("conf-5"));
     writeFile(f.env.path(QStringLiteral("data/Tovak")), "a file where the company folder belongs");
-    QString message;
-    expectErrorWindow(f.modals, &message, "btnRepair");
+    f.dialogs.errorAnswers << Repair;
     TAppConfig config(f.program);
     config.Location().SetConfigLocation(cloLocalAppData, cltINIFile);
+    ASSERT_EQ(f.dialogs.calls, QStringList{QStringLiteral("error window")});
+    const QString message = f.dialogs.errors[0];
     EXPECT_TRUE(message.startsWith(QStringLiteral("Es ist ein Fehler beim Speichern der Einstellungen aufgetreten!")));
     EXPECT_TRUE(message.contains(iniPath(f.env, 4)));
     EXPECT_EQ(readFile(iniPath(f.env, 5)), directoriesIni(QStringLiteral("conf-5")));
-    EXPECT_TRUE(f.modals.unexpected.isEmpty());
 }
 
 TEST(KVConfigUtils, AReadOnlyProgramFolderIsASaveError)
@@ -252,14 +221,13 @@ TEST(KVConfigUtils, AReadOnlyProgramFolderIsASaveError)
     writeSettingsAt(f.env, 5, QStringLiteral("conf-5"));
     const QString folder = QFileInfo(f.program).absolutePath();
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    QString message;
-    expectErrorWindow(f.modals, &message);
     {
         TAppConfig config(f.program);
         config.Location().SetConfigLocation(cloAppDir, cltINIFile);
     }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_TRUE(message.contains(iniPath(f.env, 2)));
+    ASSERT_EQ(f.dialogs.calls, QStringList{QStringLiteral("error window")});
+    EXPECT_TRUE(f.dialogs.errors[0].contains(iniPath(f.env, 2)));
     EXPECT_TRUE(QFileInfo::exists(iniPath(f.env, 5)));
 }
 
@@ -277,22 +245,3 @@ TEST(KVConfigUtils, DeleteAllSettingsClearsEveryPlace)
     EXPECT_TRUE(QFileInfo::exists(f.program));
 }
 
-TEST(KVConfigUtils, ErrorWindowDetailsUnfoldTheMessage)
-{
-    TfrmKVConfigUtilsErrorWin window;
-    EXPECT_EQ(window.size(), QSize(385, 96));
-    EXPECT_EQ(window.lblError->text(), QStringLiteral("Beim Laden der Einstellungen ist ein Fehler aufgetreten!\n\n"
-                                                      "Sollen die Einstellungen repariert werden?"));
-    EXPECT_EQ(window.btnRepair->text(), QStringLiteral("Reparieren"));
-    EXPECT_EQ(window.btnCancel->text(), QStringLiteral("Abbrechen"));
-    window.btnDetails->click();
-    EXPECT_EQ(window.height(), 241);
-    window.btnDetails->click();
-    EXPECT_EQ(window.height(), 96);
-
-    ModalDriver modals;
-    modals.then([](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("btnRepair"))->click(); });
-    EXPECT_EQ(TfrmKVConfigUtilsErrorWin::ShowErrorWin(ELoadConfigException(QStringLiteral("x"))), 6);
-    modals.then([](QWidget* w) { w->close(); });
-    EXPECT_EQ(TfrmKVConfigUtilsErrorWin::ShowErrorWin(ELoadConfigException(QStringLiteral("x"))), 2);
-}

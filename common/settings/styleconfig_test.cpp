@@ -1,13 +1,12 @@
 #include "styleconfig.h"
 
 #include "ConfigTestPlaces.h"
-#include "ModalDriver.h"
+#include "ScriptedConfigDialogs.h"
 #include "ScriptedPrompts.h"
 #include "SqliteDatabase.h"
 #include "TestEnvironment.h"
 #include "tGRAFIK_Config.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -630,7 +629,7 @@ TEST(StartSequence, OpensTheCacheInTheConfiguredFoldersAndImportsTheirDefaults)
 {
     TestEnvironment env;
     ScriptedPrompts prompts;
-    ModalDriver modals;
+    ScriptedConfigDialogs dialogs;
     const QString program = configtest::programFile(env);
     configtest::writeSettingsAt(env, 5, "conf");
     const QString conf = env.path("appdata/Tovak/conf");
@@ -639,7 +638,7 @@ TEST(StartSequence, OpensTheCacheInTheConfiguredFoldersAndImportsTheirDefaults)
 
     TDMStyleConfig module;
     module.DataModuleCreate(program);
-    EXPECT_TRUE(modals.handled.isEmpty() && modals.unexpected.isEmpty()) << "stored settings need no wizard";
+    EXPECT_TRUE(dialogs.calls.isEmpty()) << "stored settings need no wizard";
     ASSERT_NE(AppConfig, nullptr);
     EXPECT_EQ(module.GetConfigPath(), conf);
     EXPECT_EQ(module.DefaultsDirectory, conf + "/defaults");
@@ -649,25 +648,6 @@ TEST(StartSequence, OpensTheCacheInTheConfiguredFoldersAndImportsTheirDefaults)
     module.FormDestroy();
     EXPECT_EQ(AppConfig, nullptr);
     EXPECT_EQ(Localizer::shared(), nullptr);
-}
-
-TEST(StartSequence, FirstStartRunsTheWizardBeforeTheCacheOpens)
-{
-    TestEnvironment env;
-    ScriptedPrompts prompts;
-    ModalDriver modals;
-    const QString program = configtest::programFile(env);
-    modals.then([](QWidget* w) {
-        auto* button = w->findChild<QAbstractButton*>("btnInstallNormal");
-        ASSERT_NE(button, nullptr);
-        button->click();
-    });
-    TDMStyleConfig module;
-    module.DataModuleCreate(program);
-    EXPECT_EQ(modals.handled, QStringList{"frmConfigWizard"});
-    EXPECT_EQ(module.GetConfigPath(), env.path("appdata/Tovak/conf"));
-    module.setGlobalSettings("CultureIndex", "1");
-    EXPECT_EQ(module.getGlobalSettings("CultureIndex"), "1");
 }
 
 // Builds a track whose values lie at the given seconds from a fixed day.

@@ -1,14 +1,26 @@
 #include "tGRAFIK_Config.h"
 
 #include "SpecialFolders.h"
-#include "tGRAFIK_ConfigWizard.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAppConfig, "zemt.appconfig")
+
 const QString section = QStringLiteral("Directories");
+
+TSetupWizard& setupWizard()
+{
+    static TSetupWizard wizard;
+    return wizard;
+}
+
 } // namespace
+
+void SetSetupWizard(TSetupWizard AWizard) { setupWizard() = std::move(AWizard); }
 
 const QString TAppConfig::SectionMessage = QStringLiteral(
     "Es ist ein Fehler beim Laden der Einstellungen aufgetreten!\r\n\r\n"
@@ -104,8 +116,17 @@ void TAppConfig::LoadFromRegistry(Registry&, const QString&) { ReadDirectories()
 
 int TAppConfig::RunSetupWizard()
 {
-    TfrmConfigWizard wizard;
-    return wizard.ShowModal(this);
+    if (setupWizard())
+        return setupWizard()(*this);
+    // The wizard's cancel: the settings of the previous place stay where they are, as they may only
+    // have failed to load.
+    try {
+        Location().SetConfigLocation(cloSession, cltDefault, false);
+        LoadStandardSettings();
+    } catch (const ZemtError& e) {
+        qCWarning(lcAppConfig).noquote() << e.message();
+    }
+    return 0;
 }
 
 void TAppConfig::ApplyStandardSettings()

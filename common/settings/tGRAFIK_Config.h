@@ -3,10 +3,14 @@
 // history options, kept in the section "Directories" of the place the configuration manager found. The
 // constructor scans the places, loads the settings and runs the setup wizard when nothing was found or
 // loading failed; afterwards the folders are valid.
+//
+// The wizard and the settings error window are forms: a program installs them at start with
+// InstallConfigForms (tGRAFIK_ConfigWizard.h) before it creates its configuration.
 
 #include "KVConfigUtils.h"
 
 #include <QString>
+#include <functional>
 
 // Standard folder names below the base folder. The configuration folder is spelt "conf" everywhere,
 // also where other units build %APPDATA%/Tovak/conf themselves, so that all of them meet in one folder
@@ -72,6 +76,12 @@ private:
     qint32 FDirectoryAutoUpdate = 0;
     qint32 FDirectoryHistory = 0;
 };
+
+// The setup wizard: shows itself modally for AConfig and returns its modal result. While none is
+// installed nobody can be asked, and what the wizard's cancel does is done: standard folders for this run
+// only, stored nowhere.
+using TSetupWizard = std::function<int(TAppConfig& AConfig)>;
+void SetSetupWizard(TSetupWizard AWizard);
 
 // Path combination: the second part alone when it is absolute or the first is empty; "\" is read as "/";
 // a NUL character raises ZemtError.

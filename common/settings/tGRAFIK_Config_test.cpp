@@ -1,18 +1,11 @@
+// The application configuration without its windows: stored folders, path rules and the standard
+// settings. The setup wizard and the error window are scripted; the real ones are tested with the forms.
 #include "tGRAFIK_Config.h"
 
 #include "ConfigTestPlaces.h"
-#include "ModalDriver.h"
-#include "NaviButtons.h"
+#include "ScriptedConfigDialogs.h"
 #include "ScriptedPrompts.h"
-#include "tGRAFIK_ConfigWizard.h"
 
-#include <QButtonGroup>
-#include <QCommandLinkButton>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QStackedWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,227 +16,11 @@ namespace {
 struct Fixture {
     TestEnvironment env;
     ScriptedPrompts prompts;
-    ModalDriver modals;
+    ScriptedConfigDialogs dialogs;
     QString program = programFile(env);
 };
 
-const QByteArray normalIni = "[Directories]\r\nBaseDirectorySource=APPDATA\r\nBaseDirectory=Tovak\r\nConfigDirectory=conf\r\n"
-                             "DataDirectory=data\r\nDefaultsDirectory=conf/defaults\r\nExportDirectory=data/export\r\n"
-                             "DirectoryAutoUpdate=1\r\nDirectoryHistory=10\r\n";
-
-void click(QWidget* window, const char* name)
-{
-    auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(name));
-    ASSERT_NE(button, nullptr) << name;
-    button->click();
-}
-
-void expectFolders(const TAppConfig& config, const QString& base)
-{
-    EXPECT_EQ(config.BaseDirectory(), base);
-    EXPECT_EQ(config.ConfigDirectory(), base + QStringLiteral("/conf"));
-    EXPECT_EQ(config.DataDirectory(), base + QStringLiteral("/data"));
-    EXPECT_EQ(config.DefaultsDirectory(), base + QStringLiteral("/conf/defaults"));
-    EXPECT_EQ(config.ExportDirectory(), base + QStringLiteral("/data/export"));
-}
-
 } // namespace
-
-TEST(tGRAFIK_Config, FirstStartWithANormalInstallation)
-{
-    Fixture f;
-    f.modals.then([](QWidget* w) {
-        auto* wizard = qobject_cast<TfrmConfigWizard*>(w);
-        ASSERT_NE(wizard, nullptr);
-        EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Einrichtungsassistent"));
-        EXPECT_EQ(wizard->size(), QSize(542, 370));
-        EXPECT_EQ(wizard->txtCaption->text(), QStringLiteral("Willkommen"));
-        EXPECT_EQ(wizard->pgcPages->currentWidget(), wizard->tsStartup);
-        EXPECT_FALSE(wizard->btnExtendedOptions->isVisible());
-        EXPECT_EQ(wizard->btnInstallNormal->text(),
-                  QStringLiteral("Die Software normal installieren und für den aktuellen Benutzer einrichten. (empfohlen)"));
-        click(w, "btnInstallNormal");
-    });
-    TAppConfig config(f.program);
-    EXPECT_TRUE(f.modals.unexpected.isEmpty());
-    EXPECT_EQ(f.modals.handled, QStringList{QStringLiteral("frmConfigWizard")});
-    EXPECT_EQ(config.Location().Location(), cloLocalAppData);
-    EXPECT_EQ(readFile(iniPath(f.env, 4)), normalIni);
-    const QString base = f.env.path(QStringLiteral("appdata/Tovak"));
-    expectFolders(config, base);
-    EXPECT_EQ(config.DirectoryAutoUpdate(), 1);
-    EXPECT_EQ(config.DirectoryHistory(), 10);
-    for (const QString& folder : {config.ConfigDirectory(), config.DataDirectory(), config.DefaultsDirectory(), config.ExportDirectory()})
-        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
-
-    // The next start loads the same folders without the wizard.
-    TAppConfig again(f.program);
-    EXPECT_EQ(f.modals.handled.size(), 1);
-    EXPECT_EQ(again.Location().Location(), cloLocalAppData);
-    expectFolders(again, base);
-    EXPECT_EQ(again.DirectoryHistory(), 10);
-}
-
-TEST(tGRAFIK_Config, FirstStartWithAPortableInstallation)
-{
-    Fixture f;
-    f.modals.then([](QWidget* w) { click(w, "btnInstallPortable"); });
-    TAppConfig config(f.program);
-    EXPECT_EQ(config.Location().Location(), cloAppDir);
-    QByteArray expected = normalIni;
-    expected.replace("BaseDirectorySource=APPDATA", "BaseDirectorySource=-");
-    EXPECT_EQ(readFile(iniPath(f.env, 2)), expected);
-    EXPECT_EQ(config.BaseDirectorySource(), f.env.path(QStringLiteral("prog")));
-    expectFolders(config, f.env.path(QStringLiteral("prog/Tovak")));
-    EXPECT_TRUE(QFileInfo(f.env.path(QStringLiteral("prog/Tovak/data/export"))).isDir());
-    EXPECT_FALSE(QFileInfo::exists(iniPath(f.env, 4)));
-}
-
-TEST(tGRAFIK_Config, CancellingTheWizardKeepsStandardFoldersForThisRunOnly)
-{
-    Fixture f;
-    f.env.set("TGRAFIKBASE", f.env.path(QStringLiteral("base")));
-    QDir().mkpath(f.env.path(QStringLiteral("base")));
-    f.prompts.buttonAnswers << pbNo << pbCancel << pbYes;
-    f.modals.then([](QWidget* w) {
-        w->close();
-        EXPECT_TRUE(w->isVisible()); // "No" keeps the wizard open
-        w->close();
-        EXPECT_TRUE(w->isVisible()); // so does "Cancel"
-        w->close();
-        EXPECT_FALSE(w->isVisible());
-    });
-    TAppConfig config(f.program);
-    ASSERT_EQ(f.prompts.recorded.size(), 3);
-    EXPECT_EQ(f.prompts.recorded[0].caption, QStringLiteral("Einrichtung abbrechen?"));
-    EXPECT_EQ(f.prompts.recorded[0].text,
-              QStringLiteral("Soll die Einrichtung wirklich abgebrochen werden?\r\n\r\nIn dem Fall werden Standardeinstellungen "
-                             "geladen, die nur für diese Sitzung gelten. Diese werden nirgends gespeichert und beim nächsten "
-                             "Start erscheint dieser Dialog erneut!"));
-    EXPECT_EQ(f.prompts.recorded[0].buttons, pbYes | pbNo | pbCancel);
-    EXPECT_EQ(f.prompts.recorded[0].kind, PromptKind::Warning);
-    EXPECT_EQ(config.Location().Location(), cloSession);
-    EXPECT_EQ(config.Location().AsString(true), QStringLiteral("Arbeitsspeicher - Einstellungen gelten nur für die Sitzung"));
-    EXPECT_EQ(config.StoredBaseDirectorySource(), QStringLiteral("TGRAFIKBASE"));
-    expectFolders(config, f.env.path(QStringLiteral("base/Tovak")));
-    EXPECT_TRUE(QFileInfo(config.ExportDirectory()).isDir());
-    EXPECT_TRUE(config.Location().GetAvailableLocations().empty()); // nothing stored anywhere
-}
-
-TEST(tGRAFIK_Config, WizardPagesAndNavigation)
-{
-    TfrmConfigWizard wizard;
-    wizard.ShowPage(wizard.tsAutoSetup);
-    EXPECT_EQ(wizard.txtCaption->text(), QStringLiteral("Optionale Einstellungen für das automatische Setup"));
-    wizard.fraNaviButtons1->btnNext->click();
-    EXPECT_EQ(wizard.pgcPages->currentWidget(), wizard.tsCommonSoftwareSetup);
-    EXPECT_EQ(wizard.txtCaption->text(), QStringLiteral("Informationen für den Betrieb der Software eingeben"));
-    wizard.fraNaviButtons2->btnPrevious->click();
-    EXPECT_EQ(wizard.txtCaption->text(), QStringLiteral("Willkommen"));
-    EXPECT_EQ(wizard.fraNaviButtons3->btnNext->text(), QStringLiteral("Weiter"));
-    EXPECT_EQ(wizard.fraNaviButtons3->btnPrevious->text(), QStringLiteral("Zurück"));
-    // Place choices: the file-type group is enabled for file places only.
-    const auto radios = wizard.FLocationButtons->buttons();
-    ASSERT_EQ(radios.size(), 5);
-    EXPECT_TRUE(radios[3]->isChecked());
-    EXPECT_EQ(wizard.FFileTypeButtons->checkedId(), int(cltINIFile));
-    radios[4]->click();
-    EXPECT_FALSE(wizard.rgSettingsFileType->isEnabled());
-    radios[1]->click();
-    EXPECT_TRUE(wizard.rgSettingsFileType->isEnabled());
-    radios[0]->click();
-    EXPECT_FALSE(wizard.rgSettingsFileType->isEnabled());
-}
-
-TEST(tGRAFIK_Config, BrokenSettingsShowTheErrorWindowThenTheWizardAndSurviveCancelling)
-{
-    const QString valueKey = registryKey() + QStringLiteral("\\Directories");
-    struct Case {
-        const char* what;
-        std::function<void(const TestEnvironment&)> prepare;
-        QString message;
-        bool needsPermissions = false; // the superuser reads every file
-    };
-    QByteArray withoutHistory = directoriesIni(QStringLiteral("conf"));
-    withoutHistory.replace("DirectoryHistory=10\r\n", "");
-    const Case cases[] = {
-        {"missing value", [&](const TestEnvironment& env) { writeFile(iniPath(env, 5), withoutHistory); },
-         FormatConfigMessage(TAppConfig::ValueMessage, {QStringLiteral("Directories"), QStringLiteral("DirectoryHistory")})},
-        {"missing section", [](const TestEnvironment& env) { writeFile(iniPath(env, 5), "[Other]\r\nA=1\r\n"); },
-         FormatConfigMessage(TAppConfig::SectionMessage, {QStringLiteral("Directories")})},
-        {"empty section", [](const TestEnvironment& env) { writeFile(iniPath(env, 5), "[Directories]\r\n"); },
-         FormatConfigMessage(TAppConfig::SectionMessage, {QStringLiteral("Directories")})},
-        {"unreadable file", [](const TestEnvironment& env) { QDir().mkpath(iniPath(env, 5)); },
-         FormatConfigMessage(TAppConfig::SectionMessage, {QStringLiteral("Directories")})},
-        {"file without read permission",
-         [](const TestEnvironment& env) {
-             writeFile(iniPath(env, 5), directoriesIni(QStringLiteral("conf")));
-             QFile::setPermissions(iniPath(env, 5), QFile::WriteOwner);
-         },
-         FormatConfigMessage(TAppConfig::SectionMessage, {QStringLiteral("Directories")}), true},
-        {"text for an integer in the registry",
-         [](const TestEnvironment&) {
-             writeRegistryDirectories(RegistryRoot::CurrentUser, QStringLiteral("conf"));
-             Registry reg;
-             reg.openKey(registryKey() + QStringLiteral("\\Directories"), false);
-             reg.writeString(QStringLiteral("DirectoryAutoUpdate"), QStringLiteral("abc"));
-         },
-         FormatConfigMessage(TAppConfig::ValueMessage, {valueKey, QStringLiteral("DirectoryAutoUpdate")})},
-        {"missing registry key",
-         [](const TestEnvironment&) {
-             Registry reg;
-             reg.openKey(registryKey() + QStringLiteral("\\Elsewhere"), true);
-         },
-         FormatConfigMessage(TAppConfig::SectionMessage, {valueKey})},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.needsPermissions && ::geteuid() == 0)
-            continue;
-        Fixture f;
-        c.prepare(f.env);
-        const QByteArray before = readFile(iniPath(f.env, 5));
-        QString message;
-        int collapsed = 0, expanded = 0;
-        f.modals.then([&](QWidget* w) {
-            EXPECT_EQ(w->windowTitle(), QStringLiteral("Fehler beim Laden der Einstellungen"));
-            collapsed = w->height();
-            click(w, "btnDetails");
-            expanded = w->height();
-            message = w->findChild<QPlainTextEdit*>(QStringLiteral("memError"))->toPlainText();
-            click(w, "btnRepair");
-        });
-        f.modals.then([](QWidget* w) { w->close(); }); // the wizard, cancelled (scripted "Yes")
-        TAppConfig config(f.program);
-        EXPECT_EQ(f.modals.handled, (QStringList{QStringLiteral("frmKVConfigUtilsErrorWin"), QStringLiteral("frmConfigWizard")}));
-        EXPECT_TRUE(f.modals.unexpected.isEmpty());
-        EXPECT_EQ(message, shown(c.message));
-        EXPECT_EQ(collapsed, 96);
-        EXPECT_EQ(expanded, 241);
-        EXPECT_EQ(config.Location().Location(), cloSession);
-        // What could not be loaded is still there for a later repair.
-        EXPECT_EQ(readFile(iniPath(f.env, 5)), before);
-        EXPECT_EQ(config.Location().GetAvailableLocations().size(), 1u);
-    }
-}
-
-TEST(tGRAFIK_Config, RepairingBrokenSettingsWithTheWizardMovesThem)
-{
-    Fixture f;
-    QByteArray broken = directoriesIni(QStringLiteral("kept"));
-    broken.replace("DirectoryHistory=10\r\n", "");
-    writeFile(iniPath(f.env, 5), broken);
-    f.modals.then([](QWidget* w) { click(w, "btnRepair"); });
-    f.modals.then([](QWidget* w) { click(w, "btnInstallNormal"); });
-    TAppConfig config(f.program);
-    EXPECT_EQ(config.Location().Location(), cloLocalAppData);
-    EXPECT_FALSE(QFileInfo::exists(iniPath(f.env, 5)));
-    // The values read before the failure stay; the wizard fills only what is empty.
-    EXPECT_EQ(config.StoredConfigDirectory(), QStringLiteral("kept"));
-    const QByteArray stored = readFile(iniPath(f.env, 4));
-    EXPECT_TRUE(stored.contains("ConfigDirectory=kept\r\n"));
-    EXPECT_TRUE(stored.contains("DirectoryHistory=10\r\n"));
-}
 
 TEST(tGRAFIK_Config, TextForAnIntegerInAnIniReadsZero)
 {
@@ -252,7 +29,7 @@ TEST(tGRAFIK_Config, TextForAnIntegerInAnIniReadsZero)
     ini.replace("DirectoryAutoUpdate=1", "DirectoryAutoUpdate=abc");
     writeFile(iniPath(f.env, 4), ini);
     TAppConfig config(f.program);
-    EXPECT_TRUE(f.modals.unexpected.isEmpty());
+    EXPECT_TRUE(f.dialogs.calls.isEmpty());
     EXPECT_EQ(config.Location().Location(), cloLocalAppData);
     EXPECT_EQ(config.DirectoryAutoUpdate(), 0);
     EXPECT_EQ(config.DirectoryHistory(), 10);
@@ -331,19 +108,26 @@ TEST(tGRAFIK_Config, StandardSettingsPickTheFirstUsableBase)
     EXPECT_EQ(config.StoredDefaultsDirectory(), QStringLiteral("conf\\defaults")); // filled values stay
 }
 
-TEST(tGRAFIK_Config, AFolderThatCannotBeCreatedIsShownAndTheWizardStaysOpen)
+// Without windows installed nobody can be asked: nothing found means standard folders for this run, as
+// the wizard's cancel gives them, and nothing is stored.
+TEST(tGRAFIK_Config, WithoutTheWizardNothingFoundGivesStandardFoldersForThisRun)
+{
+    TestEnvironment env;
+    env.set("TGRAFIKBASE", env.path(QStringLiteral("base")));
+    QDir().mkpath(env.path(QStringLiteral("base")));
+    TAppConfig config(programFile(env));
+    EXPECT_EQ(config.Location().Location(), cloSession);
+    EXPECT_EQ(config.BaseDirectory(), env.path(QStringLiteral("base/Tovak")));
+    EXPECT_TRUE(config.Location().GetAvailableLocations().empty());
+}
+
+TEST(tGRAFIK_Config, NothingFoundRunsTheWizardOnce)
 {
     Fixture f;
-    writeFile(f.env.path(QStringLiteral("appdata/Tovak")), "a file where the base folder belongs");
-    f.modals.then([](QWidget* w) {
-        click(w, "btnInstallNormal");
-        EXPECT_TRUE(w->isVisible());
-        click(w, "btnInstallPortable");
-    });
+    f.dialogs.wizardActions << [](TAppConfig& config) {
+        EXPECT_EQ(config.Location().Location(), cloNone);
+        return 1;
+    };
     TAppConfig config(f.program);
-    ASSERT_EQ(f.prompts.recorded.size(), 1);
-    EXPECT_EQ(f.prompts.recorded[0].kind, PromptKind::Error);
-    EXPECT_TRUE(f.prompts.recorded[0].text.contains(f.env.path(QStringLiteral("appdata/Tovak"))));
-    EXPECT_EQ(config.Location().Location(), cloAppDir);
-    EXPECT_FALSE(QFileInfo::exists(iniPath(f.env, 4)));
+    EXPECT_EQ(f.dialogs.calls, QStringList{QStringLiteral("wizard")});
 }

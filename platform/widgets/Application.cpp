@@ -2,10 +2,13 @@
 
 #include "Exceptions.h"
 #include "Prompt.h"
+#include "WidgetPromptService.h"
 
 ZemtApplication::ZemtApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // From now on there are windows to ask the user in.
+    SetDefaultPromptService(&WidgetPrompts());
 }
 
 bool ZemtApplication::notify(QObject* receiver, QEvent* event)

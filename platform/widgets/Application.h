@@ -1,7 +1,8 @@
 #pragma once
 // The programs' QApplication. Failures raised by an operation (ZemtError and any std::exception) end
 // that operation and are shown by one application-wide handler in a message box, as the toolkit's
-// default handler would; they never leave the event loop.
+// default handler would; they never leave the event loop. Creating it makes the prompt service ask the
+// user in Qt's windows.
 
 #include <QApplication>
 #include <exception>

@@ -1,15 +1,10 @@
 #pragma once
 // The instrument server's window: the data port, the active connection, the instruments found on the
-// serial ports, the event log, the RS485 bus ports and the notice to a registration server. It also
-// holds the server itself: the listener on the data port (on a thread of its own, so clients are
-// accepted whatever the window is doing) and one thread per client.
-//
-// Threads: every client is served on its own thread with blocking reads. The state all clients share
-// (the active port, the connection list and the list position) is guarded by one lock, held for a
-// whole server command or relayed exchange, so a relay's write and its reply never interleave with
-// another client's relay, a port scan or a port change. The window never waits for that lock: scans
-// the operator starts run on a worker thread, and every change of the window made from another thread
-// is posted to the user-interface thread.
+// serial ports, the event log, the RS485 bus ports and the notice to a registration server. The server
+// itself (listener, client threads, shared state, port scans) is TZEMT_TcpServer; the window starts it,
+// hands it the operator's bus ports and shows what it reports. The window never waits for the server's
+// lock: scans the operator starts run on the server's worker thread, and what the server reports from
+// other threads reaches the window through queued signals.
 
 #include "ComPortHandler.h"
 #include "ZEMT_TcpServer.h"
@@ -19,13 +14,7 @@
 #include <QWidget>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <list>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 class QCheckBox;
 class QLabel;
@@ -50,6 +39,8 @@ class TZEMT_ServerForm : public QWidget {
 public:
     explicit TZEMT_ServerForm(QWidget* parent = nullptr);
     ~TZEMT_ServerForm() override;
+
+    TZEMT_TcpServer Server;
 
     QLabel* PortLabel = nullptr;
     QLineEdit* PortEdit = nullptr;
@@ -76,11 +67,10 @@ public:
     QTimer* StartServerTimer = nullptr;
     QTimer* RegistrationTimer = nullptr;
 
-    // Waits of the serial side, in milliseconds: each read of a probe, the pause after each probed
-    // port, each read of a relayed exchange. Tests shorten them.
-    std::atomic<int> ProbeTimeOut{ProbeReadTimeOut};
-    std::atomic<int> ScanPause{50};
-    std::atomic<int> RelayTimeOut{ServerPortReadTimeOut};
+    // The server's waits of the serial side (TZEMT_TcpServer), under the window's names.
+    std::atomic<int>& ProbeTimeOut;
+    std::atomic<int>& ScanPause;
+    std::atomic<int>& RelayTimeOut;
 
     // Handlers.
     void FormShow();
@@ -94,8 +84,8 @@ public:
     void ComPortComboBoxSelect(int Index);
     void RS485ComPortChangeButtonClick();
 
-    // Stops any listener and listens on the port in PortEdit (50000 when it holds none) on all
-    // addresses; raises when the port cannot be opened for listening.
+    // Listens on the port in PortEdit (50000 when it holds none) on all addresses; raises when the port
+    // cannot be opened for listening.
     void StartServer();
     // Stops listening, ends every client's connection and waits for their threads.
     void StopServer();
@@ -107,10 +97,9 @@ public:
     void ShowBusPortSelection();
     static QString GetLocalComputerName();
 
-    // Probes COM1 to COM30 into the connection list on the calling thread, with the progress shown in
-    // the window. Takes the shared state's lock for the whole scan.
+    // Probes COM1 to COM30 into the connection list on the calling thread, with the progress shown.
     void UpdateConnectionList();
-    // Runs UpdateConnectionList and FillConnectionsListBox on the worker thread.
+    // Runs the scan and fills the list box on the server's worker thread.
     void StartConnectionListUpdate();
     // Waits for the scans started by the window to end and lets their window updates arrive.
     bool WaitForScans(int Ms);
@@ -118,7 +107,7 @@ public:
     static QString GetConnectionText(const TConnectionList& List, int Index);
     static QString GetPortConnectionText(const TConnectionList& List, int Port);
 
-    // Copies of the shared state.
+    // Copies of the server's shared state.
     TConnectionList ConnectionListCopy() const;
     TComPort ActiveConnectionCopy() const;
     TRS485BusPortList BusPorts() const;
@@ -129,57 +118,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct Client;
-
     void FormCreate();
     void ReadSettingsFile();
     void createControls();
+    void connectServer();
     void addLogLines(const QStringList& Lines);
-    static QString dateLine();
-    // Posts Work to the user-interface thread.
-    void post(std::function<void()> Work);
 
-    // Connection events and frame handling, on the client's thread.
-    void acceptClients(int ListenFd);
-    void acceptClient(int Fd);
-    void stopListening();
-    void serveClient(Client* C);
-    void TCPServerConnect(const QString& Address);
-    void TCPServerDisconnect(const QString& Address);
-    // Handles one well-formed frame; returns the length of the reply in Reply (0: none).
-    size_t handleFrame(const uint8_t* Data, const TClientFrame& Frame, uint8_t* Reply);
-    // The server commands 0xE0, 0xE1, 0xE2; the caller holds the state lock.
-    size_t HandleServerCommand(uint8_t MessageType, const uint8_t* Payload, size_t PayloadLength, uint8_t* Reply);
-    // The scan and the list box update; the caller holds the state lock.
-    void scanPorts();
-    void FillConnectionsListBox();
-    void reapClients(bool All);
-    void addJob(std::function<void()> Job);
-    void runJobs();
+    // What the server reports.
+    void clientDisconnected();
+    void scanStarted();
+    void scanProgress(int Port);
+    void scanFinished();
+    void FillConnectionsListBox(const QStringList& Texts);
 
-    // Guarded by m_state.
-    mutable std::mutex m_state;
-    TComPort ActiveConnection;
-    TConnectionList ConnectionList;
-    int32_t ConnectionIndex = 0;
-
-    // The bus ports: changed on the user-interface thread only, read by scans on any thread.
-    mutable std::mutex m_busMutex;
-    TRS485BusPortList RS485NetworkPorts;
     int RS485NetworkPort = 0;
-
     QString m_savedBusLabel;
-    int m_listenFd = -1;
-    quint16 m_listeningPort = 0;
-    std::thread m_acceptThread;
-    // The window's worker: the scans the operator starts, one after the other.
-    std::mutex m_jobsMutex;
-    std::condition_variable m_jobsChanged;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_jobRunning = false;
-    bool m_jobsStop = false;
-    std::thread m_worker;
-    std::atomic<bool> m_stopping{false};
-    mutable std::mutex m_clientsMutex;
-    std::list<std::unique_ptr<Client>> m_clients;
 };

@@ -2,12 +2,14 @@
 
 #include "LineServer.h"
 #include "PtyPair.h"
+#include "RawTcpClient.h"
 #include "ScriptedInstrumentServer.h"
 #include "ScriptedPrompts.h"
 #include "SimulatedModule.h"
-#include "TDataAccessForm.h"
+#include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "ZEMT_Access.h"
+#include "ZEMT_ServerRoute.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,63 +58,7 @@ const Bytes EndOfList = {0x42, 0x80, 0x7F, 0xE4, 0xE4, 0x00, 0x45};
 const Bytes PortOpened = {0x42, 0x80, 0x7F, 0xE5, 0xE5, 0x00, 0x45};
 const Bytes PortNotOpened = {0x42, 0x80, 0x7F, 0xE6, 0xE6, 0x00, 0x45};
 
-// A client on a plain socket, so a test controls every byte and every pause.
-class RawClient {
-public:
-    explicit RawClient(quint16 port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int on = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~RawClient() { close(); }
-    bool connected() const { return m_fd >= 0; }
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    void send(const Bytes& b) { ASSERT_EQ(::send(m_fd, b.data(), b.size(), MSG_NOSIGNAL), ssize_t(b.size())); }
-    // Up to Count bytes, waiting at most Timeout for each.
-    Bytes read(size_t count, std::chrono::milliseconds timeout = 3000ms)
-    {
-        Bytes out;
-        while (out.size() < count) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, int(timeout.count())) <= 0)
-                break;
-            uint8_t buf[256];
-            const ssize_t n = ::recv(m_fd, buf, std::min(sizeof buf, count - out.size()), 0);
-            if (n <= 0)
-                break;
-            out.insert(out.end(), buf, buf + n);
-        }
-        return out;
-    }
-    Bytes exchange(const Bytes& request, size_t replySize)
-    {
-        send(request);
-        return read(replySize);
-    }
-    // True when nothing arrives within Quiet and the connection is still open.
-    bool silent(std::chrono::milliseconds quiet)
-    {
-        pollfd p{m_fd, POLLIN, 0};
-        return ::poll(&p, 1, int(quiet.count())) == 0;
-    }
-
-private:
-    int m_fd = -1;
-};
+using RawClient = RawTcpClient;
 
 // A simulated module on a pty that a test may take away while the server holds its port.
 struct Line {
@@ -238,7 +184,7 @@ TEST_F(Server, ListWalksTheEntriesThenEndsForGood)
 TEST_F(Server, TheRealClientListsSelectsAndTransfers)
 {
     start();
-    DataAccessForm().TransferReadTimeout = 3000;
+    ServerRoute().TransferReadTimeout = 3000;
     ASSERT_TRUE(ConnectServer(QStringLiteral("127.0.0.1"), port));
     TConnectionList list;
     ASSERT_EQ(GetServerConnectionList(list), 0);
@@ -431,26 +377,42 @@ TEST_F(Server, AScanWaitsForARelayInProgress)
     EXPECT_EQ(com2.module->requests().size(), 1u); // the scan never probed the active port
 }
 
+// The module holds its reply until the operator's actions are done: had the window waited for the relay
+// (the server's lock), the reply would have come first. The module lets go after a long while in any
+// case, so that a window that does wait fails the test instead of hanging it.
 TEST_F(Server, ASlowInstrumentDoesNotHoldUpTheWindow)
 {
     start();
-    form->RelayTimeOut = 2000;
+    form->RelayTimeOut = 60000;
     RawClient a(port);
     selectCom2(a);
-    com2.module->setLateDelay(800ms);
-    com2.module->setFault(ModuleFault::LateReply, 1);
+    std::atomic<bool> asked{false}, release{false};
+    com2.module->setHandler(0x70, [&](const Bytes& r, SimulatedModule::Content&) {
+        asked = true;
+        const auto giveUp = std::chrono::steady_clock::now() + 30s;
+        while (!release && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(5ms);
+        return std::optional<SimulatedReply>(SimulatedReply{r, true});
+    });
+    struct Release {
+        std::atomic<bool>& release;
+        ~Release() { release = true; }
+    } releaseAtEnd{release};
     const Bytes echo = frame({0x70, 6});
     a.send(echo);
-    std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 1000 && !asked; ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(asked);
+
     // The operator changes the bus ports while the relay waits for its reply.
-    const auto t0 = std::chrono::steady_clock::now();
     form->ComPortComboBox->clear();
     form->ComPortComboBox->addItem(QStringLiteral("CLEAR ALL"));
     form->ComPortComboBoxSelect(0);
     form->FillComPortComboBox();
     form->close();
     QCoreApplication::processEvents();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 300ms);
+    EXPECT_TRUE(a.silent(0ms)) << "the window waited for the relay";
+    release = true;
     EXPECT_EQ(a.read(echo.size()), echo);
 }
 

@@ -1,5 +1,7 @@
-// The main of every test program: one QApplication (offscreen in CTest) for the tests that need widgets,
-// sockets or timers, then GoogleTest.
+// The main of the test programs that show windows: one QApplication (offscreen in CTest), the prompt
+// service in Qt's windows as the programs have it, then GoogleTest.
+#include "WidgetPromptService.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -9,5 +11,6 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    SetDefaultPromptService(&WidgetPrompts());
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,9 @@
-// The memory card download of long cards over a pty line from the simulated module: exchanges per second,
-// CPU time per exchange (the whole process, which includes the simulated module's thread, and the
-// download's own thread, split into user and system time), and how far the memory grows while it runs.
+// The memory card download of long cards over a pty line from the simulated module, with the communication
+// window showing its progress and without: exchanges per second, CPU time per exchange (the whole process,
+// which includes the simulated module's thread, and the download's own thread, split into user and system
+// time), and how far the memory grows while it runs. The module answers at once, or after a delay as a
+// module at the far end of a real line does (the download then waits for each reply, and a wait costs
+// more than finding the reply already there).
 #include "ModuleLine.h"
 #include "SimulatedMemoryCard.h"
 #include "TDataAccessForm.h"
@@ -13,9 +16,11 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <ctime>
 #include <sys/resource.h>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -94,9 +99,14 @@ void BM_DownloadOverPty(benchmark::State& state)
 {
     const int values = int(state.range(0));
     const bool window = state.range(1) != 0;
+    const auto delay = std::chrono::microseconds(state.range(2));
     ModuleLine line(std::chrono::milliseconds(500));
     SimulatedMemoryCard card(longCard(values));
     card.install(line.module);
+    if (delay.count() > 0)
+        card.setOnRequest([delay](const std::vector<uint8_t>&) { std::this_thread::sleep_for(delay); });
+    if (window)
+        DataAccessForm(); // created at program start
     QTemporaryDir folder;
 
     // The simulated module keeps every request it receives; the test side forgets them as the download
@@ -154,12 +164,15 @@ void BM_DownloadOverPty(benchmark::State& state)
 
 } // namespace
 
-// Arguments: stored values, with the communication window (1) or the data file only (0).
+// Arguments: stored values, with the communication window (1) or the data file only (0), the module's
+// delay before each reply in microseconds (5200: the wire time of a whole frame at 256000 baud).
 BENCHMARK(BM_DownloadOverPty)
-    ->ArgNames({"values", "window"})
-    ->Args({10000, 1})
-    ->Args({100000, 1})
-    ->Args({100000, 0})
+    ->ArgNames({"values", "window", "delay_us"})
+    ->Args({10000, 1, 0})
+    ->Args({100000, 1, 0})
+    ->Args({100000, 0, 0})
+    ->Args({5000, 1, 5200})
+    ->Args({5000, 0, 5200})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
