@@ -40,6 +40,8 @@ constexpr uint8_t Reciprocal = 4;
 struct TSensorCalibration {
     uint8_t TransferFunction = SensorTransferFunction::Linear;
     std::array<float, 4> A{}; // A0 .. A3
+
+    bool operator==(const TSensorCalibration&) const = default;
 };
 
 struct TSensorConfiguration {
@@ -53,6 +55,8 @@ struct TSensorConfiguration {
     int8_t AlarmIndexLo = 0;
     int8_t AlarmIndexHi = 0;
     uint8_t AlertFlags = 0;
+
+    bool operator==(const TSensorConfiguration&) const = default;
 };
 
 // Size in bytes of the record of one of these components inside a data block.

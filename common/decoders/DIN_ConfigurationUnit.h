@@ -25,6 +25,8 @@ struct TStatusInputConfiguration {
     int8_t InactiveAlarmIndex = 0;
     int8_t TransitionAlarmIndex = 0;
     uint8_t AlertFlags = 0;
+
+    bool operator==(const TStatusInputConfiguration&) const = default;
 };
 
 constexpr uint16_t StatusInputDataRecordSize = 12;

@@ -20,6 +20,8 @@ constexpr double TransmitterValueLimit = 1e12;
 struct TTransmitterLimits {
     float LowerLimit = 0;
     float UpperLimit = 0;
+
+    bool operator==(const TTransmitterLimits&) const = default;
 };
 
 struct TTransmitterConfiguration {
@@ -35,6 +37,8 @@ struct TTransmitterConfiguration {
     int8_t LowerLimitWarnIndex = 0;
     int8_t UpperLimitWarnIndex = 0;
     uint8_t AlertFlags = 0;
+
+    bool operator==(const TTransmitterConfiguration&) const = default;
 };
 
 constexpr uint16_t TransmitterDataRecordSize = 20;

@@ -25,6 +25,8 @@ struct TSensorCharacteristic {
     float Cal1 = 0;
     float Cal2 = 0;
     float Cal3 = 0;
+
+    bool operator==(const TSensorCharacteristic&) const = default;
 };
 
 struct TRegulatorCharacteristic {
@@ -32,6 +34,8 @@ struct TRegulatorCharacteristic {
     float KP = 0;
     float TI = 0;
     float TD = 0;
+
+    bool operator==(const TRegulatorCharacteristic&) const = default;
 };
 
 struct TVREG_Configuration {
@@ -48,6 +52,8 @@ struct TVREG_Configuration {
     uint8_t LogData = 0;
     uint8_t Tolerance = 0;
     uint8_t OutOfRangeAlarmIndex = 0;
+
+    bool operator==(const TVREG_Configuration&) const = default;
 };
 
 constexpr uint16_t VREGDataRecordSize = 11;

@@ -12,6 +12,8 @@ struct TRegistrationEntry {
     QString Name;
     QString Address;
     QString Port;
+
+    bool operator==(const TRegistrationEntry&) const = default;
 };
 
 // Fields 2, 3 and 4 of an entry line "> x > name > address > port".

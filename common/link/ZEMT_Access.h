@@ -70,6 +70,8 @@ TCycleInformation DecodeCycleHeader(const TMessageBuffer& Buffer, uint8_t CodePa
 struct TRecentReadings {
     uint8_t ValueCount = 0;
     QString Text1, Text2, Text3, Text4, Text5, GpsText;
+
+    bool operator==(const TRecentReadings&) const = default;
 };
 TRecentReadings DecodeRecentReadings(const TMessageBuffer& Buffer);
 
@@ -102,11 +104,15 @@ struct TConnectionEntry {
     uint16_t SerialNumber = 0;
     uint8_t DeviceFamily = 0;
     QByteArray Name; // short 8-bit text, at most 32 bytes
+
+    bool operator==(const TConnectionEntry&) const = default;
 };
 
 struct TConnectionList {
     int32_t NumberOfConnections = 0;
     std::array<TConnectionEntry, MaxServerConnections> Connection{};
+
+    bool operator==(const TConnectionList&) const = default;
 };
 
 // The 39-byte payload of message 0xE3 (the name's bytes, then a zero byte when shorter than 32).

@@ -284,8 +284,9 @@ TEST_F(TcpRoute, TransferMapsTheServersFailureRepliesOnlyWithTheFlag)
         b[0] = 12;
         uint8_t flag = 1, len = 0;
         EXPECT_EQ(Transfer(route(), flag, 1, len, b), c.result) << int(c.type) << " " << c.flag;
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_EQ(b[0], c.type);
+        }
         DisconnectServer();
     }
     TMessageBuffer b{};

@@ -204,19 +204,7 @@ TEST_F(CommandTest, ModuleSettingsInBothByteOrders)
         uint8_t result = 0xFF;
         CmdGetModuleSettings(line.port, s, result, order);
         ASSERT_EQ(result, 0);
-        const auto e = SimulatedModule::typicalContent().Settings;
-        EXPECT_EQ(s.SynchronStartMin, e.SynchronStartMin);
-        EXPECT_EQ(s.SynchronStartHour, e.SynchronStartHour);
-        EXPECT_EQ(s.EnableSynchronStart, e.EnableSynchronStart);
-        EXPECT_EQ(s.ClockSwitchOnMin, e.ClockSwitchOnMin);
-        EXPECT_EQ(s.ClockSwitchOnHour, e.ClockSwitchOnHour);
-        EXPECT_EQ(s.ClockSwitchOffMin, e.ClockSwitchOffMin);
-        EXPECT_EQ(s.ClockSwitchOffHour, e.ClockSwitchOffHour);
-        EXPECT_EQ(s.ClockSwitchMode, e.ClockSwitchMode);
-        EXPECT_EQ(s.DisplayOffTime, e.DisplayOffTime);
-        EXPECT_EQ(s.ClockSwitchDelay, e.ClockSwitchDelay);
-        EXPECT_EQ(s.ClockSwitchOnTime, e.ClockSwitchOnTime);
-        EXPECT_EQ(s.ClockSwitchOffTime, e.ClockSwitchOffTime);
+        EXPECT_EQ(s, SimulatedModule::typicalContent().Settings) << "device type " << int(deviceType);
     }
     EXPECT_EQ(request(0), (Bytes{24}));
 }

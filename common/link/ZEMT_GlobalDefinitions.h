@@ -25,6 +25,8 @@ struct TDateRecord {
     uint8_t Day = 0;
     uint8_t Month = 0;
     int32_t Year = 0;
+
+    bool operator==(const TDateRecord&) const = default;
 };
 
 struct TZEMT_ModuleID {
@@ -44,6 +46,8 @@ struct TZEMT_ModuleID {
     uint8_t Language = 0;
     uint8_t ModuleAvailability = 0;
     uint8_t ByteOrder = 0;
+
+    bool operator==(const TZEMT_ModuleID&) const = default;
 };
 using PZEMT_ModuleID = TZEMT_ModuleID*;
 
@@ -52,6 +56,8 @@ struct TZEMT_ModuleInfo {
     QString ModuleName;
     QString ConfigurationName;
     TDateRecord LastConfigurationChange;
+
+    bool operator==(const TZEMT_ModuleInfo&) const = default;
 };
 
 using TComponentConfiguration = std::array<uint8_t, ComponentBlockSize>;
@@ -69,6 +75,8 @@ struct TComponentInformation {
     uint8_t NumberOfDataTracks = 0;
     TComponentConfiguration ComponentConfiguration{};
     TComponentConfiguration ExtComponentConfiguration{};
+
+    bool operator==(const TComponentInformation&) const = default;
 };
 using PComponentInformation = TComponentInformation*;
 
@@ -78,6 +86,8 @@ struct TZEMT_Configuration {
     TZEMT_ModuleID ZEMT_ModuleID;
     TZEMT_ModuleInfo ZEMT_ModuleInfo;
     TZEMT_Components ZEMT_Components{};
+
+    bool operator==(const TZEMT_Configuration&) const = default;
 };
 using PZEMT_Configuration = TZEMT_Configuration*;
 
@@ -94,6 +104,8 @@ struct TModuleSettings {
     int32_t ClockSwitchOffTime = 0;
     uint8_t ClockSwitchMode = 0;
     uint8_t DisplayOffTime = 0;
+
+    bool operator==(const TModuleSettings&) const = default;
 };
 
 struct TCycleInformation {
@@ -102,11 +114,15 @@ struct TCycleInformation {
     int32_t CycleInterval = 0;
     int32_t NumberOfRepeatations = 0;
     uint8_t NumberOfSteps = 0;
+
+    bool operator==(const TCycleInformation&) const = default;
 };
 
 struct TZEMT_CycleInformationList {
     uint16_t NumberOfItems = 0;
     std::array<TCycleInformation, MaxCycleHeaders> List{};
+
+    bool operator==(const TZEMT_CycleInformationList&) const = default;
 };
 
 // The raw data record of one value, kept for spectra. The buffer is sized by the record it holds:
@@ -123,6 +139,8 @@ struct TResult {
     double Minimum = 0;
     double Maximum = 0;
     int32_t Specifier = 0;
+
+    bool operator==(const TResult&) const = default;
 };
 
 struct TGlobalPosition {
@@ -134,6 +152,8 @@ struct TGlobalPosition {
     double Altitude = 0;
     char Unit_Indicator = 0;
     double Deviation = 0;
+
+    bool operator==(const TGlobalPosition&) const = default;
 };
 
 struct TTrackValue;
@@ -159,6 +179,8 @@ struct TTrackStyle {
     bool Visible = false;
     int32_t SmoothRange = 0;
     bool CalculateIntegral = false;
+
+    bool operator==(const TTrackStyle&) const = default;
 };
 
 struct TTrack;
@@ -192,6 +214,8 @@ struct TDataInfo {
     uint16_t InfoWord2 = 0;
     uint32_t Availability0to31 = 0;
     uint32_t Availability32to61 = 0;
+
+    bool operator==(const TDataInfo&) const = default;
 };
 
 struct TDataHeader {
@@ -199,6 +223,8 @@ struct TDataHeader {
     uint32_t Availability0to31 = 0;
     uint32_t Availability32to61 = 0;
     uint8_t HeaderFlags = 0;
+
+    bool operator==(const TDataHeader&) const = default;
 };
 
 // Component type codes.

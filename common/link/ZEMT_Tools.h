@@ -26,6 +26,8 @@ struct TRealTime {
     uint16_t Day = 0;
     uint16_t Month = 0;
     uint16_t Year = 0;
+
+    bool operator==(const TRealTime&) const = default;
 };
 
 uint16_t GetWord(TByteSpan Buffer, uint16_t Position, uint8_t ByteOrder);

@@ -40,11 +40,15 @@ struct TZigBeeChannelInfo {
     uint8_t SoftwareVersion = 0;
     uint16_t SerialNumber = 0;
     int32_t RequestedSoftwareVersion = 0; // major * 65536 + minor * 256 + build
+
+    bool operator==(const TZigBeeChannelInfo&) const = default;
 };
 
 struct TZigBeeChannelList {
     int32_t Count = 0;
     std::array<TZigBeeChannelInfo, MaxZigBeeChannels> Channel{};
+
+    bool operator==(const TZigBeeChannelList&) const = default;
 };
 
 // An entry from the payload of a 0xD0 reply (byte 0 is the message type). Bytes the payload does not

@@ -117,18 +117,11 @@ TTrackStyle sampleStyle(int32_t color)
     return s;
 }
 
-void expectSameStyle(const TTrackStyle& a, const TTrackStyle& b)
+// Every field but the validity flag, which only the reader sets.
+void expectSameStyle(TTrackStyle a, TTrackStyle b)
 {
-    EXPECT_EQ(a.LineColor, b.LineColor);
-    EXPECT_EQ(a.LineWidth, b.LineWidth);
-    EXPECT_EQ(a.LineStyle, b.LineStyle);
-    EXPECT_EQ(a.YAxisPosition, b.YAxisPosition);
-    EXPECT_EQ(a.AutoScale, b.AutoScale);
-    EXPECT_DOUBLE_EQ(a.ScaleMinimum, b.ScaleMinimum);
-    EXPECT_DOUBLE_EQ(a.ScaleMaximum, b.ScaleMaximum);
-    EXPECT_EQ(a.Visible, b.Visible);
-    EXPECT_EQ(a.SmoothRange, b.SmoothRange);
-    EXPECT_EQ(a.CalculateIntegral, b.CalculateIntegral);
+    a.Valid = b.Valid = false;
+    EXPECT_EQ(a, b);
 }
 
 TZEMT_ModuleID module(uint8_t type, uint16_t number)

@@ -572,6 +572,26 @@ TEST_F(Window, ShowingTheWindowScansThePorts)
     EXPECT_EQ(TZEMT_ServerForm::GetConnectionText(form->ConnectionListCopy(), -1), QStringLiteral("Invalid index"));
 }
 
+TEST_F(Window, Screenshot)
+{
+    writeSettings("0\r\nregistry.example\r\n50002\r\nLab one\r\n7=Hall/\r\n");
+    form = std::make_unique<TZEMT_ServerForm>();
+    form->StartServerTimer->stop();
+    form->ScanPause = 0;
+    form->ProbeTimeOut = 100;
+    form->RegistrationCheckBox->setChecked(false);
+    form->show();
+    ASSERT_TRUE(form->WaitForScans(10000));
+    QTRY_COMPARE(form->ConnectionsListBox->count(), 2);
+    form->StartServerTimerTimer();
+    {
+        RawClient c(form->ListeningPort());
+        EXPECT_EQ(c.exchange(frame({0xE2, 2}), 7), PortOpened);
+        QTRY_VERIFY(!form->ActiveConnectionEdit->text().isEmpty());
+        EXPECT_FALSE(SaveScreenshot(form.get(), QStringLiteral("TZEMT_ServerForm")).isEmpty());
+    }
+}
+
 TEST_F(Window, AddingAndClearingBusPorts)
 {
     ScriptedPrompts prompts;
