@@ -8,18 +8,23 @@
 #   main.cpp               the folder's program (when PROGRAM is given)
 #
 # A folder whose library is free of Qt Widgets says WIDGET_FREE: its tests then run under a QCoreApplication
-# and link the widget-free test support only, and zemt_check_widget_free (called once every folder is
-# known) proves that neither the library nor any of its test, benchmark or fuzz programs links Qt Widgets.
+# (a QGuiApplication when the folder also says PAINTS: it paints into images, with fonts) and link the
+# widget-free test support only, and zemt_check_widget_free (called once every folder is known) proves that
+# neither the library nor any of its test, benchmark or fuzz programs links Qt Widgets.
 # Other folders' tests get a QApplication on the offscreen platform and the widget test support
 # (ModalDriver, SaveScreenshot).
 
 set(ZEMT_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 function(zemt_folder)
-  cmake_parse_arguments(Z "WIDGET_FREE" "LIBRARY;PROGRAM" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(Z "WIDGET_FREE;PAINTS" "LIBRARY;PROGRAM" "DEPS;TEST_DEPS" ${ARGN})
   if(Z_WIDGET_FREE)
     set(test_support zemt_testsupport)
-    set(test_main zemt_testmain_core)
+    if(Z_PAINTS)
+      set(test_main zemt_testmain_gui)
+    else()
+      set(test_main zemt_testmain_core)
+    endif()
     set_property(GLOBAL APPEND PROPERTY ZEMT_WIDGET_FREE_TARGETS ${Z_LIBRARY})
   else()
     set(test_support zemt_testsupport_widgets)

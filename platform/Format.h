@@ -1,6 +1,23 @@
 #pragma once
 // The one global format record (decimal separator, date and time formats) by which numbers and dates are
-// shown, written and parsed. Seeded from the system locale; tests fix it.
+// shown, written and parsed, and the number and date texts written through it. Seeded from the system
+// locale; tests fix it.
+//
+// The float texts follow the run-time library the programs' files were first written with, so that files
+// and reports read the same as before:
+//   General   the shortest text of at most Precision significant digits; fixed notation while the number
+//             has at most Precision digits before the point and is at least 0.0001 (after rounding),
+//             otherwise scientific "1.5E-5" / "1E15" (no "+", at least Digits exponent digits, at most 4).
+//   Exponent  "-d.ddddddE+ddd": Precision significant digits, always a signed exponent of at least
+//             Digits digits (at most 4).
+//   Fixed     "-ddd.dd" with exactly Digits decimals; a number with more than Precision digits before
+//             the point is written as General with the same Precision.
+// Rounding: the value is first taken to 18 significant digits, then rounded half away from zero to the
+// digits shown (0.125 with 2 decimals gives "0.13", 2.5 with none gives "3"). A minus sign is written
+// only when a non-zero digit is shown: negative zero and -0.001 with 2 decimals read "0" and "0.00".
+// Not-a-number and the infinities read "NAN", "INF" and "-INF" in every format.
+
+#include "DayNumber.h"
 
 #include <QChar>
 #include <QString>
@@ -17,3 +34,21 @@ struct TFormatSettings {
 TFormatSettings& FormatSettings();
 // Fills the record from the system locale (done once on first use).
 void LoadFormatSettingsFromLocale();
+
+enum class TFloatFormat { General, Exponent, Fixed };
+
+// Precision is taken between 1 and 18; Digits between 0 and 18 for Fixed, 0 and 4 for the exponent.
+QString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits);
+// General with 15 significant digits: the plain text of a number.
+QString FloatToStr(double Value);
+
+// Texts of a date-time in the short date and long time formats; DateTimeToStr leaves the time out when
+// it is exactly midnight.
+QString DateToStr(TDateTime Value);
+QString TimeToStr(TDateTime Value);
+QString DateTimeToStr(TDateTime Value);
+
+// A decimal number in the format record's decimal separator: optional blanks, an optional sign, digits
+// with at most one separator, an optional exponent ("E" or "e", optional sign, digits), optional blanks.
+// False (Value untouched) for anything else, and for a number beyond the range of a double.
+bool TryStrToFloat(const QString& Text, double& Value);

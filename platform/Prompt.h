@@ -19,6 +19,8 @@ enum PromptButton : int {
     pbAbort = 16,
     pbRetry = 32,
     pbIgnore = 64,
+    // Not a button: with Yes and No, makes No the default, so that Enter declines (overwrite questions).
+    pbDefaultNo = 256,
 };
 
 class PromptService {

@@ -71,9 +71,15 @@ QString TcpClient::readLine()
 {
     if (!m_socket)
         throw ETcpClientError(QStringLiteral("Not connected."));
-    while (!m_socket->canReadLine())
+    const qint64 limit = qint64(MaxLineLength) + 2; // the line and its CR LF
+    while (!m_socket->canReadLine()) {
+        if (m_socket->bytesAvailable() > limit)
+            throw ETcpLineTooLong(QStringLiteral("Line longer than %1 bytes.").arg(MaxLineLength));
         waitForMore();
-    QByteArray line = m_socket->readLine();
+    }
+    QByteArray line = m_socket->readLine(limit + 1);
+    if (line.size() > limit || !line.endsWith('\n'))
+        throw ETcpLineTooLong(QStringLiteral("Line longer than %1 bytes.").arg(MaxLineLength));
     if (line.endsWith('\n'))
         line.chop(1);
     if (line.endsWith('\r'))

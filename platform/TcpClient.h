@@ -17,6 +17,12 @@ public:
     using ZemtError::ZemtError;
 };
 
+// A peer's line longer than the client takes (TcpClient::MaxLineLength).
+class ETcpLineTooLong : public ETcpClientError {
+public:
+    using ETcpClientError::ETcpClientError;
+};
+
 class TcpClient {
 public:
     TcpClient();
@@ -28,6 +34,9 @@ public:
     quint16 Port = 0;
     int ConnectTimeout = 0; // ms; 0 = the socket's own limit
     int ReadTimeout = 0;    // ms a read waits for more data; 0 or less = wait without limit
+    // Bytes a line may hold without its end; a peer sending more raises ETcpLineTooLong instead of
+    // growing the buffer without limit.
+    int MaxLineLength = 4096;
 
     // Raises when the connection cannot be made in time.
     void connect();
@@ -39,7 +48,8 @@ public:
 
     // Exactly Count bytes; raises on a time-out or when the peer closes first.
     QByteArray readBytes(int count);
-    // One line without its end (LF, an optional CR before it is dropped); raises like readBytes.
+    // One line without its end (LF, an optional CR before it is dropped); raises like readBytes, and
+    // ETcpLineTooLong for a line longer than MaxLineLength.
     QString readLine();
 
     // Discards what has arrived and not been read.

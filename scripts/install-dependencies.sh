@@ -6,6 +6,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev zlib1g-dev libminizip-dev libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
+  qt6-webengine-dev libjs-leaflet
+  fonts-liberation
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -38,7 +38,9 @@ TEST(BusPortText, ParsesItemsAndSkipsBadOnes)
     for (const auto& c : cases) {
         TRS485BusPortList l = busList({{9, "old"}});
         TextToBusPortList(QString::fromUtf8(c.text), l);
-        ASSERT_EQ(l.Count, c.expected.size()) << c.text;
+        EXPECT_EQ(l.Count, c.expected.size()) << c.text;
+        if (l.Count != c.expected.size())
+            continue;
         for (size_t i = 0; i < c.expected.size(); ++i) {
             EXPECT_EQ(l.List[i].Port, c.expected[i].first) << c.text;
             EXPECT_EQ(l.List[i].Name, c.expected[i].second) << c.text;

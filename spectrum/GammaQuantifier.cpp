@@ -1,5 +1,7 @@
 #include "GammaQuantifier.h"
 
+#include "SPEC_ResultCalculations.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -122,15 +124,22 @@ void RebinPeakRegion(double Position, double Width, const TSpectrum& Spectrum, i
 
     const double s = w / 2;
     if (s > 1) {
-        const double lo = s * std::floor((x - 4 * w) / s) - 3 * s;
-        const double hi = s * std::ceil((x + 4 * w) / s) + 3 * s;
+        // Both bounds are whole multiples of s, so the number of bins between them is the difference of
+        // the multiples. Counting starts by adding s to a running start instead would let rounding leave
+        // a start just below hi and add a bin past the region.
+        const double first = std::floor((x - 4 * w) / s);
+        const double last = std::ceil((x + 4 * w) / s);
+        const double lo = s * first - 3 * s;
+        const double hi = s * last + 3 * s;
+        const int64_t bins = int64_t(last - first) + 6;
         Peak.PeakPosition = (x - lo) / s;
         Peak.ExpectedWidth = 2;
         Peak.BinWidth = s;
-        if (lo >= o && hi < o + double(n)) {
+        if (lo >= o && hi < o + double(n) && bins <= MaxRegionBins) {
             int32_t count = 0;
-            for (double p = lo; p < hi && count < MaxRegionBins; p += s) {
-                const double q = p + s;
+            for (int64_t k = 0; k < bins; ++k) {
+                const double p = lo + double(k) * s;
+                const double q = lo + double(k + 1) * s;
                 const int64_t a = int64_t(std::floor(p)) - Offset;
                 const int64_t b = int64_t(std::floor(q)) - Offset;
                 if (a < 0 || b >= n) { // a rounding step past the window end: not a region
@@ -138,8 +147,8 @@ void RebinPeakRegion(double Position, double Width, const TSpectrum& Spectrum, i
                     break;
                 }
                 double v = (1 - Frac(p)) * ch[size_t(a)];
-                for (int64_t k = a + 1; k < b; ++k)
-                    v += ch[size_t(k)];
+                for (int64_t j = a + 1; j < b; ++j)
+                    v += ch[size_t(j)];
                 if (b > a)
                     v += Frac(q) * ch[size_t(b)];
                 Peak.Bins[size_t(count++)] = v;
@@ -184,6 +193,15 @@ void FindPeakInRegion(TGammaPeakResult& Peak)
     }
     std::array<double, MaxRegionBins> D{}, S{};
     ApplyFilter7(SecondDerivativeFilter, Peak.Bins.data(), n, D.data());
+    // Bin edges that are no exact binary fractions leave the bins of a flat region unequal in their last
+    // digits, and the filter turns that into a second derivative of about 1e-13 of either sign. Such a
+    // rest is the zero it stands for; a real curvature is many orders of magnitude larger.
+    double largest = 0;
+    for (int32_t k = 0; k < n; ++k)
+        largest = std::max(largest, std::fabs(Peak.Bins[size_t(k)]));
+    for (int32_t k = 0; k < n; ++k)
+        if (std::fabs(D[size_t(k)]) <= 1e-9 * largest)
+            D[size_t(k)] = 0;
     const int32_t i = n / 2;
     if (!(D[size_t(i)] < 0)) {
         Peak.Status = gpsNoCurvature;
@@ -379,10 +397,11 @@ uint8_t EvaluateGammaQuantifier(int32_t Capability, uint8_t Revision,
             r.Minimum = value - u;
             r.Maximum = value + u;
             r.Deviation = value != 0 ? u * 100 / value : 100;
-            // Calibrations at the ends of the float range could overflow the sums above; such a
-            // node carries the invalid marker instead of an infinity.
-            if (!std::isfinite(r.Minimum) || !std::isfinite(r.Maximum) || !std::isfinite(r.Deviation))
-                r.MeanValue = r.Minimum = r.Maximum = r.Deviation = -1;
+            // An activity that cannot be formed (no probability, efficiency or time: the -1 of
+            // CountsToActivity) would otherwise read as a value with -2 .. 0 around it; calibrations at the
+            // ends of the float range could overflow the sums above. Either node is invalid.
+            if (value < 0 || u < 0 || !IsFiniteResult(r))
+                MarkResultInvalid(r);
         } else {
             // The side-band and gross-window methods fill no region; their limit is the count they
             // decided against (the decision threshold), or none when the window did not fit.

@@ -64,159 +64,13 @@ std::unique_ptr<TSpectrum> SyntheticSpectrum(const std::vector<Line>& lines, int
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Independent reference of the quantifier's arithmetic, written from the formulas rather than from the
-// implementation: a bin is the integral over [p, p+s) of the spectrum read as a step function.
-struct Reference {
-    const TSpectrometerConfiguration& cfg;
-    const TSpectrum& sp;
-    int32_t n = 1024;
-    double vRef = 2500;
-    double adc = 1024;
-
-    double position(uint16_t E) const
-    {
-        const float e = float(E), e2 = e * e, e3 = e2 * e;
-        const double v = cfg.EnergyOffset + double(cfg.EnergyGain) * E + double(cfg.ECal2) * e2
-                         + double(cfg.Ecal3) * e3;
-        return v * adc / vRef;
-    }
-    double width(uint16_t E, double p) const
-    {
-        const auto& c = cfg.CalibrationConstants;
-        const float e = float(E);
-        return p * (double(c[0]) + double(c[1]) * E + double(c[2]) * double(e * e)) / E;
-    }
-    double integral(double a, double b) const
-    {
-        double s = 0;
-        for (int k = int(std::floor(a)); k <= int(std::floor(b)); ++k) {
-            const double lo = std::max<double>(a, k), hi = std::min<double>(b, k + 1);
-            if (hi > lo)
-                s += (hi - lo) * sp.Channel[size_t(k)];
-        }
-        return s;
-    }
-    static std::vector<double> filter(const std::vector<double>& v, const int (&w)[7], double div)
-    {
-        std::vector<double> out(v.size(), 0.0);
-        for (size_t j = 3; j + 3 < v.size(); ++j) {
-            double s = 0;
-            for (int k = 0; k < 7; ++k)
-                s += w[k] * v[j + size_t(k) - 3];
-            out[j] = s / div;
-        }
-        return out;
-    }
-
-    struct Peak {
-        uint8_t status = 1;
-        int32_t net = 0, unc = 0, limit = 0;
-    };
-
-    Peak peakShape(uint16_t E) const
-    {
-        Peak r;
-        const double x = position(E), w = width(E, x), s = w / 2;
-        EXPECT_GT(s, 1) << "the synthetic peaks are meant to be rebinned";
-        const double lo = s * std::floor((x - 4 * w) / s) - 3 * s;
-        const double hi = s * std::ceil((x + 4 * w) / s) + 3 * s;
-        const double pos = (x - lo) / s;
-        if (lo < 0 || hi >= n)
-            return r; // no region, no limit
-        std::vector<double> bins;
-        for (int i = 0; lo + i * s < hi - 1e-9; ++i)
-            bins.push_back(integral(lo + i * s, lo + (i + 1) * s));
-        const int m = int(bins.size());
-        // detection limit at the expected position
-        const double B = bins[size_t(std::nearbyint(pos))];
-        const double c = 3.29 * std::sqrt(B) + 9;
-        r.limit = int32_t(5 * std::nearbyint(c / 2 + std::sqrt(c * c / 4 - B)));
-
-        static const int d2[7] = {5, 0, -3, -4, -3, 0, 5};
-        static const int sg[7] = {-2, 3, 6, 7, 6, 3, -2};
-        const auto D = filter(bins, d2, 42), S = filter(bins, sg, 21);
-        const int mid = m / 2;
-        if (D[size_t(mid)] >= 0) {
-            r.status = 2;
-            return r;
-        }
-        int l = mid, rr = mid;
-        while (l >= 1 && D[size_t(l)] < 0)
-            --l;
-        while (rr < m - 1 && D[size_t(rr)] < 0)
-            ++rr;
-        if (l < 1 || rr >= m - 1) {
-            r.status = 3;
-            return r;
-        }
-        const double zL = l + D[size_t(l)] / (D[size_t(l)] - D[size_t(l) + 1]);
-        const double zR = rr - D[size_t(rr)] / (D[size_t(rr)] - D[size_t(rr) - 1]);
-        const double f = (zR - zL) / 2, z = (zL + zR) / 2;
-        auto lin = [&](double at) {
-            const int k = int(std::floor(at));
-            return std::max(0.0, S[size_t(k)] + (S[size_t(k) + 1] - S[size_t(k)]) * (at - k));
-        };
-        const double bL = lin(zL), bR = lin(zR), H = lin(z);
-        const double ratio = f / 2;
-        if (!(ratio > 0.9 && ratio < 1.5)) {
-            r.status = 4;
-            return r;
-        }
-        r.net = int32_t(std::ceil(f * 4.9 * (H - (bL + bR) * 0.5)));
-        if (r.net <= 0) {
-            r.status = 4;
-            return r;
-        }
-        r.unc = int32_t(std::nearbyint(f * 1.56065 * std::sqrt(H + (bL + bR) * 0.25)));
-        r.status = r.net > 1.96 * r.unc ? 0 : 5;
-        return r;
-    }
-
-    double efficiency(double E) const
-    {
-        const auto& c = cfg.CalibrationConstants;
-        const double a0 = c[3], b0 = c[4], cut = c[5], m = c[6];
-        return E > cut ? a0 * std::pow(E, b0) : m * E + a0 * std::pow(cut, b0) - m * cut;
-    }
-    double activity(const TZEMTPeak& p, double counts) const
-    {
-        return counts / SampleTime / efficiency(p.Energy) / (p.Probability / 100.0);
-    }
-
-    double doseRate() const
-    {
-        // Channel holding an energy: V = gain * E (no offset, no curvature in this probe).
-        auto channelOf = [&](double keV) {
-            const double v = double(cfg.EnergyGain) * keV;
-            return int(std::floor(v * adc / vRef));
-        };
-        double sum = 0;
-        int lo = 0;
-        for (int bin = 0; bin < 15; ++bin) {
-            const double edge = 0.2 * (bin + 1), centre = 0.1 + 0.2 * bin;
-            int hi = channelOf(edge * 1000);
-            if (hi > n - 2 || hi < 0)
-                hi = n - 2;
-            if (lo >= n - 2)
-                break;
-            double counts = 0;
-            for (int k = lo; k <= hi; ++k)
-                counts += sp.Channel[size_t(k)];
-            const double E = centre;
-            const double g = 0.0005756 * std::pow(E, 4) - 0.001314 * std::pow(E, 3)
-                             + 0.002226 * E * E - 0.00004953 * E + 0.00001867;
-            sum += g * counts;
-            lo = hi + 1;
-        }
-        return sum * 3.6 / SampleTime * cfg.DoseRateCal / 100;
-    }
-};
-
-const TSpectrum& EmptySpectrum()
-{
-    static const auto empty = std::make_unique<TSpectrum>();
-    return *empty;
-}
+// The probe's lines, worked out by hand: a peak of E keV lies at E * 2500/3072 mV, that is channel
+// E * 2500/3072 * 1024/2500 = E / 3, and is (10 + 0.05 E) keV wide, that is (10 + 0.05 E) / 3 channels.
+// The lines of the synthetic spectra are drawn 0.95 times as wide as expected.
+const Line Cs137Line{220.667, 0.95 * 14.367, 60000}; // 662 keV: width 43.1 keV
+const Line K40Line{486.667, 0.95 * 27.667, 20000};   // 1460 keV: width 83 keV
+const Line Bi214Line{734.667, 0.95 * 40.067, 15000}; // 2204 keV: width 120.2 keV
+const Line Line1120{373.333, 0.95 * 22.0, 9000};     // 1120 keV: width 66 keV
 
 double Tol(double x) { return 1e-9 * std::max(1.0, std::fabs(x)); }
 
@@ -228,9 +82,30 @@ std::vector<TResult> Results(PTrackValue head)
     return out;
 }
 
+// A node of a found peak: activity a with uncertainty u.
+void ExpectFoundNode(const TResult& node, double a, double u, const char* what)
+{
+    EXPECT_NEAR(node.MeanValue, a, Tol(a)) << what;
+    EXPECT_NEAR(node.Maximum, a + u, Tol(a)) << what;
+    EXPECT_NEAR(node.Minimum, a - u, Tol(a)) << what;
+    EXPECT_NEAR(node.Deviation, u * 100 / a, 1e-9) << what;
+}
+
+// A node of a peak that was not found: the detection limit as activity, and the status.
+void ExpectLimitNode(const TResult& node, double limit, uint8_t status, const char* what)
+{
+    EXPECT_EQ(node.MeanValue, 0) << what;
+    EXPECT_EQ(node.Deviation, 0) << what;
+    EXPECT_EQ(node.Minimum, -double(status)) << what;
+    EXPECT_NEAR(node.Maximum, limit, Tol(limit)) << what;
+}
+
 // ---------------------------------------------------------------------------------------------------
 
-TEST(GammaQuantifier, SyntheticNaISpectrumAgainstTheFormulas)
+// Efficiencies of the probe above Ecut = 100 keV: 5 * E^-0.9 (A0 and B0 in single precision):
+// 662 keV 0.01446099, 1460 keV 0.00709664, 2204 keV 0.00489869, 356 keV 0.02527348, 1764 keV 0.00598579.
+// Activity = counts / 600 s / efficiency / (probability / 100).
+TEST(GammaQuantifier, SyntheticNaISpectrumByHand)
 {
     TSpectrometerConfiguration cfg = ProbeConfiguration();
     AddPeak(cfg, "Cs137", 662, 85.1f);
@@ -239,15 +114,7 @@ TEST(GammaQuantifier, SyntheticNaISpectrumAgainstTheFormulas)
     AddPeak(cfg, "Ba133", 356, 62.1f);  // no line in the spectrum
     AddPeak(cfg, "Tl208", 2614, 35.6f); // region beyond the stored window
     AddPeak(cfg, "NoP", 1120, 0.0f);    // no emission probability
-
-    Reference ref{cfg, EmptySpectrum()};
-    auto lineAt = [&](uint16_t E, double area) {
-        const double x = ref.position(E);
-        return Line{x, 0.95 * ref.width(E, x), area};
-    };
-    auto sp = SyntheticSpectrum({lineAt(662, 60000), lineAt(1460, 20000), lineAt(2204, 15000),
-                                 lineAt(1120, 9000)});
-    Reference r{cfg, *sp};
+    auto sp = SyntheticSpectrum({Cs137Line, K40Line, Bi214Line, Line1120});
 
     TGammaQuantifierResultList list;
     PTrackValue head = nullptr;
@@ -256,106 +123,114 @@ TEST(GammaQuantifier, SyntheticNaISpectrumAgainstTheFormulas)
     const auto nodes = Results(head);
     ASSERT_EQ(nodes.size(), 7u);
 
+    // Dose rate: the 0.2 MeV bands end at channels 66, 133, 199, 266 ... 999 (0.2 MeV = 66.67 channels);
+    // the counts of each band weighted by the 2-inch polynomial at its centre, summed, * 3.6 / 600 * 0.95.
     EXPECT_EQ(head->Result.Specifier, SpecifierDoseRate);
-    EXPECT_NEAR(nodes[0].MeanValue, r.doseRate(), 1e-12 * std::fabs(r.doseRate()));
-    EXPECT_GT(nodes[0].MeanValue, 0);
+    EXPECT_NEAR(nodes[0].MeanValue, 6.226423028268458, 1e-12);
     EXPECT_EQ(nodes[0].Minimum, nodes[0].MeanValue);
     EXPECT_EQ(nodes[0].Maximum, nodes[0].MeanValue);
     EXPECT_EQ(nodes[0].Deviation, 0);
 
-    const uint8_t expectedStatus[] = {0, 0, 0, 2, 1, 0};
-    for (int i = 0; i < 6; ++i) {
-        SCOPED_TRACE(cfg.PeakList.Peak[size_t(i)].Name.toStdString());
-        const TZEMTPeak& p = cfg.PeakList.Peak[size_t(i)];
-        const auto want = r.peakShape(p.Energy);
-        const auto& got = list.Peak[size_t(i)];
-        EXPECT_EQ(got.Status, want.status);
-        EXPECT_EQ(got.Status, expectedStatus[i]);
-        const TResult& node = nodes[size_t(i) + 1];
-        if (want.status == 0) {
-            EXPECT_EQ(got.NetCounts, want.net);
-            EXPECT_EQ(got.CountUncertainty, want.unc);
-            if (p.Probability > 0) {
-                const double a = r.activity(p, want.net), u = r.activity(p, want.unc);
-                EXPECT_NEAR(node.MeanValue, a, 1e-9 * a);
-                EXPECT_NEAR(node.Maximum, a + u, 1e-9 * a);
-                EXPECT_NEAR(node.Minimum, a - u, 1e-9 * a);
-                EXPECT_NEAR(node.Deviation, u * 100 / a, 1e-9);
-            } else {
-                EXPECT_EQ(node.MeanValue, -1); // no probability: activities of -1
-                EXPECT_EQ(node.Maximum, -2);
-                EXPECT_EQ(node.Minimum, 0);
-            }
+    // Every region has 23 bins of s = w/2 channels (s > 1: rebinned). Net counts are
+    // ceil(f * 4.9 * (H - (bL + bR)/2)), uncertainties round(f * 1.56065 * sqrt(H + (bL + bR)/4)), from the
+    // zero crossings zL, zR of the second derivative (f = (zR - zL)/2) and the smoothed bins at zL, zR and
+    // their middle (bL, bR, H).
+    const struct {
+        const char* what;
+        uint8_t status;
+        int32_t net, unc;
+        double activity, uncertainty; // found: the node's value and its uncertainty
+        double limit;                 // not found: the detection limit as activity
+    } cases[] = {
+        // s 7.183; zL 8.818, zR 13.626: f 2.404; H 16643.78, bL 11688.57, bR 10825.55;
+        // 63450 / 600 / 0.01446099 / 0.851 = 8593.16, 560 -> 75.84
+        {"Cs137", 0, 63450, 560, 8593.16087967225, 75.84192423351396, 0},
+        // s 13.833; zL 8.460, zR 13.029: f 2.285; H 6939.40, bL 5744.50, bR 4850.45;
+        // 18382 / 600 / 0.00709664 / 0.107 = 40346.44, 349 -> 766.02
+        {"K40", 0, 18382, 349, 40346.44106226952, 766.0160989409239, 0},
+        // s 20.033; zL 8.821, zR 13.554: f 2.366; H 4904.86, bL 3865.31, bR 3349.39;
+        // 15046 / 600 / 0.00489869 / 0.049 = 104470.59, 302 -> 2096.91
+        {"Bi214", 0, 15046, 302, 104470.59441064064, 2096.9107744259913, 0},
+        // falling background only: no curvature at bin 11. Limit at bin round(11.61) = 12 holding B = 5187.4:
+        // c = 3.29 sqrt(B) + 9 = 245.96, 5 * round(c/2 + sqrt(c^2/4 - B)) = 1120 counts;
+        // 1120 / 600 / 0.02527348 / 0.621 = 118.94
+        {"Ba133", 2, 0, 0, 0, 0, 118.93512019148564},
+        // 871.33 + 4 * 46.9 reaches past channel 1023: no region, no limit
+        {"Tl208", 1, 0, 0, 0, 0, 0},
+        // found (7245 counts), but without a probability its activity cannot be formed
+        {"NoP", 0, 7245, 311, InvalidResultValue, 0, 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const auto& got = list.Peak[i];
+        const TResult& node = nodes[i + 1];
+        EXPECT_EQ(int(got.Status), int(c.status)) << c.what;
+        if (c.status != 0) {
+            ExpectLimitNode(node, c.limit, c.status, c.what);
+            continue;
+        }
+        EXPECT_EQ(got.BinCount, 23) << c.what;
+        EXPECT_EQ(got.NetCounts, c.net) << c.what;
+        EXPECT_EQ(got.CountUncertainty, c.unc) << c.what;
+        if (c.activity == InvalidResultValue) {
+            EXPECT_EQ(node.MeanValue, InvalidResultValue) << c.what;
+            EXPECT_EQ(node.Minimum, InvalidResultValue) << c.what;
+            EXPECT_EQ(node.Maximum, InvalidResultValue) << c.what;
+            EXPECT_EQ(node.Deviation, -1) << c.what;
         } else {
-            EXPECT_EQ(node.MeanValue, 0);
-            EXPECT_EQ(node.Deviation, 0);
-            EXPECT_EQ(node.Minimum, -double(want.status));
-            EXPECT_NEAR(node.Maximum, r.activity(p, want.limit), Tol(node.Maximum));
+            ExpectFoundNode(node, c.activity, c.uncertainty, c.what);
         }
     }
-    // The strong lines are found with roughly the right size: net counts scale with the line areas.
-    EXPECT_GT(list.Peak[0].NetCounts, list.Peak[1].NetCounts);
-    EXPECT_GT(list.Peak[1].NetCounts, list.Peak[2].NetCounts);
-    EXPECT_GT(list.Peak[3].BinCount, 0); // the missing line has a region and thus a limit
-    EXPECT_GT(nodes[4].Maximum, 0);
+    EXPECT_EQ(list.Peak[3].BinCount, 23); // the missing line has a region and thus a limit
     EXPECT_EQ(list.Peak[4].BinCount, 0);
     ReleaseResultChain(head);
 }
 
+// The spectrum holds only the Cs-137 line. Cs-137: x 220.667, w 14.367; Bi-214 at 1764 keV: x 588.0,
+// w 32.733. Windows (by SumFractionalChannels, fractions of the end channels included):
+// Cs-137 G = counts in x -+ 2.56 w = 112336.48, side bands x - 5.12 w .. x - 2.56 w and x + 2.56 w ..
+// x + 5.12 w: B = 54849.44; Bi-214 G = 26621.92, B = 29871.00.
 TEST(GammaQuantifier, SideBandAndGrossWindowMethods)
 {
     TSpectrometerConfiguration cfg = ProbeConfiguration();
     AddPeak(cfg, "Cs137", 662, 85.1f);
     AddPeak(cfg, "Bi214", 1764, 15.3f);
-    Reference ref{cfg, EmptySpectrum()};
-    const double x = ref.position(662), w = ref.width(662, x);
-    auto sp = SyntheticSpectrum({{x, 0.95 * w, 60000}});
-    Reference r{cfg, *sp};
-
-    for (uint8_t method : {1, 2, 7}) {
-        SCOPED_TRACE(int(method));
-        cfg.PeakList.Mode = method;
+    auto sp = SyntheticSpectrum({Cs137Line});
+    const struct {
+        const char* what;
+        uint8_t method;
+        int peak;
+        uint8_t status;
+        int32_t net, unc;
+        double value; // found: the activity; not found: the limit as activity
+    } cases[] = {
+        // side bands: T = 1.9208 (1 + sqrt(1 + 8 B / 3.8416)) = 651.09; G - B = 57487.04 >= T:
+        // net round(G - B) = 57487, unc round(3.8416 sqrt(G)) = 1288; 57487 / 600 / 0.01446099 / 0.851
+        {"side bands, Cs137", 1, 0, 0, 57487, 1288, 7785.579818592887},
+        // G - B = -3249.09 < T = 480.99: net round(T) = 481 is the limit; 481 / 600 / 0.00598579 / 0.153
+        {"side bands, Bi214", 1, 1, 5, 481, -1, 875.3485783312409},
+        // gross window: net round(G), unc round(sqrt(G))
+        {"gross window, Cs137", 2, 0, 0, 112336, 335, 15213.8900012429},
+        {"gross window, Bi214", 2, 1, 0, 26622, 163, 48448.08701109001},
+        {"method 7 is the gross window, Cs137", 7, 0, 0, 112336, 335, 15213.8900012429},
+        {"method 7 is the gross window, Bi214", 7, 1, 0, 26622, 163, 48448.08701109001},
+    };
+    for (const auto& c : cases) {
+        cfg.PeakList.Mode = c.method;
         TGammaQuantifierResultList list;
         PTrackValue head = nullptr;
         EvaluateGammaQuantifier(Capability, Revision, cfg, *sp, list, head);
         const auto nodes = Results(head);
-        for (int i = 0; i < 2; ++i) {
-            const TZEMTPeak& p = cfg.PeakList.Peak[size_t(i)];
-            const double px = r.position(p.Energy), pw = r.width(p.Energy, px);
-            const double G = r.integral(px - 2.56 * pw, px + 2.56 * pw);
-            const double B = r.integral(px - 5.12 * pw, px - 2.56 * pw)
-                             + r.integral(px + 2.56 * pw, px + 5.12 * pw);
-            const auto& got = list.Peak[size_t(i)];
-            EXPECT_EQ(got.BinCount, 0); // these methods fill no region
-            int32_t net, unc, limit = 0;
-            uint8_t status;
-            if (method == 1) {
-                const double T = 1.9208 * (1 + std::sqrt(1 + 8 * B / 3.8416));
-                if (G - B >= T) {
-                    net = int32_t(std::nearbyint(G - B)), unc = int32_t(std::nearbyint(3.8416 * std::sqrt(G)));
-                    status = 0;
-                } else {
-                    net = int32_t(std::nearbyint(T)), unc = -1, status = 5, limit = net;
-                }
-            } else {
-                net = int32_t(std::nearbyint(G)), unc = int32_t(std::nearbyint(std::sqrt(G))), status = 0;
-            }
-            EXPECT_EQ(got.Status, status) << i;
-            EXPECT_EQ(got.NetCounts, net) << i;
-            EXPECT_EQ(got.CountUncertainty, unc) << i;
-            const TResult& node = nodes[size_t(i) + 1];
-            if (status == 0) {
-                EXPECT_NEAR(node.MeanValue, r.activity(p, net), 1e-9 * node.MeanValue);
-            } else {
-                EXPECT_EQ(node.MeanValue, 0);
-                EXPECT_EQ(node.Minimum, -5);
-                EXPECT_NEAR(node.Maximum, r.activity(p, limit), Tol(node.Maximum));
-            }
-        }
-        EXPECT_EQ(list.Peak[0].Status, 0); // the line is there for every method
-        if (method == 1) {
-            EXPECT_EQ(list.Peak[1].Status, 5); // background only: below the threshold
-        }
+        const auto& got = list.Peak[size_t(c.peak)];
+        EXPECT_EQ(got.BinCount, 0) << c.what; // these methods fill no region
+        EXPECT_EQ(int(got.Status), int(c.status)) << c.what;
+        EXPECT_EQ(got.NetCounts, c.net) << c.what;
+        EXPECT_EQ(got.CountUncertainty, c.unc) << c.what;
+        const TResult& node = nodes[size_t(c.peak) + 1];
+        if (c.status == 0)
+            EXPECT_NEAR(node.MeanValue, c.value, Tol(c.value)) << c.what;
+        else
+            ExpectLimitNode(node, c.value, c.status, c.what);
         ReleaseResultChain(head);
     }
 }
@@ -364,26 +239,24 @@ TEST(GammaQuantifier, PeakShapeStatuses)
 {
     TSpectrometerConfiguration cfg = ProbeConfiguration();
     AddPeak(cfg, "Cs137", 662, 85.1f);
-    Reference ref{cfg, EmptySpectrum()};
-    const double x = ref.position(662), w = ref.width(662, x);
+    const double x = Cs137Line.channel, w = 14.367;
     const struct {
         const char* what;
         std::vector<Line> lines;
         uint8_t status;
     } cases[] = {
-        {"expected width", {{x, 0.95 * w, 60000}}, 0},
+        {"expected width", {{x, 0.95 * w, 60000}}, 0},          // found width 1.20 bins of 2
         {"no line on a falling background", {}, 2},
-        {"twice as wide", {{x, 2 * w, 60000}}, 4},
-        {"line too weak to be significant", {{x, 0.95 * w, 800}}, 5},
-        {"line too weak to be seen", {{x, 0.95 * w, 400}}, 4},
+        {"twice as wide", {{x, 2 * w, 60000}}, 4},               // found width 2.08 times the expected
+        {"line too weak to be significant", {{x, 0.95 * w, 800}}, 5}, // 375 counts, not above 1.96 * 269
+        {"line too weak to be seen", {{x, 0.95 * w, 400}}, 4},   // found width 0.73 times the expected
     };
     for (const auto& c : cases) {
         auto sp = SyntheticSpectrum(c.lines);
         TGammaQuantifierResultList list;
         PTrackValue head = nullptr;
         EvaluateGammaQuantifier(Capability, Revision, cfg, *sp, list, head);
-        EXPECT_EQ(list.Peak[0].Status, c.status) << c.what;
-        EXPECT_EQ(Reference({cfg, *sp}).peakShape(662).status, c.status) << c.what;
+        EXPECT_EQ(int(list.Peak[0].Status), int(c.status)) << c.what;
         ReleaseResultChain(head);
     }
 }
@@ -434,7 +307,7 @@ TEST(GammaQuantifier, DegenerateInputsGiveMarkers)
         c.change(cfg, *s);
         TGammaQuantifierResultList list;
         PTrackValue head = nullptr;
-        ASSERT_EQ(EvaluateGammaQuantifier(Capability, Revision, cfg, *s, list, head), 2) << c.what;
+        EXPECT_EQ(EvaluateGammaQuantifier(Capability, Revision, cfg, *s, list, head), 2) << c.what;
         for (const TResult& r : Results(head)) {
             EXPECT_TRUE(std::isfinite(r.MeanValue) && std::isfinite(r.Deviation) && std::isfinite(r.Minimum)
                         && std::isfinite(r.Maximum))
@@ -450,6 +323,39 @@ TEST(GammaQuantifier, DegenerateInputsGiveMarkers)
         } else { // no region: a limit of 0 counts
             EXPECT_EQ(peak.Maximum, 0) << c.what;
         }
+        ReleaseResultChain(head);
+    }
+}
+
+// A peak that is found but whose activity cannot be formed (no emission probability, no sample time) must
+// not read as a value: its node carries the invalid form of every other evaluation.
+TEST(GammaQuantifier, FoundPeakWithoutActivityIsInvalid)
+{
+    // A line of 60000 counts at 662 keV is found (status 0).
+    const Line cs137 = Cs137Line;
+    const struct {
+        const char* what;
+        float probability;
+        int32_t sampleTime;
+    } cases[] = {
+        {"probability 0", 0.0f, SampleTime},
+        {"sample time 0", 85.1f, 0},
+    };
+    for (const auto& c : cases) {
+        TSpectrometerConfiguration cfg = ProbeConfiguration();
+        AddPeak(cfg, "Cs137", 662, c.probability);
+        auto sp = SyntheticSpectrum({cs137});
+        sp->SampleTime = c.sampleTime;
+        TGammaQuantifierResultList list;
+        PTrackValue head = nullptr;
+        EXPECT_EQ(EvaluateGammaQuantifier(Capability, Revision, cfg, *sp, list, head), 2) << c.what;
+        EXPECT_EQ(int(list.Peak[0].Status), int(gpsFound)) << c.what;
+        EXPECT_GT(list.Peak[0].NetCounts, 0) << c.what;
+        const TResult& node = head->NextValue->Result;
+        EXPECT_EQ(node.MeanValue, InvalidResultValue) << c.what;
+        EXPECT_EQ(node.Minimum, InvalidResultValue) << c.what;
+        EXPECT_EQ(node.Maximum, InvalidResultValue) << c.what;
+        EXPECT_EQ(node.Deviation, -1) << c.what;
         ReleaseResultChain(head);
     }
 }
@@ -480,11 +386,9 @@ TEST(DoseRate, DetectorTypesAndCalibration)
     EXPECT_EQ(CalculateDoseRate(Revision, hw, cfg, *sp, 600, specifier), 0);
     EXPECT_EQ(specifier, SpecifierDoseRate);
 
+    // The background alone: sum over the 1024 channels of round(2000 e^(-(k + 0.5)/200) + 50) = 448799.
     cfg.DetectorType = 0;
-    double total = 0;
-    for (int k = 0; k < 1024; ++k)
-        total += sp->Channel[size_t(k)];
-    EXPECT_DOUBLE_EQ(CalculateDoseRate(Revision, hw, cfg, *sp, 600, specifier), total / 600);
+    EXPECT_DOUBLE_EQ(CalculateDoseRate(Revision, hw, cfg, *sp, 600, specifier), 448799.0 / 600);
     EXPECT_EQ(specifier, SpecifierCountRate);
 
     // Other detector types weigh each 0.2 MeV band by its centre energy.
@@ -501,16 +405,17 @@ TEST(GammaTools, Efficiency)
     const TEfficiencyCalibration as100{2.0f, -0.5f, 100, 0.001f};
     for (double E : {50.0, 100.0, 150.0, 400.0})
         EXPECT_DOUBLE_EQ(GetEfficiency(E, cal), GetEfficiency(E, as100)) << E;
-    EXPECT_DOUBLE_EQ(GetEfficiency(400, as100), 2.0 * std::pow(400.0, -0.5));
-    const double m = 0.001f;
-    EXPECT_DOUBLE_EQ(GetEfficiency(80, as100), m * 80 + 2.0 * std::pow(100.0, -0.5) - m * 100);
+    EXPECT_DOUBLE_EQ(GetEfficiency(400, as100), 0.1); // 2 / sqrt(400)
+    // Below the cut the straight line m E + (2 / sqrt(100) - 100 m) with m = 0.001 (single precision):
+    // 0.08 + 0.2 - 0.1 = 0.18.
+    EXPECT_NEAR(GetEfficiency(80, as100), 0.18, 1e-9);
     const TEfficiencyCalibration low{2.0f, -0.5f, 49, 0};
     EXPECT_DOUBLE_EQ(GetEfficiency(100, low), GetEfficiency(100, as100));
 
     TZEMTPeak p;
     p.Energy = 400;
     p.Probability = 50;
-    EXPECT_DOUBLE_EQ(CountsToActivity(p, 1000, 100, as100), 1000.0 / 100 / (2.0 / 20) / 0.5);
+    EXPECT_DOUBLE_EQ(CountsToActivity(p, 1000, 100, as100), 200); // 1000 / 100 s / 0.1 / 0.5
     EXPECT_EQ(CountsToActivity(p, 1000, 0, as100), -1);
     p.Probability = 0;
     EXPECT_EQ(CountsToActivity(p, 1000, 100, as100), -1);
@@ -524,15 +429,16 @@ TEST(GammaTools, PeakPositionInSinglePrecision)
     cfg.ECal2 = 1e-5f;
     cfg.Ecal3 = 1e-9f;
     const uint16_t E = 4001;
-    const float e = 4001.0f, e2 = e * e, e3 = e2 * e; // e3 is rounded to single precision
-    const double v = 1.0 + 0.5 * 4001 + double(1e-5f) * e2 + double(1e-9f) * e3;
-    EXPECT_EQ(GammaPeakChannel(E, 2500, 1024, cfg), v * 1024 / 2500);
+    // E^2 = 16008001 fits single precision; E^3 = 64048012001 becomes 64048013312 there (1311 more).
+    // V = 1 + 0.5 * 4001 + 1e-5 * 16008001 + 1e-9 * 64048013312 with the coefficients in single precision
+    // = 2225.6280174566373 mV (with the exact cube it would be 1.3e-6 mV less); * 1024 / 2500:
+    EXPECT_DOUBLE_EQ(GammaPeakChannel(E, 2500, 1024, cfg), 911.6172359502386);
     EXPECT_EQ(GammaPeakChannel(E, 0, 1024, cfg), -1);
 
+    // W = 3 + 0.02 * 4001 + 1e-6 * 16008001 (coefficients in single precision) = 99.0279991709973 keV.
     cfg.CalibrationConstants = {3, 0.02f, 1e-6f};
-    const double W = 3 + double(0.02f) * 4001 + double(1e-6f) * e2;
-    EXPECT_EQ(PeakWidth(E, cfg), W);
-    EXPECT_EQ(PeakWidthChannels(800, E, cfg), 800 * W / 4001);
+    EXPECT_DOUBLE_EQ(PeakWidth(E, cfg), 99.0279991709973);
+    EXPECT_DOUBLE_EQ(PeakWidthChannels(800, E, cfg), 19.800649671781514); // 800 * W / 4001
     EXPECT_EQ(PeakWidthChannels(800, 0, cfg), -1);
 }
 
@@ -600,10 +506,10 @@ TEST(GammaTools, SideBandsByHand)
         sp->Channel[size_t(k)] = 100;
     TGammaPeakResult r;
     NetAreaSideBands(500, 10, *sp, 1024, 0, r);
-    // G = 51.2 * 100, B = 2 * 25.6 * 100: nothing above the background.
-    const double T = 1.9208 * (1 + std::sqrt(1 + 8 * 5120 / 3.8416));
+    // G = 51.2 * 100, B = 2 * 25.6 * 100: nothing above the background; the threshold
+    // 1.9208 (1 + sqrt(1 + 8 * 5120 / 3.8416)) = 200.27 is reported.
     EXPECT_EQ(r.Status, 5);
-    EXPECT_EQ(r.NetCounts, int32_t(std::nearbyint(T)));
+    EXPECT_EQ(r.NetCounts, 200);
     EXPECT_EQ(r.CountUncertainty, -1);
 
     for (int k = 490; k < 510; ++k)
@@ -611,7 +517,7 @@ TEST(GammaTools, SideBandsByHand)
     NetAreaSideBands(500, 10, *sp, 1024, 0, r);
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.NetCounts, 1000);
-    EXPECT_EQ(r.CountUncertainty, int32_t(std::nearbyint(3.8416 * std::sqrt(6120.0))));
+    EXPECT_EQ(r.CountUncertainty, 301); // round(3.8416 * sqrt(6120) = 300.53)
 
     NetAreaSideBands(20, 10, *sp, 1024, 0, r); // left band below channel 0
     EXPECT_EQ(r.Status, 1);
@@ -627,6 +533,44 @@ TEST(GammaTools, SideBandsByHand)
     EXPECT_EQ(g.Status, 5);
     EXPECT_EQ(g.NetCounts, 1);
     EXPECT_EQ(g.CountUncertainty, -1);
+}
+
+// The bounds of a rebinned region are whole multiples of the bin width s = w/2 apart, so the number of bins
+// is fixed by them; a running start that drifts below the upper bound must not add a bin.
+TEST(GammaTools, RebinnedRegionHoldsTheBinsBetweenItsBounds)
+{
+    const struct {
+        const char* what;
+        double x, w;
+        double lo;        // first bin start
+        double position;  // (x - lo) / s
+    } cases[] = {
+        // s = 1.05; lo = 1.05 * floor(81.6 / 1.05 = 77.71) - 3.15 = 77.7; hi = 1.05 * ceil(98.4 / 1.05 = 93.71)
+        // + 3.15 = 101.85; (101.85 - 77.7) / 1.05 = 23 bins; (90 - 77.7) / 1.05 = 11.714285...
+        {"peak at 90, width 2.1", 90.0, 2.1, 77.7, 12.3 / 1.05},
+        // s = 1.01; lo = 1.01 * floor(235.37 / 1.01 = 233.04) - 3.03 = 232.3; hi = 1.01 * ceil(251.53 / 1.01
+        // = 249.04) + 3.03 = 255.53, still in channel 255 of 256; 23 bins, the last 254.52 .. 255.53
+        {"peak near the top of the window", 243.45, 2.02, 232.3, 11.15 / 1.01},
+        // s = 1.025; lo = 1.025 * floor(21.8 / 1.025 = 21.27) - 3.075 = 18.45; hi = 1.025 * ceil(38.2 / 1.025
+        // = 37.27) + 3.075 = 42.025; 23 bins
+        {"peak at 30, width 2.05", 30.0, 2.05, 18.45, 11.55 / 1.025},
+    };
+    auto flat = std::make_unique<TSpectrum>();
+    for (int k = 0; k < 256; ++k)
+        flat->Channel[size_t(k)] = 100;
+    for (const auto& c : cases) {
+        TGammaPeakResult r;
+        RebinPeakRegion(c.x, c.w, *flat, 256, 0, r);
+        EXPECT_EQ(r.BinCount, 23) << c.what;
+        EXPECT_DOUBLE_EQ(r.BinWidth, c.w / 2) << c.what;
+        EXPECT_NEAR(r.PeakPosition, c.position, 1e-9) << c.what;
+        // Every bin of a flat spectrum holds s channels' worth: 100 * s.
+        for (int k = 0; k < r.BinCount && k < MaxRegionBins; ++k)
+            EXPECT_NEAR(r.Bins[size_t(k)], 100 * c.w / 2, 1e-9) << c.what << ", bin " << k;
+        // A flat region has no curvature, whatever rounding the bin edges carry.
+        FindPeakInRegion(r);
+        EXPECT_EQ(int(r.Status), int(gpsNoCurvature)) << c.what;
+    }
 }
 
 TEST(GammaTools, RebinningWithoutAndWith)

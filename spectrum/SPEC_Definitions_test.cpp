@@ -77,12 +77,13 @@ std::vector<uint8_t> MakeRecord(int channels, uint8_t byteOrder, int32_t sample,
 TEST(DecodeSpectrum, RecordFieldsInEitherByteOrder)
 {
     for (uint8_t order : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "byte order " << int(order));
         std::vector<uint8_t> data(7, 0xEE);
         const auto rec = MakeRecord(64, order, 600, 1500);
         data.insert(data.end(), rec.begin(), rec.end());
         auto s = std::make_unique<TSpectrum>();
         s->Channel[64] = 4711; // beyond N: kept
-        ASSERT_TRUE(DecodeSpectrum(7, data, order, DefaultHardwareCapability, *s));
+        EXPECT_TRUE(DecodeSpectrum(7, data, order, DefaultHardwareCapability, *s));
         EXPECT_EQ(s->SampleTime, 600);
         EXPECT_DOUBLE_EQ(s->LifeTime, 598.5);
         EXPECT_EQ(s->TotalCountsAlpha, 11);

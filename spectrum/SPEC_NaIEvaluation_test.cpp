@@ -240,7 +240,7 @@ TEST(EvaluateNetPeakArea, CountRateAndThreePeaks)
         const TResult& n = r[size_t(k + 1)];
         EXPECT_DOUBLE_EQ(n.MeanValue, net * 2 / 600) << k;
         if (k == 0) {
-            ASSERT_NE(u, -1);
+            EXPECT_NE(u, -1);
             EXPECT_DOUBLE_EQ(n.Deviation, u * 100 / net);
             EXPECT_DOUBLE_EQ(n.Maximum, n.MeanValue * (1 + n.Deviation / 100));
             EXPECT_DOUBLE_EQ(n.Minimum, n.MeanValue * (1 - n.Deviation / 100));
@@ -262,8 +262,11 @@ TEST(EvaluateNetPeakArea, NoCountsGiveAFirstNodeOfZeros)
         TSpectrum s;
         s.TotalCountsAlpha = alpha;
         PTrackValue head = nullptr;
-        ASSERT_EQ(EvaluateNetPeakArea(Capability1024, 8, cfg, s, head), 4);
+        EXPECT_EQ(EvaluateNetPeakArea(Capability1024, 8, cfg, s, head), 4) << alpha;
         const auto r = Nodes(head);
+        EXPECT_EQ(r.size(), 4u) << alpha;
+        if (r.size() != 4u)
+            continue;
         EXPECT_EQ(r[0].MeanValue, 0);
         EXPECT_EQ(r[0].Deviation, 0);
         EXPECT_EQ(r[0].Minimum, 0);
@@ -299,10 +302,12 @@ TEST(EvaluateNaI, SevenNodesForBothMethods)
             const TSpectrometerConfiguration cfg = NaIConfig(mode, width);
             const TSpectrum s = PeakSpectrum(220.5, 3, 20000);
             PTrackValue head = nullptr;
-            ASSERT_EQ(EvaluateNaI(Capability1024, rev, cfg, s, head), 7);
-            const auto r = Nodes(head);
-            ASSERT_EQ(r.size(), 7u);
             const std::string what = "mode " + std::to_string(mode) + " rev " + std::to_string(rev);
+            EXPECT_EQ(EvaluateNaI(Capability1024, rev, cfg, s, head), 7) << what;
+            const auto r = Nodes(head);
+            EXPECT_EQ(r.size(), 7u) << what;
+            if (r.size() != 7u)
+                continue;
 
             int32_t specifier = 0;
             const double rate =
@@ -318,15 +323,15 @@ TEST(EvaluateNaI, SevenNodesForBothMethods)
             int32_t net = 0, u = 0;
             if (mode == 5) {
                 const int32_t a = EnergyToSpectrumChannel(662, rev, cfg, hw);
-                ASSERT_EQ(a, 220);
+                EXPECT_EQ(a, 220) << what;
                 const double w = rev < 8 ? a * width / 2560.0 : 2.0 * a * width / 1000;
-                ASSERT_EQ(FindNaIPeak(1024, s.Channel, a, w, net, u), 0) << what;
+                EXPECT_EQ(FindNaIPeak(1024, s.Channel, a, w, net, u), 0) << what;
             } else {
                 const double h = rev < 8 ? 662.0 * width / 2000 : 662.0 * width * 2.56 / 1000;
                 const int32_t lo = EnergyToSpectrumChannel(662 - h, rev, cfg, hw);
                 const int32_t hi = EnergyToSpectrumChannel(662 + h, rev, cfg, hw);
-                ASSERT_EQ(NetAreaTrapezoid(1024, s, lo, hi, net, u), 0) << what;
-                ASSERT_GT(u, 0) << what;
+                EXPECT_EQ(NetAreaTrapezoid(1024, s, lo, hi, net, u), 0) << what;
+                EXPECT_GT(u, 0) << what;
             }
             const double eff = 0.5 * 85 * 100 / 10000.0;
             const double value = net / 600.0 / eff, ua = u / 600.0 / eff;

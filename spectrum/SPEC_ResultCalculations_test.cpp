@@ -71,43 +71,46 @@ void Release(PTrackValue& head)
     delete copy;
 }
 
-TEST(EvaluateSpectrum, GammaQuantifierThroughTheDispatch)
+class EvaluateSpectrumInByteOrder : public ::testing::TestWithParam<uint8_t> {};
+
+TEST_P(EvaluateSpectrumInByteOrder, GammaQuantifierThroughTheDispatch)
 {
-    for (uint8_t order : {0, 1}) {
-        const auto block = Block(1024, order);
-        const uint16_t size = uint16_t(SpectrumRecordSize(1024)); // 4136: longer than 2048
-        const TSpectrometerConfiguration cfg = GammaConfiguration(8, 3);
-        PTrackValue head = nullptr;
-        ASSERT_EQ(EvaluateSpectrum(order, Capability1024, 7, cfg, block, 27, size, head), 4);
-        const auto nodes = Nodes(head);
-        ASSERT_EQ(nodes.size(), 4u);
+    const uint8_t order = GetParam();
+    const auto block = Block(1024, order);
+    const uint16_t size = uint16_t(SpectrumRecordSize(1024)); // 4136: longer than 2048
+    const TSpectrometerConfiguration cfg = GammaConfiguration(8, 3);
+    PTrackValue head = nullptr;
+    ASSERT_EQ(EvaluateSpectrum(order, Capability1024, 7, cfg, block, 27, size, head), 4);
+    const auto nodes = Nodes(head);
+    ASSERT_EQ(nodes.size(), 4u);
 
-        // Every node points to one copy of the whole record.
-        const PBasicData copy = head->BasicData;
-        ASSERT_NE(copy, nullptr);
-        for (const auto& n : nodes)
-            EXPECT_EQ(n.BasicData, copy);
-        EXPECT_EQ(copy->Size, size);
-        ASSERT_EQ(copy->Buffer.size(), size);
-        EXPECT_TRUE(std::equal(copy->Buffer.begin(), copy->Buffer.end(), block.begin() + 27));
+    // Every node points to one copy of the whole record.
+    const PBasicData copy = head->BasicData;
+    ASSERT_NE(copy, nullptr);
+    for (const auto& n : nodes)
+        EXPECT_EQ(n.BasicData, copy);
+    EXPECT_EQ(copy->Size, size);
+    ASSERT_EQ(copy->Buffer.size(), size);
+    EXPECT_TRUE(std::equal(copy->Buffer.begin(), copy->Buffer.end(), block.begin() + 27));
 
-        // The same values as the quantifier on the decoded spectrum.
-        auto sp = std::make_unique<TSpectrum>();
-        ASSERT_TRUE(DecodeSpectrum(0, copy->Buffer, order, Capability1024, *sp));
-        TGammaQuantifierResultList list;
-        PTrackValue direct = nullptr;
-        EvaluateGammaQuantifier(Capability1024, 7, cfg, *sp, list, direct);
-        const auto want = Nodes(direct);
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            EXPECT_EQ(nodes[i].Result.MeanValue, want[i].Result.MeanValue) << i;
-            EXPECT_EQ(nodes[i].Result.Maximum, want[i].Result.Maximum) << i;
-            EXPECT_EQ(nodes[i].Result.Specifier, want[i].Result.Specifier) << i;
-        }
-        EXPECT_EQ(list.Peak[0].Status, 0); // the K-40 line of the block is found
-        ReleaseResultChain(direct);
-        Release(head);
+    // The same values as the quantifier on the decoded spectrum.
+    auto sp = std::make_unique<TSpectrum>();
+    ASSERT_TRUE(DecodeSpectrum(0, copy->Buffer, order, Capability1024, *sp));
+    TGammaQuantifierResultList list;
+    PTrackValue direct = nullptr;
+    EvaluateGammaQuantifier(Capability1024, 7, cfg, *sp, list, direct);
+    const auto want = Nodes(direct);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(nodes[i].Result.MeanValue, want[i].Result.MeanValue) << i;
+        EXPECT_EQ(nodes[i].Result.Maximum, want[i].Result.Maximum) << i;
+        EXPECT_EQ(nodes[i].Result.Specifier, want[i].Result.Specifier) << i;
     }
+    EXPECT_EQ(list.Peak[0].Status, 0); // the K-40 line of the block is found
+    ReleaseResultChain(direct);
+    Release(head);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothByteOrders, EvaluateSpectrumInByteOrder, ::testing::Values(uint8_t(0), uint8_t(1)));
 
 TEST(EvaluateSpectrum, EmptyPeakListGivesOneNodeAndNoRois)
 {
@@ -133,7 +136,7 @@ TEST(EvaluateSpectrum, ModesWithoutEvaluationGiveNoValues)
         PTrackValue head = nullptr;
         EXPECT_EQ(EvaluateSpectrum(0, DefaultHardwareCapability, 7, cfg, block, 7, 296, head), 0) << mode;
         EXPECT_EQ(head, nullptr) << mode;
-        ASSERT_NE(SpectrumEvaluationFor(uint8_t(mode)), nullptr);
+        EXPECT_NE(SpectrumEvaluationFor(uint8_t(mode)), nullptr) << mode;
         pending.insert(SpectrumEvaluationFor(uint8_t(mode)));
     }
     EXPECT_EQ(pending.count(SpectrumEvaluationFor(8)), 0u);
@@ -183,9 +186,13 @@ TEST(EvaluateSpectrum, CoreGammaLog)
             EXPECT_EQ(head, nullptr) << peaks;
             continue;
         }
-        ASSERT_EQ(n, 5);
+        EXPECT_EQ(n, 5) << peaks;
         const auto nodes = Nodes(head);
-        ASSERT_EQ(nodes.size(), 5u);
+        EXPECT_EQ(nodes.size(), 5u) << peaks;
+        if (nodes.size() != 5u) {
+            Release(head);
+            continue;
+        }
         for (const auto& node : nodes)
             EXPECT_EQ(node.BasicData, head->BasicData);
 
@@ -268,7 +275,9 @@ TEST(BuildRoiList, AlphaTables)
         cfg.CalculationMode = c.mode;
         TROIList list;
         BuildRoiList(DefaultHardwareCapability, 5, cfg, list);
-        ASSERT_EQ(list.RoiCount, c.labels.size()) << int(c.mode);
+        EXPECT_EQ(list.RoiCount, c.labels.size()) << int(c.mode);
+        if (list.RoiCount != c.labels.size())
+            continue;
         for (size_t i = 0; i < c.labels.size(); ++i)
             EXPECT_EQ(list.List[i].RoiLabel, c.labels[i]) << int(c.mode);
         EXPECT_EQ(list.List[0].E_Min, c.firstMin);
@@ -335,7 +344,7 @@ TEST(BuildRoiList, NaIDefinitionsAndGammaPeaks)
     for (uint8_t rev : {7, 8}) {
         TROIList list;
         BuildRoiList(Capability1024, rev, cfg, list);
-        ASSERT_EQ(list.RoiCount, 3) << int(rev);
+        EXPECT_EQ(list.RoiCount, 3) << int(rev);
         EXPECT_EQ(list.List[1].RoiLabel, "K40"); // definitions with energy 0 leave no gap
         const double h = rev < 8 ? 1460 * 80 / 2000.0 : 1460 * 80 * 2.56 / 1000;
         EXPECT_DOUBLE_EQ(list.List[1].E_Min, 1460 - h) << int(rev);

@@ -89,15 +89,12 @@ TEST(EnergyConversions, BisectionUpperBoundByMode)
             << int(c.mode);
     }
     // Exactly 15 steps, no refinement: V = 1000 in mode 11 (Emax 2500) lands on a grid point of the
-    // bisection rather than on 1000 itself.
+    // bisection rather than on 1000 itself. The mids: 1250, 625, 937.5, 1093.75, 1015.625, 976.5625,
+    // 996.09375, 1005.859375, 1000.9765625, 998.53515625, 999.755859375, 1000.3662109375,
+    // 1000.06103515625, 999.908447265625 and last 999.9847412109375 = 13107 * 2500 / 2^15.
     TSpectrometerConfiguration cfg = Linear(1, 0);
     cfg.CalculationMode = 11;
-    double lo = 0, hi = 2500, mid = 0;
-    for (int i = 0; i < 15; ++i) {
-        mid = lo + (hi - lo) / 2;
-        (mid > 1000 ? hi : lo) = mid;
-    }
-    EXPECT_EQ(PulseHeightToEnergy(6, 2000, 1000, cfg), mid);
+    EXPECT_EQ(PulseHeightToEnergy(6, 2000, 1000, cfg), 999.9847412109375);
 }
 
 TEST(EnergyConversions, DegenerateCalibrationsGiveTheMarker)

@@ -6,6 +6,7 @@
 #include "SPEC_Definitions.h"
 #include "SPEC_ResultCalculations.h"
 #include "TRMT_Configuration.h"
+#include "TrackValueArena.h"
 #include "VREG_ConfigurationUnit.h"
 #include "styleconfig.h"
 
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <algorithm>
+#include <utility>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -183,6 +186,14 @@ TDateTime blockTimeStamp(TByteSpan Block)
     return stamp;
 }
 
+// The store of the list's value nodes, carried by the root and made with the list's first value.
+TTrackValueArena& valueStore(TTrack& Root)
+{
+    if (!Root.ValueArena)
+        Root.ValueArena = new TTrackValueArena;
+    return *Root.ValueArena;
+}
+
 // Finds track (c, j) from the root, appending a new one at the end when there is none.
 PTrack findOrCreateTrack(PTrack& Root, uint8_t c, uint8_t j, const TZEMT_Configuration& Configuration, bool& created)
 {
@@ -223,7 +234,7 @@ uint8_t decodeBlock(PTrack& Root, const TZEMT_Configuration& Configuration, cons
                 break;
             bool created = false;
             PTrack track = findOrCreateTrack(Root, entry.EntryIndex, uint8_t(j), Configuration, created);
-            auto* value = new TTrackValue;
+            PTrackValue value = valueStore(*Root).allocate();
             value->TimeStamp = stamp;
             value->GlobalPosition = position;
             value->Result = chain ? node->Result : results[size_t(j)];
@@ -424,6 +435,15 @@ void FreeTrackList(PTrack& Root)
     Root = nullptr;
     if (list == lastTrackList)
         lastTrackList = nullptr;
+    // The values of the list's store go with the store; a value appended from elsewhere is released on its
+    // own. The root carries the store, but any track that carries one is honoured.
+    std::vector<std::unique_ptr<TTrackValueArena>> stores;
+    for (PTrack t = list; t; t = t->NextTrackPtr)
+        if (t->ValueArena)
+            stores.emplace_back(std::exchange(t->ValueArena, nullptr));
+    const auto inStore = [&stores](PTrackValue v) {
+        return std::any_of(stores.begin(), stores.end(), [v](const auto& s) { return s->contains(v); });
+    };
     // The values of one spectrometer record share its raw record: release each raw record once.
     std::unordered_set<PBasicData> raw;
     while (list) {
@@ -432,7 +452,8 @@ void FreeTrackList(PTrack& Root)
             PTrackValue nv = v->NextValue;
             if (v->BasicData)
                 raw.insert(v->BasicData);
-            delete v;
+            if (!inStore(v))
+                delete v;
             v = nv;
         }
         delete list;
@@ -440,6 +461,7 @@ void FreeTrackList(PTrack& Root)
     }
     for (PBasicData b : raw)
         delete b;
+    // The stores go last, when no chain leads into them any more.
 }
 
 void InitTrackColors(TTrackPalette& Palette)
@@ -560,10 +582,11 @@ void LoadDataFromDevice(QIODevice& file, PComponentInformation Reference, TZEMT_
             keepExtended = (Reference->ComponentAvailability & 0x80) != 0;
         }
         if (hasExtended) {
+            // The record carries the whole extended block; its size has nothing to do with the size of
+            // the main block (a 100-byte main block would cut off the end of a spectrometer's peak list).
             const uint8_t* x = expect(recExtConfigurationBlock);
             if (x && !keepExtended)
-                CopyShortStringBytes(std::min<uint8_t>(c.ComponentConfigurationBlockSize, ComponentBlockSize), span(x),
-                                     c.ExtComponentConfiguration);
+                CopyShortStringBytes(ComponentBlockSize, span(x), c.ExtComponentConfiguration);
         }
     }
 

@@ -5,7 +5,8 @@
 //
 // The reader owns the list it built last: every call releases that list first, so a root handed out by
 // an earlier call is invalid once the reader is called again. Releasing the list releases the values,
-// the tracks and the raw spectrum records the values point to (each once).
+// the tracks and the raw spectrum records the values point to (each once). The values of a list are
+// allocated together from a store its root carries (TrackValueArena.h) and go with it.
 
 #include "Exceptions.h"
 #include "ZEMT_Access.h"
@@ -92,7 +93,8 @@ PTrack CreateTrack(uint8_t ComponentIndex, uint8_t SubIndex, const TZEMT_Configu
 
 // Releases value nodes, not their raw records.
 void FreeValueList(PTrackValue Head);
-// Releases every track with its values and their raw records, and sets Root to nil.
+// Releases every track with its values and their raw records, and sets Root to nil. Values from the
+// list's store go with the store; a value appended from elsewhere is deleted on its own.
 void FreeTrackList(PTrack& Root);
 
 void InitTrackColors(TTrackPalette& Palette);

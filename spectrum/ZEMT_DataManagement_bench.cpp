@@ -90,6 +90,10 @@ void BM_LoadDataFile(benchmark::State& state)
         state.counters["values"] = double(values);
         state.counters["peakMB"] = double(peakKilobytes()) / 1024;
         state.counters["peakMB_before"] = double(before) / 1024;
+        // What the values themselves take, and the growth of the peak against it.
+        const double valuesMB = double(values) * sizeof(TTrackValue) / (1 << 20);
+        state.counters["valuesMB"] = valuesMB;
+        state.counters["peakGrowthPerValuesMB"] = (double(peakKilobytes() - before) / 1024) / valuesMB;
     }
     PTrack none = nullptr;
     FreeTrackList(none);

@@ -5,18 +5,6 @@
 
 namespace {
 
-QRegularExpression compile(const char* pattern)
-{
-    QRegularExpression re(QString::fromLatin1(pattern));
-    re.optimize();
-    return re;
-}
-
-// Compiled when the program starts, before any dialog exists.
-const QRegularExpression integerPattern = compile("^(?<sign>[+-]?)(?<major>[0-9]*)$");
-const QRegularExpression decimalPattern =
-    compile("^(?<sign>[+-]?)(?<major>[0-9]*)[.,]?(?<minor>[0-9]*)[eE]?(?<expsign>[+-]?)(?<expmajor>[0-9]*)$");
-
 // The value of a matching text, or nothing when it does not fit 32 bits.
 std::optional<int32_t> integerValue(const QRegularExpressionMatch& m)
 {
@@ -36,9 +24,6 @@ std::optional<int32_t> integerValue(const QRegularExpressionMatch& m)
 
 } // namespace
 
-const QRegularExpression& IntegerPattern() { return integerPattern; }
-const QRegularExpression& DecimalPattern() { return decimalPattern; }
-
 int32_t IntegerEditChange(QLineEdit* Edit, TEditRecent& Dictionary)
 {
     const QString name = Edit->objectName();
@@ -48,13 +33,13 @@ int32_t IntegerEditChange(QLineEdit* Edit, TEditRecent& Dictionary)
         Dictionary.insert(name, QString());
         return 0;
     }
-    QRegularExpressionMatch m = integerPattern.match(Edit->text());
+    QRegularExpressionMatch m = IntegerPattern().match(Edit->text());
     if (!m.hasMatch() || !integerValue(m)) {
         const int p = Edit->cursorPosition();
         const QSignalBlocker block(Edit);
         Edit->setText(Dictionary.value(name));
         Edit->setCursorPosition(std::max(0, p - 1));
-        m = integerPattern.match(Edit->text());
+        m = IntegerPattern().match(Edit->text());
     }
     if (Edit->text().isEmpty())
         return 0;

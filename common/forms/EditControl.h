@@ -1,10 +1,12 @@
 #pragma once
 // Number fields are plain text edits checked on every change: a text that is no longer a well-formed
 // number is replaced at once by the last well-formed text the field held, the caret staying where the
-// user typed. The two patterns are compiled once and shared by every check of the programs.
+// user typed. The two patterns (NumericPatterns.h) are compiled once and shared by every check of the
+// programs.
+
+#include "NumericPatterns.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QString>
 #include <cstdint>
 
@@ -13,11 +15,6 @@ class QWidget;
 
 // Control name -> last text accepted for it; each validating dialog owns one.
 using TEditRecent = QHash<QString, QString>;
-
-// "^(?<sign>[+-]?)(?<major>[0-9]*)$"
-const QRegularExpression& IntegerPattern();
-// "^(?<sign>[+-]?)(?<major>[0-9]*)[.,]?(?<minor>[0-9]*)[eE]?(?<expsign>[+-]?)(?<expmajor>[0-9]*)$"
-const QRegularExpression& DecimalPattern();
 
 // The number now shown (0 for an empty text, "+" or "-"). A text that is not an integer, or whose
 // value does not fit 32 bits, is replaced by the last valid one with the caret before the rejected

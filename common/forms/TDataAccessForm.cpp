@@ -17,7 +17,9 @@ constexpr qint64 RepaintIntervalMs = 50;
 } // namespace
 
 TDataAccessForm::TDataAccessForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), ZemtIdTCPClient(ServerRoute().ZemtIdTCPClient)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    , ZemtIdTCPClient(ServerRoute().ZemtIdTCPClient)
+    , TransferReadTimeout(ServerRoute().TransferReadTimeout)
 {
     setObjectName(QStringLiteral("DataAccessForm"));
     setWindowTitle(Trans.translate(QStringLiteral("Communication")));

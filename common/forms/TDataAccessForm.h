@@ -25,6 +25,9 @@ public:
     QCheckBox* chkStopAfterNext = nullptr;
     FormTranslator Trans{QStringLiteral("DataAccessForm")};
     TcpClient& ZemtIdTCPClient;
+    // How long each read of an instrument exchange over the route waits: the route's, under the window's
+    // name (tests shorten it).
+    int& TransferReadTimeout;
 
     // Lays the window out around its label, bar and check box.
     void InitDataAccessForm();

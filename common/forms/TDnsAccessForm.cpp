@@ -42,7 +42,7 @@ bool TDnsAccessForm::QueryRegistrationServer()
     AllocationListBox->clear();
     QStringList entries;
     if (!::QueryRegistrationServer(AllocationClient, AllocationServerIpEdit->text(), quint16(port), LineReadTimeout,
-                                   entries))
+                                   MaxEntries, entries))
         return false;
     AllocationListBox->addItems(entries);
     return true;

@@ -25,12 +25,15 @@ public:
     FormTranslator Trans{QStringLiteral("DnsAccessForm")};
     // How long the lookup waits for each line of the registration server.
     int LineReadTimeout = 5111;
+    // A registration server that sends more entries than this has failed the lookup.
+    int MaxEntries = 4096;
 
     // Finds the instrument server named ProbehostName (ignoring case); shows the list when it is not
     // found. The three texts change only when a server was found or chosen.
     void GetIpAndPortFor(QString& ProbehostName, QString& IpAddress, QString& Port);
 
-    // Fills the list from the registration server; false when it could not be reached.
+    // Fills the list from the registration server; false (and the list empty) when it could not be reached
+    // or sent more than MaxEntries entries or a line longer than the client takes.
     bool QueryRegistrationServer();
 
 private:

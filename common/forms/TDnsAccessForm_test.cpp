@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 class InTempFolder : public ::testing::Test {
@@ -59,6 +61,7 @@ TEST_F(InTempFolder, UnknownNameShowsTheListAndADoubleClickChooses)
     QTimer::singleShot(0, &form, [&] {
         ASSERT_TRUE(form.isVisible());
         ASSERT_EQ(form.AllocationListBox->count(), 1);
+        SaveScreenshot(&form, QStringLiteral("DnsAccessForm"));
         emit form.AllocationListBox->itemDoubleClicked(form.AllocationListBox->item(0));
     });
     QString name = QStringLiteral("nowhere"), address = QStringLiteral("a"), port = QStringLiteral("p");
@@ -66,6 +69,42 @@ TEST_F(InTempFolder, UnknownNameShowsTheListAndADoubleClickChooses)
     EXPECT_EQ(name, QStringLiteral("Hall 3"));
     EXPECT_EQ(address, QStringLiteral("192.0.2.1"));
     EXPECT_EQ(port, QStringLiteral("50000"));
+}
+
+// A registration server that sends entries without end, or a line without end, must not grow the list or
+// the buffer while the window waits: past a few thousand entries or a few KiB in a line the lookup has
+// failed, as when the server cannot be reached (the list stays empty for a manual choice).
+TEST_F(InTempFolder, FloodingRegistrationServerFailsTheLookup)
+{
+    const int entries = TDnsAccessForm().MaxEntries;
+    EXPECT_GE(entries, 1000);
+    EXPECT_LE(entries, 10000);
+    const struct {
+        const char* what;
+        LineServer::Handler handler;
+    } cases[] = {
+        {"more entries than a list holds",
+         [entries, sent = std::make_shared<int>(0)](const QString&) -> std::optional<QString> {
+             // Ends after the limit only so that the test ends without the bound too.
+             return ++*sent <= entries + 10 ? entry(QStringLiteral("S%1").arg(*sent), "192.0.2.1", "50000")
+                                            : QStringLiteral("EndOfList");
+         }},
+        {"a line of a MiB",
+         [](const QString& line) -> std::optional<QString> {
+             if (line == QLatin1String("FirstItem"))
+                 return QStringLiteral("> 1 > ") + QString(1 << 20, QLatin1Char('x'));
+             return QStringLiteral("EndOfList");
+         }},
+    };
+    for (const auto& c : cases) {
+        LineServer registration(c.handler);
+        TDnsAccessForm form;
+        form.AllocationServerIpEdit->setText(QStringLiteral("127.0.0.1"));
+        form.AllocationServerPortEdit->setText(QString::number(registration.port()));
+        EXPECT_FALSE(form.QueryRegistrationServer()) << c.what;
+        EXPECT_EQ(form.AllocationListBox->count(), 0) << c.what;
+        EXPECT_FALSE(form.AllocationClient.connected()) << c.what;
+    }
 }
 
 TEST_F(InTempFolder, SilentOrAbsentServerEndsTheWaitAndClosingSavesTheEdits)
@@ -97,20 +136,4 @@ TEST_F(InTempFolder, SilentOrAbsentServerEndsTheWaitAndClosingSavesTheEdits)
     form.AllocationServerPortEdit->setText(QString::number(closed));
     EXPECT_FALSE(form.QueryRegistrationServer());
     EXPECT_EQ(form.AllocationListBox->count(), 0);
-}
-
-TEST_F(InTempFolder, Screenshot)
-{
-    LineServer registration(LineServer::registrationList(
-        {entry("Hall 3", "192.0.2.1", "50000"), entry("Lab A", "192.0.2.7", "50100")}));
-    writeDnsIni("127.0.0.1\n" + QByteArray::number(registration.port()) + "\n");
-    TDnsAccessForm form;
-    QString shot;
-    QTimer::singleShot(0, &form, [&] {
-        shot = SaveScreenshot(&form, QStringLiteral("DnsAccessForm"));
-        form.reject();
-    });
-    QString name = QStringLiteral("nowhere"), address, port;
-    form.GetIpAndPortFor(name, address, port);
-    EXPECT_FALSE(shot.isEmpty());
 }

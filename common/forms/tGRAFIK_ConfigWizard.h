@@ -72,5 +72,6 @@ private:
 };
 
 // Installs this wizard and the settings error window (TfrmKVConfigUtilsErrorWin) as the windows the
-// application configuration shows. A program calls it at start, before it creates its configuration.
+// application configuration shows. Every program linking zemt_common has it done before main runs;
+// tests of the forms call it themselves.
 void InstallConfigForms();

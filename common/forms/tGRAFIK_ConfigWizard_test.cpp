@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 using namespace configtest;
@@ -231,6 +232,66 @@ TEST(tGRAFIK_Config, BrokenSettingsShowTheErrorWindowThenTheWizardAndSurviveCanc
         // What could not be loaded is still there for a later repair.
         EXPECT_EQ(readFile(iniPath(f.env, 5)), before);
         EXPECT_EQ(config.Location().GetAvailableLocations().size(), 1u);
+    }
+}
+
+// A base folder taken from a variable that is not set, empty or relative would make every folder relative
+// and follow whatever the current folder is (the download, the reader and the modem code change it). Such
+// settings do not load: the error window names the variable, then the wizard runs, and what is stored stays
+// for a later repair.
+TEST(tGRAFIK_Config, ABaseFromAVariableThatGivesNoFolderIsAFailedLoad)
+{
+    const QString message = QStringLiteral(
+        "Es ist ein Fehler beim Laden der Einstellungen aufgetreten!\r\n\r\n"
+        "Die Umgebungsvariable\r\n\r\n%s\r\n\r\naus dem Wert BaseDirectorySource ist nicht gesetzt "
+        "oder nennt keinen vollständigen Pfad!");
+    const struct {
+        const char* what;
+        const char* variable;
+        std::optional<QString> value; // nullopt: not set
+        bool registry;
+    } cases[] = {
+        {"variable not set", "ZEMT_TEST_BASE_NOT_SET", std::nullopt, false},
+        {"variable empty", "ZEMT_TEST_BASE_EMPTY", QString(), false},
+        {"variable holds a relative path", "ZEMT_TEST_BASE_RELATIVE", QStringLiteral("relative/base"), false},
+        {"variable not set, registry", "ZEMT_TEST_BASE_NOT_SET", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        if (c.value)
+            f.env.set(c.variable, *c.value);
+        else
+            EXPECT_TRUE(qgetenv(c.variable).isNull());
+        if (c.registry) {
+            writeRegistryDirectories(RegistryRoot::CurrentUser, QStringLiteral("conf"));
+            Registry reg;
+            reg.openKey(registryKey() + QStringLiteral("\\Directories"), false);
+            reg.writeString(QStringLiteral("BaseDirectorySource"), QString::fromLatin1(c.variable));
+        } else {
+            writeFile(iniPath(f.env, 5), directoriesIni(QStringLiteral("conf"), c.variable));
+        }
+        const QByteArray before = readFile(iniPath(f.env, 5));
+        QString shownMessage;
+        f.modals.then([&](QWidget* w) {
+            shownMessage = w->findChild<QPlainTextEdit*>(QStringLiteral("memError"))->toPlainText();
+            if (!c.registry && !c.value) {
+                click(w, "btnDetails");
+                SaveScreenshot(w, QStringLiteral("frmKVConfigUtilsErrorWin_BaseDirectorySource"));
+            }
+            click(w, "btnRepair");
+        });
+        f.modals.then([](QWidget* w) { w->close(); }); // the wizard, cancelled (scripted "Yes")
+        TAppConfig config(f.program);
+        EXPECT_EQ(f.modals.handled, (QStringList{QStringLiteral("frmKVConfigUtilsErrorWin"), QStringLiteral("frmConfigWizard")}));
+        EXPECT_TRUE(f.modals.unexpected.isEmpty());
+        EXPECT_EQ(shownMessage, shown(FormatConfigMessage(message, {QString::fromLatin1(c.variable)})));
+        // This run has standard folders, none of them relative.
+        EXPECT_EQ(config.Location().Location(), cloSession);
+        for (const QString& folder : {config.ConfigDirectory(), config.DataDirectory(), config.DefaultsDirectory(),
+                                      config.ExportDirectory()})
+            EXPECT_TRUE(QFileInfo(folder).isAbsolute()) << folder.toStdString();
+        EXPECT_EQ(readFile(iniPath(f.env, 5)), before);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "DNS_Access.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -45,15 +46,16 @@ void LoadDnsSettings(QString& Address, QString& Port)
 
 void SaveDnsSettings(const QString& Address, const QString& Port)
 {
-    QFile file(DnsFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    // Written whole like every other settings file: a failure halfway leaves the previous file as it was.
+    QSaveFile file(DnsFileName);
+    if (!file.open(QIODevice::WriteOnly))
         return;
-    QTextStream out(&file);
-    out << Address << '\n' << Port << '\n';
+    file.write(Address.toUtf8() + "\r\n" + Port.toUtf8() + "\r\n");
+    file.commit();
 }
 
 bool QueryRegistrationServer(TcpClient& Client, const QString& Host, quint16 Port, int LineReadTimeout,
-                             QStringList& Entries)
+                             int MaxEntries, QStringList& Entries)
 {
     Entries.clear();
     Client.Host = Host;
@@ -65,6 +67,9 @@ bool QueryRegistrationServer(TcpClient& Client, const QString& Host, quint16 Por
         return false;
     }
     Client.ReadTimeout = LineReadTimeout;
+    // Entries without end, or a line without end, would grow the list or the buffer while the window
+    // waits: the lookup fails then, as when the server cannot be reached.
+    bool flooded = false;
     try {
         QString request = QStringLiteral("FirstItem");
         while (Client.connected()) {
@@ -72,12 +77,22 @@ bool QueryRegistrationServer(TcpClient& Client, const QString& Host, quint16 Por
             const QString line = Client.readLine();
             if (!line.startsWith(QLatin1String("> ")))
                 break;
+            if (Entries.size() >= MaxEntries) {
+                flooded = true;
+                break;
+            }
             Entries << line;
             request = QStringLiteral("NextItem");
         }
+    } catch (const ETcpLineTooLong&) {
+        flooded = true;
     } catch (const ETcpClientError&) {
         // A silent or vanished server ends the list with what has arrived.
     }
     Client.disconnect();
+    if (flooded) {
+        Entries.clear();
+        return false;
+    }
     return true;
 }

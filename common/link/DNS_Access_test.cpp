@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 class InTempFolder : public ::testing::Test {
@@ -77,13 +79,31 @@ TEST_F(InTempFolder, DnsIniEdgeCases)
 }
 
 
+// "DNS.ini" is written like the other settings files: whole, through a temporary file that replaces the old
+// one (a second name of the old file keeps the old content), with CR LF line ends.
+TEST_F(InTempFolder, DnsIniIsReplacedWholeWithCrLf)
+{
+    writeDnsIni("old.host\r\n50001\r\n");
+    ASSERT_EQ(::link(QFile::encodeName(m_dir.filePath(QStringLiteral("DNS.ini"))).constData(),
+                     QFile::encodeName(m_dir.filePath(QStringLiteral("previous.ini"))).constData()),
+              0);
+    SaveDnsSettings(QStringLiteral("reg.local"), QStringLiteral("50009"));
+    auto content = [&](const char* name) {
+        QFile f(m_dir.filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(content("DNS.ini"), QByteArray("reg.local\r\n50009\r\n"));
+    EXPECT_EQ(content("previous.ini"), QByteArray("old.host\r\n50001\r\n"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"DNS.ini", "previous.ini"}));
+}
+
 TEST(RegistrationQuery, AsksForEntriesUntilTheListEnds)
 {
     const QStringList entries{entry("Hall 3", "192.0.2.1", "50000"), entry("Lab A", "192.0.2.7", "50100")};
     LineServer registration(LineServer::registrationList(entries));
     TcpClient client;
     QStringList got{QStringLiteral("left from before")};
-    EXPECT_TRUE(QueryRegistrationServer(client, QStringLiteral("127.0.0.1"), registration.port(), 2000, got));
+    EXPECT_TRUE(QueryRegistrationServer(client, QStringLiteral("127.0.0.1"), registration.port(), 2000, 4096, got));
     EXPECT_EQ(got, entries);
     EXPECT_EQ(registration.received(), QStringList({"FirstItem", "NextItem", "NextItem"}));
     EXPECT_FALSE(client.connected());
@@ -94,7 +114,7 @@ TEST(RegistrationQuery, SilentServerEndsTheListAndAnAbsentOneFails)
     LineServer silent([](const QString&) { return std::nullopt; });
     TcpClient client;
     QStringList got;
-    EXPECT_TRUE(QueryRegistrationServer(client, QStringLiteral("127.0.0.1"), silent.port(), 200, got));
+    EXPECT_TRUE(QueryRegistrationServer(client, QStringLiteral("127.0.0.1"), silent.port(), 200, 4096, got));
     EXPECT_TRUE(got.isEmpty());
 
     quint16 closed;
@@ -102,6 +122,35 @@ TEST(RegistrationQuery, SilentServerEndsTheListAndAnAbsentOneFails)
         LineServer gone([](const QString&) { return std::nullopt; });
         closed = gone.port();
     }
-    EXPECT_FALSE(QueryRegistrationServer(client, QStringLiteral("127.0.0.1"), closed, 200, got));
+    EXPECT_FALSE(QueryRegistrationServer(client, QStringLiteral("127.0.0.1"), closed, 200, 4096, got));
     EXPECT_TRUE(got.isEmpty());
+}
+
+// Entries without end or a line without end fail the lookup, with nothing listed: 3 entries allowed,
+// 4 sent; a line of a MiB.
+TEST(RegistrationQuery, AFloodFailsTheLookup)
+{
+    const struct {
+        const char* what;
+        LineServer::Handler handler;
+    } cases[] = {
+        {"more entries than allowed",
+         [sent = std::make_shared<int>(0)](const QString&) -> std::optional<QString> {
+             return ++*sent <= 4 ? entry(QStringLiteral("S%1").arg(*sent), "192.0.2.1", "50000") : QStringLiteral("EndOfList");
+         }},
+        {"a line of a MiB",
+         [](const QString& line) -> std::optional<QString> {
+             if (line == QLatin1String("FirstItem"))
+                 return QStringLiteral("> 1 > ") + QString(1 << 20, QLatin1Char('x'));
+             return QStringLiteral("EndOfList");
+         }},
+    };
+    for (const auto& c : cases) {
+        LineServer registration(c.handler);
+        TcpClient client;
+        QStringList got{QStringLiteral("left from before")};
+        EXPECT_FALSE(QueryRegistrationServer(client, QStringLiteral("127.0.0.1"), registration.port(), 2000, 3, got)) << c.what;
+        EXPECT_TRUE(got.isEmpty()) << c.what;
+        EXPECT_FALSE(client.connected()) << c.what;
+    }
 }

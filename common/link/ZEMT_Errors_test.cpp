@@ -94,7 +94,9 @@ TEST(ShowErrorMessage, ShowsAPlainBoxOnlyForCodesWithAMessage)
             EXPECT_TRUE(prompts.recorded.isEmpty()) << int(c.code);
             continue;
         }
-        ASSERT_EQ(prompts.recorded.size(), 1) << int(c.code);
+        EXPECT_EQ(prompts.recorded.size(), 1) << int(c.code);
+        if (prompts.recorded.isEmpty())
+            continue;
         const RecordedPrompt& p = prompts.recorded.first();
         EXPECT_EQ(p.what, "message");
         EXPECT_EQ(p.text, *c.shown);

@@ -185,6 +185,7 @@ struct TTrackStyle {
 
 struct TTrack;
 using PTrack = TTrack*;
+class TTrackValueArena;
 
 // Value chains and track lists are built and released by the data file reader, which owns them.
 struct TTrack {
@@ -206,6 +207,9 @@ struct TTrack {
     PTrackValue FirstValuePtr = nullptr;
     PTrackValue LastValuePtr = nullptr;
     PTrack NextTrackPtr = nullptr;
+    // Set on the root of a list the reader built: the store its value nodes come from, released with the
+    // list (FreeTrackList). Nil on every other track.
+    TTrackValueArena* ValueArena = nullptr;
 };
 
 struct TDataInfo {

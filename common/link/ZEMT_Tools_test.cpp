@@ -72,7 +72,9 @@ TEST(CodePage, CyrillicMappingBothWays)
                  {1, 0xE9, 0x00E9}, {0, 0xC0, 0x00C0}};
     for (const auto& c : cases) {
         const QString text = CodePageStringToText(c.flag, QByteArray(1, char(c.byte)));
-        ASSERT_EQ(text.size(), 1);
+        EXPECT_EQ(text.size(), 1) << int(c.flag) << " " << int(c.byte);
+        if (text.size() != 1)
+            continue;
         EXPECT_EQ(text[0].unicode(), c.ch) << int(c.flag) << " " << int(c.byte);
         EXPECT_EQ(uint8_t(TextToCodePageString(c.flag, QString(QChar(c.ch)))[0]), c.byte);
     }

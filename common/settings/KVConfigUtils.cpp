@@ -357,6 +357,14 @@ bool TAppConfigManager::SaveCurrentSettings()
     } release{FAccessManager};
 
     try {
+        // Nothing can read settings back from a ".data" stream or an XML file: saving there would leave
+        // an empty file, report success and let the previous place be cleared.
+        if ((type == icltFile && location != cloAppExe) || type == icltXml)
+            throw ESaveConfigException(FormatConfigMessage(
+                QStringLiteral("Es ist ein Fehler beim Speichern der Einstellungen aufgetreten!\r\n\r\n"
+                               "In der Datei\r\n\r\n%s\r\n\r\nkönnen keine Einstellungen gespeichert werden, "
+                               "diese Dateiart wird nicht unterstützt!"),
+                {path}));
         if (type != icltRegistry)
             QDir().mkpath(QFileInfo(path).absolutePath());
         switch (type) {
@@ -368,17 +376,8 @@ bool TAppConfigManager::SaveCurrentSettings()
             FAccessManager->SaveToFile(path, location == cloAppExe);
             break;
         }
-        case icltFile: {
-            if (location == cloAppExe)
-                throw ZemtError(QStringLiteral("Interner Fehler in TAppConfigManager.SaveCurrentSettings, ExeDataStream fehlt"));
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw ESaveConfigException(FormatConfigMessage(
-                    QStringLiteral("Es ist ein Fehler beim Speichern der Einstellungen aufgetreten!\r\n\r\n"
-                                   "Die Konfigurationsdatei\r\n\r\n%s\r\n\r\nkonnte nicht geschrieben werden!"),
-                    {path}));
-            break;
-        }
+        case icltFile: // only the program file is left here
+            throw ZemtError(QStringLiteral("Interner Fehler in TAppConfigManager.SaveCurrentSettings, ExeDataStream fehlt"));
         case icltRegistry: {
             auto reg = std::make_unique<TRegAccessManager>(Location().GetRegistryRootKey(location), path, false);
             Registry& registry = reg->Reg();

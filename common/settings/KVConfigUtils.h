@@ -29,8 +29,8 @@ enum TInternalConfigLocationType { icltNone = 0, icltMem = 1, icltXml = 2, icltI
 class TAppConfigManager;
 
 // The window that shows a failed load or save of the settings; returns 6 (repair) or 2 (cancel). It is a
-// form: the program installs it at start (InstallConfigForms of the forms). While none is installed the
-// failure is only written to the debug trace and counts as cancelled.
+// form: InstallConfigForms of the forms installs it (for every program linking zemt_common). While none is
+// installed the failure is only written to the debug trace and counts as cancelled.
 using TConfigErrorWindow = std::function<int(const EConfigException& AException)>;
 void SetConfigErrorWindow(TConfigErrorWindow AWindow);
 int ShowConfigErrorWindow(const EConfigException& AException);

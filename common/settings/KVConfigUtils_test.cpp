@@ -213,6 +213,31 @@ TEST(KVConfigUtils, AnUnwritableFolderIsASaveErrorAndKeepsThePreviousPlace)
     EXPECT_EQ(readFile(iniPath(f.env, 5)), directoriesIni(QStringLiteral("conf-5")));
 }
 
+// No reader exists for the ".data" stream, so settings saved there could never be loaded again: such a save
+// is refused like any other save error, writes nothing, and the previous settings stay.
+TEST(KVConfigUtils, SettingsAreNotSavedWhereTheyCannotBeReadBack)
+{
+    Fixture f;
+    writeSettingsAt(f.env, 5, QStringLiteral("conf-5"));
+    f.dialogs.errorAnswers << Repair << Repair;
+    TAppConfig config(f.program);
+    config.Location().SetConfigLocation(cloLocalAppData, cltFileStream);
+    ASSERT_EQ(f.dialogs.errors.size(), 1);
+    const QString first = shown(f.dialogs.errors[0]);
+    const QString expected = QStringLiteral(
+        "Es ist ein Fehler beim Speichern der Einstellungen aufgetreten!\n\nIn der Datei\n\n") + iniPath(f.env, 4, QStringLiteral(".data"))
+        + QStringLiteral("\n\nkönnen keine Einstellungen gespeichert werden, diese Dateiart wird nicht unterstützt!");
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(config.Location().InternalLocationType(), icltFile);
+    EXPECT_FALSE(config.SaveCurrentSettings());
+    ASSERT_EQ(f.dialogs.errors.size(), 2);
+    EXPECT_EQ(shown(f.dialogs.errors[1]), expected);
+    EXPECT_FALSE(QFileInfo::exists(iniPath(f.env, 4, QStringLiteral(".data"))));
+    EXPECT_FALSE(QFileInfo::exists(f.env.path(QStringLiteral("data/Tovak"))));
+    EXPECT_EQ(readFile(iniPath(f.env, 5)), directoriesIni(QStringLiteral("conf-5")));
+    EXPECT_EQ(f.dialogs.calls, (QStringList{QStringLiteral("error window"), QStringLiteral("error window")}));
+}
+
 TEST(KVConfigUtils, AReadOnlyProgramFolderIsASaveError)
 {
     if (::geteuid() == 0)

@@ -353,7 +353,7 @@ TTrackStyle TDMStyleConfig::getStyle(const TZEMT_ModuleID& Device, PTrack Track,
                     loadDefault);
 }
 
-void TDMStyleConfig::updateStyle(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber,
+bool TDMStyleConfig::updateStyle(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber,
                                  uint8_t ComponentIndex, uint8_t ComponentSubIndex, const TTrackStyle& style)
 {
     try {
@@ -371,18 +371,18 @@ void TDMStyleConfig::updateStyle(const Source& source, uint8_t DeviceType, uint1
             bindStyleValues(query, style, false);
             query.exec();
         });
+        return true;
     } catch (const ZemtError& e) {
         trace(QStringLiteral("updateStyle: ") + e.message());
+        return false;
     }
 }
 
-void TDMStyleConfig::storeStyle(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber,
+bool TDMStyleConfig::storeStyle(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber,
                                 uint8_t ComponentIndex, uint8_t ComponentSubIndex, const TTrackStyle& style)
 {
-    if (lookupStyle(source, DeviceType, DeviceNumber, ComponentIndex, ComponentSubIndex).Valid) {
-        updateStyle(source, DeviceType, DeviceNumber, ComponentIndex, ComponentSubIndex, style);
-        return;
-    }
+    if (lookupStyle(source, DeviceType, DeviceNumber, ComponentIndex, ComponentSubIndex).Valid)
+        return updateStyle(source, DeviceType, DeviceNumber, ComponentIndex, ComponentSubIndex, style);
     try {
         withConnection(source, [&](SqliteConnection& c) {
             SqliteQuery query(c, withTable(QStringLiteral("insert into !table (devicetype, deviceid, componentid, "
@@ -398,8 +398,10 @@ void TDMStyleConfig::storeStyle(const Source& source, uint8_t DeviceType, uint16
             bindStyleValues(query, style, true);
             query.exec();
         });
+        return true;
     } catch (const ZemtError& e) {
         trace(QStringLiteral("setStyle: ") + e.message());
+        return false;
     }
 }
 
@@ -481,7 +483,7 @@ RSettings TDMStyleConfig::getSettings(const TZEMT_ModuleID& Device, bool loadDef
     return getSettings(Device.DeviceType, Device.DeviceNumber, loadDefault);
 }
 
-void TDMStyleConfig::updateSettings(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber,
+bool TDMStyleConfig::updateSettings(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber,
                                     const RSettings& settings)
 {
     try {
@@ -497,18 +499,18 @@ void TDMStyleConfig::updateSettings(const Source& source, uint8_t DeviceType, ui
             query.bind(QStringLiteral("BlackSheet"), settings.BlackSheet);
             query.exec();
         });
+        return true;
     } catch (const ZemtError& e) {
         trace(QStringLiteral("updateGridTime") + e.message());
+        return false;
     }
 }
 
-void TDMStyleConfig::storeSettings(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber,
+bool TDMStyleConfig::storeSettings(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber,
                                    const RSettings& settings)
 {
-    if (lookupSettings(source, DeviceType, DeviceNumber).Valid) {
-        updateSettings(source, DeviceType, DeviceNumber, settings);
-        return;
-    }
+    if (lookupSettings(source, DeviceType, DeviceNumber).Valid)
+        return updateSettings(source, DeviceType, DeviceNumber, settings);
     try {
         withConnection(source, [&](SqliteConnection& c) {
             SqliteQuery query(c, withTable(QStringLiteral("insert into !table (devicetype, deviceid, GridTime, GridValues, "
@@ -522,8 +524,10 @@ void TDMStyleConfig::storeSettings(const Source& source, uint8_t DeviceType, uin
             query.bind(QStringLiteral("BlackSheet"), settings.BlackSheet);
             query.exec();
         });
+        return true;
     } catch (const ZemtError& e) {
         trace(QStringLiteral("setSettings:") + e.message());
+        return false;
     }
 }
 
@@ -758,22 +762,28 @@ bool TDMStyleConfig::exportAll(const TZEMT_ModuleID& ZEMT_ModuleID, const QList<
     if (configpath.isEmpty() || filename.isEmpty() || !QFileInfo(filename).absoluteDir().exists())
         return false;
     const RSettings settings = getSettings(ZEMT_ModuleID, true);
+    // True only when every row reached the file; a failed row is traced by its store and the others are
+    // still written.
+    bool written = false;
     try {
         SqliteConnection file({filename, true, BusyTimeoutMs});
         file.open();
         createStyleTable(file, Table::Style);
         updateStyleTable(file, Table::Style);
         createSettingsTable(file, Table::Settings);
-        storeSettings({&file, Table::Settings}, ZEMT_ModuleID.DeviceType, ZEMT_ModuleID.DeviceNumber, settings);
+        written = storeSettings({&file, Table::Settings}, ZEMT_ModuleID.DeviceType, ZEMT_ModuleID.DeviceNumber,
+                                settings);
         for (TTrackHolder* holder : List) {
             if (!holder || !holder->Track)
                 continue;
-            storeStyle({&file, Table::Style}, ZEMT_ModuleID.DeviceType, ZEMT_ModuleID.DeviceNumber,
-                       holder->Track->ComponentIndex, holder->Track->ComponentSubIndex, holder->Track->Style);
+            written &= storeStyle({&file, Table::Style}, ZEMT_ModuleID.DeviceType, ZEMT_ModuleID.DeviceNumber,
+                                  holder->Track->ComponentIndex, holder->Track->ComponentSubIndex,
+                                  holder->Track->Style);
         }
         file.close();
     } catch (const ZemtError& e) {
         trace(QStringLiteral("exportAll (") + filename + QStringLiteral(")") + e.message());
+        written = false;
     }
-    return false;
+    return written;
 }

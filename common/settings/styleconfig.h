@@ -143,7 +143,8 @@ public:
     void loadDefaults(const QString& path);
     void loadDefaultsFile(const QString& filename);
     // Writes the instrument's settings and the styles of the listed tracks into a defaults file.
-    // Entries without a holder are passed over. Returns false in every case.
+    // Entries without a holder are passed over. True when the file holds every row; false when the cache
+    // is unavailable, the folder is missing, or the file or a row could not be written.
     bool exportAll(const TZEMT_ModuleID& ZEMT_ModuleID, const QList<TTrackHolder*>& List, const QString& filename);
 
     void findPaths(const QString& programFile);
@@ -168,6 +169,7 @@ private:
     };
 
     QString cacheFile() const;
+    // The store and update operations trace their own errors; they tell whether the row was written.
     template <typename Fn> void withConnection(const Source& source, Fn&& fn);
     void ForceConfigFolder(const QString& path);
     void createStyleTable(SqliteConnection& connection, Table table);
@@ -176,13 +178,13 @@ private:
 
     TTrackStyle lookupStyle(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber, uint8_t ComponentIndex,
                             uint8_t ComponentSubIndex);
-    void storeStyle(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber, uint8_t ComponentIndex,
+    bool storeStyle(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber, uint8_t ComponentIndex,
                     uint8_t ComponentSubIndex, const TTrackStyle& style);
-    void updateStyle(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber, uint8_t ComponentIndex,
+    bool updateStyle(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber, uint8_t ComponentIndex,
                      uint8_t ComponentSubIndex, const TTrackStyle& style);
     RSettings lookupSettings(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber);
-    void storeSettings(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber, const RSettings& settings);
-    void updateSettings(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber, const RSettings& settings);
+    bool storeSettings(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber, const RSettings& settings);
+    bool updateSettings(const Source& source, uint8_t DeviceType, uint16_t DeviceNumber, const RSettings& settings);
     void updateSettingsFlag(const char* column, const char* tag, const TZEMT_ModuleID& Device, bool enabled);
     void updateGlobalSettings(const QString& settingname, const QString& value);
     void importStyles(SqliteConnection& file);

@@ -573,7 +573,7 @@ TEST_F(DefaultsImport, ExportedFileGivesAnotherInstallationTheSameLook)
     QDir().mkpath(env.path("export"));
     // Rows of another instrument already in the file stay.
     writeDefaultsFile(file, 9, 9, 9, 9, 99);
-    EXPECT_FALSE(cache.exportAll(dev, {&h0, nullptr, &h1, &h2}, file));
+    EXPECT_TRUE(cache.exportAll(dev, {&h0, nullptr, &h1, &h2}, file));
 
     RawDb exported(file);
     EXPECT_EQ(exported.count("SELECT count(*) FROM style_v2"), 4);
@@ -582,7 +582,7 @@ TEST_F(DefaultsImport, ExportedFileGivesAnotherInstallationTheSameLook)
     EXPECT_EQ(exported.count("SELECT count(*) FROM settings_v1 WHERE deviceid = 4711 AND BlackSheet = 1"), 1);
 
     tracks[1].Style.LineColor = 0xABCDEF;
-    cache.exportAll(dev, {&h1}, file);
+    EXPECT_TRUE(cache.exportAll(dev, {&h1}, file));
     EXPECT_EQ(exported.count("SELECT count(*) FROM style_v2"), 4);
     EXPECT_EQ(exported.count("SELECT LineColor FROM style_v2 WHERE componentid = 11"), 0xABCDEF);
 
@@ -595,6 +595,49 @@ TEST_F(DefaultsImport, ExportedFileGivesAnotherInstallationTheSameLook)
     const RSettings s = other.getSettings(dev, true);
     EXPECT_TRUE(s.Valid && s.GridTime && !s.GridValues && s.BlackSheet);
     EXPECT_TRUE(traces.lines().isEmpty()) << traces.lines().join('\n').toStdString();
+}
+
+// The export tells whether the file was written: a cache that is unavailable, a folder that is missing,
+// or a file that cannot take the tables all give false.
+TEST_F(DefaultsImport, ExportReportsWhetherTheFileWasWritten)
+{
+    const TZEMT_ModuleID dev = module(4, 4711);
+    TTrack track;
+    track.Style = sampleStyle(0x123456);
+    TTrackHolder holder(&track);
+    const QString folder = env.path("export");
+    QDir().mkpath(folder);
+    const QString notADatabase = QDir(folder).filePath("text.tgs");
+    {
+        QFile text(notADatabase);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray(4096, 'x'));
+    }
+    const QString readOnly = QDir(folder).filePath("read-only.tgs");
+    writeDefaultsFile(readOnly, 9, 9, 9, 9, 99);
+    QFile::setPermissions(readOnly, QFile::ReadOwner);
+
+    EXPECT_FALSE(cache.exportAll(dev, {&holder}, QDir(folder).filePath("a.tgs"))) << "cache not open yet";
+    open();
+    const struct {
+        const char* what;
+        QString file;
+        bool written;
+        bool needsPermissions;
+    } cases[] = {
+        {"a new file", QDir(folder).filePath("new.tgs"), true, false},
+        {"a missing folder", env.path("missing/new.tgs"), false, false},
+        {"a file that is no database", notADatabase, false, false},
+        {"a read-only database", readOnly, false, true},
+    };
+    for (const auto& c : cases) {
+        if (c.needsPermissions && ::geteuid() == 0)
+            continue; // the superuser writes every file
+        EXPECT_EQ(cache.exportAll(dev, {&holder}, c.file), c.written) << c.what;
+    }
+    RawDb exported(QDir(folder).filePath("new.tgs"));
+    EXPECT_EQ(exported.count("SELECT LineColor FROM style_v2"), 0x123456);
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST(StartSequence, FindsProgramPathsAndSharesTheLocalizer)
@@ -694,7 +737,9 @@ TEST(TrackHolder, SplitsWhereTheSampleSpacingChanges)
         TrackOfSeconds t(c.seconds);
         TTrackHolder holder(&t.track);
         const PRangeList parts = holder.getTrackParts();
-        ASSERT_EQ(parts->size(), qsizetype(c.valuesPerPart.size())) << c.name;
+        EXPECT_EQ(parts->size(), qsizetype(c.valuesPerPart.size())) << c.name;
+        if (parts->size() != qsizetype(c.valuesPerPart.size()))
+            continue;
         size_t first = 0;
         for (qsizetype p = 0; p < parts->size(); ++p) {
             const RTimeRange& part = parts->at(p);

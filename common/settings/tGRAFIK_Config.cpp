@@ -30,6 +30,11 @@ const QString TAppConfig::ValueMessage = QStringLiteral(
     "Es ist ein Fehler beim Laden der Einstellungen aufgetreten!\r\n\r\n"
     "In der Konfigurationsdatei konnte in der Sektion\r\n\r\n%s\r\n\r\nder Wert\r\n\r\n%s\r\n\r\nnicht gefunden werden!");
 
+const QString TAppConfig::BaseSourceMessage = QStringLiteral(
+    "Es ist ein Fehler beim Laden der Einstellungen aufgetreten!\r\n\r\n"
+    "Die Umgebungsvariable\r\n\r\n%s\r\n\r\naus dem Wert BaseDirectorySource ist nicht gesetzt "
+    "oder nennt keinen vollständigen Pfad!");
+
 QString CombinePath(const QString& APath1, const QString& APath2)
 {
     if (APath1.contains(QChar(0)) || APath2.contains(QChar(0)))
@@ -93,6 +98,14 @@ void TAppConfig::ReadDirectories()
     FExportDirectory = access.ReadString(QStringLiteral("ExportDirectory"), ValueMessage);
     FDirectoryAutoUpdate = access.ReadInteger(QStringLiteral("DirectoryAutoUpdate"), ValueMessage);
     FDirectoryHistory = access.ReadInteger(QStringLiteral("DirectoryHistory"), ValueMessage);
+    // A base that is no full path would put every folder below whatever the current folder is at the
+    // moment (the download, the reader and the modem code change it). Such settings have not loaded: the
+    // user is told which variable is missing, and the wizard sets the folders up.
+    if (FBaseDirectorySource != QLatin1String("-")) {
+        const QString base = BaseDirectorySource();
+        if (base.isEmpty() || !QFileInfo(base).isAbsolute())
+            throw ELoadConfigException(FormatConfigMessage(BaseSourceMessage, {FBaseDirectorySource}));
+    }
 }
 
 void TAppConfig::WriteDirectories()
@@ -131,7 +144,9 @@ int TAppConfig::RunSetupWizard()
 
 void TAppConfig::ApplyStandardSettings()
 {
-    if (BaseDirectorySource().isEmpty()) {
+    // A source that reads as no full path is as good as none (see ReadDirectories).
+    const auto noFullPath = [](const QString& base) { return base.isEmpty() || !QFileInfo(base).isAbsolute(); };
+    if (noFullPath(BaseDirectorySource())) {
         for (const char* variable : {"TGRAFIKBASE", "APPDATA", "HOME"}) {
             const QString value = GetEnvironmentVariable(QString::fromLatin1(variable));
             // A relative value would put the folders below whatever the current folder is.
@@ -140,7 +155,7 @@ void TAppConfig::ApplyStandardSettings()
                 break;
             }
         }
-        if (BaseDirectorySource().isEmpty())
+        if (noFullPath(BaseDirectorySource()))
             FBaseDirectorySource = QStringLiteral("-");
     }
     if (FBaseDirectory.isEmpty())

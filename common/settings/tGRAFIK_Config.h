@@ -4,8 +4,8 @@
 // constructor scans the places, loads the settings and runs the setup wizard when nothing was found or
 // loading failed; afterwards the folders are valid.
 //
-// The wizard and the settings error window are forms: a program installs them at start with
-// InstallConfigForms (tGRAFIK_ConfigWizard.h) before it creates its configuration.
+// The wizard and the settings error window are forms: InstallConfigForms (tGRAFIK_ConfigWizard.h)
+// installs them; a program linking zemt_common has that done before main runs.
 
 #include "KVConfigUtils.h"
 
@@ -62,6 +62,8 @@ public:
 
     static const QString SectionMessage;
     static const QString ValueMessage;
+    // Loaded settings whose base folder comes from a variable that is not set or holds no full path.
+    static const QString BaseSourceMessage;
 
 private:
     void ReadDirectories();

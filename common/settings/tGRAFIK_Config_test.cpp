@@ -55,6 +55,8 @@ TEST(tGRAFIK_Config, StoredFoldersResolveAgainstTheirBase)
     EXPECT_FALSE(QFileInfo::exists(base));
     config.setBaseDirectorySource(QStringLiteral("APPDATA"));
     EXPECT_EQ(config.BaseDirectory(), f.env.path(QStringLiteral("appdata/Tovak")));
+    // A variable that is not set reads as an empty source, which the standard settings replace; stored
+    // settings naming one do not load (ABaseFromAVariableThatGivesNoFolderIsAFailedLoad).
     config.setBaseDirectorySource(QStringLiteral("ZEMT_NO_SUCH_VARIABLE"));
     EXPECT_EQ(config.BaseDirectorySource(), QString());
 }

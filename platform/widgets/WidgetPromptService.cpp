@@ -29,6 +29,8 @@ int WidgetPromptService::messageBox(const QString& caption, const QString& text,
     if (!std)
         std = QMessageBox::Ok;
     box.setStandardButtons(std);
+    if ((buttons & pbDefaultNo) && (std & QMessageBox::No))
+        box.setDefaultButton(QMessageBox::No);
     int pressed = box.exec();
     for (auto [ours, theirs] : map)
         if (pressed == theirs)

@@ -63,6 +63,12 @@ void SimulatedModem::setEscapeDelay(std::chrono::milliseconds Delay)
     m_escapeDelay = Delay;
 }
 
+void SimulatedModem::setRemoteLine(int Fd)
+{
+    std::lock_guard lock(m_mutex);
+    m_remote = Fd;
+}
+
 std::vector<std::string> SimulatedModem::commands() const
 {
     std::lock_guard lock(m_mutex);
@@ -134,7 +140,28 @@ void SimulatedModem::run()
         }
         if (!out.empty())
             writeAll(out);
+        passFromRemote();
     }
+}
+
+void SimulatedModem::passFromRemote()
+{
+    int remote = -1;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_dataMode || m_silent)
+            return;
+        remote = m_remote;
+    }
+    if (remote < 0)
+        return;
+    pollfd p{remote, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
+        return;
+    char buffer[256];
+    const ssize_t n = ::read(remote, buffer, sizeof buffer);
+    if (n > 0)
+        writeAll(std::string(buffer, size_t(n)));
 }
 
 std::string SimulatedModem::result(int Code, const std::string& Text) const
@@ -152,6 +179,9 @@ void SimulatedModem::take(const uint8_t* Data, size_t Size, std::string& Out)
         const char c = char(Data[i]);
         if (m_dataMode) {
             m_data.push_back(c);
+            // A far end that is gone loses the byte; it is kept as data all the same.
+            if (m_remote >= 0 && ::write(m_remote, &c, 1) < 0)
+                m_remote = -1;
             m_plusCount = c == '+' ? m_plusCount + 1 : 0;
             if (m_plusCount == 3) {
                 m_plusCount = 0;

@@ -37,6 +37,9 @@ public:
     void setDialOutcome(DialOutcome Outcome, std::chrono::milliseconds Delay = std::chrono::milliseconds(50),
                         std::string ConnectText = "CONNECT 9600");
     void setEscapeDelay(std::chrono::milliseconds Delay);
+    // The far end of the telephone line (a raw descriptor, -1: none): in data mode the bytes from the
+    // computer go there, and what arrives from there goes to the computer.
+    void setRemoteLine(int Fd);
 
     // Every command line received (without its carriage return) and every escape sequence ("+++").
     std::vector<std::string> commands() const;
@@ -53,6 +56,7 @@ private:
     void commandLine(const std::string& Line, std::string& Out);
     std::string result(int Code, const std::string& Text) const;
     void writeAll(const std::string& Bytes);
+    void passFromRemote();
 
     int m_fd;
     mutable std::mutex m_mutex;
@@ -66,6 +70,7 @@ private:
     std::chrono::milliseconds m_dialDelay{50};
     std::string m_connectText = "CONNECT 9600";
     std::chrono::milliseconds m_escapeDelay{0};
+    int m_remote = -1;
     std::string m_line;
     int m_plusCount = 0;
     bool m_online = false;

@@ -157,6 +157,12 @@ void SimulatedModule::setHandler(uint8_t MessageType, Handler H)
     m_handlers[MessageType] = std::move(H);
 }
 
+void SimulatedModule::setIntermediateHandler(Handler H)
+{
+    std::lock_guard lock(m_mutex);
+    m_intermediateHandler = std::move(H);
+}
+
 void SimulatedModule::setFault(ModuleFault Fault, int Count)
 {
     std::lock_guard lock(m_mutex);
@@ -191,10 +197,17 @@ std::vector<uint8_t> SimulatedModule::requestTypes() const
     return types;
 }
 
+std::vector<bool> SimulatedModule::requestFlags() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requestFlags;
+}
+
 void SimulatedModule::clearRequests()
 {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
+    m_requestFlags.clear();
 }
 
 bool SimulatedModule::waitForReplies(int Count, std::chrono::milliseconds Timeout) const
@@ -450,11 +463,11 @@ void SimulatedModule::takeFrames(std::vector<uint8_t>& rx)
             forMe = bus == m_content.Bus && (!bus || address == m_content.Address || address == 251);
         }
         if (forMe)
-            answer(payload);
+            answer(payload, (control & 0x80) != 0);
     }
 }
 
-void SimulatedModule::answer(const std::vector<uint8_t>& Request)
+void SimulatedModule::answer(const std::vector<uint8_t>& Request, bool Flag)
 {
     std::optional<SimulatedReply> reply;
     ModuleFault fault = ModuleFault::None;
@@ -463,8 +476,11 @@ void SimulatedModule::answer(const std::vector<uint8_t>& Request)
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(Request);
+        m_requestFlags.push_back(Flag);
         auto it = m_handlers.find(Request[0]);
-        if (it != m_handlers.end())
+        if (!Flag && m_intermediateHandler)
+            reply = m_intermediateHandler(Request, m_content);
+        else if (it != m_handlers.end())
             reply = it->second(Request, m_content);
         else
             reply = refused(0);

@@ -94,6 +94,9 @@ public:
     void configure(const std::function<void(Content&)>& Change);
     Content content() const;
     void setHandler(uint8_t MessageType, Handler H);
+    // Frames that arrive with the flag clear (the continuation frames of a multi-frame write, whose
+    // first byte is data, not a message type) go to this handler instead of the table, once one is set.
+    void setIntermediateHandler(Handler H);
 
     // Applies Fault to the next Count replies (-1: until cleared).
     void setFault(ModuleFault Fault, int Count = -1);
@@ -103,6 +106,8 @@ public:
 
     std::vector<std::vector<uint8_t>> requests() const;
     std::vector<uint8_t> requestTypes() const;
+    // The flag of each request, in the order of requests().
+    std::vector<bool> requestFlags() const;
     void clearRequests();
     // Replies fully written (late ones included) since the start.
     int repliesWritten() const { return m_replies; }
@@ -114,7 +119,7 @@ protected:
 private:
     void run();
     void takeFrames(std::vector<uint8_t>& Rx);
-    void answer(const std::vector<uint8_t>& Request);
+    void answer(const std::vector<uint8_t>& Request, bool Flag);
     std::vector<uint8_t> buildFrame(const SimulatedReply& Reply, bool Bus, uint8_t Address) const;
     void send(std::vector<uint8_t> Frame, ModuleFault Fault, size_t PayloadSize, bool Bus);
     void writeAll(const uint8_t* Data, size_t Size);
@@ -125,7 +130,9 @@ private:
     mutable std::condition_variable m_replied;
     Content m_content;
     std::map<uint8_t, Handler> m_handlers;
+    Handler m_intermediateHandler;
     std::vector<std::vector<uint8_t>> m_requests;
+    std::vector<bool> m_requestFlags;
     ModuleFault m_fault = ModuleFault::None;
     int m_faultCount = -1;
     std::chrono::milliseconds m_splitPause{20};

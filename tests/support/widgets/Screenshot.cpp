@@ -5,13 +5,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-QString ScreenshotFolder()
-{
-    const QString folder = QStringLiteral(ZEMT_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    return folder;
-}
-
 QString SaveScreenshot(QWidget* window, const QString& name)
 {
     if (!window)

@@ -10,6 +10,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A real map view made by any test draws no tiles: no test reaches out for them.
+    qputenv("ZEMT_MAP_NO_TILES", "1");
     QApplication app(argc, argv);
     SetDefaultPromptService(&WidgetPrompts());
     return RUN_ALL_TESTS();

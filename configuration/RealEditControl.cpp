@@ -1,0 +1,120 @@
+#include "RealEditControl.h"
+
+#include "DecimalValue.h"
+#include "Format.h"
+
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+Q_LOGGING_CATEGORY(lcRealEditControl, "zemt.realeditcontrol")
+
+namespace {
+
+QLineEdit* editorOf(const QTableWidget* Grid, int ACol, int ARow)
+{
+    return qobject_cast<QLineEdit*>(Grid->indexWidget(Grid->model()->index(ARow, ACol)));
+}
+
+QString cellText(const QTableWidget* Grid, int ACol, int ARow)
+{
+    if (QLineEdit* editor = editorOf(Grid, ACol, ARow))
+        return editor->text();
+    const QTableWidgetItem* item = Grid->item(ARow, ACol);
+    return item ? item->text() : QString();
+}
+
+// Writing a cell is no edit: it raises no change event of the grid.
+void setCellText(QTableWidget* Grid, int ACol, int ARow, const QString& Text)
+{
+    {
+        const QSignalBlocker block(Grid);
+        QTableWidgetItem* item = Grid->item(ARow, ACol);
+        if (!item) {
+            item = new QTableWidgetItem;
+            Grid->setItem(ARow, ACol, item);
+        }
+        item->setText(Text);
+    }
+    if (QLineEdit* editor = editorOf(Grid, ACol, ARow)) {
+        const QSignalBlocker block(editor);
+        editor->setText(Text);
+    }
+}
+
+} // namespace
+
+void DebugTrace(const QString& Text) { qCDebug(lcRealEditControl).noquote() << Text; }
+
+double RealEditChange(QLineEdit* Edit, TEditRecent& Recent)
+{
+    const QString name = Edit->objectName();
+    if (!Recent.contains(name))
+        Recent.insert(name, Edit->text());
+    if (Edit->text().isEmpty()) {
+        Recent.insert(name, QString());
+        return 0;
+    }
+    if (!DecimalPattern().match(Edit->text()).hasMatch()) {
+        const int p = Edit->cursorPosition();
+        {
+            const QSignalBlocker block(Edit);
+            Edit->setText(Recent.value(name));
+        }
+        Edit->setCursorPosition(std::max(0, p - 1));
+    }
+    if (Edit->text().isEmpty())
+        return 0;
+    Recent.insert(name, Edit->text());
+    return DecimalMatchValue(DecimalPattern().match(Edit->text()));
+}
+
+TGridSnapshot SnapshotGridCells(const QTableWidget* Grid)
+{
+    TGridSnapshot snapshot;
+    for (int c = 0; c < Grid->columnCount(); ++c) {
+        QHash<int, QString>& column = snapshot[c];
+        for (int r = 0; r < Grid->rowCount(); ++r)
+            column.insert(r, cellText(Grid, c, r));
+    }
+    return snapshot;
+}
+
+QLineEdit* GetGridInplaceEditor(const QTableWidget* Grid)
+{
+    const QModelIndex current = Grid->currentIndex();
+    return current.isValid() ? editorOf(Grid, current.column(), current.row()) : nullptr;
+}
+
+double RealGridCellChange(QTableWidget* Grid, int ACol, int ARow, TGridSnapshot& Snapshot)
+{
+    QString text = cellText(Grid, ACol, ARow);
+    DebugTrace(text);
+    const QString before = Snapshot.value(ACol).value(ARow);
+    const bool unchanged = text == before;
+
+    if (!unchanged && text.isEmpty()) {
+        Snapshot[ACol][ARow] = QString();
+        return 0;
+    }
+    if (!unchanged && !DecimalPattern().match(text).hasMatch()) {
+        QLineEdit* editor = editorOf(Grid, ACol, ARow);
+        const int p = editor ? editor->cursorPosition() : int(text.size());
+        setCellText(Grid, ACol, ARow, before);
+        if (editor)
+            editor->setCursorPosition(std::max(0, p - 1));
+        text = before;
+    }
+    if (text.isEmpty()) {
+        if (unchanged)
+            setCellText(Grid, ACol, ARow, QStringLiteral("0"));
+        return 0;
+    }
+    Snapshot[ACol][ARow] = text;
+    const QRegularExpressionMatch m = DecimalPattern().match(text);
+    DebugTrace(m.captured(QStringLiteral("minor")));
+    const double value = DecimalMatchValue(m);
+    if (unchanged)
+        setCellText(Grid, ACol, ARow, FloatToStrF(value, TFloatFormat::General, 15, 0));
+    return value;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Decimal number fields of the configuration program's dialogs: single-line edits and the cells of
+// string grids, checked on every change like the integer fields. A text that is no longer a decimal
+// number is replaced at once by the last valid text, the caret staying where the user typed. The value
+// rule is that of DecimalValue.h.
+//
+// Grids are QTableWidgets; a cell being edited is read from and written to its in-place editor.
+
+#include "EditControl.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QString>
+
+class QLineEdit;
+class QTableWidget;
+
+Q_DECLARE_LOGGING_CATEGORY(lcRealEditControl)
+
+// Column -> row -> last accepted cell text.
+using TGridSnapshot = QHash<int, QHash<int, QString>>;
+
+// From an edit's change event: the value of its (possibly restored) text, 0 for the empty text. The
+// first call for an edit takes the text it holds as the last valid one, checked or not.
+double RealEditChange(QLineEdit* Edit, TEditRecent& Recent);
+
+// Every cell's text, column by column.
+TGridSnapshot SnapshotGridCells(const QTableWidget* Grid);
+
+// The grid's in-place editor while a cell is being edited, else nullptr.
+QLineEdit* GetGridInplaceEditor(const QTableWidget* Grid);
+
+// From a grid's edit-text event for cell (ACol, ARow): checks the cell against the snapshot and returns
+// its value (0 where nothing was parsed). A cell the event finds unchanged (the editor was left) is
+// rewritten as the standard text of its value, an empty one as "0"; a changed cell keeps what the user
+// typed, and one the user has just emptied stays empty.
+double RealGridCellChange(QTableWidget* Grid, int ACol, int ARow, TGridSnapshot& Snapshot);
+
+// One debug trace line (category "zemt.realeditcontrol"); nothing is shown to the user.
+void DebugTrace(const QString& Text);

@@ -1,0 +1,132 @@
+#include "ZEMT_ConfigurationTransfer.h"
+
+#include "ZEMT_Access.h"
+#include "ZEMT_Tools.h"
+
+#include <algorithm>
+
+namespace {
+
+// Offsets of message 2.
+constexpr size_t InfoAddressAt = 1;
+constexpr size_t InfoDayAt = 2;
+constexpr size_t InfoMonthAt = 3;
+constexpr uint16_t InfoYearAt = 4;
+constexpr size_t InfoModuleNameAt = 6;
+constexpr size_t InfoModuleNameField = 33;
+constexpr size_t InfoConfigurationNameAt = 39;
+
+// The component type codes run from 1 to 12.
+bool isValidComponentType(uint8_t Type) { return Type >= 1 && Type <= 12; }
+
+QString componentName(const TComponentInformation& Component, uint8_t Language)
+{
+    return CodePageStringToText(Language, Component.ComponentName);
+}
+
+uint8_t simpleRequest(const TComPort& Port, TMessageBuffer& Buffer, uint8_t Length)
+{
+    uint8_t flag = 1, replyLength = 0;
+    return Transfer(Port, flag, Length, replyLength, Buffer);
+}
+
+} // namespace
+
+uint8_t EncodeModuleInformation(const TZEMT_ModuleInfo& ModuleInfo, uint8_t CodePage, uint8_t ByteOrder,
+                                TMessageBuffer& Buffer)
+{
+    const QByteArray moduleName = TextToCodePageString(CodePage, ModuleInfo.ModuleName.left(MaxModuleNameLength));
+    const QByteArray configurationName =
+        TextToCodePageString(CodePage, ModuleInfo.ConfigurationName.left(MaxModuleNameLength));
+    const size_t n = std::min<size_t>(size_t(configurationName.size()), MaxModuleNameLength);
+
+    std::fill(Buffer.begin(), Buffer.end(), uint8_t(0));
+    Buffer[0] = msgTransmitModuleInformation;
+    Buffer[InfoAddressAt] = ModuleInfo.Address;
+    Buffer[InfoDayAt] = ModuleInfo.LastConfigurationChange.Day;
+    Buffer[InfoMonthAt] = ModuleInfo.LastConfigurationChange.Month;
+    PutWord(Buffer, InfoYearAt, ByteOrder, uint16_t(ModuleInfo.LastConfigurationChange.Year));
+    for (size_t i = 0; i < size_t(moduleName.size()) && i < InfoModuleNameField - 1; ++i)
+        Buffer[InfoModuleNameAt + i] = uint8_t(moduleName[qsizetype(i)]);
+    for (size_t i = 0; i < n; ++i)
+        Buffer[InfoConfigurationNameAt + i] = uint8_t(configurationName[qsizetype(i)]);
+    // The zero byte behind the configuration name is already there.
+    return uint8_t(InfoConfigurationNameAt + n + 1);
+}
+
+void CmdTransmitModuleInformation(TComPort Port, const TZEMT_ModuleID& ModuleID, const TZEMT_ModuleInfo& ModuleInfo,
+                                  uint8_t& Result)
+{
+    TMessageBuffer buffer{};
+    const uint8_t length = EncodeModuleInformation(ModuleInfo, ModuleID.Language, ModuleID.ByteOrder, buffer);
+    Result = simpleRequest(Port, buffer, length);
+}
+
+void CmdResetComponentConfiguration(TComPort Port, uint8_t& Result)
+{
+    TMessageBuffer buffer{};
+    buffer[0] = msgResetComponentConfiguration;
+    Result = simpleRequest(Port, buffer, 1);
+}
+
+bool IsComponentPresent(const TZEMT_ModuleID& ModuleID, int Index)
+{
+    if (Index < 0 || Index >= MaxComponents)
+        return false;
+    if (Index < 32)
+        return (uint32_t(ModuleID.ComponentAvailabilityBitControl) >> Index) & 1u;
+    return (uint32_t(ModuleID.ComponentAvailabilityValueControl) >> (Index - 32)) & 1u;
+}
+
+uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TConfigurationTransferSink& Sink)
+{
+    uint8_t result = 0;
+    CmdGetModuleID(true, Port, Configuration.ZEMT_ModuleID, result);
+    if (result != 0)
+        return result;
+    const TZEMT_ModuleID& id = Configuration.ZEMT_ModuleID;
+    CmdGetModuleInformation(Port, Configuration.ZEMT_ModuleInfo, id.Language, result);
+    if (result != 0)
+        return result;
+
+    // Components 0..31 follow the bit field whatever the count; from 32 on the count (outside input,
+    // at most 62 slots) bounds the loop.
+    const int end = std::max(32, std::min<int>(id.ComponentCount, MaxComponents));
+    for (int i = 0; i < end && result == 0; ++i) {
+        if (IsComponentPresent(id, i)) {
+            TComponentInformation& component = Configuration.ZEMT_Components[size_t(i)];
+            CmdGetComponentInformation(Port, uint8_t(i), component, result);
+            if (result == 0 && isValidComponentType(component.ComponentType))
+                Sink.ComponentRead(i, componentName(component, id.Language));
+        }
+        Sink.LetMessagesRun();
+    }
+    return result;
+}
+
+uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, const QDate& Today,
+                                 TConfigurationTransferSink& Sink)
+{
+    uint8_t result = 0;
+    CmdGetModuleID(true, Port, Configuration.ZEMT_ModuleID, result);
+    if (result != 0)
+        return result;
+    const TZEMT_ModuleID& id = Configuration.ZEMT_ModuleID;
+
+    TDateRecord& changed = Configuration.ZEMT_ModuleInfo.LastConfigurationChange;
+    changed.Day = uint8_t(Today.day());
+    changed.Month = uint8_t(Today.month());
+    changed.Year = Today.year();
+    CmdTransmitModuleInformation(Port, id, Configuration.ZEMT_ModuleInfo, result);
+    if (result != 0)
+        return result;
+
+    const int end = std::min<int>(id.ComponentCount, MaxComponents);
+    for (int i = 0; i < end && result == 0; ++i) {
+        const TComponentInformation& component = Configuration.ZEMT_Components[size_t(i)];
+        if (isValidComponentType(component.ComponentType))
+            CmdSetComponentConfiguration(Port, uint8_t(i), component, result);
+        Sink.ComponentWritten(i, componentName(component, id.Language));
+    }
+    return result;
+}

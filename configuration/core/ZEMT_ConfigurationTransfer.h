@@ -1,0 +1,60 @@
+#pragma once
+// Reading a module's whole configuration, writing it back and resetting the module's component
+// configuration, apart from the window: the two commands only the configuration program sends for
+// this (module information, message 2; component configuration reset, message 11) and the two
+// whole-module sequences. The window asks its questions first, hands a sink for the status line and
+// shows the result code with its text afterwards.
+
+#include "ZEMT_Communication.h"
+#include "ZEMT_GlobalDefinitions.h"
+
+#include <QDate>
+#include <QString>
+#include <cstdint>
+
+enum : uint8_t {
+    msgTransmitModuleInformation = 2,
+    msgResetComponentConfiguration = 11,
+};
+
+// At most 32 characters of each name reach the module and the configuration files.
+constexpr int MaxModuleNameLength = 32;
+
+// The payload of message 2 into Buffer, its length returned (40 + n, n = the configuration name's
+// length, at most 32): address, day, month, year (16 bits in ByteOrder), the module name in the code
+// page as at most 32 bytes in a 33-byte zero-filled field, the configuration name and one zero byte.
+uint8_t EncodeModuleInformation(const TZEMT_ModuleInfo& ModuleInfo, uint8_t CodePage, uint8_t ByteOrder,
+                                TMessageBuffer& Buffer);
+
+// Sends message 2 with the Language and ByteOrder of ModuleID. Any reply is accepted; the result is the
+// exchange's.
+void CmdTransmitModuleInformation(TComPort Port, const TZEMT_ModuleID& ModuleID, const TZEMT_ModuleInfo& ModuleInfo,
+                                  uint8_t& Result);
+// Sends message 11; any reply is accepted.
+void CmdResetComponentConfiguration(TComPort Port, uint8_t& Result);
+
+// Component i is present: 0..31 by bit i of the bit control, from 32 by bit i - 32 of the value
+// control.
+bool IsComponentPresent(const TZEMT_ModuleID& ModuleID, int Index);
+
+// What the window shows while a whole configuration moves.
+class TConfigurationTransferSink {
+public:
+    virtual ~TConfigurationTransferSink() = default;
+    // A component was read (present and of a valid type) or is being written; Name in the module's
+    // code page already converted. The window puts its status text up and repaints the label.
+    virtual void ComponentRead(int Index, const QString& Name) { (void)Index, (void)Name; }
+    virtual void ComponentWritten(int Index, const QString& Name) { (void)Index, (void)Name; }
+    // After every component index of a read.
+    virtual void LetMessagesRun() {}
+};
+
+// Reads identification, information and every present component into Configuration. The first error
+// ends the reading; what was read so far stays, components not present keep what they held.
+uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TConfigurationTransferSink& Sink);
+
+// Writes Configuration to the connected module: its identification replaces the record's, the date of
+// last change becomes Today, then the module information and the block of every component of a valid
+// type (1 to 12) are sent. The first error ends the writing.
+uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, const QDate& Today,
+                                 TConfigurationTransferSink& Sink);

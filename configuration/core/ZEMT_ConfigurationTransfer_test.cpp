@@ -1,0 +1,285 @@
+#include "ZEMT_ConfigurationTransfer.h"
+
+#include "ModuleLine.h"
+#include "SimulatedSetupCommands.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+using Content = SimulatedModule::Content;
+
+namespace {
+
+SimulatedModule::Handler answerWith(Bytes payload)
+{
+    return [payload](const Bytes&, Content&) { return std::optional<SimulatedReply>(SimulatedReply{payload, true}); };
+}
+
+Bytes payload(const TMessageBuffer& b, size_t length) { return Bytes(b.begin(), b.begin() + ptrdiff_t(length)); }
+
+struct RecordingSink : TConfigurationTransferSink {
+    std::vector<std::pair<int, QString>> read, written;
+    int loops = 0;
+    void ComponentRead(int Index, const QString& Name) override { read.emplace_back(Index, Name); }
+    void ComponentWritten(int Index, const QString& Name) override { written.emplace_back(Index, Name); }
+    void LetMessagesRun() override { ++loops; }
+};
+
+class TransferTest : public ::testing::Test {
+protected:
+    TransferTest() { store.install(line.module); }
+    // The component indexes asked for with message 3.
+    Bytes asked(uint8_t type) const
+    {
+        Bytes indexes;
+        for (const auto& r : line.module.requests())
+            if (r[0] == type && r.size() >= 2)
+                indexes.push_back(r[1]);
+        return indexes;
+    }
+
+    ModuleLine line{250ms};
+    SimulatedSetupCommands store;
+};
+
+} // namespace
+
+TEST(ModuleInformationMessage, NamesArePaddedAndCut)
+{
+    TZEMT_ModuleInfo info;
+    info.Address = 7;
+    info.LastConfigurationChange = {5, 3, 2024};
+    info.ModuleName = QStringLiteral("Radon monitor");
+    info.ConfigurationName = QStringLiteral("Basement");
+    TMessageBuffer b;
+    b.fill(0xAA);
+    ASSERT_EQ(EncodeModuleInformation(info, 0, 0, b), 48);
+    Bytes expected{2, 7, 5, 3, 0x07, 0xE8, 'R', 'a', 'd', 'o', 'n', ' ', 'm', 'o', 'n', 'i', 't', 'o', 'r'};
+    expected.resize(39, 0);
+    for (char ch : std::string("Basement"))
+        expected.push_back(uint8_t(ch));
+    expected.push_back(0);
+    EXPECT_EQ(payload(b, 48), expected);
+
+    // Little-endian year; a configuration name of 40 characters: its first 32, 72 bytes.
+    info.ConfigurationName = QString(40, QLatin1Char('c'));
+    info.ModuleName = QString(40, QLatin1Char('m'));
+    ASSERT_EQ(EncodeModuleInformation(info, 0, 1, b), 72);
+    EXPECT_EQ(b[4], 0xE8);
+    EXPECT_EQ(b[5], 0x07);
+    EXPECT_EQ(b[37], 'm');
+    EXPECT_EQ(b[38], 0); // 32 name bytes, then the zero byte
+    EXPECT_EQ(b[39], 'c');
+    EXPECT_EQ(b[70], 'c');
+    EXPECT_EQ(b[71], 0);
+
+    // An empty configuration name: 40 bytes, byte 39 zero; names in the Cyrillic code page.
+    info.ConfigurationName.clear();
+    info.ModuleName = QString::fromUtf8("Радон");
+    ASSERT_EQ(EncodeModuleInformation(info, 2, 0, b), 40);
+    EXPECT_EQ(payload(b, 12), (Bytes{2, 7, 5, 3, 0x07, 0xE8, 0xD0, 0xE0, 0xE4, 0xEE, 0xED, 0}));
+    EXPECT_EQ(b[39], 0);
+}
+
+TEST(ComponentPresence, BitFieldThenValueField)
+{
+    TZEMT_ModuleID id;
+    id.ComponentAvailabilityBitControl = int32_t(0x80000001u);
+    id.ComponentAvailabilityValueControl = 0x20000008; // components 35 and 61
+    const struct {
+        int index;
+        bool present;
+    } cases[] = {{0, true}, {1, false}, {31, true}, {32, false}, {35, true}, {61, true}, {62, false}, {-1, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsComponentPresent(id, c.index), c.present) << c.index;
+}
+
+TEST_F(TransferTest, ReadsTheWholeConfiguration)
+{
+    TZEMT_Configuration config;
+    config.ZEMT_Components[2].ComponentName = "kept"; // not present: keeps what it held
+    RecordingSink sink;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, sink), 0);
+
+    const Content module = line.module.content();
+    EXPECT_EQ(config.ZEMT_ModuleID.DeviceNumber, 1234);
+    EXPECT_EQ(config.ZEMT_ModuleInfo.ModuleName, QStringLiteral("Radon monitor"));
+    EXPECT_EQ(config.ZEMT_ModuleInfo.ConfigurationName, QStringLiteral("Basement"));
+    EXPECT_EQ(config.ZEMT_ModuleInfo.LastConfigurationChange.Year, 2023);
+    EXPECT_EQ(asked(3), (Bytes{0, 1, 3})); // availability 0x0B
+    // The block as long as the module says (100 bytes), the extended block whole.
+    const auto& spec = config.ZEMT_Components[0].ComponentConfiguration;
+    EXPECT_TRUE(std::equal(spec.begin(), spec.begin() + 100, module.Components[0].ComponentConfiguration.begin()));
+    EXPECT_EQ(spec[100], 0);
+    EXPECT_EQ(config.ZEMT_Components[0].ExtComponentConfiguration, module.Components[0].ExtComponentConfiguration);
+    EXPECT_EQ(config.ZEMT_Components[1].ComponentName, QByteArray("Temp"));
+    EXPECT_EQ(config.ZEMT_Components[2].ComponentName, QByteArray("kept"));
+    EXPECT_EQ(sink.read, (std::vector<std::pair<int, QString>>{{0, "Spectro"}, {1, "Temp"}, {3, "?"}}));
+    EXPECT_EQ(sink.loops, 32); // every index 0..31, present or not
+}
+
+TEST_F(TransferTest, FortyComponentsFollowTheBitAndTheValueField)
+{
+    line.module.configure([](Content& c) {
+        c.ModuleID.ComponentCount = 40;
+        c.ModuleID.ComponentAvailabilityBitControl = 0x3;
+        c.ModuleID.ComponentAvailabilityValueControl = 0x408; // 35, and 42 beyond the count
+        c.Components[35].ComponentType = ctTransmitter;
+        c.Components[35].ComponentName = "Link";
+    });
+    TZEMT_Configuration config;
+    RecordingSink sink;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, sink), 0);
+    EXPECT_EQ(asked(3), (Bytes{0, 1, 35}));
+    EXPECT_EQ(sink.loops, 40);
+    EXPECT_EQ(config.ZEMT_Components[35].ComponentName, QByteArray("Link"));
+
+    // A count beyond the 62 slots bounds nothing.
+    line.module.configure([](Content& c) {
+        c.ModuleID.ComponentCount = 255;
+        c.ModuleID.ComponentAvailabilityValueControl = int32_t(0xFFFFFFFF);
+    });
+    line.module.clearRequests();
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, sink), 0);
+    const Bytes indexes = asked(3);
+    ASSERT_FALSE(indexes.empty());
+    EXPECT_EQ(indexes.back(), 61);
+}
+
+TEST(ConfigurationRead, StopsAtTheFirstError)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SimulatedModule&)> arrange;
+        uint8_t result;
+        Bytes components;
+    } cases[] = {
+        {"identification silent", [](SimulatedModule& m) { m.setFault(ModuleFault::Silence, 1); }, 3, {}},
+        {"information refused", [](SimulatedModule& m) { m.setHandler(1, answerWith({11, 0})); }, 5, {}},
+        {"component 1 refused",
+         [](SimulatedModule& m) {
+             m.setHandler(3, [](const Bytes& r, Content& c) {
+                 return r[1] == 1 ? answerWith({11, 0})(r, c) : answerWith({10, 1, 2, 0, 0, 0, 0, 0, 'X'})(r, c);
+             });
+         },
+         5, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        ModuleLine line{250ms};
+        c.arrange(line.module);
+        TZEMT_Configuration config;
+        RecordingSink sink;
+        EXPECT_EQ(ReadModuleConfiguration(line.port, config, sink), c.result) << c.what;
+        Bytes asked;
+        for (const auto& r : line.module.requests())
+            if (r[0] == 3)
+                asked.push_back(r[1]);
+        EXPECT_EQ(asked, c.components) << c.what;
+        EXPECT_EQ(sink.read.size(), c.components.empty() ? 0u : 1u) << c.what;
+    }
+}
+
+TEST_F(TransferTest, EditedComponentIsWrittenBackByteForByte)
+{
+    TZEMT_Configuration config;
+    RecordingSink sink;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, sink), 0);
+
+    TComponentInformation& ain = config.ZEMT_Components[1];
+    for (size_t i = 0; i < 40; ++i)
+        ain.ComponentConfiguration[i] = uint8_t(0xC0 ^ i);
+    config.ZEMT_ModuleInfo.ConfigurationName = QStringLiteral("Attic");
+    config.ZEMT_Components[2].ComponentType = 0; // skipped, still named
+    config.ZEMT_Components[2].ComponentName = "none";
+    line.module.clearRequests();
+
+    ASSERT_EQ(WriteModuleConfiguration(line.port, config, QDate(2024, 3, 5), sink), 0);
+
+    // Identification, information, then every component of a valid type.
+    EXPECT_EQ(line.module.requestTypes(), (Bytes{12, 2, 5, 30, 5, 5}));
+    EXPECT_EQ(asked(5), (Bytes{0, 1, 3}));
+    Bytes info{2, 1, 5, 3, 0x07, 0xE8, 'R', 'a', 'd', 'o', 'n', ' ', 'm', 'o', 'n', 'i', 't', 'o', 'r'};
+    info.resize(39, 0);
+    info.insert(info.end(), {'A', 't', 't', 'i', 'c', 0});
+    EXPECT_EQ(line.module.requests()[1], info);
+
+    const Content module = line.module.content();
+    EXPECT_EQ(module.Components[1].ComponentConfiguration, ain.ComponentConfiguration);
+    const auto& spec = config.ZEMT_Components[0].ComponentConfiguration;
+    EXPECT_TRUE(std::equal(spec.begin(), spec.begin() + 100, module.Components[0].ComponentConfiguration.begin()));
+    EXPECT_EQ(module.Components[0].ExtComponentConfiguration, config.ZEMT_Components[0].ExtComponentConfiguration);
+    EXPECT_EQ(module.ModuleInfo.ConfigurationName, QStringLiteral("Attic"));
+    EXPECT_EQ(module.ModuleInfo.LastConfigurationChange.Day, 5);
+    EXPECT_EQ(module.ModuleInfo.LastConfigurationChange.Year, 2024);
+    EXPECT_EQ(config.ZEMT_ModuleInfo.LastConfigurationChange.Month, 3);
+    EXPECT_EQ(sink.written,
+              (std::vector<std::pair<int, QString>>{{0, "Spectro"}, {1, "Temp"}, {2, "none"}, {3, "?"}}));
+}
+
+TEST_F(TransferTest, WritingToAnotherModuleTakesItsIdentification)
+{
+    TZEMT_Configuration config;
+    RecordingSink sink;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, sink), 0);
+    line.module.configure([](Content& c) {
+        c.ModuleID.DeviceType = 4; // little-endian
+        c.IdentificationByteOrderFlag = 1;
+        c.ModuleID.DeviceNumber = 777;
+        c.ModuleID.ComponentCount = 2;
+    });
+    line.module.clearRequests();
+    ASSERT_EQ(WriteModuleConfiguration(line.port, config, QDate(2024, 3, 5), sink), 0);
+    EXPECT_EQ(config.ZEMT_ModuleID.DeviceNumber, 777);
+    EXPECT_EQ(config.ZEMT_ModuleID.ByteOrder, 1);
+    EXPECT_EQ(asked(5), (Bytes{0, 1}));
+    EXPECT_EQ(line.module.requests()[1][4], 0xE8); // the year little-endian
+    EXPECT_EQ(line.module.requests()[1][5], 0x07);
+}
+
+TEST_F(TransferTest, AModuleThatRefusesABlockStopsTheWrite)
+{
+    TZEMT_Configuration config;
+    RecordingSink sink;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, sink), 0);
+    const Content before = line.module.content();
+    config.ZEMT_Components[1].ComponentConfiguration.fill(0x11);
+    config.ZEMT_Components[3].ComponentConfiguration.fill(0x33);
+    // The reply to a block is not judged: a module that does not take it stays silent.
+    line.module.setHandler(5, [](const Bytes& r, Content& c) -> std::optional<SimulatedReply> {
+        if (r[1] == 1)
+            return std::nullopt;
+        for (size_t i = 2; i < r.size(); ++i)
+            c.Components[r[1]].ComponentConfiguration[i - 2] = r[i];
+        return SimulatedReply{{10}, true};
+    });
+    line.module.clearRequests();
+    EXPECT_EQ(WriteModuleConfiguration(line.port, config, QDate(2024, 3, 5), sink), 3);
+    EXPECT_EQ(asked(5), (Bytes{0, 1}));
+    const Content after = line.module.content();
+    EXPECT_EQ(after.Components[3].ComponentConfiguration, before.Components[3].ComponentConfiguration);
+    EXPECT_EQ(sink.written.back().first, 1);
+}
+
+TEST_F(TransferTest, ResetSendsElevenAndTakesAnyReply)
+{
+    uint8_t result = 0xFF;
+    CmdResetComponentConfiguration(line.port, result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(line.module.requests(), (std::vector<Bytes>{{11}}));
+    EXPECT_EQ(store.state().ComponentResets, 1);
+
+    line.module.configure([](Content& c) { c.Refusals[11] = 3; });
+    CmdResetComponentConfiguration(line.port, result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(store.state().ComponentResets, 1);
+
+    line.module.setFault(ModuleFault::Silence, 1);
+    CmdResetComponentConfiguration(line.port, result);
+    EXPECT_EQ(result, 3);
+
+    TComPort closed = line.port;
+    closed.Handle = InvalidPortHandle;
+    CmdResetComponentConfiguration(closed, result);
+    EXPECT_EQ(result, 1);
+}

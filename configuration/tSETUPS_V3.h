@@ -1,0 +1,47 @@
+#pragma once
+// The configuration program as a whole: its forms, created once at start in a fixed order and kept until
+// the program ends, and the program entry.
+
+#include "TZMT_ManagerWindow.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TConnectionPanel;
+class TDMStyleConfig;
+class TModemParameterPanel;
+class TTL;
+class TTcpIpDialogForm;
+class TZigBeeControlPanel;
+
+struct TConfigurationProgramStart {
+    // The program's own file; its folder holds "lang", "quiet" and the translation catalog.
+    QString ProgramFile;
+    // The command-line parameters after the program name.
+    QStringList Parameters;
+    // Where the settings cache is first opened and the defaults come from. Empty: from the application
+    // configuration, which runs the setup wizard when no configuration is found.
+    QString ConfigDirectory;
+    QString DefaultsDirectory;
+};
+
+class TConfigurationProgram {
+public:
+    explicit TConfigurationProgram(const TConfigurationProgramStart& Start);
+    ~TConfigurationProgram();
+    TConfigurationProgram(const TConfigurationProgram&) = delete;
+    TConfigurationProgram& operator=(const TConfigurationProgram&) = delete;
+
+    // In the order of creation; destroyed in reverse, the settings data module last.
+    std::unique_ptr<TDMStyleConfig> StyleConfig;
+    std::unique_ptr<TZMT_ManagerWindow> ManagerWindow;
+    std::unique_ptr<TZigBeeControlPanel> ZigBeeControlPanel;
+    std::unique_ptr<TModemParameterPanel> ModemParameterPanel;
+    std::unique_ptr<TConnectionPanel> ConnectionPanel;
+    std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
+    std::unique_ptr<TTL> TL;
+};
+
+// Runs the program until its main window closes; the process's exit code.
+int RunConfigurationProgram(int argc, char** argv);

@@ -1,0 +1,83 @@
+#include "tSETUPS_V3.h"
+
+#include "TConnectionPanel.h"
+#include "TModemParameterPanel.h"
+#include "TestEnvironment.h"
+#include "ZEMT_TcpIpDialog.h"
+#include "TZigBeeControlPanel.h"
+#include "styleconfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The start-up configuration a first-run wizard leaves for this program: folders below APPDATA/Tovak.
+void writeStartupConfiguration(const TestEnvironment& env)
+{
+    writeFile(env.path(QStringLiteral("config/Tovak/tSETUPS_V3/ApplicationConfig3.12.10.ini")),
+              "[Directories]\r\nBaseDirectorySource=APPDATA\r\nBaseDirectory=Tovak\r\nConfigDirectory=conf\r\n"
+              "DataDirectory=data\r\nDefaultsDirectory=conf\\defaults\r\nExportDirectory=data\\export\r\n"
+              "DirectoryAutoUpdate=1\r\nDirectoryHistory=10\r\n");
+}
+
+} // namespace
+
+// The forms the program creates at start, and the routes the main window is given.
+TEST(ConfigurationProgram, CreatesItsFormsAndHandsTheRouteDialogsToTheWindow)
+{
+    TestEnvironment env;
+    QDir().mkpath(env.path(QStringLiteral("program")));
+    {
+        TConfigurationProgram program({env.path(QStringLiteral("program/tSETUPS_V3")), {}, env.path(QStringLiteral("conf0")),
+                                       QString()});
+        EXPECT_EQ(DMStyleConfig, program.StyleConfig.get());
+        ASSERT_NE(program.ManagerWindow, nullptr);
+        EXPECT_EQ(program.ManagerWindow->TcpIpDialog, program.TcpIpDialogForm.get());
+        EXPECT_EQ(program.ManagerWindow->ZigBeePanel, program.ZigBeeControlPanel.get());
+        EXPECT_EQ(program.ManagerWindow->ModemConnectionPanel, program.ConnectionPanel.get());
+        EXPECT_FALSE(program.ManagerWindow->isVisible());
+        EXPECT_FALSE(program.TcpIpDialogForm->isVisible());
+    }
+    EXPECT_EQ(DMStyleConfig, nullptr);
+}
+
+// The program as built: with a start-up configuration in place it comes up without the setup wizard,
+// moves its settings cache to APPDATA/Tovak/conf and stores its quiet mode there.
+TEST(ConfigurationProgram, StartsFromTheBuild)
+{
+    TestEnvironment env;
+    writeStartupConfiguration(env);
+    QProcess program;
+    program.setWorkingDirectory(env.root());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(ZEMT_TSETUPS_PROGRAM), {QStringLiteral("--verbose")});
+    ASSERT_TRUE(program.waitForStarted(60000));
+
+    const QString cacheFolder = env.path(QStringLiteral("appdata/Tovak/conf"));
+    QString quiet;
+    for (int i = 0; i < 1200 && quiet.isEmpty() && program.state() == QProcess::Running; ++i) {
+        QThread::msleep(100);
+        if (QFileInfo::exists(QDir(cacheFolder).filePath(TDMStyleConfig::CacheFileName))) {
+            TDMStyleConfig cache;
+            cache.SetConfigPath(cacheFolder);
+            quiet = cache.getGlobalSettings(QStringLiteral("QuietMode"));
+        }
+    }
+    EXPECT_EQ(quiet, QStringLiteral("FALSE"));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished(60000);
+}

@@ -1,0 +1,120 @@
+// A repaint of the diagram with one visible track of a million values (a value every 10 s for 116 days)
+// into a 1600 x 900 picture: what the user waits for while dragging the period.
+#include "ZEMT_Diagram.h"
+
+#include "TrackListBuilder.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int ValueCount = 1000000;
+constexpr double Start = 45000;
+constexpr double Spacing = 10.0 / 86400;
+
+struct Diagram {
+    Diagram(uint8_t lineStyle, int smoothRange)
+    {
+        track = tracks.addTrack(QStringLiteral("Radon"), QStringLiteral("Bq/m3"), 0x0000FF);
+        track->Style.LineStyle = lineStyle;
+        track->Style.SmoothRange = smoothRange;
+        track->Style.AutoScale = true;
+        uint32_t seed = 1;
+        double mean = 500;
+        for (int i = 0; i < ValueCount; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            mean = std::clamp(mean + double(int((seed >> 16) % 201) - 100) / 10, 0.0, 1000.0);
+            tracks.addValue(track, Start + i * Spacing, mean, 5, mean * 0.9, mean * 1.1);
+        }
+        state.TrackListRoot = tracks.root();
+        state.TrackEntries.push_back(std::make_unique<TTrackHolder>(track));
+        state.TrackEntries.front()->getTrackParts();
+        state.SelectedStartTime = Start;
+        state.SelectedEndTime = Start + (ValueCount - 1) * Spacing;
+        state.TimeGrid = state.ValueGrid = true;
+        state.AutoScaleTracks();
+    }
+    TrackListBuilder tracks;
+    PTrack track = nullptr;
+    TDiagramState state;
+    QImage image{1600, 900, QImage::Format_ARGB32_Premultiplied};
+};
+
+void BM_Repaint(benchmark::State& s)
+{
+    Diagram d(uint8_t(s.range(0)), int(s.range(1)));
+    const int shownPercent = int(s.range(2));
+    d.state.SelectedEndTime = Start + (ValueCount - 1) * Spacing * shownPercent / 100;
+    for (auto _ : s) {
+        QPainter painter(&d.image);
+        d.state.DrawDiagram(painter, TPixelRect{0, 0, 1600, 900});
+    }
+}
+
+// A change of period: automatic scaling, then the repaint.
+void BM_AutoScaleAndRepaint(benchmark::State& s)
+{
+    Diagram d(0, 0);
+    for (auto _ : s) {
+        d.state.AutoScaleTracks();
+        QPainter painter(&d.image);
+        d.state.DrawDiagram(painter, TPixelRect{0, 0, 1600, 900});
+    }
+}
+
+// For comparison: the same points drawn with one line call per value, as the track drawing did before
+// it collected its lines.
+void BM_OneLineCallPerValue(benchmark::State& s)
+{
+    Diagram d(0, 0);
+    std::vector<QPoint> points;
+    TDrawTrackContext context;
+    context.StartTime = d.state.SelectedStartTime;
+    context.EndTime = d.state.SelectedEndTime;
+    context.LowerScale = d.track->Style.ScaleMinimum;
+    context.UpperScale = d.track->Style.ScaleMaximum;
+    context.DiagramSpace = TPixelRect{76, 72, 1585, 765};
+    for (PTrackValue v = d.track->FirstValuePtr; v; v = v->NextValue) {
+        const TCoordinates p = context.ValueToPoint(*v, Spacing);
+        points.push_back(QPoint(p.x, p.y));
+    }
+    for (auto _ : s) {
+        QPainter painter(&d.image);
+        painter.setPen(QPen(Qt::red, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (size_t i = 1; i < points.size(); ++i)
+            painter.drawLine(points[i], points[i - 1]);
+    }
+}
+
+} // namespace
+
+// Arguments: line style, smoothing range, percent of the data shown.
+BENCHMARK(BM_Repaint)
+    ->ArgNames({"style", "smooth", "shown%"})
+    ->Args({0, 0, 100})
+    ->Args({0, 2, 100})
+    ->Args({1, 0, 100})
+    ->Args({2, 0, 100})
+    ->Args({3, 0, 100})
+    ->Args({0, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_AutoScaleAndRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneLineCallPerValue)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("zemt.diagram.debug=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

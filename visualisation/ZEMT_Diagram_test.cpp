@@ -1,0 +1,781 @@
+#include "ZEMT_Diagram.h"
+
+#include "Format.h"
+#include "Screenshot.h"
+#include "TrackListBuilder.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+constexpr double Second = 1.0 / 86400;
+constexpr double Minute = 60 * Second;
+constexpr double Hour = 3600 * Second;
+// 2023-03-15 00:00, any day serves.
+constexpr double Day0 = 45000;
+
+const QColor Marker(1, 2, 3);
+const QColor Red(255, 0, 0);
+const QColor Green(0, 128, 0);
+const QColor Blue(0, 0, 255);
+constexpr int32_t RedT = 0x0000FF;
+constexpr int32_t GreenT = 0x008000;
+constexpr int32_t BlueT = 0xFF0000;
+
+// A canvas of 96 dots per inch, filled with a colour nothing paints, so untouched pixels show.
+QImage canvasImage(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(Marker);
+    return image;
+}
+
+QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+int countColor(const QImage& image, const QColor& color, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixelColor(x, y) == color ? 1 : 0;
+    return n;
+}
+
+class FixedFormats : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = FormatSettings();
+        FormatSettings().DecimalSeparator = QLatin1Char('.');
+        FormatSettings().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+        FormatSettings().LongTimeFormat = QStringLiteral("HH:mm:ss");
+    }
+    void TearDown() override { FormatSettings() = saved; }
+    TFormatSettings saved;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Scales
+
+struct ValueScaleCase {
+    const char* name;
+    double lower, upper;
+    uint8_t divisions;
+    double step, min, max;
+    int ticks;
+};
+
+TEST(ValueScale, StepsBoundsAndTicks)
+{
+    // Single-precision tenths: 0.1 lies between 13421772 and 13421773 times 2^-27.
+    const double tenthDown = 13421772.0 / 134217728.0;
+    const double tenthUp = 13421773.0 / 134217728.0;
+    const ValueScaleCase cases[] = {
+        {"0 to 73 in 5: step 14.6 rounds to 10", 0, 73, 5, 10, 0, 80, 9},
+        {"12 to 347 in 10: step 33.5 rounds to 30", 12, 347, 10, 30, 10, 350, 12},
+        // Equal bounds widen to 4 .. 6: step 0.4 in the tenths; the bounds are multiples of the tenth
+        // rounded down (40 of them) and up (60 of them) in single precision.
+        {"equal bounds 5 and 5", 5, 5, 5, 0.4, 40 * tenthDown, 60 * tenthUp, 6},
+        // Downwards the single-precision tenth lies below 0.1, so -1 is 10.0000006 of them and rounds to -11.
+        {"equal bounds 0 and 0", 0, 0, 10, 0.2, -11 * tenthDown, 10 * tenthUp, 11},
+        // 10^12 over 10^0 no longer fits 32 bits; the result must not wrap.
+        {"near 1e12 with a step of 10", 1e12, 1e12 + 50, 5, 10, 1e12, 1e12 + 50, 6},
+        {"negative range", -347, -12, 10, 30, -350, -10, 12},
+        {"no divisions count as one", 0, 73, 0, 70, 0, 80, 2},
+    };
+    for (const ValueScaleCase& c : cases) {
+        const TValueScale s = CalcValueScale(c.lower, c.upper, c.divisions);
+        EXPECT_DOUBLE_EQ(s.Step, c.step) << c.name;
+        EXPECT_EQ(s.Min, c.min) << c.name;
+        EXPECT_EQ(s.Max, c.max) << c.name;
+        EXPECT_EQ(s.FirstTick, s.Min) << c.name;
+        EXPECT_TRUE(s.Aligned) << c.name;
+        EXPECT_EQ(ScaleTicks(s, c.divisions).size(), c.ticks) << c.name;
+    }
+}
+
+TEST(ValueScale, StepsBeyondTwentyDecadesTakeTheFixedAxis)
+{
+    struct Case {
+        const char* name;
+        double lower, upper;
+        bool fallback;
+    };
+    const Case cases[] = {
+        {"step 5e-20 (decade -20)", 0, 2.5e-19, true},
+        {"step 2e-19 (decade -19)", 0, 1e-18, false},
+        {"step 5e20 (decade 20)", 0, 2.5e21, true},
+        {"step 5e18 (decade 18)", 0, 2.5e19, false},
+        {"infinite bound", 0, std::numeric_limits<double>::infinity(), true},
+        {"bound not a number", std::numeric_limits<double>::quiet_NaN(), 1, true},
+    };
+    for (const Case& c : cases) {
+        const TValueScale s = CalcValueScale(c.lower, c.upper, 5);
+        if (c.fallback) {
+            EXPECT_EQ(s.Step, 2) << c.name;
+            EXPECT_EQ(s.Min, -10) << c.name;
+            EXPECT_EQ(s.Max, 10) << c.name;
+            EXPECT_EQ(s.FirstTick, -10) << c.name;
+        } else {
+            EXPECT_NE(s.Min, -10) << c.name;
+            EXPECT_NEAR(s.Step / (c.upper / 5), 1.0, 1e-12) << c.name;
+        }
+    }
+}
+
+TEST(ValueScale, ATickStepBelowTheSpacingOfDoublesStillEnds)
+{
+    // 1e12 + 1.5e-4 is 1e12 plus one spacing of doubles (2^-13); the step of 2e-5 cannot move a tick.
+    const TValueScale s = CalcValueScale(1e12, 1e12 + 1.5e-4, 5);
+    EXPECT_DOUBLE_EQ(s.Step, 2e-5);
+    const QList<double> ticks = ScaleTicks(s, 5);
+    EXPECT_EQ(ticks.size(), 2 * 5 + 3);
+    EXPECT_EQ(ticks.first(), ticks.last());
+}
+
+TEST(ValueScale, DecadeRounding)
+{
+    struct Case {
+        const char* name;
+        double x;
+        int e;
+        double down, up;
+    };
+    const double tenthDown = 13421772.0 / 134217728.0;
+    const double tenthUp = 13421773.0 / 134217728.0;
+    const Case cases[] = {
+        {"73 to tens", 73, 1, 70, 80},
+        {"12 to tens", 12, 1, 10, 20},
+        {"-12 to tens", -12, 1, -20, -10},
+        {"a multiple stays", 350, 1, 350, 350},
+        {"0.35 to single-precision tenths", 0.35, -1, 3 * tenthDown, 4 * tenthUp},
+        {"beyond 32 bits", 1e12 + 0.5, 0, 1e12, 1e12 + 1},
+        {"beyond 32 bits, negative", -3e9 - 0.5, 0, -3000000001.0, -3e9},
+        {"hundreds", 1234, 2, 1200, 1300},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RoundDownToDecade(c.x, c.e), c.down) << c.name;
+        EXPECT_EQ(RoundUpToDecade(c.x, c.e), c.up) << c.name;
+    }
+}
+
+struct TimeScaleCase {
+    const char* name;
+    double start, end;
+    uint8_t divisions;
+    double step, firstTick;
+    int ticks;
+};
+
+TEST(TimeScale, UnitsStepsAndFirstTicks)
+{
+    const TimeScaleCase cases[] = {
+        // 8640 s per division is above an hour: hours, 2.4 rounded to 2; first tick the next whole hour,
+        // one hour after a start that lies on the hour. Ticks 07:00, 09:00 ... 05:00 of the next day.
+        {"one day in 10", Day0 + 6 * Hour, Day0 + 1 + 6 * Hour, 10, 2 * Hour, Day0 + 7 * Hour, 12},
+        // 720 s per division: minutes, 12 of them; first tick the next whole minute.
+        {"two hours in 10", Day0 + 10 * Hour + 30 * Second, Day0 + 12 * Hour + 30 * Second, 10, 12 * Minute,
+         Day0 + 10 * Hour + Minute, 10},
+        // 259200 s per division: days, 3 of them; first tick the next midnight.
+        {"30 days in 10", Day0 + 0.5, Day0 + 30.5, 10, 3, Day0 + 1, 10},
+        // 3 s per division: seconds; first tick the start cut to its whole second.
+        {"30 seconds in 10", Day0 + 12 * Hour + 0.7 * Second, Day0 + 12 * Hour + 30.7 * Second, 10, 3 * Second,
+         Day0 + 12 * Hour, 11},
+        // A day in one division: 24 hours.
+        {"no divisions count as one", Day0 + 6 * Hour, Day0 + 1 + 6 * Hour, 0, 1, Day0 + 7 * Hour, 1},
+    };
+    for (const TimeScaleCase& c : cases) {
+        const TValueScale s = CalcTimeScale(c.start, c.end, c.divisions);
+        EXPECT_NEAR(s.Step, c.step, 1e-12) << c.name;
+        EXPECT_NEAR(s.FirstTick, c.firstTick, 1e-9) << c.name;
+        EXPECT_EQ(s.Min, c.start) << c.name;
+        EXPECT_EQ(s.Max, c.end) << c.name;
+        EXPECT_EQ(ScaleTicks(s, c.divisions).size(), c.ticks) << c.name;
+    }
+}
+
+TEST(TimeScale, APeriodOfNoLengthIsWidenedToFiveSeconds)
+{
+    const TValueScale s = CalcTimeScale(Day0 + 0.5, Day0 + 0.5, 10);
+    EXPECT_NEAR(s.Max - s.Min, 5 * Second, 1e-9);
+    EXPECT_NEAR(s.Min, Day0 + 0.5, 1e-9);
+    // 5 s in 10 divisions rounds to 0 s per division, which becomes 1 s.
+    EXPECT_DOUBLE_EQ(s.Step, Second);
+    EXPECT_NEAR(s.FirstTick, Day0 + 0.5, 1e-9);
+}
+
+TEST(Divisions, ValueAndTimeCounts)
+{
+    EXPECT_EQ(ValueDivisions(499), 5);
+    EXPECT_EQ(ValueDivisions(500), 10);
+    EXPECT_EQ(TimeDivisions(440, 11), 10);
+    // 1474 / 44 is exactly 33.5: the half goes to the even 34.
+    EXPECT_EQ(TimeDivisions(1474, 11), 34);
+    EXPECT_EQ(TimeDivisions(0, 11), 0);
+}
+
+TEST_F(FixedFormats, TimeAxisTextsOfATickJustShortOfMidnight)
+{
+    // Ticks are summed up step by step and may fall a rounding error short of midnight.
+    EXPECT_EQ(DiagramDateText(Day0 + 1 - 1e-11), QStringLiteral("16.03.2023"));
+    EXPECT_EQ(DiagramTimeText(Day0 + 1 - 1e-11), QStringLiteral("00:00:00"));
+    EXPECT_EQ(DiagramDateText(Day0 + 0.75), QStringLiteral("15.03.2023"));
+    EXPECT_EQ(DiagramTimeText(Day0 + 0.75), QStringLiteral("18:00:00"));
+}
+
+TEST(Colors, StylesHoldBlueGreenRed)
+{
+    EXPECT_EQ(ColorFromTColor(0x0000FF), Red);
+    EXPECT_EQ(ColorFromTColor(0x804020), QColor(0x20, 0x40, 0x80));
+    EXPECT_EQ(TColorFromColor(QColor(0x20, 0x40, 0x80)), 0x804020);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Value to pixel
+
+TEST(ValueToPoint, RoundsHalvesToEvenAndPlacesBarsAndEnvelopes)
+{
+    // 512 pixels for one day and 256 pixels for 256 units: time stamps in 512ths of a day and values are
+    // pixels exactly.
+    TDrawTrackContext context;
+    context.StartTime = 0;
+    context.EndTime = 1;
+    context.LowerScale = 0;
+    context.UpperScale = 256;
+    context.DiagramSpace = TPixelRect{10, 0, 522, 256};
+
+    TTrackValue v;
+    v.TimeStamp = 2.5 / 512;
+    v.Result.MeanValue = 1.5;
+    v.Result.Deviation = 20; // 20 % of 1.5 is 0.3 pixels: no bar
+    v.Result.Minimum = 0.5;
+    v.Result.Maximum = 100;
+    TCoordinates p = context.ValueToPoint(v, 10.0 / 512);
+    EXPECT_EQ(p.x, 12);  // 2.5 -> 2
+    EXPECT_EQ(p.y, 254); // 1.5 -> 2
+    EXPECT_EQ(p.min, 256);
+    EXPECT_EQ(p.max, 156);
+    EXPECT_EQ(p.deviation, 0);
+    EXPECT_EQ(p.distance, 10);
+
+    v.TimeStamp = 3.5 / 512;
+    v.Result.MeanValue = 100;
+    v.Result.Deviation = 5; // 5 % of 100 units = 5 pixels
+    p = context.ValueToPoint(v, 0);
+    EXPECT_EQ(p.x, 14); // 3.5 -> 4
+    EXPECT_EQ(p.y, 156);
+    EXPECT_EQ(p.deviation, 5);
+    EXPECT_EQ(context.absdeviation, 500);
+
+    v.Result.Deviation = -1; // no deviation: the value sits on the bottom edge
+    p = context.ValueToPoint(v, 0);
+    EXPECT_EQ(p.y, 256);
+    EXPECT_EQ(p.deviation, 0);
+}
+
+TEST(ValueToPoint, FarValuesStayInsideIntegers)
+{
+    TDrawTrackContext context;
+    context.StartTime = 0;
+    context.EndTime = 5 * Second;
+    context.LowerScale = 0;
+    context.UpperScale = 1e-300;
+    context.DiagramSpace = TPixelRect{0, 0, 1600, 900};
+    TTrackValue v;
+    v.TimeStamp = 3000000; // the last calendar day, seen through a 5-second window
+    v.Result.MeanValue = 1e300;
+    v.Result.Deviation = 1e300;
+    const TCoordinates p = context.ValueToPoint(v, 1e6);
+    EXPECT_EQ(p.x, 4194304);
+    EXPECT_EQ(p.y, 900 - 4194304);
+    EXPECT_EQ(p.deviation, 41943);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Drawing one track. The plot (10, 10)-(410, 210) shows 400 seconds and the values 0 to 200, so a value at
+// second s with mean m lands on pixel (10 + s, 210 - m).
+
+constexpr TPixelRect Plot{10, 10, 410, 210};
+
+class TrackDrawing : public ::testing::Test {
+protected:
+    PTrack track(int smoothRange = 0, uint8_t lineStyle = 0, uint8_t width = 1)
+    {
+        PTrack t = tracks.addTrack(QStringLiteral("Radon"), QStringLiteral("Bq/m3"), RedT);
+        t->Style.SmoothRange = smoothRange;
+        t->Style.LineStyle = lineStyle;
+        t->Style.LineWidth = width;
+        return t;
+    }
+    void value(PTrack t, double second, double mean, double deviation = 0, double minimum = 0, double maximum = 0)
+    {
+        tracks.addValue(t, Day0 + second * Second, mean, deviation, minimum, maximum);
+    }
+    QImage draw(PTrack t, double fromSecond = 0, double toSecond = 400)
+    {
+        QImage image = canvasImage(420, 220);
+        TTrackHolder holder(t);
+        holder.current_integral = lastIntegral;
+        {
+            QPainter painter(&image);
+            DrawTrack(painter, Plot, Day0 + fromSecond * Second, Day0 + toSecond * Second, 0, 200, holder);
+        }
+        lastIntegral = holder.current_integral;
+        return image;
+    }
+    TrackListBuilder tracks;
+    double lastIntegral = 0;
+};
+
+TEST_F(TrackDrawing, WithoutSmoothingEveryValueIsDrawnAtItsPlace)
+{
+    PTrack t = track();
+    for (int i = 0; i < 10; ++i)
+        value(t, 10 * i, 10 * i);
+    const QImage image = draw(t);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(at(image, 10 + 10 * i, 210 - 10 * i), Red) << "value " << i;
+    // Squares of half-size 1 at the first and the last value only.
+    EXPECT_EQ(at(image, 9, 211), Red);
+    EXPECT_EQ(at(image, 101, 119), Red);
+    EXPECT_EQ(at(image, 51, 171), Marker); // no square at a middle point
+}
+
+TEST_F(TrackDrawing, SmoothingStartsAtTheMiddleOfTheFirstWindow)
+{
+    // SmoothRange 2: windows of 5. The first point is value 3 at the mean of values 1 to 5, the last is
+    // value 8 at the mean of values 6 to 10; values 9 and 10 get no point of their own.
+    PTrack t = track(2);
+    for (int i = 0; i < 10; ++i)
+        value(t, 10 * i, 10 * i);
+    const QImage image = draw(t);
+    EXPECT_EQ(at(image, 30, 190), Red); // second 20, mean of 0..40 = 20
+    EXPECT_EQ(at(image, 29, 189), Red); // its square
+    EXPECT_EQ(at(image, 80, 140), Red); // second 70, mean of 50..90 = 70
+    EXPECT_EQ(at(image, 81, 139), Red); // the part's last square
+    EXPECT_EQ(at(image, 20, 200), Marker);
+    EXPECT_EQ(at(image, 10, 210), Marker);
+    EXPECT_EQ(at(image, 90, 130), Marker);
+    EXPECT_EQ(at(image, 100, 120), Marker);
+}
+
+TEST_F(TrackDrawing, APartShorterThanTheWindowIsNotDrawn)
+{
+    PTrack t = track(5); // windows of 11
+    for (int i = 0; i < 10; ++i)
+        value(t, 10 * i, 100);
+    const QImage image = draw(t);
+    EXPECT_EQ(countColor(image, Red, image.rect()), 0);
+}
+
+TEST_F(TrackDrawing, AValueWithoutDeviationSitsOnTheBottomEdge)
+{
+    PTrack t = track();
+    value(t, 0, 100);
+    value(t, 10, 100, -1);
+    value(t, 20, 100);
+    const QImage image = draw(t);
+    EXPECT_EQ(at(image, 20, 210), Red);
+    EXPECT_EQ(at(image, 20, 110), Marker);
+}
+
+TEST_F(TrackDrawing, TwoPartsAreNeverJoined)
+{
+    PTrack t = track();
+    for (int s = 0; s <= 50; s += 10)
+        value(t, s, 100);
+    for (int s = 200; s <= 250; s += 10) // a gap of 150 s against a spacing of 10 s: a new part
+        value(t, s, 100);
+    const QImage image = draw(t);
+    EXPECT_EQ(at(image, 30, 110), Red);
+    EXPECT_EQ(at(image, 230, 110), Red);
+    EXPECT_EQ(at(image, 130, 110), Marker);
+    // Each part has its first and last squares.
+    EXPECT_EQ(at(image, 61, 111), Red);
+    EXPECT_EQ(at(image, 209, 109), Red);
+}
+
+TEST_F(TrackDrawing, ErrorBarsStandAtTheRawNewestValue)
+{
+    // SmoothRange 1: the first point is value 2 (second 10), drawn when value 3 (second 20) arrives, whose
+    // bar is drawn then. 20 % of 100 units is a bar of 20 pixels each way; caps 5 pixels each way (half
+    // the 10-pixel spacing).
+    PTrack t = track(1, 2);
+    for (int s = 0; s <= 60; s += 10)
+        value(t, s, 100, 20);
+    const QImage image = draw(t);
+    const QColor grey(128, 128, 128);
+    EXPECT_EQ(at(image, 10, 95), Marker); // first value: window not yet full
+    EXPECT_EQ(at(image, 20, 95), Marker); // second value: neither
+    EXPECT_EQ(at(image, 30, 95), grey);
+    EXPECT_EQ(at(image, 25, 90), grey);
+    EXPECT_EQ(at(image, 35, 130), grey);
+    EXPECT_EQ(at(image, 70, 95), grey);
+    // The line follows the smoothed points (seconds 10 to 50) and covers the bars it crosses; the last
+    // bar (second 60) is drawn after the last segment and stays grey where the line does not reach.
+    EXPECT_EQ(at(image, 40, 110), Red);
+    EXPECT_EQ(at(image, 70, 110), grey);
+}
+
+TEST_F(TrackDrawing, MinimumAndMaximumLinesAndMarks)
+{
+    PTrack minmax = track(0, 3);
+    for (int s = 0; s <= 100; s += 20)
+        value(minmax, s, 100, 0, 50, 150);
+    QImage image = draw(minmax);
+    EXPECT_EQ(at(image, 50, 160), Red);
+    EXPECT_EQ(at(image, 50, 60), Red);
+    EXPECT_EQ(at(image, 50, 110), Red);
+
+    // Marking draws a square of half-size 3 around every point of a 2-pixel line.
+    PTrack marking = track(0, 1, 2);
+    PTrack line = track(0, 0, 2);
+    for (PTrack t : {marking, line})
+        for (int s = 0; s <= 100; s += 20)
+            value(t, s, 100);
+    EXPECT_EQ(at(draw(marking), 52, 112), Red);
+    EXPECT_EQ(at(draw(line), 52, 112), Marker);
+}
+
+TEST_F(TrackDrawing, IntegralIsTheTrapezoidSumInHours)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> values; // minute, mean
+        double from, to;                               // minutes
+        double integral;
+    };
+    std::vector<std::pair<double, double>> sixHours, twoParts, ramp;
+    for (int m = 0; m <= 360; m += 10)
+        sixHours.push_back({m, 10});
+    for (int m = 0; m <= 60; m += 10)
+        twoParts.push_back({m, 10});
+    for (int m = 120; m <= 180; m += 10) // an hour of gap: a part of its own
+        twoParts.push_back({m, 10});
+    for (int m = 0; m <= 60; m += 10)
+        ramp.push_back({m, m}); // 0 to 60 in an hour: 30 units * 1 h
+    const Case cases[] = {
+        {"constant 10 over 6 hours", sixHours, 0, 360, 60},
+        {"the span between parts is not counted", twoParts, 0, 180, 20},
+        {"only values in the period", sixHours, 0, 30, 5},
+        {"a rising mean", ramp, 0, 60, 30},
+    };
+    for (const Case& c : cases) {
+        TrackListBuilder own;
+        PTrack t = own.addTrack(QStringLiteral("Radon"), QStringLiteral("Bq/m3"), RedT);
+        t->Style.CalculateIntegral = true;
+        for (const auto& [minute, mean] : c.values)
+            own.addValue(t, Day0 + minute * Minute, mean);
+        TTrackHolder holder(t);
+        QImage image = canvasImage(420, 220);
+        QPainter painter(&image);
+        DrawTrack(painter, Plot, Day0 + c.from * Minute, Day0 + c.to * Minute, 0, 200, holder);
+        EXPECT_NEAR(holder.current_integral, c.integral, 1e-6) << c.name;
+    }
+}
+
+TEST_F(TrackDrawing, AnInvisibleTrackKeepsItsIntegralAndDrawsNothing)
+{
+    PTrack t = track();
+    t->Style.CalculateIntegral = true;
+    for (int s = 0; s <= 60; s += 10)
+        value(t, s, 10);
+    t->Style.Visible = false;
+    lastIntegral = 7;
+    const QImage image = draw(t);
+    EXPECT_EQ(lastIntegral, 7);
+    EXPECT_EQ(countColor(image, Red, image.rect()), 0);
+}
+
+TEST_F(TrackDrawing, ManyValuesPerColumnGiveTheSamePixelsAsOneLinePerValue)
+{
+    // Eight values per second, so eight per pixel column, wandering over the plot; the picture must equal
+    // drawing a line from every value to the one before it (and a square at every marked one), for every
+    // line width.
+    std::vector<QPoint> points;
+    uint32_t seed = 12345;
+    int mean = 100;
+    for (int i = 0; i < 8 * 390; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        mean = std::clamp(mean + int((seed >> 16) % 31) - 15, 5, 195);
+        points.push_back(QPoint(10 + i / 8, 210 - mean));
+    }
+    for (uint8_t lineStyle : {0, 1}) {
+        for (uint8_t width = 1; width <= 5; ++width) {
+            PTrack t = track(0, lineStyle, width);
+            for (size_t i = 0; i < points.size(); ++i)
+                value(t, int(i) / 8, 210 - points[i].y());
+            const QImage drawn = draw(t);
+
+            QImage expected = canvasImage(420, 220);
+            {
+                QPainter painter(&expected);
+                painter.setPen(QPen(Red, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                for (size_t i = 1; i < points.size(); ++i)
+                    painter.drawLine(points[i], points[i - 1]);
+                // Squares of half-size 3 * width div 2 at the first and last point, with marks at all.
+                painter.setBrush(Red);
+                painter.setPen(QPen(Red, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+                const int half = 3 * width / 2;
+                for (size_t i = 0; i < points.size(); ++i)
+                    if (lineStyle == 1 || i == 0 || i + 1 == points.size())
+                        painter.drawRect(QRect(points[i].x() - half, points[i].y() - half, 2 * half, 2 * half));
+            }
+            int differing = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    differing += drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+            EXPECT_EQ(differing, 0) << "line style " << int(lineStyle) << ", width " << int(width);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Automatic scaling
+
+TEST(AutoScale, FitsTheValuesInThePeriod)
+{
+    struct Value {
+        double minute, mean, deviation, minimum, maximum;
+    };
+    struct Case {
+        const char* name;
+        uint8_t lineStyle;
+        std::vector<Value> values;
+        double min, max;
+    };
+    const Case cases[] = {
+        {"line: means", 0, {{0, 3, 0, 0, 0}, {10, 9, 0, 0, 0}, {20, -2, 0, 0, 0}}, -2, 9},
+        {"values outside the period are left out", 0, {{0, 3, 0, 0, 0}, {10, 9, 0, 0, 0}, {90, 100, 0, 0, 0}}, 3, 9},
+        {"a value without deviation is left out", 1, {{0, 3, 0, 0, 0}, {10, 50, -1, 0, 0}, {20, 9, 0, 0, 0}}, 3, 9},
+        {"error bars: mean +- deviation %", 2, {{0, 10, 20, 10, 10}, {10, 20, 10, 20, 20}}, 8, 22},
+        {"min/max: envelopes", 3, {{0, 10, 0, 5, 15}, {10, 12, 0, 11, 30}}, 5, 30},
+        {"no value in the period keeps the scale", 0, {{90, 3, 0, 0, 0}}, -100, 100},
+    };
+    for (const Case& c : cases) {
+        TrackListBuilder tracks;
+        PTrack t = tracks.addTrack(QStringLiteral("Radon"), QStringLiteral("Bq/m3"), RedT);
+        t->Style.AutoScale = true;
+        t->Style.LineStyle = c.lineStyle;
+        for (const Value& v : c.values)
+            tracks.addValue(t, Day0 + v.minute * Minute, v.mean, v.deviation, v.minimum, v.maximum);
+        AutoScaleTracks(tracks.root(), Day0, Day0 + 60 * Minute);
+        EXPECT_DOUBLE_EQ(t->Style.ScaleMinimum, c.min) << c.name;
+        EXPECT_DOUBLE_EQ(t->Style.ScaleMaximum, c.max) << c.name;
+    }
+}
+
+TEST(AutoScale, OnlyVisibleAutoScaledTracks)
+{
+    TrackListBuilder tracks;
+    PTrack fixed = tracks.addTrack(QStringLiteral("a"), QString(), RedT);
+    PTrack hidden = tracks.addTrack(QStringLiteral("b"), QString(), RedT);
+    PTrack scaled = tracks.addTrack(QStringLiteral("c"), QString(), RedT);
+    hidden->Style.AutoScale = true;
+    hidden->Style.Visible = false;
+    scaled->Style.AutoScale = true;
+    for (PTrack t : {fixed, hidden, scaled})
+        tracks.addValue(t, Day0, 42);
+    AutoScaleTracks(tracks.root(), Day0, Day0 + 1);
+    EXPECT_EQ(fixed->Style.ScaleMaximum, 100);
+    EXPECT_EQ(hidden->Style.ScaleMaximum, 100);
+    EXPECT_EQ(scaled->Style.ScaleMinimum, 42);
+    EXPECT_EQ(scaled->Style.ScaleMaximum, 42);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The whole diagram in a 1600 x 900 picture at 96 dots per inch. The axis font is 8 points = 10.67, so
+// 11 pixels high; an axis column is 11 + 21 = 32 pixels. Margins: top 8 % of 900 = 72, bottom 15 % = 135;
+// the plot runs from y 72 to 765 (693 high, so 10 value divisions). Three left tracks put their axes at
+// x 32, 64 and 96 and the plot at 96 + 15 = 111 to 1600 - 15 = 1585.
+
+class WholeDiagram : public FixedFormats {
+protected:
+    void SetUp() override
+    {
+        FixedFormats::SetUp();
+        a = tracks.addTrack(QStringLiteral("Radon"), QStringLiteral("Bq/m3"), RedT);
+        b = tracks.addTrack(QStringLiteral("Thoron"), QStringLiteral("Bq/m3"), GreenT);
+        c = tracks.addTrack(QStringLiteral("Dose rate"), QStringLiteral("nSv/h"), BlueT);
+        // a: 50 all day long; b: four values, fewer than its smoothing window; c: 10 for six hours.
+        for (int m = 0; m <= 24 * 60; m += 10)
+            tracks.addValue(a, Day0 + 6 * Hour + m * Minute, 50);
+        b->Style.SmoothRange = 2;
+        for (int m = 0; m < 40; m += 10)
+            tracks.addValue(b, Day0 + 12 * Hour + m * Minute, 80);
+        c->Style.CalculateIntegral = true;
+        for (int m = 0; m <= 6 * 60; m += 10)
+            tracks.addValue(c, Day0 + 6 * Hour + m * Minute, 10);
+
+        state.TrackListRoot = tracks.root();
+        for (PTrack t = tracks.root(); t; t = t->NextTrackPtr)
+            state.TrackEntries.push_back(std::make_unique<TTrackHolder>(t));
+        state.SelectedStartTime = Day0 + 6 * Hour;
+        state.SelectedEndTime = Day0 + 1 + 6 * Hour;
+        state.TimeGrid = true;
+        state.ValueGrid = true;
+        state.SelectedEntry = 2;
+        state.DiagramTitle = QStringLiteral("Cellar");
+    }
+    QImage paint()
+    {
+        QImage image = canvasImage(1600, 900);
+        QPainter painter(&image);
+        state.DrawDiagram(painter, TPixelRect{0, 0, 1600, 900});
+        return image;
+    }
+    TrackListBuilder tracks;
+    PTrack a = nullptr, b = nullptr, c = nullptr;
+    TDiagramState state;
+};
+
+TEST_F(WholeDiagram, SheetFrameAxesAndPlotArea)
+{
+    const QImage image = paint();
+    EXPECT_EQ(at(image, 0, 0), Marker);
+    EXPECT_EQ(at(image, 1, 1), Qt::black);
+    EXPECT_EQ(at(image, 1599, 899), Qt::black);
+    EXPECT_EQ(at(image, 1000, 600), Qt::white);
+
+    EXPECT_EQ(state.DiagramRect, (TPixelRect{111, 72, 1585, 765}));
+    struct Axis {
+        int x;
+        QColor color;
+    };
+    for (const Axis& axis : {Axis{32, Red}, Axis{64, Green}, Axis{96, Blue}}) {
+        // 3 pixels wide from the plot top to its bottom.
+        for (int x = axis.x - 1; x <= axis.x + 1; ++x)
+            EXPECT_EQ(at(image, x, 400), axis.color) << "axis " << axis.x;
+        EXPECT_EQ(at(image, axis.x, 72), axis.color) << "axis " << axis.x;
+        EXPECT_EQ(at(image, axis.x, 765), axis.color) << "axis " << axis.x;
+        EXPECT_EQ(at(image, axis.x + 3, 400), Qt::white) << "axis " << axis.x;
+        // The tick of 0 on the scale -100 to 100: 765 - Round(100 * 693 / 200 = 346.5) = 765 - 346.
+        EXPECT_EQ(at(image, axis.x + 10, 419), axis.color) << "axis " << axis.x;
+    }
+    EXPECT_EQ(state.ActualYScaleMin, -100);
+    EXPECT_EQ(state.ActualYScaleMax, 100);
+    EXPECT_TRUE(state.DiagramRefreshed);
+}
+
+TEST_F(WholeDiagram, TrackLinesAndAPartShorterThanItsWindow)
+{
+    const QImage image = paint();
+    // a at 50: 765 - Round(150 * 3.465 = 519.75) = 245, across the whole plot, with its first square.
+    EXPECT_EQ(at(image, 800, 245), Red);
+    EXPECT_EQ(at(image, 1500, 245), Red);
+    EXPECT_EQ(at(image, 110, 244), Red);
+    // c at 10: 765 - Round(110 * 3.465 = 381.15) = 384, from 06:00 to 12:00 (x 111 + Round(368.5) = 479).
+    EXPECT_EQ(at(image, 300, 384), Blue);
+    EXPECT_EQ(at(image, 600, 384), Qt::white);
+    // b: four values against a window of five: nothing of it inside the plot.
+    EXPECT_EQ(countColor(image, Green, QRect(112, 73, 1472, 691)), 0);
+}
+
+TEST_F(WholeDiagram, IntegralReadOutOfTheSelectedEntry)
+{
+    QImage image = paint();
+    EXPECT_NEAR(state.TrackEntries[2]->current_integral, 60, 1e-6);
+    const QRect readOut(1585 - 5 - 300, 10, 300, 50);
+    EXPECT_GT(countColor(image, Blue, readOut), 0);
+
+    state.SelectedEntry = -1;
+    image = paint();
+    EXPECT_EQ(countColor(image, Blue, readOut), 0);
+
+    state.SelectedEntry = 0; // a does not calculate its integral
+    image = paint();
+    EXPECT_EQ(countColor(image, Red, readOut), 0);
+}
+
+TEST_F(WholeDiagram, GridColoursOnBothSheets)
+{
+    struct Sheet {
+        const char* name;
+        bool black;
+        QColor background, label, grid;
+    };
+    const Sheet sheets[] = {
+        {"white sheet", false, Qt::white, Qt::black, QColor(192, 192, 192)},
+        {"black sheet", true, Qt::black, Qt::white, QColor(128, 128, 128)},
+    };
+    for (const Sheet& s : sheets) {
+        state.BlackBackground = s.black;
+        state.BackgroundColor = s.background;
+        state.LabelColor = s.label;
+        const QImage image = paint();
+        EXPECT_EQ(at(image, 1000, 600), s.background) << s.name;
+        // Value grid at the cursor track's tick of 0.
+        EXPECT_EQ(at(image, 800, 419), s.grid) << s.name;
+        // 1474 pixels / 44 gives 34 time divisions: 2541 s each, minutes, 42 of them. The first tick is
+        // 06:01, the second 06:43: 111 + Round(2580 / 86400 * 1474 = 44.02) = 155.
+        EXPECT_EQ(at(image, 155, 200), s.grid) << s.name;
+        EXPECT_EQ(at(image, 155, 768), s.grid) << s.name; // below the axis, above its label
+        // The time axis, 3 pixels wide, in the label colour.
+        EXPECT_EQ(at(image, 130, 764), s.label) << s.name;
+        EXPECT_EQ(at(image, 130, 766), s.label) << s.name;
+    }
+
+    state.TimeGrid = false;
+    state.ValueGrid = false;
+    const QImage image = paint();
+    EXPECT_EQ(at(image, 800, 419), Qt::black) << "no value grid";
+    EXPECT_EQ(at(image, 155, 200), Qt::black) << "no time grid";
+    EXPECT_EQ(at(image, 155, 768), QColor(128, 128, 128)) << "tick below the axis";
+}
+
+TEST_F(WholeDiagram, ASwappedPeriodIsPutInOrder)
+{
+    std::swap(state.SelectedStartTime, state.SelectedEndTime);
+    const QImage image = paint();
+    EXPECT_EQ(state.SelectedStartTime, Day0 + 6 * Hour);
+    EXPECT_EQ(at(image, 800, 245), Red);
+}
+
+// A window that paints the diagram, for the screenshot.
+class DiagramView : public QWidget {
+public:
+    explicit DiagramView(TDiagramState& state)
+        : m_state(state)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_state.DrawDiagram(painter, TPixelRect{0, 0, width(), height()});
+    }
+
+private:
+    TDiagramState& m_state;
+};
+
+TEST_F(WholeDiagram, Screenshot)
+{
+    c->Style.YAxisPosition = 1;
+    b->Style.SmoothRange = 0;
+    b->Style.LineStyle = 1;
+    // Let the tracks wander a little.
+    int i = 0;
+    for (PTrackValue v = a->FirstValuePtr; v; v = v->NextValue, ++i)
+        v->Result.MeanValue = 50 + 30 * std::sin(i / 12.0);
+    i = 0;
+    for (PTrackValue v = c->FirstValuePtr; v; v = v->NextValue, ++i)
+        v->Result.MeanValue = 10 + 20 * std::cos(i / 5.0);
+    a->Style.AutoScale = true;
+    state.AutoScaleTracks();
+    state.DiagramSubTitle = QStringLiteral("Measured with three tracks");
+    DiagramView view(state);
+    view.resize(1000, 600);
+    EXPECT_FALSE(SaveScreenshot(&view, QStringLiteral("DiagramThreeTracks")).isEmpty());
+    EXPECT_TRUE(state.DiagramRefreshed);
+}
+
+} // namespace
