@@ -1,14 +1,14 @@
 #include "tSETUPS_V3.h"
 
 #include "Application.h"
-#include "ModemConnections.h"
-#include "Modems.h"
+#include "TConnectionPanel.h"
+#include "TModemParameterPanel.h"
 #include "StartupCleanup.h"
 #include "TAIN_ConfigurationWindow.h"
 #include "TDataAccessForm.h"
 #include "ZEMT_Errors.h"
 #include "ZEMT_TcpIpDialog.h"
-#include "ZEMT_ZigBeeAccess.h"
+#include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
 #include "translations.h"
 

@@ -1,11 +1,11 @@
 #include "tSETUPS_V3.h"
 
-#include "ModemConnections.h"
-#include "Modems.h"
+#include "TConnectionPanel.h"
+#include "TModemParameterPanel.h"
 #include "TAIN_ConfigurationWindow.h"
 #include "TestEnvironment.h"
 #include "ZEMT_TcpIpDialog.h"
-#include "ZEMT_ZigBeeAccess.h"
+#include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
 
 #include <QDir>
