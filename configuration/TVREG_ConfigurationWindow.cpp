@@ -20,6 +20,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -81,6 +82,15 @@ TVREG_Configuration DecodedRegulator(const TZEMT_Configuration& ZEMT, const TCom
     TVREG_Configuration config;
     DecodeVREGConfiguration(Component, config, ZEMT.ZEMT_ModuleID.Language, ZEMT.ZEMT_ModuleID.ByteOrder);
     return config;
+}
+
+// A checked decimal into a single-precision field. Beyond single precision it is an infinity of its
+// sign, as the processor rounds it, rather than a conversion C++ leaves undefined.
+float ToSingle(double Value)
+{
+    if (std::isfinite(Value) && std::fabs(Value) > FLT_MAX)
+        return Value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return float(Value);
 }
 
 // A number typed into a single-precision field; Fallback when the text is none or does not fit.
@@ -301,7 +311,7 @@ TVREG_ConfigurationWindow::TVREG_ConfigurationWindow(QWidget* parent)
         QLineEdit* edit = f.Edit;
         connect(edit, &QLineEdit::textChanged, this, [this, edit] {
             if (float* value = decimalFieldOf(edit))
-                *value = float(RealEditChange(edit, EditRecent));
+                *value = ToSingle(RealEditChange(edit, EditRecent));
         });
     }
     connect(ResetSetpointEdit, &QLineEdit::textChanged, this, &TVREG_ConfigurationWindow::startUpChange);

@@ -169,6 +169,11 @@ TEST_P(RegulatorDialog, OkWritesTheEditedFieldsAtTheirPositions)
              Type(d->RegulatorTDEdit, QStringLiteral("1x0"));
          },
          {{75, Single(TwoAndHalf, o)}, {100, Single(Quarter, o)}, {105, Single(MinusHalf, o)}, {113, Single(Ten, o)}}},
+        // 9223372036854775807 times the single-precision 1e20 is about 9.2e38, beyond single precision:
+        // an infinity (7F800000).
+        {"a coefficient beyond single precision",
+         [](TVREG_ConfigurationWindow* d) { Type(d->InputK2Edit, QStringLiteral("9223372036854775807e20")); },
+         {{79, Single(0x7F800000, o)}}},
         {"start-up voltage and logging",
          [](TVREG_ConfigurationWindow* d) {
              Type(d->ResetSetpointEdit, QStringLiteral("2.50"));
