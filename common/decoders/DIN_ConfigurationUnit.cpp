@@ -22,6 +22,24 @@ void DecodeStatusInputConfiguration(const TComponentInformation& Component, TSta
     Config.AlertFlags = b[AlertFlags];
 }
 
+void EncodeStatusInputConfiguration(const TStatusInputConfiguration& Config, TComponentInformation& Component,
+                                    uint8_t Language, uint8_t ByteOrder)
+{
+    using namespace StatusInputBlock;
+    const TMutableByteSpan b(Component.ComponentConfiguration);
+    TextToBytes(Config.InputName, Language, b, InputName, InputName + TextSize);
+    TextToBytes(Config.ActiveText, Language, b, ActiveText, ActiveText + TextSize);
+    TextToBytes(Config.InactiveText, Language, b, InactiveText, InactiveText + TextSize);
+    TextToBytes(Config.TransitionText, Language, b, TransitionText, TransitionText + TextSize);
+    PutLongWord(uint32_t(Config.ActiveAlarm), b, ActiveAlarm, ByteOrder);
+    PutLongWord(uint32_t(Config.InactiveAlarm), b, InactiveAlarm, ByteOrder);
+    PutLongWord(uint32_t(Config.TransitionAlarm), b, TransitionAlarm, ByteOrder);
+    b[ActiveAlarmIndex] = uint8_t(Config.ActiveAlarmIndex);
+    b[InactiveAlarmIndex] = uint8_t(Config.InactiveAlarmIndex);
+    b[TransitionAlarmIndex] = uint8_t(Config.TransitionAlarmIndex);
+    b[AlertFlags] = Config.AlertFlags;
+}
+
 std::array<TResult, StatusInputTrackCount> StatusInputDataResults(TByteSpan Block, uint16_t Position,
                                                                   uint8_t ByteOrder)
 {

@@ -50,6 +50,11 @@ constexpr uint16_t AlertFlags = 83;
 
 void DecodeStatusInputConfiguration(const TComponentInformation& Component, TStatusInputConfiguration& Config,
                                     uint8_t CodePage, uint8_t ByteOrder);
+// Writes Config into the component's block: each text as at most 16 bytes in the code page Language and
+// one 0 byte (the rest of its 17-byte field stays as it was), the thresholds in ByteOrder, the three
+// targets and AlertFlags as they stand. Bytes 84 to 125 are not touched.
+void EncodeStatusInputConfiguration(const TStatusInputConfiguration& Config, TComponentInformation& Component,
+                                    uint8_t Language, uint8_t ByteOrder);
 
 // Active time (s), inactive time (s) and number of transitions of the record at Position.
 std::array<TResult, StatusInputTrackCount> StatusInputDataResults(TByteSpan Block, uint16_t Position,

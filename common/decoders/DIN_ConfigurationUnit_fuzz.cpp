@@ -1,4 +1,5 @@
-// Feeds arbitrary configuration blocks and data records to the status input decoders.
+// Feeds arbitrary configuration blocks and data records to the status input decoders, and writes the
+// decoded block back with the encoder.
 // Input: byte order, code page, sub-track index, record position (2 bytes, most significant first),
 // then the 126-byte configuration block, then the data block (whatever is left, possibly short).
 #include "DIN_ConfigurationUnit.h"
@@ -25,6 +26,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (config.InputName.size() > 17 || config.ActiveText.size() > 17 || config.InactiveText.size() > 17 ||
         config.TransitionText.size() > 17)
         std::abort();
+
+    // What was read, written back, leaves every byte behind the fields alone, and a block written once
+    // reads and writes back to itself.
+    {
+        TComponentInformation written = component;
+        EncodeStatusInputConfiguration(config, written, codePage, order);
+        if (!std::equal(component.ComponentConfiguration.begin() + 84, component.ComponentConfiguration.end(),
+                        written.ComponentConfiguration.begin() + 84))
+            std::abort();
+        TStatusInputConfiguration again;
+        DecodeStatusInputConfiguration(written, again, codePage, order);
+        TComponentInformation twice = written;
+        EncodeStatusInputConfiguration(again, twice, codePage, order);
+        if (twice.ComponentConfiguration != written.ComponentConfiguration)
+            std::abort();
+    }
 
     PTrackValue first = nullptr;
     if (DecodeStatusInputData(block, position, first, order) != 3)

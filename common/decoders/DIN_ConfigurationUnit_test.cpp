@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -188,4 +189,121 @@ TEST(StatusInputTrackNames, UnknownIsTranslatedAsASharedText)
     GetStatusInputTrackNames(0, Named("Door", "open", "closed", "opened"), name, unit);
     EXPECT_EQ(unit, QStringLiteral("s"));
     Localizer::destroyShared();
+}
+
+namespace {
+// A block whose every byte is 0xEE, so that a byte the encoder leaves alone shows.
+TComponentInformation Sentinel()
+{
+    TComponentInformation comp;
+    comp.ComponentConfiguration.fill(0xEE);
+    return comp;
+}
+
+// Bytes at [position, position + expected.size()) equal expected, named by the case.
+void ExpectBytes(const TComponentConfiguration& b, uint16_t position, const std::vector<uint8_t>& expected,
+                 const std::string& what)
+{
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(b[position + i], expected[i]) << what << ", byte " << position + i;
+}
+} // namespace
+
+TEST(EncodeStatusInputConfiguration, EveryFieldAtItsPositionInBothByteOrders)
+{
+    struct Case {
+        const char* name;
+        uint8_t order;
+        std::vector<uint8_t> active, inactive, transitions;
+    };
+    const Case cases[] = {
+        // 1000 = 0x3E8; -2 = 0xFFFFFFFE; 16909060 = 0x01020304.
+        {"big-endian", Big, {0x00, 0x00, 0x03, 0xE8}, {0xFF, 0xFF, 0xFF, 0xFE}, {0x01, 0x02, 0x03, 0x04}},
+        {"little-endian", Little, {0xE8, 0x03, 0x00, 0x00}, {0xFE, 0xFF, 0xFF, 0xFF}, {0x04, 0x03, 0x02, 0x01}},
+    };
+    for (const Case& c : cases) {
+        TStatusInputConfiguration config = Named("Door", "open", "closed", "ABCDEFGHIJKLMNOPQRST");
+        config.ActiveAlarm = 1000;
+        config.InactiveAlarm = -2;
+        config.TransitionAlarm = 16909060;
+        config.ActiveAlarmIndex = 5;
+        config.InactiveAlarmIndex = -1;
+        config.TransitionAlarmIndex = 127;
+        config.AlertFlags = 2;
+        TComponentInformation comp = Sentinel();
+        EncodeStatusInputConfiguration(config, comp, 0, c.order);
+        const auto& b = comp.ComponentConfiguration;
+        ExpectBytes(b, 0, {'D', 'o', 'o', 'r', 0, 0xEE}, c.name);
+        ExpectBytes(b, 16, {0xEE}, c.name);
+        ExpectBytes(b, 17, {'o', 'p', 'e', 'n', 0, 0xEE}, c.name);
+        ExpectBytes(b, 34, {'c', 'l', 'o', 's', 'e', 'd', 0, 0xEE}, c.name);
+        // A text of 20 characters keeps its first 16 and the field's last byte becomes its end.
+        ExpectBytes(b, 51, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 0},
+                    c.name);
+        ExpectBytes(b, 68, c.active, c.name);
+        ExpectBytes(b, 72, c.inactive, c.name);
+        ExpectBytes(b, 76, c.transitions, c.name);
+        ExpectBytes(b, 80, {5, 0xFF, 127, 2}, c.name);
+        for (size_t i = 84; i < b.size(); ++i)
+            EXPECT_EQ(b[i], 0xEE) << c.name << ", unused byte " << i;
+    }
+}
+
+TEST(EncodeStatusInputConfiguration, RoundTripsThroughTheDecoder)
+{
+    struct Case {
+        const char* name;
+        uint8_t order, codePage;
+        QString input;
+    };
+    const Case cases[] = {
+        {"big-endian, Latin-1", Big, 0, QStringLiteral("T\u00fcr")},
+        {"little-endian, Latin-1", Little, 0, QStringLiteral("Pumpe")},
+        {"Cyrillic code page", Big, 2, QStringLiteral("\u0414\u0432\u0435\u0440\u044c")},
+        {"sixteen characters", Little, 0, QStringLiteral("0123456789abcdef")},
+    };
+    for (const Case& c : cases) {
+        TStatusInputConfiguration config = Named("", "an", "aus", "Wechsel");
+        config.InputName = c.input;
+        config.ActiveAlarm = INT32_MIN;
+        config.InactiveAlarm = INT32_MAX;
+        config.TransitionAlarm = 1000000;
+        config.ActiveAlarmIndex = 61;
+        config.InactiveAlarmIndex = 0;
+        config.TransitionAlarmIndex = -1;
+        config.AlertFlags = 3;
+        TComponentInformation comp = Sentinel();
+        EncodeStatusInputConfiguration(config, comp, c.codePage, c.order);
+        TStatusInputConfiguration back;
+        DecodeStatusInputConfiguration(comp, back, c.codePage, c.order);
+        EXPECT_EQ(back.InputName, c.input) << c.name;
+        EXPECT_EQ(back.ActiveText, config.ActiveText) << c.name;
+        EXPECT_EQ(back.InactiveText, config.InactiveText) << c.name;
+        EXPECT_EQ(back.TransitionText, config.TransitionText) << c.name;
+        EXPECT_EQ(back.ActiveAlarm, INT32_MIN) << c.name;
+        EXPECT_EQ(back.InactiveAlarm, INT32_MAX) << c.name;
+        EXPECT_EQ(back.TransitionAlarm, 1000000) << c.name;
+        EXPECT_EQ(back.ActiveAlarmIndex, 61) << c.name;
+        EXPECT_EQ(back.InactiveAlarmIndex, 0) << c.name;
+        EXPECT_EQ(back.TransitionAlarmIndex, -1) << c.name;
+        EXPECT_EQ(back.AlertFlags, 3) << c.name;
+    }
+}
+
+TEST(EncodeStatusInputConfiguration, ABlockReadAndWrittenBackChangesOnlyFullLengthTexts)
+{
+    TComponentInformation comp;
+    auto& b = comp.ComponentConfiguration;
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = uint8_t(0x20 + i % 90);
+    // Every text ends early except the transition text, which fills its 17 bytes.
+    b[3] = 0;
+    b[20] = 0;
+    b[40] = 0;
+    TStatusInputConfiguration config;
+    DecodeStatusInputConfiguration(comp, config, 0, Big);
+    const TComponentConfiguration read = b;
+    EncodeStatusInputConfiguration(config, comp, 0, Big);
+    for (size_t i = 0; i < b.size(); ++i)
+        EXPECT_EQ(b[i], i == 67 ? 0 : read[i]) << "byte " << i;
 }

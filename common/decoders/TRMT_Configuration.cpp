@@ -24,6 +24,27 @@ void DecodeTransmitterConfiguration(const TComponentInformation& Component, TTra
     Config.AlertFlags = b[AlertFlags];
 }
 
+void EncodeTransmitterConfiguration(const TTransmitterConfiguration& Config, TComponentInformation& Component,
+                                    uint8_t Language, uint8_t ByteOrder)
+{
+    using namespace TransmitterBlock;
+    const TMutableByteSpan b(Component.ComponentConfiguration);
+    TextToBytes(Config.SensorName, Language, b, SensorName, SensorName + SensorNameSize);
+    TextToBytes(Config.SensorValue, Language, b, SensorValue, SensorValue + SensorValueSize);
+    TextToBytes(Config.PhysicalUnit, Language, b, PhysicalUnit, PhysicalUnit + PhysicalUnitSize);
+    PutSingle(b, UnitFactor, ByteOrder, Config.UnitFactor);
+    b[FormatSpecifier] = Config.FormatSpecifier;
+    PutSingle(b, AlarmLowerLimit, ByteOrder, Config.TransmitterLimits.LowerLimit);
+    PutSingle(b, AlarmUpperLimit, ByteOrder, Config.TransmitterLimits.UpperLimit);
+    b[LowerLimitAlarmIndex] = uint8_t(Config.LowerLimitAlarmIndex);
+    b[UpperLimitAlarmIndex] = uint8_t(Config.UpperLimitAlarmIndex);
+    PutSingle(b, WarnLowerLimit, ByteOrder, Config.TrmtWarnLimits.LowerLimit);
+    PutSingle(b, WarnUpperLimit, ByteOrder, Config.TrmtWarnLimits.UpperLimit);
+    b[LowerLimitWarnIndex] = uint8_t(Config.LowerLimitWarnIndex);
+    b[UpperLimitWarnIndex] = uint8_t(Config.UpperLimitWarnIndex);
+    b[AlertFlags] = Config.AlertFlags;
+}
+
 TResult TransmitterDataResult(uint8_t ByteOrder, const TTransmitterConfiguration& Config, TByteSpan Block,
                               uint16_t Position)
 {

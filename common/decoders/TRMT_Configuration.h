@@ -66,6 +66,11 @@ constexpr uint16_t AlertFlags = 68;
 
 void DecodeTransmitterConfiguration(const TComponentInformation& Component, TTransmitterConfiguration& Config,
                                     uint8_t CodePage, uint8_t ByteOrder);
+// Writes Config into the component's block: texts in the code page Language, each followed by one 0
+// byte within its field (the bytes behind the 0 stay as they were), singles in ByteOrder, every byte
+// field as it stands. Bytes 69 to 125 are not touched.
+void EncodeTransmitterConfiguration(const TTransmitterConfiguration& Config, TComponentInformation& Component,
+                                    uint8_t Language, uint8_t ByteOrder);
 
 // The value of the record at Position. A mean (times UnitFactor) above TransmitterValueLimit, below
 // InvalidTransmitterValue or not a number at all marks the whole value invalid.

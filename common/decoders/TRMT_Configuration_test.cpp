@@ -178,3 +178,78 @@ TEST(TransmitterData, DecodeAllocatesOneUnlinkedValueAndNamesTheQuantity)
     EXPECT_EQ(name, QStringLiteral("Pressure"));
     EXPECT_EQ(unit, QStringLiteral("hPa"));
 }
+
+TEST(EncodeTransmitterConfiguration, EveryFieldAtItsPositionInBothByteOrders)
+{
+    struct Case {
+        const char* name;
+        uint8_t order;
+        // 0.5f = 3F000000, 900.0f = 44610000, 1100.0f = 44898000, -2.0f = C0000000, 1.0f = 3F800000.
+        std::vector<uint8_t> half, low, high, minusTwo, one;
+    };
+    const Case cases[] = {
+        {"big-endian", Big, {0x3F, 0, 0, 0}, {0x44, 0x61, 0, 0}, {0x44, 0x89, 0x80, 0}, {0xC0, 0, 0, 0},
+         {0x3F, 0x80, 0, 0}},
+        {"little-endian", Little, {0, 0, 0, 0x3F}, {0, 0, 0x61, 0x44}, {0, 0x80, 0x89, 0x44}, {0, 0, 0, 0xC0},
+         {0, 0, 0x80, 0x3F}},
+    };
+    for (const Case& c : cases) {
+        TTransmitterConfiguration config;
+        config.SensorName = QStringLiteral("Barometer in the hall"); // 21 characters
+        config.SensorValue = QStringLiteral("Pressure");
+        config.PhysicalUnit = QStringLiteral("hectopascal"); // 11 characters
+        config.UnitFactor = 0.5f;
+        config.FormatSpecifier = 4;
+        config.TransmitterLimits = {900.0f, 1100.0f};
+        config.LowerLimitAlarmIndex = -1;
+        config.UpperLimitAlarmIndex = 127;
+        config.TrmtWarnLimits = {-2.0f, 1.0f};
+        config.LowerLimitWarnIndex = 3;
+        config.UpperLimitWarnIndex = 61;
+        config.AlertFlags = 2;
+        TComponentInformation comp;
+        auto& b = comp.ComponentConfiguration;
+        b.fill(0xEE);
+        EncodeTransmitterConfiguration(config, comp, 0, c.order);
+
+        const auto expect = [&](uint16_t position, const std::vector<uint8_t>& bytes) {
+            for (size_t i = 0; i < bytes.size(); ++i)
+                EXPECT_EQ(b[position + i], bytes[i]) << c.name << ", byte " << position + i;
+        };
+        expect(0, {'B', 'a', 'r', 'o', 'm', 'e', 't', 'e', 'r', ' ', 'i', 'n', ' ', 't', 'h', 'e', 0});
+        expect(17, {'P', 'r', 'e', 's', 's', 'u', 'r', 'e', 0, 0xEE});
+        expect(34, {'h', 'e', 'c', 't', 'o', 'p', 'a', 's', 0});
+        expect(43, c.half);
+        expect(47, {4});
+        expect(48, c.low);
+        expect(52, c.high);
+        expect(56, {0xFF, 127});
+        expect(58, c.minusTwo);
+        expect(62, c.one);
+        expect(66, {3, 61, 2});
+        for (size_t i = 69; i < b.size(); ++i)
+            EXPECT_EQ(b[i], 0xEE) << c.name << ", unused byte " << i;
+    }
+}
+
+TEST(EncodeTransmitterConfiguration, RoundTripsThroughTheDecoder)
+{
+    for (uint8_t order : {Little, Big}) {
+        for (uint8_t codePage : {0, 2}) {
+            TComponentInformation comp;
+            auto& b = comp.ComponentConfiguration;
+            for (size_t i = 0; i < b.size(); ++i)
+                b[i] = uint8_t(0x80 + i);
+            b[5] = 0;  // the name ends early
+            b[20] = 0; // so does the value; the unit fills its 9 bytes
+            const TComponentInformation original = comp;
+            TTransmitterConfiguration config;
+            DecodeTransmitterConfiguration(comp, config, codePage, order);
+            EncodeTransmitterConfiguration(config, comp, codePage, order);
+            // Only the full-length unit changes: its last byte becomes its end.
+            for (size_t i = 0; i < b.size(); ++i)
+                EXPECT_EQ(b[i], i == 42 ? 0 : original.ComponentConfiguration[i])
+                    << "order " << int(order) << ", code page " << int(codePage) << ", byte " << i;
+        }
+    }
+}

@@ -16,7 +16,18 @@ TSensorCharacteristic CharacteristicAt(TByteSpan b, uint16_t Position, uint8_t B
     return c;
 }
 
+void PutCharacteristic(const TSensorCharacteristic& c, TMutableByteSpan b, uint16_t Position, uint8_t ByteOrder)
+{
+    b[Position] = c.TransferFunction;
+    PutSingle(b, uint16_t(Position + 1), ByteOrder, c.Cal0);
+    PutSingle(b, uint16_t(Position + 5), ByteOrder, c.Cal1);
+    PutSingle(b, uint16_t(Position + 9), ByteOrder, c.Cal2);
+    PutSingle(b, uint16_t(Position + 13), ByteOrder, c.Cal3);
+}
+
 double Finite(double Value) { return std::isfinite(Value) ? Value : NonFiniteValueMarker; }
+
+constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
 } // namespace
 
 void DecodeVREGConfiguration(const TComponentInformation& Component, TVREG_Configuration& Config,
@@ -42,6 +53,29 @@ void DecodeVREGConfiguration(const TComponentInformation& Component, TVREG_Confi
     Config.OutOfRangeAlarmIndex = b[OutOfRangeAlarmIndex];
 }
 
+void EncodeVREGConfiguration(const TVREG_Configuration& Config, TComponentInformation& Component, uint8_t Language,
+                             uint8_t ByteOrder)
+{
+    using namespace VREGBlock;
+    const TMutableByteSpan b(Component.ComponentConfiguration);
+    b[OperationMode] = Config.OperationMode;
+    TextToBytes(Config.RegulatorName, Language, b, RegulatorName, RegulatorName + RegulatorNameSize);
+    TextToBytes(Config.InputValue, Language, b, InputValue, InputValue + InputValueSize);
+    TextToBytes(Config.InputUnit, Language, b, InputUnit, InputUnit + InputUnitSize);
+    TextToBytes(Config.OutputValue, Language, b, OutputValue, OutputValue + OutputValueSize);
+    TextToBytes(Config.OutputUnit, Language, b, OutputUnit, OutputUnit + OutputUnitSize);
+    PutCharacteristic(Config.InputCharacteristic, b, InputCharacteristic, ByteOrder);
+    PutCharacteristic(Config.OutputCharacteristic, b, OutputCharacteristic, ByteOrder);
+    b[RegulatorType] = Config.RegulatorCharacteristic.RegulatorType;
+    PutSingle(b, KP, ByteOrder, Config.RegulatorCharacteristic.KP);
+    PutSingle(b, TI, ByteOrder, Config.RegulatorCharacteristic.TI);
+    PutSingle(b, TD, ByteOrder, Config.RegulatorCharacteristic.TD);
+    PutSingle(b, StartUpVoltage, ByteOrder, Config.StartUpVoltage);
+    b[LogData] = Config.LogData;
+    b[Tolerance] = Config.Tolerance;
+    b[OutOfRangeAlarmIndex] = Config.OutOfRangeAlarmIndex;
+}
+
 double ApplySensorCharacteristic(double X, const TSensorCharacteristic& Characteristic)
 {
     const double c0 = Characteristic.Cal0, c1 = Characteristic.Cal1, c2 = Characteristic.Cal2;
@@ -61,6 +95,43 @@ double ApplySensorCharacteristic(double X, const TSensorCharacteristic& Characte
     default:
         return std::numeric_limits<double>::quiet_NaN();
     }
+}
+
+double ApplyInverseSensorCharacteristic(double Y, const TSensorCharacteristic& Characteristic)
+{
+    const double k0 = Characteristic.Cal0, k1 = Characteristic.Cal1, k2 = Characteristic.Cal2;
+    double x = NotANumber;
+    switch (Characteristic.TransferFunction) {
+    case 0:
+        if (k1 != 0)
+            x = (Y - k0) / k1;
+        break;
+    case 1: {
+        if (k2 == 0)
+            break;
+        const double q = k1 / k2;
+        const double radicand = q * q / 4 - (k0 - Y) / k2;
+        if (radicand >= 0)
+            x = -q / 2 + std::sqrt(radicand);
+        break;
+    }
+    case 2: {
+        if (k1 == 0 || k2 == 0)
+            break;
+        const double argument = (Y - k0) / k1;
+        if (argument > 0)
+            x = std::log(argument) / k2;
+        break;
+    }
+    case 3:
+        if (k1 != 0 && k2 != 0)
+            x = std::exp((Y - k0) / k1) / k2;
+        break;
+    default:
+        break;
+    }
+    // Every step above is defined now; an overflow on the way still shows as a value that is not finite.
+    return std::isfinite(x) ? x : NotANumber;
 }
 
 TResult VREGDataResult(const TVREG_Configuration& Config, TByteSpan Block, uint16_t Position, uint8_t ByteOrder)

@@ -88,8 +88,20 @@ constexpr uint16_t OutOfRangeAlarmIndex = 123;
 void DecodeVREGConfiguration(const TComponentInformation& Component, TVREG_Configuration& Config,
                              uint8_t CodePage, uint8_t ByteOrder);
 
+// Writes Config into the component's block: texts in the code page Language, each followed by one 0
+// byte within its field (the bytes behind the 0 stay as they were), singles in ByteOrder, every byte
+// field as it stands. Bytes 124 and 125 are not touched.
+void EncodeVREGConfiguration(const TVREG_Configuration& Config, TComponentInformation& Component, uint8_t Language,
+                             uint8_t ByteOrder);
+
 // Voltage X -> physical value; NaN where the value is not defined. Cal3 is not used.
 double ApplySensorCharacteristic(double X, const TSensorCharacteristic& Characteristic);
+
+// Physical value Y -> the voltage whose characteristic value it is (for the quadratic, the root with the
+// plus sign before the square root). NaN where no such voltage can be formed: a coefficient the
+// inversion divides by is 0, a square root or logarithm leaves its domain, the result overflows, or the
+// characteristic code is one this system does not know. Cal3 is not used.
+double ApplyInverseSensorCharacteristic(double Y, const TSensorCharacteristic& Characteristic);
 
 // The value of the record at Position: the raw readings are 128ths of a volt.
 TResult VREGDataResult(const TVREG_Configuration& Config, TByteSpan Block, uint16_t Position,

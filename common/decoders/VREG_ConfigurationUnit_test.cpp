@@ -247,3 +247,143 @@ TEST(VREGData, DecodeAllocatesOneUnlinkedValueAndNamesTheInput)
     EXPECT_EQ(name, QStringLiteral("Temperature"));
     EXPECT_EQ(unit, QStringLiteral("degC"));
 }
+
+TEST(EncodeVREGConfiguration, EveryFieldAtItsPositionInBothByteOrders)
+{
+    struct Case {
+        const char* name;
+        uint8_t order;
+        // 1.0f = 3F800000, -0.5f = BF000000, 2.5f = 40200000, 0.25f = 3E800000, 10.0f = 41200000,
+        // 4.75f = 40980000: each as its four bytes in the case's order.
+        std::vector<uint8_t> one, minusHalf, twoAndHalf, quarter, ten, startUp;
+    };
+    const Case cases[] = {
+        {"big-endian", Big, {0x3F, 0x80, 0, 0}, {0xBF, 0, 0, 0}, {0x40, 0x20, 0, 0}, {0x3E, 0x80, 0, 0},
+         {0x41, 0x20, 0, 0}, {0x40, 0x98, 0, 0}},
+        {"little-endian", Little, {0, 0, 0x80, 0x3F}, {0, 0, 0, 0xBF}, {0, 0, 0x20, 0x40}, {0, 0, 0x80, 0x3E},
+         {0, 0, 0x20, 0x41}, {0, 0, 0x98, 0x40}},
+    };
+    for (const Case& c : cases) {
+        TVREG_Configuration config;
+        config.OperationMode = 1;
+        config.RegulatorName = QStringLiteral("Heater");
+        config.InputValue = QStringLiteral("Temperature in the chamber"); // 26 characters
+        config.InputUnit = QStringLiteral("degrees C");                   // 9 characters
+        config.OutputValue = QStringLiteral("Power");
+        config.OutputUnit = QStringLiteral("W");
+        config.InputCharacteristic = Characteristic(2, 1.0f, -0.5f, 2.5f, 0.25f);
+        config.OutputCharacteristic = Characteristic(3, 0.25f, 2.5f, -0.5f, 1.0f);
+        config.RegulatorCharacteristic = {1, 10.0f, 2.5f, 0.25f};
+        config.StartUpVoltage = 4.75f;
+        config.LogData = 1;
+        config.Tolerance = 7;
+        config.OutOfRangeAlarmIndex = 0xFF;
+        TComponentInformation comp;
+        auto& b = comp.ComponentConfiguration;
+        b.fill(0xEE);
+        EncodeVREGConfiguration(config, comp, 0, c.order);
+
+        const auto expect = [&](uint16_t position, const std::vector<uint8_t>& bytes) {
+            for (size_t i = 0; i < bytes.size(); ++i)
+                EXPECT_EQ(b[position + i], bytes[i]) << c.name << ", byte " << position + i;
+        };
+        expect(0, {1, 'H', 'e', 'a', 't', 'e', 'r', 0, 0xEE});
+        expect(17, {0xEE});
+        // 16 characters and the end in the field's last byte.
+        expect(18, {'T', 'e', 'm', 'p', 'e', 'r', 'a', 't', 'u', 'r', 'e', ' ', 'i', 'n', ' ', 't', 0});
+        // A unit field of 9 bytes holds 8 characters and the end.
+        expect(35, {'d', 'e', 'g', 'r', 'e', 'e', 's', ' ', 0});
+        expect(44, {'P', 'o', 'w', 'e', 'r', 0, 0xEE});
+        expect(61, {'W', 0, 0xEE});
+        expect(70, {2});
+        expect(71, c.one);
+        expect(75, c.minusHalf);
+        expect(79, c.twoAndHalf);
+        expect(83, c.quarter);
+        expect(87, {3});
+        expect(88, c.quarter);
+        expect(92, c.twoAndHalf);
+        expect(96, c.minusHalf);
+        expect(100, c.one);
+        expect(104, {1});
+        expect(105, c.ten);
+        expect(109, c.twoAndHalf);
+        expect(113, c.quarter);
+        expect(117, c.startUp);
+        expect(121, {1, 7, 0xFF, 0xEE, 0xEE});
+    }
+}
+
+TEST(EncodeVREGConfiguration, RoundTripsThroughTheDecoder)
+{
+    for (uint8_t order : {Little, Big}) {
+        for (uint8_t tolerance : {0, 10}) {
+            const TComponentInformation original = RegulatorComponent(order, tolerance);
+            TVREG_Configuration config;
+            DecodeVREGConfiguration(original, config, 0, order);
+            TComponentInformation written = original;
+            EncodeVREGConfiguration(config, written, 0, order);
+            EXPECT_EQ(written.ComponentConfiguration, original.ComponentConfiguration)
+                << "order " << int(order) << ", tolerance " << int(tolerance);
+        }
+    }
+    // A stored tolerance above 10 is read as 0 and so written back as 0; nothing else moves.
+    const TComponentInformation original = RegulatorComponent(Big, 11);
+    TVREG_Configuration config;
+    DecodeVREGConfiguration(original, config, 0, Big);
+    TComponentInformation written = original;
+    EncodeVREGConfiguration(config, written, 0, Big);
+    for (size_t i = 0; i < written.ComponentConfiguration.size(); ++i)
+        EXPECT_EQ(written.ComponentConfiguration[i], i == 122 ? 0 : original.ComponentConfiguration[i]) << i;
+}
+
+TEST(ApplyInverseSensorCharacteristic, EveryTransferFunction)
+{
+    struct Case {
+        const char* what;
+        TSensorCharacteristic c;
+        double y, expected;
+    } cases[] = {
+        {"linear (6 - 1) / 2", Characteristic(0, 1, 2, 99, 99), 6, 2.5},
+        {"linear K1 = 10: 5 is half a volt", Characteristic(0, 0, 10), 5, 0.5},
+        // q = 2/3; q^2/4 - (1 - 17)/3 = 1/9 + 48/9 = 49/9; -1/3 + 7/3 = 2.
+        {"quadratic, the root with the plus sign", Characteristic(1, 1, 2, 3), 17, 2},
+        // (1 + 2e - 1) / 2 = e; ln e / 0.5 = 2.
+        {"exponential", Characteristic(2, 1, 2, 0.5f), 1 + 2 * std::exp(1.0), 2},
+        // exp((1 + 2 ln 12 - 1) / 2) / 3 = 12 / 3.
+        {"logarithmic", Characteristic(3, 1, 2, 3), 1 + 2 * std::log(12.0), 4},
+        {"Cal3 is not used", Characteristic(0, 0, 1, 0, 1e30f), 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double x = ApplyInverseSensorCharacteristic(c.y, c.c);
+        EXPECT_NEAR(x, c.expected, 1e-12);
+        // And the characteristic takes the voltage back to the value.
+        EXPECT_NEAR(ApplySensorCharacteristic(x, c.c), c.y, 1e-12);
+    }
+}
+
+TEST(ApplyInverseSensorCharacteristic, NoVoltageIsNaN)
+{
+    struct Case {
+        const char* what;
+        TSensorCharacteristic c;
+        double y;
+    } cases[] = {
+        {"linear with K1 = 0", Characteristic(0, 1, 0), 1},
+        {"quadratic with K2 = 0", Characteristic(1, 1, 2, 0), 5},
+        // 0 - (1 - 0) / 1 = -1 under the square root.
+        {"quadratic below its vertex", Characteristic(1, 1, 0, 1), 0},
+        {"exponential with K1 = 0", Characteristic(2, 1, 0, 1), 5},
+        {"exponential with K2 = 0", Characteristic(2, 1, 2, 0), 5},
+        {"exponential at its asymptote", Characteristic(2, 1, 1, 1), 1},
+        {"exponential beyond its asymptote", Characteristic(2, 0, 1, 1), -1},
+        {"logarithmic with K1 = 0", Characteristic(3, 1, 0, 1), 5},
+        {"logarithmic with K2 = 0", Characteristic(3, 1, 1, 0), 5},
+        {"logarithmic that overflows", Characteristic(3, 0, 1, 1), 1000},
+        {"unknown code 4", Characteristic(4, 1, 2, 3), 1},
+        {"unknown code 255", Characteristic(255, 1, 2, 3), 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(std::isnan(ApplyInverseSensorCharacteristic(c.y, c.c))) << c.what;
+}
