@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "Exceptions.h"
-#include "ModemConnections.h"
+#include "TConnectionPanel.h"
 #include "PortListNames.h"
 #include "Prompt.h"
 #include "SerialPort.h"
@@ -10,7 +10,7 @@
 #include "ZEMT_Access.h"
 #include "ZEMT_Errors.h"
 #include "ZEMT_TcpIpDialog.h"
-#include "ZEMT_ZigBeeAccess.h"
+#include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
 #include "tGRAFIK_Config.h"
 

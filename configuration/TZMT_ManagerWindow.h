@@ -11,7 +11,7 @@
 // Route: the program's one port record (GetComPort/SetComPort) is changed only here.
 
 #include "Localizer.h"
-#include "Modems.h"
+#include "TModemParameterPanel.h"
 #include "ZEMT_Communication.h"
 #include "ZEMT_Cycle.h"
 #include "ZEMT_GlobalDefinitions.h"

@@ -1,0 +1,237 @@
+#include "ZEMT_StartSamplingDialog.h"
+
+#include "ModalDriver.h"
+#include "ModuleLine.h"
+#include "Screenshot.h"
+#include "ScriptedPrompts.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+using Content = SimulatedModule::Content;
+
+namespace {
+
+TCycleInformation cycle(uint8_t valid, const char* name)
+{
+    TCycleInformation c;
+    c.Valid = valid;
+    c.Name = QString::fromLatin1(name);
+    c.CycleInterval = 3600;
+    c.NumberOfRepeatations = 1;
+    c.NumberOfSteps = 2;
+    return c;
+}
+
+QStringList itemsOf(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+class StartSamplingTest : public ::testing::Test {
+protected:
+    // The module has exactly as many slots as it has cycles.
+    void useCycles(const std::vector<TCycleInformation>& cycles)
+    {
+        line.module.configure([&](Content& c) {
+            c.Cycles = cycles;
+            c.ModuleID.CycleCountLimit = uint8_t(cycles.size());
+        });
+    }
+    std::vector<Bytes> requestsOfType(uint8_t type) const
+    {
+        std::vector<Bytes> found;
+        for (const Bytes& r : line.module.requests())
+            if (!r.empty() && r[0] == type)
+                found.push_back(r);
+        return found;
+    }
+
+    ModuleLine line{150ms};
+    ScriptedPrompts prompts;
+    TStartSamplingDialog dialog;
+};
+
+} // namespace
+
+TEST(CycleNames, ValidSlotsInSlotOrderAndTheSlotANameStarts)
+{
+    TZEMT_CycleInformationList list;
+    list.List[0] = cycle(1, "Radon");
+    list.List[1] = cycle(0, "Spare");
+    list.List[2] = cycle(2, "Odd"); // only 1 counts as valid
+    list.List[4] = cycle(1, "Thoron"); // after a slot the module skipped
+    list.List[5] = cycle(0, "Radon");
+    list.List[6] = cycle(1, "Thoron");
+    list.NumberOfItems = 6;
+    EXPECT_EQ(ValidCycleNames(list), (QStringList{"Radon", "Thoron", "Thoron"}));
+
+    struct Case {
+        const char* name;
+        QString chosen;
+        std::optional<uint8_t> slot;
+    };
+    const Case cases[] = {
+        {"first valid", QStringLiteral("Radon"), 0},
+        {"same name twice: the lower slot", QStringLiteral("Thoron"), 4},
+        {"an invalid slot by its typed name", QStringLiteral("Spare"), 1},
+        {"valid only when exactly 1, still reachable by name", QStringLiteral("Odd"), 2},
+        {"case matters", QStringLiteral("radon"), std::nullopt},
+        {"a name with a trailing blank is another name", QStringLiteral("Radon "), std::nullopt},
+        {"an empty name never reaches an empty slot", QString(), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CycleSlotForName(list, c.chosen), c.slot) << c.name;
+}
+
+TEST_F(StartSamplingTest, ThePayloadSentForEachChoice)
+{
+    enum class Act { Keep, Pick, Type, Cancel };
+    struct Case {
+        const char* name;
+        std::vector<TCycleInformation> cycles;
+        std::map<uint8_t, uint8_t> refusals;
+        QStringList offered;
+        Act act;
+        int pick;
+        QString typed;
+        uint8_t error;
+        std::vector<Bytes> starts; // requests of type 21, byte for byte
+        QString startedName;       // "previous" when left unchanged
+        std::optional<uint8_t> startedOnModule;
+    };
+    const std::vector<TCycleInformation> three = {cycle(1, "Radon 1h"), cycle(0, "Spare"), cycle(1, "Thoron")};
+    const Case cases[] = {
+        {"the first entry is preselected", three, {}, {"Radon 1h", "Thoron"}, Act::Keep, 0, {}, 0, {{21, 0}}, "Radon 1h", 0},
+        {"the second entry starts slot 2", three, {}, {"Radon 1h", "Thoron"}, Act::Pick, 1, {}, 0, {{21, 2}}, "Thoron", 2},
+        {"two valid cycles of one name: the lower slot", {cycle(0, "Spare"), cycle(1, "Dup"), cycle(1, "Dup")}, {},
+         {"Dup", "Dup"}, Act::Pick, 1, {}, 0, {{21, 1}}, "Dup", 1},
+        {"an invalid slot carrying a listed name is passed over", {cycle(0, "Radon"), cycle(1, "Radon")}, {}, {"Radon"},
+         Act::Keep, 0, {}, 0, {{21, 1}}, "Radon", 1},
+        {"a typed name of an invalid cycle", three, {}, {"Radon 1h", "Thoron"}, Act::Type, 0, "Spare", 0, {{21, 1}}, "Spare", 1},
+        {"a typed name that matches nothing sends nothing", three, {}, {"Radon 1h", "Thoron"}, Act::Type, 0, "Nothing", 0,
+         {}, "previous", std::nullopt},
+        {"Cancel sends nothing and gives 15", three, {}, {"Radon 1h", "Thoron"}, Act::Cancel, 0, {}, 15, {}, "previous",
+         std::nullopt},
+        {"no valid cycle: OK sends nothing", {cycle(0, ""), cycle(0, "Spare")}, {}, {}, Act::Keep, 0, {}, 0, {}, "previous",
+         std::nullopt},
+        {"refused, no such cycle: 16", three, {{21, 6}}, {"Radon 1h", "Thoron"}, Act::Pick, 1, {}, 16, {{21, 2}}, "previous",
+         std::nullopt},
+        {"refused, busy: 20", three, {{21, 1}}, {"Radon 1h", "Thoron"}, Act::Keep, 0, {}, 20, {{21, 0}}, "previous",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        useCycles(c.cycles);
+        line.module.configure([&](Content& m) {
+            m.Refusals = c.refusals;
+            m.StartedCycle.reset();
+        });
+        line.module.clearRequests();
+
+        QStringList offered;
+        ModalDriver driver;
+        driver.then([&](QWidget* window) {
+            auto* d = qobject_cast<TStartSamplingDialog*>(window);
+            EXPECT_NE(d, nullptr) << c.name;
+            if (!d)
+                return;
+            offered = itemsOf(d->CycleSelectionComboBox);
+            switch (c.act) {
+            case Act::Keep: break;
+            case Act::Pick: d->CycleSelectionComboBox->setCurrentIndex(c.pick); break;
+            case Act::Type:
+                d->CycleSelectionComboBox->lineEdit()->clear();
+                QTest::keyClicks(d->CycleSelectionComboBox->lineEdit(), c.typed);
+                break;
+            case Act::Cancel: QTest::mouseClick(d->CancelButton, Qt::LeftButton); return;
+            }
+            QTest::mouseClick(d->OKButton, Qt::LeftButton);
+        });
+        QString name = QStringLiteral("previous");
+        uint8_t error = 0xFF;
+        dialog.StartSampling(line.port, name, error);
+
+        EXPECT_TRUE(driver.unexpected.isEmpty()) << c.name;
+        EXPECT_EQ(driver.pending(), 0) << c.name << ": the dialog was shown";
+        EXPECT_EQ(offered, c.offered) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_EQ(requestsOfType(21), c.starts) << c.name;
+        EXPECT_EQ(name, c.startedName) << c.name;
+        EXPECT_EQ(line.module.content().StartedCycle, c.startedOnModule) << c.name;
+        EXPECT_TRUE(prompts.recorded.isEmpty()) << c.name << ": the caller shows the result";
+    }
+}
+
+TEST_F(StartSamplingTest, AFailedReadOfTheCycleListIsReturnedWithoutShowingTheDialog)
+{
+    useCycles({cycle(1, "Radon 1h")});
+    line.module.setFault(ModuleFault::Silence);
+    ModalDriver driver;
+    QString name = QStringLiteral("previous");
+    uint8_t error = 0;
+    dialog.StartSampling(line.port, name, error);
+    EXPECT_EQ(error, 3);
+    EXPECT_TRUE(driver.handled.isEmpty());
+    EXPECT_TRUE(driver.unexpected.isEmpty());
+    EXPECT_EQ(name, QStringLiteral("previous"));
+    EXPECT_TRUE(requestsOfType(21).empty());
+}
+
+TEST_F(StartSamplingTest, TheStartWaitsLongerForItsReplyThanTheRoute)
+{
+    useCycles({cycle(1, "Radon 1h")});
+    line.module.setLateDelay(600ms);
+    ModalDriver driver;
+    driver.then([&](QWidget* window) {
+        // Only the reply to the start comes late: four times the route's own time-out.
+        line.module.setFault(ModuleFault::LateReply, 1);
+        static_cast<TStartSamplingDialog*>(window)->OKButton->click();
+    });
+    QString name;
+    uint8_t error = 0xFF;
+    dialog.StartSampling(line.port, name, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(name, QStringLiteral("Radon 1h"));
+    EXPECT_EQ(line.module.content().StartedCycle, std::optional<uint8_t>(0));
+    // The dialog's copy of the port has its own time-out back.
+    EXPECT_EQ(dialog.ComPort.ReadTotalTimeOut, 150);
+
+    // The same late reply with the route's time-out is missed.
+    line.module.setFault(ModuleFault::LateReply, 1);
+    uint8_t direct = 0xFF;
+    CmdStartSampling(line.port, 0, direct);
+    EXPECT_EQ(direct, 3);
+}
+
+TEST_F(StartSamplingTest, Looks)
+{
+    useCycles({cycle(1, "Radon 1h"), cycle(1, "Thoron 10 min"), cycle(1, "Gamma 24h")});
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Start sampling"));
+    EXPECT_EQ(dialog.SelectCycleLabel->text(), QStringLiteral("Select cycle to start"));
+    EXPECT_EQ(dialog.OKButton->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog.CancelButton->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(255, 255, 102));
+
+    ModalDriver driver;
+    QString screenshot;
+    driver.then([&](QWidget* window) {
+        screenshot = SaveScreenshot(window, QStringLiteral("StartSamplingDialog"));
+        static_cast<TStartSamplingDialog*>(window)->CancelButton->click();
+    });
+    QString name;
+    uint8_t error = 0;
+    dialog.StartSampling(line.port, name, error);
+    EXPECT_EQ(error, StartSamplingCancelled);
+    EXPECT_FALSE(screenshot.isEmpty());
+}
