@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "ModemConnections.h"
+#include "ModuleSettingsUnit.h"
 #include "Modems.h"
 #include "StartupCleanup.h"
 #include "TDataAccessForm.h"
@@ -33,9 +34,10 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     // The modem parameter dialog is made just before the connection panel, which edits through it.
     ModemParameterPanel = std::make_unique<TModemParameterPanel>();
     ConnectionPanel = std::make_unique<TConnectionPanel>(nullptr, ModemParameterPanel.get());
-    // Here the module settings dialog of the visualisation program is created (and never shown by this
-    // program) once it exists, followed by the spectrometer, transmitter, regulator, time chart, time
-    // stamp and comparator dialogs.
+    // The module settings dialog of the visualisation program: created, never shown by this program.
+    ModuleSettingsDialog = std::make_unique<TModuleSettingsDialog>();
+    // The spectrometer, transmitter, regulator, time chart, time stamp and comparator dialogs join here
+    // once they exist.
     TcpIpDialogForm = std::make_unique<TTcpIpDialogForm>();
     // The peak list editor joins here once it exists.
     TL = std::make_unique<TTL>();
@@ -51,6 +53,7 @@ TConfigurationProgram::~TConfigurationProgram()
 {
     TL.reset();
     TcpIpDialogForm.reset();
+    ModuleSettingsDialog.reset();
     ConnectionPanel.reset();
     ModemParameterPanel.reset();
     ZigBeeControlPanel.reset();

@@ -11,6 +11,7 @@
 class TConnectionPanel;
 class TDMStyleConfig;
 class TModemParameterPanel;
+class TModuleSettingsDialog;
 class TTL;
 class TTcpIpDialogForm;
 class TZigBeeControlPanel;
@@ -39,6 +40,7 @@ public:
     std::unique_ptr<TZigBeeControlPanel> ZigBeeControlPanel;
     std::unique_ptr<TModemParameterPanel> ModemParameterPanel;
     std::unique_ptr<TConnectionPanel> ConnectionPanel;
+    std::unique_ptr<TModuleSettingsDialog> ModuleSettingsDialog;
     std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
     std::unique_ptr<TTL> TL;
 };

@@ -1,6 +1,7 @@
 #include "tSETUPS_V3.h"
 
 #include "ModemConnections.h"
+#include "ModuleSettingsUnit.h"
 #include "Modems.h"
 #include "TestEnvironment.h"
 #include "ZEMT_TcpIpDialog.h"
@@ -50,6 +51,9 @@ TEST(ConfigurationProgram, CreatesItsFormsAndHandsTheRouteDialogsToTheWindow)
         EXPECT_EQ(program.ManagerWindow->ModemConnectionPanel, program.ConnectionPanel.get());
         EXPECT_FALSE(program.ManagerWindow->isVisible());
         EXPECT_FALSE(program.TcpIpDialogForm->isVisible());
+        // Built in from the visualisation program and never shown here.
+        ASSERT_NE(program.ModuleSettingsDialog, nullptr);
+        EXPECT_FALSE(program.ModuleSettingsDialog->isVisible());
     }
     EXPECT_EQ(DMStyleConfig, nullptr);
 }
