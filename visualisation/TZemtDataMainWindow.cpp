@@ -43,7 +43,7 @@ QColor background() { return QColor(TZemtDataMainWindow::BackgroundRed, TZemtDat
 QFont formFont()
 {
     QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
+    font.setPixelSize(10);
     return font;
 }
 
