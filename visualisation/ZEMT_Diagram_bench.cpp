@@ -1,7 +1,10 @@
 // A repaint of the diagram with one visible track of a million values (a value every 10 s for 116 days)
-// into a 1600 x 900 picture: what the user waits for while dragging the period.
+// into a 1600 x 900 picture: what the user waits for while dragging the period. And the diagram window
+// with a data file's worth of tracks: showing it, and changing its period.
 #include "ZEMT_Diagram.h"
 
+#include "TDiagramForm.h"
+#include "TestEnvironment.h"
 #include "TrackListBuilder.h"
 
 #include <QApplication>
@@ -10,6 +13,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -91,6 +95,78 @@ void BM_OneLineCallPerValue(benchmark::State& s)
     }
 }
 
+// The diagram window over 100 000 values in 10 tracks (10 000 each, a value a minute for a week),
+// auto-scaled and on alternate sides as the data file reader leaves them, in a 1600 x 900 window with
+// its settings cache in a folder of its own.
+struct Window {
+    static constexpr int TrackCount = 10;
+    static constexpr int ValuesPerTrack = 10000;
+    static constexpr double Minute = 1.0 / 1440;
+
+    Window()
+    {
+        cache.SetConfigPath(env.path(QStringLiteral("conf")));
+        config.ZEMT_ModuleID.DeviceType = 2;
+        config.ZEMT_ModuleID.DeviceNumber = 4711;
+        const int32_t colors[] = {0xFF0000, 0x0000FF, 0x008000, 0x800080, 0x008080,
+                                  0x000080, 0x808000, 0x800000, 0x00FF00, 0x808080};
+        for (int t = 0; t < TrackCount; ++t) {
+            PTrack track = tracks.addTrack(QStringLiteral("Track %1").arg(t), QStringLiteral("u"), colors[t],
+                                           uint8_t(t % 2));
+            track->Style.AutoScale = true;
+            uint32_t seed = uint32_t(t + 1);
+            double mean = 100 * (t + 1);
+            for (int i = 0; i < ValuesPerTrack; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                mean = std::max(0.0, mean + double(int((seed >> 16) % 201) - 100) / 20);
+                tracks.addValue(track, Start + i * Minute, mean, 5, mean * 0.9, mean * 1.1);
+            }
+        }
+        TDiagramLinks links;
+        links.StyleConfig = &cache;
+        form = std::make_unique<TDiagramForm>(nullptr, links);
+        form->resize(1600, 900);
+        form->show();
+        QApplication::processEvents();
+    }
+    void showAndPaint()
+    {
+        form->ShowGraphic(&config, tracks.root());
+        form->DiagramPaintBox->repaint();
+    }
+
+    TestEnvironment env;
+    TDMStyleConfig cache;
+    TrackListBuilder tracks;
+    TZEMT_Configuration config;
+    std::unique_ptr<TDiagramForm> form;
+};
+
+void BM_WindowShowGraphicAndFirstPaint(benchmark::State& s)
+{
+    Window w;
+    const int before = w.form->DiagramPaintBox->PaintCount();
+    for (auto _ : s)
+        w.showAndPaint();
+    s.counters["paints"] = double(w.form->DiagramPaintBox->PaintCount() - before) / double(s.iterations());
+}
+
+// The user picks another start: the pickers are read, the tracks scaled to the period, the diagram
+// painted. The start moves between the first day and the fourth.
+void BM_WindowPeriodChange(benchmark::State& s)
+{
+    Window w;
+    w.showAndPaint();
+    const int before = w.form->DiagramPaintBox->PaintCount();
+    bool late = false;
+    for (auto _ : s) {
+        late = !late;
+        w.form->SetSelectedStartTime(Start + (late ? 3 : 0) + 0.5);
+        w.form->DiagramPaintBox->repaint();
+    }
+    s.counters["paints"] = double(w.form->DiagramPaintBox->PaintCount() - before) / double(s.iterations());
+}
+
 } // namespace
 
 // Arguments: line style, smoothing range, percent of the data shown.
@@ -106,6 +182,8 @@ BENCHMARK(BM_Repaint)
     ->UseRealTime();
 BENCHMARK(BM_AutoScaleAndRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneLineCallPerValue)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowShowGraphicAndFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowPeriodChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
