@@ -8,6 +8,7 @@
 #include "ModuleSettingsUnit.h"
 #include "Prompt.h"
 #include "SpeedButtonGlyphs.h"
+#include "TDiagramForm.h"
 #include "USerialFunctions.h"
 #include "ZEMT_Access.h"
 #include "ZEMT_DataManagement.h"
@@ -626,8 +627,18 @@ void TZemtDataMainWindow::LoadDataFileByName(const QString& FileName, PComponent
         return;
     TZEMT_Configuration configuration{};
     qCDebug(lcMainWindow).noquote() << QStringLiteral("Loading: ") + FileName;
+    // The reader releases the list shown now before it reads: the diagram must let go of it first.
+    if (DiagramForm)
+        DiagramForm->ForgetTrackList();
     LoadDataFile(QString(), FileName, Reference, configuration, TrackList);
     if (!TrackList)
         return;
     ModuleConfiguration = configuration;
+    if (DiagramForm) {
+        DiagramForm->setWindowTitle(ModuleConfiguration.ZEMT_ModuleInfo.ModuleName + QStringLiteral(", ")
+                                    + ModuleConfiguration.ZEMT_ModuleInfo.ConfigurationName + QStringLiteral(" (")
+                                    + FileName + QStringLiteral(")"));
+        DiagramForm->ShowGraphic(&ModuleConfiguration, TrackList);
+        DiagramForm->repaint();
+    }
 }

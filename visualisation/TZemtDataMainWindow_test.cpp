@@ -19,6 +19,7 @@
 #include "SimulatedModule.h"
 #include "SimulatedZigBeeCoordinator.h"
 #include "TDataAccessForm.h"
+#include "TDiagramForm.h"
 #include "TLibraryForm.h"
 #include "TTrackStyleDialog.h"
 #include "TcpClient.h"
@@ -271,7 +272,8 @@ TEST(MainWindowStart, FormsCaptionPortRecordAndButtons)
     const QList<QWidget*> forms = {p.RecentResultsWindow.get(), p.StartSamplingDialog.get(), p.TrackStyleDialog.get(),
                                    p.ZigBeeControlPanel.get(),  p.ModemParameterPanel.get(), p.ConnectionPanel.get(),
                                    p.ModuleSettingsDialog.get(), p.DnsAccessForm.get(),     p.TcpIpDialogForm.get(),
-                                   p.LibraryForm.get(),          p.FormApiKeySetup.get(),   p.GoogleMapsForm.get()};
+                                   p.LibraryForm.get(),          p.FormApiKeySetup.get(),   p.GoogleMapsForm.get(),
+                                   p.DiagramForm.get()};
     for (QWidget* form : forms) {
         ASSERT_NE(form, nullptr);
         EXPECT_FALSE(form->isVisible()) << form->objectName().toStdString();
@@ -285,6 +287,7 @@ TEST(MainWindowStart, FormsCaptionPortRecordAndButtons)
     EXPECT_EQ(h.window->StartSamplingDialog, p.StartSamplingDialog.get());
     EXPECT_EQ(h.window->ModuleSettingsDialog, p.ModuleSettingsDialog.get());
     EXPECT_EQ(h.window->RecentResultsWindow, p.RecentResultsWindow.get());
+    EXPECT_EQ(h.window->DiagramForm, p.DiagramForm.get());
 
     EXPECT_EQ(h.window->windowTitle(), QStringLiteral("tGrafik v3.12.10"));
     EXPECT_EQ(h.window->ProgramDirectory, QDir::currentPath());
@@ -433,6 +436,15 @@ TEST(MainWindowStart, DataFilesNamedOnTheCommandLine)
         h.window->show();
         EXPECT_EQ(h.window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, c.shown) << c.name;
         EXPECT_EQ(h.window->TrackList != nullptr, !c.shown.isEmpty()) << c.name;
+        // The diagram shows the file under the module's name.
+        TDiagramForm* diagram = h.program->DiagramForm.get();
+        EXPECT_EQ(diagram->isVisible(), !c.shown.isEmpty()) << c.name;
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(diagram->State.TrackListRoot, h.window->TrackList) << c.name;
+            EXPECT_EQ(diagram->windowTitle(), c.shown + QStringLiteral(", Cellar (") + (c.shown == QLatin1String("First") ? a : b)
+                                                  + QStringLiteral(")"))
+                << c.name;
+        }
         EXPECT_TRUE(h.prompts.recorded.isEmpty()) << c.name;
         // Opening files does not make a read-out to save.
         EXPECT_FALSE(h.window->TempDataFileValid) << c.name;
@@ -1178,4 +1190,27 @@ TEST(MainWindowCommands, ASecondConnectDoesNotStartWhileTheFirstRuns)
     EXPECT_EQ(h.prompts.messageTexts(), QStringList{NoResponseText});
     EXPECT_EQ(GetComPort().Bridge, 0);
     EXPECT_TRUE(portIsFree(5));
+}
+
+// ---- data files
+
+// The reader releases the shown list before it reads: a file that then delivers no tracks leaves the
+// diagram without a list, and the window keeps the module of the last file that had tracks.
+TEST(MainWindowDataFiles, AFileWithoutTracksLeavesNothingOfTheReleasedList)
+{
+    Harness h;
+    writeDataFile(h.env.path(QStringLiteral("a.tgb")), QStringLiteral("First"));
+    writeFile(h.env.path(QStringLiteral("empty.tgb")), QByteArray(128, '\0'));
+    h.start();
+    h.window->LoadDataFileByName(h.env.path(QStringLiteral("a.tgb")));
+    ASSERT_NE(h.window->TrackList, nullptr);
+    TDiagramForm* diagram = h.program->DiagramForm.get();
+    EXPECT_EQ(diagram->State.TrackListRoot, h.window->TrackList);
+
+    h.window->LoadDataFileByName(h.env.path(QStringLiteral("empty.tgb")));
+    EXPECT_EQ(h.window->TrackList, nullptr);
+    EXPECT_EQ(diagram->State.TrackListRoot, nullptr);
+    EXPECT_EQ(h.window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("First"));
+    diagram->repaint(); // paints without the released list
+    EXPECT_TRUE(h.prompts.recorded.isEmpty());
 }

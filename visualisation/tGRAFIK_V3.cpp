@@ -9,6 +9,7 @@
 #include "Modems.h"
 #include "ModuleSettingsUnit.h"
 #include "StartupCleanup.h"
+#include "TDiagramForm.h"
 #include "TDataAccessForm.h"
 #include "TLibraryForm.h"
 #include "TTrackStyleDialog.h"
@@ -53,12 +54,21 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     const QString configFolder = AppConfig ? AppConfig->ConfigDirectory() : Start.ConfigDirectory;
 
     MainWindow = std::make_unique<TZemtDataMainWindow>(TMainWindowStart{Start.Parameters, configFolder});
-    // The text export dialog and the basic data view join here once they exist, then the diagram window.
-    // The recent readings window places its readings on the map window, which is made last; it is
-    // handed over below.
-    RecentResultsWindow = std::make_unique<TRecentResultsWindow>(nullptr);
-    StartSamplingDialog = std::make_unique<TStartSamplingDialog>();
+    // The text export dialog and the basic data view join here once they exist.
+    // The diagram window and the recent readings window are given the track style dialog, the map key
+    // setup and the map window when they are made, so these three come before them.
     TrackStyleDialog = std::make_unique<TTrackStyleDialog>();
+    FormApiKeySetup = std::make_unique<TFormApiKeySetup>();
+    GoogleMapsForm = Start.MapControl ? std::make_unique<TGoogleMapsForm>(Start.MapControl())
+                                      : std::make_unique<TGoogleMapsForm>();
+    TDiagramLinks links;
+    links.StyleConfig = StyleConfig.get();
+    links.TrackStyleDialog = TrackStyleDialog.get();
+    links.GoogleMapsForm = GoogleMapsForm.get();
+    links.FormApiKeySetup = FormApiKeySetup.get();
+    DiagramForm = std::make_unique<TDiagramForm>(nullptr, links);
+    RecentResultsWindow = std::make_unique<TRecentResultsWindow>(GoogleMapsForm.get());
+    StartSamplingDialog = std::make_unique<TStartSamplingDialog>();
     // The period dialog of the read-out joins here once it exists.
     ZigBeeControlPanel = std::make_unique<TZigBeeControlPanel>();
     // The modem parameter dialog is made just before the connection panel, which edits through it.
@@ -73,14 +83,11 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     // The calibration tool joins here once it exists.
     LibraryForm = std::make_unique<TLibraryForm>();
     // The gamma calibration and efficiency calibration windows join here once they exist.
-    FormApiKeySetup = std::make_unique<TFormApiKeySetup>();
     GlobalDefinitions = std::make_unique<TForm_ZEMT_GlobalDefinitions>();
     TL = std::make_unique<TTL>();
     // The diagram's print form joins here once it exists.
-    GoogleMapsForm = Start.MapControl ? std::make_unique<TGoogleMapsForm>(Start.MapControl())
-                                      : std::make_unique<TGoogleMapsForm>();
 
-    RecentResultsWindow->GoogleMapsForm = GoogleMapsForm.get();
+    MainWindow->DiagramForm = DiagramForm.get();
     MainWindow->TcpIpDialog = TcpIpDialogForm.get();
     MainWindow->ZigBeePanel = ZigBeeControlPanel.get();
     MainWindow->ModemConnectionPanel = ConnectionPanel.get();
@@ -93,16 +100,13 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
 TVisualisationProgram::~TVisualisationProgram()
 {
     if (MainWindow) {
+        MainWindow->DiagramForm = nullptr;
         MainWindow->RecentResultsWindow = nullptr;
         MainWindow->StartSamplingDialog = nullptr;
         MainWindow->ModuleSettingsDialog = nullptr;
     }
-    if (RecentResultsWindow)
-        RecentResultsWindow->GoogleMapsForm = nullptr;
-    GoogleMapsForm.reset();
     TL.reset();
     GlobalDefinitions.reset();
-    FormApiKeySetup.reset();
     LibraryForm.reset();
     TcpIpDialogForm.reset();
     DnsAccessForm.reset();
@@ -110,9 +114,12 @@ TVisualisationProgram::~TVisualisationProgram()
     ConnectionPanel.reset();
     ModemParameterPanel.reset();
     ZigBeeControlPanel.reset();
-    TrackStyleDialog.reset();
     StartSamplingDialog.reset();
     RecentResultsWindow.reset();
+    DiagramForm.reset();
+    GoogleMapsForm.reset();
+    FormApiKeySetup.reset();
+    TrackStyleDialog.reset();
     MainWindow.reset();
     if (DMStyleConfig == StyleConfig.get())
         DMStyleConfig = nullptr;

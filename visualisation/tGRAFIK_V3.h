@@ -12,6 +12,7 @@
 class MapView;
 class TConnectionPanel;
 class TDMStyleConfig;
+class TDiagramForm;
 class TDnsAccessForm;
 class TFormApiKeySetup;
 class TForm_ZEMT_GlobalDefinitions;
@@ -49,9 +50,12 @@ public:
     // In the order of creation; destroyed in reverse, the settings data module last.
     std::unique_ptr<TDMStyleConfig> StyleConfig;
     std::unique_ptr<TZemtDataMainWindow> MainWindow;
+    std::unique_ptr<TTrackStyleDialog> TrackStyleDialog;
+    std::unique_ptr<TFormApiKeySetup> FormApiKeySetup;
+    std::unique_ptr<TGoogleMapsForm> GoogleMapsForm;
+    std::unique_ptr<TDiagramForm> DiagramForm;
     std::unique_ptr<TRecentResultsWindow> RecentResultsWindow;
     std::unique_ptr<TStartSamplingDialog> StartSamplingDialog;
-    std::unique_ptr<TTrackStyleDialog> TrackStyleDialog;
     std::unique_ptr<TZigBeeControlPanel> ZigBeeControlPanel;
     std::unique_ptr<TModemParameterPanel> ModemParameterPanel;
     std::unique_ptr<TConnectionPanel> ConnectionPanel;
@@ -59,10 +63,8 @@ public:
     std::unique_ptr<TDnsAccessForm> DnsAccessForm;
     std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
     std::unique_ptr<TLibraryForm> LibraryForm;
-    std::unique_ptr<TFormApiKeySetup> FormApiKeySetup;
     std::unique_ptr<TForm_ZEMT_GlobalDefinitions> GlobalDefinitions;
     std::unique_ptr<TTL> TL;
-    std::unique_ptr<TGoogleMapsForm> GoogleMapsForm;
 };
 
 // Runs the program until its main window closes; the process's exit code.
