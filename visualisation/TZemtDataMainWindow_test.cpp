@@ -41,6 +41,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -1214,3 +1215,32 @@ TEST(MainWindowDataFiles, AFileWithoutTracksLeavesNothingOfTheReleasedList)
     diagram->repaint(); // paints without the released list
     EXPECT_TRUE(h.prompts.recorded.isEmpty());
 }
+
+#ifdef ZEMT_SAMPLE_DATAFILE_PROGRAM
+// The sample data file the start script opens: made by the test support's tool, it shows two tracks of
+// three days in the diagram.
+TEST(MainWindowDataFiles, TheSampleDataFileOfTheStartScript)
+{
+    Harness h;
+    const QString sample = h.env.path(QStringLiteral("sample.tgb"));
+    QProcess tool;
+    tool.start(QStringLiteral(ZEMT_SAMPLE_DATAFILE_PROGRAM), {sample});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0);
+    h.start({QStringLiteral("--load"), sample});
+    h.window->show();
+    ASSERT_NE(h.window->TrackList, nullptr);
+    int tracks = 0, values = 0;
+    for (PTrack t = h.window->TrackList; t; t = t->NextTrackPtr) {
+        ++tracks;
+        for (PTrackValue v = t->FirstValuePtr; v; v = v->NextValue)
+            ++values;
+    }
+    EXPECT_EQ(tracks, 2);
+    EXPECT_EQ(values, 2 * 3 * 48);
+    TDiagramForm* diagram = h.program->DiagramForm.get();
+    EXPECT_TRUE(diagram->isVisible());
+    EXPECT_EQ(diagram->windowTitle(), QStringLiteral("Radon monitor, Basement (") + sample + QStringLiteral(")"));
+    SaveScreenshot(diagram, QStringLiteral("tGRAFIK_V3_sample"));
+}
+#endif
