@@ -310,6 +310,37 @@ TEST(MainWindowStart, FormsCaptionPortRecordAndButtons)
     EXPECT_TRUE(h.prompts.recorded.isEmpty());
 }
 
+// The waits of the port record: 800 ms before the first connect, 20 s from the first close on (every
+// connect closes first).
+TEST(MainWindowStart, TheReadTimeOutsOfThePortRecord)
+{
+    Harness h;
+    h.start();
+    TZemtDataMainWindow window({});
+    EXPECT_EQ(window.InitialReadTimeOut, 800);
+    EXPECT_EQ(window.ClosedReadTimeOut, 20000);
+    TComPort port;
+    port.Protocol = 1;
+    port.BusAddress = 9;
+    port.BaudRate = 115200;
+    port.Bridge = 3;
+    window.InitComPortRecord(port);
+    EXPECT_EQ(port.Handle, InvalidPortHandle);
+    EXPECT_EQ(port.ReadTotalTimeOut, 800);
+    EXPECT_EQ(port.Bridge, 0);
+    EXPECT_EQ(port.BaudRate, 9600);
+    EXPECT_EQ(port.Protocol, 1); // left as it was
+    EXPECT_EQ(port.BusAddress, 9);
+    port.BaudRate = 115200;
+    port.Bridge = 1;
+    window.CloseInstrumentConnection(port);
+    EXPECT_EQ(port.Handle, InvalidPortHandle);
+    EXPECT_EQ(port.ReadTotalTimeOut, 20000);
+    EXPECT_EQ(port.Bridge, 0);
+    EXPECT_EQ(port.BaudRate, 115200); // left as it was
+    EXPECT_EQ(window.DeviceMemo->toPlainText(), QStringLiteral("No connection"));
+}
+
 TEST(MainWindowStart, TheFileDialogsStartInTheStoredFolderOrBesideTheConfiguration)
 {
     {
@@ -1011,8 +1042,9 @@ TEST(MainWindowCommands, StopClearAndResetWithTheirConfirmationsAndTexts)
             for (int i = at; i < c.h.prompts.recorded.size(); ++i)
                 shown << c.h.prompts.recorded[i].text;
             EXPECT_EQ(shown, k.message.isEmpty() ? QStringList() : QStringList{k.message}) << k.name << little;
-            const auto types = c.line->module.requestTypes();
-            EXPECT_EQ(types, k.sent ? std::vector<uint8_t>{k.sent} : std::vector<uint8_t>{}) << k.name << little;
+            // Each command is its message type alone.
+            EXPECT_EQ(c.line->module.requests(), k.sent ? std::vector<Bytes>{{k.sent}} : std::vector<Bytes>{})
+                << k.name << little;
         }
         const auto content = c.line->module.content();
         EXPECT_EQ(content.DataClears, 1);
