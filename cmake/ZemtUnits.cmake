@@ -2,14 +2,34 @@
 #   Foo.cpp / Foo.h        part of the folder's library
 #   Foo_test.cpp           a GoogleTest program "Foo_test", registered with CTest
 #   Foo_bench.cpp          a Google Benchmark program (built, never run by CTest)
-#   Foo_fuzz.cpp           a libFuzzer target; its seed corpus lives in fuzz_corpus/Foo/.
+#   Foo_fuzz.cpp           a libFuzzer target; its seed corpus lives in fuzz_corpus/Foo/. The headers of
+#                          tests/support/fuzz are at hand.
 #                          Without ZEMT_FUZZ it is linked with a replay driver and CTest replays the corpus.
 #   main.cpp               the folder's program (when PROGRAM is given)
+#
+# A folder whose library is free of Qt Widgets says WIDGET_FREE: its tests then run under a QCoreApplication
+# (a QGuiApplication when the folder also says PAINTS: it paints into images, with fonts) and link the
+# widget-free test support only, and zemt_check_widget_free (called once every folder is known) proves that
+# neither the library nor any of its test, benchmark or fuzz programs links Qt Widgets.
+# Other folders' tests get a QApplication on the offscreen platform and the widget test support
+# (ModalDriver, SaveScreenshot).
 
 set(ZEMT_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 function(zemt_folder)
-  cmake_parse_arguments(Z "" "LIBRARY;PROGRAM" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(Z "WIDGET_FREE;PAINTS" "LIBRARY;PROGRAM" "DEPS;TEST_DEPS" ${ARGN})
+  if(Z_WIDGET_FREE)
+    set(test_support zemt_testsupport)
+    if(Z_PAINTS)
+      set(test_main zemt_testmain_gui)
+    else()
+      set(test_main zemt_testmain_core)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ZEMT_WIDGET_FREE_TARGETS ${Z_LIBRARY})
+  else()
+    set(test_support zemt_testsupport_widgets)
+    set(test_main zemt_testmain)
+  endif()
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(lib_sources "")
@@ -50,8 +70,14 @@ function(zemt_folder)
     foreach(src ${tests})
       get_filename_component(name ${src} NAME_WE)
       add_executable(${name} ${src})
-      target_link_libraries(${name} PRIVATE ${Z_LIBRARY} ${Z_TEST_DEPS} zemt_testsupport zemt_testmain GTest::gtest GTest::gmock Qt6::Test)
+      target_link_libraries(${name} PRIVATE ${Z_LIBRARY} ${Z_TEST_DEPS} ${test_support} ${test_main} GTest::gtest GTest::gmock Qt6::Test)
+      # The folder of the test's sources, for files shipped beside them (__FILE__ may be relative).
+      target_compile_definitions(${name} PRIVATE ZEMT_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
       add_test(NAME ${name} COMMAND ${name})
+      if(Z_WIDGET_FREE)
+        set_property(GLOBAL APPEND PROPERTY ZEMT_WIDGET_FREE_TARGETS ${name})
+        set_property(GLOBAL APPEND PROPERTY ZEMT_WIDGET_FREE_PROGRAMS ${name})
+      endif()
       set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ZEMT_TEST_ENVIRONMENT}" TIMEOUT 300)
     endforeach()
   endif()
@@ -60,7 +86,10 @@ function(zemt_folder)
     foreach(src ${benches})
       get_filename_component(name ${src} NAME_WE)
       add_executable(${name} ${src})
-      target_link_libraries(${name} PRIVATE ${Z_LIBRARY} ${Z_TEST_DEPS} zemt_testsupport benchmark::benchmark)
+      target_link_libraries(${name} PRIVATE ${Z_LIBRARY} ${Z_TEST_DEPS} ${test_support} benchmark::benchmark)
+      if(Z_WIDGET_FREE)
+        set_property(GLOBAL APPEND PROPERTY ZEMT_WIDGET_FREE_TARGETS ${name})
+      endif()
     endforeach()
   endif()
 
@@ -71,7 +100,10 @@ function(zemt_folder)
     get_filename_component(name ${src} NAME_WE)
     string(REGEX REPLACE "_fuzz$" "" unit ${name})
     add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE ${Z_LIBRARY} ${Z_TEST_DEPS})
+    target_link_libraries(${name} PRIVATE ${Z_LIBRARY} ${Z_TEST_DEPS} zemt_fuzzsupport)
+    if(Z_WIDGET_FREE)
+      set_property(GLOBAL APPEND PROPERTY ZEMT_WIDGET_FREE_TARGETS ${name})
+    endif()
     if(ZEMT_FUZZ)
       target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
       target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -91,4 +123,65 @@ function(zemt_folder)
       set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ZEMT_TEST_ENVIRONMENT}" TIMEOUT 300)
     endif()
   endforeach()
+endfunction()
+
+# The targets that bring Qt Widgets with them. A widget-free target must reach none of them.
+set(ZEMT_WIDGET_TARGETS Qt6::Widgets Qt6::PrintSupport Qt6::OpenGLWidgets zemt_platform_widgets zemt_forms zemt_common
+    zemt_testsupport_widgets zemt_testmain)
+
+# Every target Target links, directly or through other targets' link interfaces, into ${Out}.
+function(zemt_link_closure target out)
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(type ${current} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link ${links})
+      # $<LINK_ONLY:x> still links x; other generator expressions name no target of ours or of Qt's.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(NOT link MATCHES "^\\$<" AND TARGET ${link})
+        list(APPEND queue ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The proof that the widget-free layers stay so: at configure time every WIDGET_FREE target's link closure
+# is searched for the widget targets, and the CTest test WidgetFreeLayers looks at what the built test
+# programs of those folders load.
+function(zemt_check_widget_free)
+  get_property(targets GLOBAL PROPERTY ZEMT_WIDGET_FREE_TARGETS)
+  foreach(target ${targets})
+    zemt_link_closure(${target} closure)
+    foreach(widget ${ZEMT_WIDGET_TARGETS})
+      if(widget IN_LIST closure)
+        message(FATAL_ERROR "${target} belongs to a widget-free folder but links ${widget}")
+      endif()
+    endforeach()
+  endforeach()
+  get_property(programs GLOBAL PROPERTY ZEMT_WIDGET_FREE_PROGRAMS)
+  if(ZEMT_TESTS AND programs)
+    set(files "")
+    foreach(program ${programs})
+      list(APPEND files $<TARGET_FILE:${program}>)
+    endforeach()
+    add_test(NAME WidgetFreeLayers
+             COMMAND ${CMAKE_COMMAND} -DREADELF=${CMAKE_READELF} -P ${PROJECT_SOURCE_DIR}/cmake/CheckWidgetFree.cmake ${files})
+  endif()
 endfunction()

@@ -3,7 +3,7 @@
 #include "Application.h"
 #include "Exceptions.h"
 #include "LanguageFile.h"
-#include "ModemConnections.h"
+#include "TConnectionPanel.h"
 #include "PortListNames.h"
 #include "Prompt.h"
 #include "SerialPort.h"
@@ -12,7 +12,7 @@
 #include "ZEMT_Access.h"
 #include "ZEMT_Errors.h"
 #include "ZEMT_TcpIpDialog.h"
-#include "ZEMT_ZigBeeAccess.h"
+#include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
 #include "tGRAFIK_Config.h"
 

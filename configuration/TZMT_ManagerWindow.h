@@ -12,7 +12,7 @@
 
 #include "InstrumentRoute.h"
 #include "Localizer.h"
-#include "Modems.h"
+#include "TModemParameterPanel.h"
 #include "ZEMT_Communication.h"
 #include "ZEMT_Cycle.h"
 #include "ZEMT_GlobalDefinitions.h"

@@ -2,7 +2,7 @@
 
 #include "Localizer.h"
 #include "ModalDriver.h"
-#include "ModemConnections.h"
+#include "TConnectionPanel.h"
 #include "ModuleRelay.h"
 #include "PtyPair.h"
 #include "Screenshot.h"
@@ -16,7 +16,7 @@
 #include "TestEnvironment.h"
 #include "ZEMT_Access.h"
 #include "ZEMT_TcpIpDialog.h"
-#include "ZEMT_ZigBeeAccess.h"
+#include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
 #include "tSETUPS_V3.h"
 

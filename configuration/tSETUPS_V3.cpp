@@ -1,14 +1,21 @@
 #include "tSETUPS_V3.h"
 
 #include "Application.h"
-#include "ModemConnections.h"
 #include "ModuleSettingsUnit.h"
-#include "Modems.h"
+#include "TConnectionPanel.h"
+#include "TModemParameterPanel.h"
 #include "StartupCleanup.h"
+#include "TAIN_ConfigurationWindow.h"
+#include "TCMP_ConfigurationWindow.h"
+#include "TCalibrationDialog.h"
+#include "TDIN_ConfigurationWindow.h"
+#include "TDOUT_ConfigurationWindow.h"
 #include "TDataAccessForm.h"
+#include "TTRMT_ConfigurationWindow.h"
+#include "TVREG_ConfigurationWindow.h"
 #include "ZEMT_Errors.h"
 #include "ZEMT_TcpIpDialog.h"
-#include "ZEMT_ZigBeeAccess.h"
+#include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
 #include "translations.h"
 
@@ -27,17 +34,22 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     ManagerWindow = std::make_unique<TZMT_ManagerWindow>(
         TManagerWindowStart{QFileInfo(Start.ProgramFile).absolutePath(), Start.Parameters});
     ErrorMessageForm();
-    // The analog input dialog and the two-point calibration dialog join here once they exist.
+    AIN_ConfigurationWindow = std::make_unique<TAIN_ConfigurationWindow>();
+    CalibrationDialog = std::make_unique<TCalibrationDialog>();
     DataAccessForm();
     ZigBeeControlPanel = std::make_unique<TZigBeeControlPanel>();
-    // The status input and switch output dialogs join here once they exist.
+    DIN_ConfigurationWindow = std::make_unique<TDIN_ConfigurationWindow>();
+    DOUT_ConfigurationWindow = std::make_unique<TDOUT_ConfigurationWindow>();
     // The modem parameter dialog is made just before the connection panel, which edits through it.
     ModemParameterPanel = std::make_unique<TModemParameterPanel>();
     ConnectionPanel = std::make_unique<TConnectionPanel>(nullptr, ModemParameterPanel.get());
     // The module settings dialog of the visualisation program: created, never shown by this program.
     ModuleSettingsDialog = std::make_unique<TModuleSettingsDialog>();
-    // The spectrometer, transmitter, regulator, time chart, time stamp and comparator dialogs join here
-    // once they exist.
+    // The spectrometer dialog joins here once it exists.
+    TRMT_ConfigurationWindow = std::make_unique<TTRMT_ConfigurationWindow>();
+    VREG_ConfigurationWindow = std::make_unique<TVREG_ConfigurationWindow>();
+    // The time chart and the time stamp dialog join here once they exist.
+    CMP_ConfigurationWindow = std::make_unique<TCMP_ConfigurationWindow>();
     TcpIpDialogForm = std::make_unique<TTcpIpDialogForm>();
     // The peak list editor joins here once it exists.
     TL = std::make_unique<TTL>();
@@ -53,10 +65,17 @@ TConfigurationProgram::~TConfigurationProgram()
 {
     TL.reset();
     TcpIpDialogForm.reset();
+    CMP_ConfigurationWindow.reset();
+    VREG_ConfigurationWindow.reset();
+    TRMT_ConfigurationWindow.reset();
     ModuleSettingsDialog.reset();
     ConnectionPanel.reset();
     ModemParameterPanel.reset();
+    DOUT_ConfigurationWindow.reset();
+    DIN_ConfigurationWindow.reset();
     ZigBeeControlPanel.reset();
+    CalibrationDialog.reset();
+    AIN_ConfigurationWindow.reset();
     ManagerWindow.reset();
     if (DMStyleConfig == StyleConfig.get())
         DMStyleConfig = nullptr;

@@ -8,11 +8,18 @@
 #include <QStringList>
 #include <memory>
 
+class TAIN_ConfigurationWindow;
+class TCMP_ConfigurationWindow;
+class TCalibrationDialog;
 class TConnectionPanel;
+class TDIN_ConfigurationWindow;
+class TDOUT_ConfigurationWindow;
 class TDMStyleConfig;
 class TModemParameterPanel;
 class TModuleSettingsDialog;
 class TTL;
+class TTRMT_ConfigurationWindow;
+class TVREG_ConfigurationWindow;
 class TTcpIpDialogForm;
 class TZigBeeControlPanel;
 
@@ -37,10 +44,17 @@ public:
     // In the order of creation; destroyed in reverse, the settings data module last.
     std::unique_ptr<TDMStyleConfig> StyleConfig;
     std::unique_ptr<TZMT_ManagerWindow> ManagerWindow;
+    std::unique_ptr<TAIN_ConfigurationWindow> AIN_ConfigurationWindow;
+    std::unique_ptr<TCalibrationDialog> CalibrationDialog;
     std::unique_ptr<TZigBeeControlPanel> ZigBeeControlPanel;
+    std::unique_ptr<TDIN_ConfigurationWindow> DIN_ConfigurationWindow;
+    std::unique_ptr<TDOUT_ConfigurationWindow> DOUT_ConfigurationWindow;
     std::unique_ptr<TModemParameterPanel> ModemParameterPanel;
     std::unique_ptr<TConnectionPanel> ConnectionPanel;
     std::unique_ptr<TModuleSettingsDialog> ModuleSettingsDialog;
+    std::unique_ptr<TTRMT_ConfigurationWindow> TRMT_ConfigurationWindow;
+    std::unique_ptr<TVREG_ConfigurationWindow> VREG_ConfigurationWindow;
+    std::unique_ptr<TCMP_ConfigurationWindow> CMP_ConfigurationWindow;
     std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
     std::unique_ptr<TTL> TL;
 };

@@ -1,11 +1,18 @@
 #include "tSETUPS_V3.h"
 
-#include "ModemConnections.h"
 #include "ModuleSettingsUnit.h"
-#include "Modems.h"
+#include "TConnectionPanel.h"
+#include "TModemParameterPanel.h"
+#include "TAIN_ConfigurationWindow.h"
+#include "TCMP_ConfigurationWindow.h"
+#include "TCalibrationDialog.h"
+#include "TDIN_ConfigurationWindow.h"
+#include "TDOUT_ConfigurationWindow.h"
+#include "TTRMT_ConfigurationWindow.h"
+#include "TVREG_ConfigurationWindow.h"
 #include "TestEnvironment.h"
 #include "ZEMT_TcpIpDialog.h"
-#include "ZEMT_ZigBeeAccess.h"
+#include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
 
 #include <QDir>
@@ -51,11 +58,29 @@ TEST(ConfigurationProgram, CreatesItsFormsAndHandsTheRouteDialogsToTheWindow)
         EXPECT_EQ(program.ManagerWindow->ModemConnectionPanel, program.ConnectionPanel.get());
         EXPECT_FALSE(program.ManagerWindow->isVisible());
         EXPECT_FALSE(program.TcpIpDialogForm->isVisible());
+        ASSERT_NE(program.AIN_ConfigurationWindow, nullptr);
+        EXPECT_FALSE(program.AIN_ConfigurationWindow->isVisible());
         // Built in from the visualisation program and never shown here.
         ASSERT_NE(program.ModuleSettingsDialog, nullptr);
         EXPECT_FALSE(program.ModuleSettingsDialog->isVisible());
     }
     EXPECT_EQ(DMStyleConfig, nullptr);
+}
+
+// The component dialogs and the two-point dialog exist from the start, hidden until an edit shows them.
+TEST(ConfigurationProgram, CreatesTheComponentDialogsHidden)
+{
+    TestEnvironment env;
+    QDir().mkpath(env.path(QStringLiteral("program")));
+    TConfigurationProgram program({env.path(QStringLiteral("program/tSETUPS_V3")), {}, env.path(QStringLiteral("conf0")),
+                                   QString()});
+    const QWidget* dialogs[] = {program.CalibrationDialog.get(),        program.DIN_ConfigurationWindow.get(),
+                                program.DOUT_ConfigurationWindow.get(), program.TRMT_ConfigurationWindow.get(),
+                                program.VREG_ConfigurationWindow.get(), program.CMP_ConfigurationWindow.get()};
+    for (const QWidget* dialog : dialogs) {
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->isVisible()) << dialog->objectName().toStdString();
+    }
 }
 
 // The program as built: with a start-up configuration in place it comes up without the setup wizard,

@@ -182,7 +182,7 @@ TEST_F(LocalizerTest, MissingFileOrFolderFails)
 
 TEST_F(LocalizerTest, ShippedCatalogHoldsEnglish)
 {
-    const QString path = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath("languages_tGtStQ.i18n");
+    const QString path = QDir(QStringLiteral(ZEMT_TEST_SOURCE_DIR)).filePath("languages_tGtStQ.i18n");
     Localizer l;
     ASSERT_TRUE(l.load(path)) << path.toStdString();
     EXPECT_EQ(l.cultures(), QStringList({"en-US"}));

@@ -1,85 +1,62 @@
 #include "Prompt.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QMessageBox>
+#include <QLoggingCategory>
 
 namespace {
 
-class WidgetPromptService : public PromptService {
+Q_LOGGING_CATEGORY(lcPrompt, "zemt.prompt")
+
+// Nobody to ask: what would have been asked goes to the trace, and every prompt reads as closed.
+class NoUserPromptService : public PromptService {
 public:
-    int messageBox(const QString& caption, const QString& text, PromptKind kind, int buttons) override
+    int messageBox(const QString& caption, const QString& text, PromptKind, int) override
     {
-        QMessageBox box;
-        box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
-        box.setText(text);
-        switch (kind) {
-        case PromptKind::Information: box.setIcon(QMessageBox::Information); break;
-        case PromptKind::Warning: box.setIcon(QMessageBox::Warning); break;
-        case PromptKind::Error: box.setIcon(QMessageBox::Critical); break;
-        case PromptKind::Confirmation: box.setIcon(QMessageBox::Question); break;
-        case PromptKind::Plain: break;
-        }
-        const std::pair<int, QMessageBox::StandardButton> map[] = {
-            {pbOk, QMessageBox::Ok},       {pbCancel, QMessageBox::Cancel}, {pbYes, QMessageBox::Yes},
-            {pbNo, QMessageBox::No},       {pbAbort, QMessageBox::Abort},   {pbRetry, QMessageBox::Retry},
-            {pbIgnore, QMessageBox::Ignore},
-        };
-        QMessageBox::StandardButtons std;
-        for (auto [ours, theirs] : map)
-            if (buttons & ours)
-                std |= theirs;
-        if (!std)
-            std = QMessageBox::Ok;
-        box.setStandardButtons(std);
-        if ((buttons & pbDefaultNo) && (std & QMessageBox::No))
-            box.setDefaultButton(QMessageBox::No);
-        int pressed = box.exec();
-        for (auto [ours, theirs] : map)
-            if (pressed == theirs)
-                return ours;
+        qCWarning(lcPrompt).noquote() << "message without a user:" << caption << text;
         return pbCancel;
     }
-
-    bool inputQuery(const QString& caption, const QString& prompt, QString& value) override
+    bool inputQuery(const QString& caption, const QString& prompt, QString&) override
     {
-        bool ok = false;
-        QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
-        if (ok)
-            value = text;
-        return ok;
+        qCWarning(lcPrompt).noquote() << "input query without a user:" << caption << prompt;
+        return false;
     }
-
-    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override
+    QString openFileName(const QString& caption, const QString&, const QString&) override
     {
-        return QFileDialog::getOpenFileName(nullptr, caption, folder, FilterToQt(filter));
+        qCWarning(lcPrompt).noquote() << "open dialog without a user:" << caption;
+        return {};
     }
-
-    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override
+    QString saveFileName(const QString& caption, const QString&, const QString&) override
     {
-        return QFileDialog::getSaveFileName(nullptr, caption, folder, FilterToQt(filter));
+        qCWarning(lcPrompt).noquote() << "save dialog without a user:" << caption;
+        return {};
     }
-
-    QString existingFolder(const QString& caption, const QString& folder) override
+    QString existingFolder(const QString& caption, const QString&) override
     {
-        return QFileDialog::getExistingDirectory(nullptr, caption, folder);
+        qCWarning(lcPrompt).noquote() << "folder dialog without a user:" << caption;
+        return {};
     }
 };
 
-WidgetPromptService& widgetService()
+NoUserPromptService& noUser()
 {
-    static WidgetPromptService service;
+    static NoUserPromptService service;
     return service;
 }
 
 PromptService* installed = nullptr;
+PromptService* standard = nullptr;
 
 } // namespace
 
-PromptService& Prompts() { return installed ? *installed : widgetService(); }
+PromptService& Prompts()
+{
+    if (installed)
+        return *installed;
+    return standard ? *standard : noUser();
+}
 
 void SetPromptService(PromptService* service) { installed = service; }
+
+void SetDefaultPromptService(PromptService* service) { standard = service; }
 
 void ShowMessage(const QString& text) { Prompts().messageBox(QString(), text, PromptKind::Plain, pbOk); }
 

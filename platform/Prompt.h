@@ -1,7 +1,8 @@
 #pragma once
 // The one door through which the programs ask the user something: message boxes, input queries and
-// file dialogs. The default implementation shows Qt widgets; tests install a scripted one that answers
-// from a queue and records every prompt.
+// file dialogs. The service that shows Qt widgets lives with the platform's windows
+// (platform/widgets) and becomes the default when the program's application object is created; tests
+// install a scripted one that answers from a queue and records every prompt.
 
 #include <QString>
 #include <QStringList>
@@ -37,10 +38,15 @@ public:
     virtual QString existingFolder(const QString& caption, const QString& folder) = 0;
 };
 
-// The service in force. Never null: when none is installed, the widget-based one is used.
+// The service in force. Never null: the installed one, else the default. Without a default (a program
+// without windows) nobody can answer: every prompt is written to the debug trace and reads as closed
+// (message boxes pbCancel, input queries cancelled, file dialogs empty).
 PromptService& Prompts();
-// Installs a service (not owned); nullptr goes back to the widget-based default.
+// Installs a service (not owned); nullptr goes back to the default.
 void SetPromptService(PromptService* service);
+// The service used while none is installed (not owned); the widget-based one once the program's
+// application object exists.
+void SetDefaultPromptService(PromptService* service);
 
 // The plain message box of the toolkit (caption = application name, one OK button).
 void ShowMessage(const QString& text);

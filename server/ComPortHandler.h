@@ -27,11 +27,15 @@ constexpr uint8_t BusPortDeviceFamily = 4;
 struct TRS485BusPort {
     uint8_t Port = 0;
     QString Name;
+
+    bool operator==(const TRS485BusPort&) const = default;
 };
 
 struct TRS485BusPortList {
     uint8_t Count = 0; // 0..8
     std::array<TRS485BusPort, MaxBusPorts> List{};
+
+    bool operator==(const TRS485BusPortList&) const = default;
 };
 
 // Opens COM<Port> exclusively into ComPort (its Handle is set also when the open fails) and configures

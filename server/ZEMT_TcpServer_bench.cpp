@@ -1,17 +1,15 @@
 // Exchanges per second with a simulated module on a pty: relayed through the server by TCP clients
 // (one, and twenty at once sharing the one port), against the same exchange made directly on a line
 // of its own: through the serial frame exchange of the client programs, and as the bare serial work
-// of a relay.
-#include "TZEMT_ServerForm.h"
+// of a relay. And how fast a client's stream of garbage is dropped.
+#include "ZEMT_TcpServer.h"
 
 #include "PtyPair.h"
 #include "SimulatedModule.h"
 #include "TestEnvironment.h"
 #include "ZEMT_Communication.h"
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QTimer>
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -82,7 +80,7 @@ struct Rig {
     TestEnvironment env;
     PtyPair relayedLine, directLine;
     SimulatedModule relayedModule{relayedLine.primary()}, directModule{directLine.primary()};
-    std::unique_ptr<TZEMT_ServerForm> form;
+    std::unique_ptr<TZEMT_TcpServer> server;
     std::vector<int> clients;
     TComPort direct;
 
@@ -92,12 +90,10 @@ struct Rig {
         addEcho(directModule);
         env.mapComPort(2, QString::fromStdString(relayedLine.secondaryPath()));
         env.mapComPort(3, QString::fromStdString(directLine.secondaryPath()));
-        form = std::make_unique<TZEMT_ServerForm>();
-        form->StartServerTimer->stop();
-        form->PortEdit->setText(QStringLiteral("0"));
-        form->StartServer();
+        server = std::make_unique<TZEMT_TcpServer>();
+        server->StartServer(0);
         for (int i = 0; i < 20; ++i)
-            clients.push_back(connectTo(form->ListeningPort()));
+            clients.push_back(connectTo(server->ListeningPort()));
         const uint8_t select[] = {0x42, 0x81, 0x7E, 0xE2, 0x02, 0xE4, 0x00, 0x45};
         ::send(clients[0], select, sizeof select, MSG_NOSIGNAL);
         uint8_t reply[7];
@@ -105,9 +101,10 @@ struct Rig {
 
         OpenComPort(3, direct); // as the server opens its ports
     }
+    quint16 listeningPort() const { return server->ListeningPort(); }
 };
 
-// Lives to the end of the process: the server's window must not outlive the application object.
+// Lives to the end of the process: the server must not outlive the application object.
 Rig& rig()
 {
     static Rig* r = new Rig;
@@ -164,13 +161,59 @@ void BM_RelayedExchange(benchmark::State& state)
 }
 BENCHMARK(BM_RelayedExchange)->UseRealTime()->Threads(1)->Threads(20);
 
+// A client's stream of garbage, received in chunks of 4096 bytes and dropped byte by byte: the time per
+// byte stays the same however long the stream.
+void BM_GarbageStream(benchmark::State& state)
+{
+    const Bytes chunk(4096, 0x13);
+    const size_t chunks = size_t(state.range(0)) / chunk.size();
+    for (auto _ : state) {
+        TClientFrameStream stream;
+        TClientFrame f;
+        for (size_t i = 0; i < chunks; ++i) {
+            stream.Append(chunk.data(), chunk.size());
+            while (stream.Next(f)) {
+            }
+        }
+        benchmark::DoNotOptimize(stream.Buffered());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(chunks * chunk.size()));
+}
+BENCHMARK(BM_GarbageStream)->Arg(1 << 16)->Arg(1 << 20)->Arg(1 << 24);
+
+// The same through the server: a client sends that much garbage, then a server command, and waits for its
+// reply.
+void BM_GarbageThroughServer(benchmark::State& state)
+{
+    Rig& r = rig();
+    const int fd = connectTo(r.listeningPort());
+    const Bytes garbage(size_t(state.range(0)), 0x13);
+    const Bytes next = {0x42, 0x80, 0x7F, 0xE1, 0xE1, 0x00, 0x45};
+    for (auto _ : state) {
+        size_t sent = 0;
+        while (sent < garbage.size()) {
+            const ssize_t n = ::send(fd, garbage.data() + sent, garbage.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += size_t(n);
+        }
+        uint8_t reply[7];
+        if (::send(fd, next.data(), next.size(), MSG_NOSIGNAL) != ssize_t(next.size())
+            || ::recv(fd, reply, sizeof reply, MSG_WAITALL) != ssize_t(sizeof reply)) {
+            state.SkipWithError("no reply after the garbage");
+            break;
+        }
+    }
+    ::close(fd);
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_GarbageThroughServer)->Arg(1 << 16)->Arg(1 << 20)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

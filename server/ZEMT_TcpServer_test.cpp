@@ -2,13 +2,18 @@
 
 #include "ComPortHandler.h"
 #include "PtyPair.h"
+#include "RawTcpClient.h"
 #include "ScriptedInstrumentServer.h"
 #include "SimulatedModule.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -289,6 +294,184 @@ TEST_F(RelayLine, AClosedPortGivesNoReply)
     CloseComPort(closed);
     port.Handle = InvalidPortHandle;
     EXPECT_EQ(relay(frame(bytes({0x70}), true)), (Bytes{0x42, 0x80, 0x7F, 0xE8, 0xE8, 0x00, 0x45}));
+}
+
+} // namespace
+
+// ---- The stream of one client
+
+namespace {
+
+TEST(ClientFrameStream, FramesInPiecesAndGarbageBetweenThem)
+{
+    const Bytes a = frame(bytes({0x70, 1, 2}), true), b = frame(bytes({0xE0}), true, 5);
+    Bytes all = {0x00, 'x'};
+    all.insert(all.end(), a.begin(), a.end());
+    all.insert(all.end(), {'B', 0x80, 0x80}); // a header whose complement is wrong
+    all.insert(all.end(), b.begin(), b.end());
+    TClientFrameStream stream;
+    std::vector<Bytes> frames;
+    size_t dropped = 0;
+    for (uint8_t byte : all) {
+        stream.Append(&byte, 1);
+        TClientFrame f;
+        while (const uint8_t* data = stream.Next(f)) {
+            if (f.Status == TClientFrameStatus::Frame)
+                frames.emplace_back(data, data + f.Consumed);
+            else
+                dropped += f.Consumed;
+        }
+    }
+    EXPECT_EQ(frames, (std::vector<Bytes>{a, b}));
+    EXPECT_EQ(dropped, 2u + 3u);
+    EXPECT_EQ(stream.Buffered(), 0u);
+}
+
+// A long stream of garbage is dropped byte by byte; what the stream moves to keep its buffer small must
+// stay in proportion to what it received (dropping by erasing the front would move about n*n/2 bytes for
+// each chunk of n).
+TEST(ClientFrameStream, GarbageCostsInProportionToItsLength)
+{
+    TClientFrameStream stream;
+    const Bytes chunk(4096, 0x13);
+    const size_t chunks = 256;
+    size_t frames = 0;
+    for (size_t i = 0; i < chunks; ++i) {
+        stream.Append(chunk.data(), chunk.size());
+        TClientFrame f;
+        // Half a chunk read before the next arrives, so that the buffer has to be compacted.
+        for (size_t k = 0; k < chunk.size() / 2 && stream.Next(f); ++k) {
+        }
+    }
+    TClientFrame f;
+    while (stream.Next(f))
+        frames += f.Status == TClientFrameStatus::Frame ? 1 : 0;
+    const Bytes end = frame(bytes({0xE1}), true);
+    stream.Append(end.data(), end.size());
+    ASSERT_NE(stream.Next(f), nullptr);
+    EXPECT_EQ(f.Status, TClientFrameStatus::Frame);
+    EXPECT_EQ(frames, 0u);
+    EXPECT_LE(stream.BytesMoved(), uint64_t(chunks) * chunk.size());
+}
+
+// ---- The server
+
+// What the server reported, from whichever thread. The record is shared with the connections, so that
+// what the server reports while it stops, after the test's own objects are gone, still has a place.
+class ServerReports {
+public:
+    explicit ServerReports(TZEMT_TcpServer& server)
+    {
+        auto r = m_record;
+        QObject::connect(&server, &TZEMT_TcpServer::logLines, &server, [r](const QStringList& l) {
+            std::lock_guard lock(r->m);
+            r->lines << l;
+        }, Qt::DirectConnection);
+        QObject::connect(&server, &TZEMT_TcpServer::clientDisconnected, &server, [r] {
+            std::lock_guard lock(r->m);
+            ++r->disconnects;
+        }, Qt::DirectConnection);
+    }
+    QStringList logged() const
+    {
+        std::lock_guard lock(m_record->m);
+        return m_record->lines;
+    }
+    int disconnects() const
+    {
+        std::lock_guard lock(m_record->m);
+        return m_record->disconnects;
+    }
+    bool waitFor(const QString& prefix) const
+    {
+        for (int i = 0; i < 600; ++i) {
+            for (const QString& l : logged())
+                if (l.startsWith(prefix))
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    struct Record {
+        std::mutex m;
+        QStringList lines;
+        int disconnects = 0;
+    };
+    std::shared_ptr<Record> m_record = std::make_shared<Record>();
+};
+
+const Bytes EndOfList = {0x42, 0x80, 0x7F, 0xE4, 0xE4, 0x00, 0x45};
+
+bool served(RawTcpClient& c) { return c.exchange(frame(bytes({0xE1}), true), 7) == EndOfList; }
+
+TEST(Server, AClientThreadThatCannotBeStartedIsLoggedAndTheServerGoesOn)
+{
+    TestEnvironment env;
+    TZEMT_TcpServer server;
+    ServerReports reports(server);
+    auto starts = std::make_shared<std::atomic<int>>(0);
+    server.StartClientThread = [standard = server.StartClientThread, starts](std::function<void()> work) {
+        if ((*starts)++ == 0)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return standard(std::move(work));
+    };
+    server.StartServer(0);
+    ASSERT_TRUE(server.IsListening());
+
+    RawTcpClient first(server.ListeningPort());
+    EXPECT_TRUE(first.endedByPeer());
+    EXPECT_TRUE(reports.waitFor(QStringLiteral("Could not serve 127.0.0.1")));
+
+    RawTcpClient second(server.ListeningPort());
+    EXPECT_TRUE(served(second));
+    EXPECT_TRUE(server.IsListening());
+    EXPECT_EQ(server.ConnectedClients(), 1);
+}
+
+TEST(Server, ClientsBeyondTheBoundAreRefusedUntilOneLeaves)
+{
+    TestEnvironment env;
+    TZEMT_TcpServer server;
+    EXPECT_EQ(server.MaxClients, 64);
+    server.MaxClients = 2;
+    ServerReports reports(server);
+    server.StartServer(0);
+    const quint16 port = server.ListeningPort();
+
+    auto a = std::make_unique<RawTcpClient>(port);
+    RawTcpClient b(port);
+    EXPECT_TRUE(served(*a));
+    EXPECT_TRUE(served(b));
+    RawTcpClient c(port);
+    EXPECT_TRUE(c.endedByPeer());
+    EXPECT_TRUE(reports.waitFor(QStringLiteral("Connection refused: 127.0.0.1 (2 clients served)")));
+
+    a.reset();
+    for (int i = 0; i < 600 && server.ConnectedClients() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    RawTcpClient d(port);
+    EXPECT_TRUE(served(d));
+    EXPECT_TRUE(served(b));
+}
+
+TEST(Server, ReportsClientsComingAndGoing)
+{
+    TestEnvironment env;
+    TZEMT_TcpServer server;
+    ServerReports reports(server);
+    server.StartServer(0);
+    {
+        RawTcpClient a(server.ListeningPort());
+        EXPECT_TRUE(served(a));
+    }
+    EXPECT_TRUE(reports.waitFor(QStringLiteral("Disconnected: 127.0.0.1")));
+    const QStringList lines = reports.logged();
+    const int connected = int(lines.indexOf(QStringLiteral("Connected to 127.0.0.1")));
+    ASSERT_GT(connected, 0);
+    EXPECT_TRUE(lines[connected - 1].endsWith(QLatin1Char(':'))); // the date line in front
+    EXPECT_EQ(reports.disconnects(), 1);
 }
 
 } // namespace

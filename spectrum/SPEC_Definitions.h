@@ -21,11 +21,15 @@ struct TNaIPeakDef {
     uint8_t Width = 0;
     uint8_t Efficiency = 0; // percent of the reference efficiency
     uint8_t Yield = 0;      // percent
+
+    bool operator==(const TNaIPeakDef&) const = default;
 };
 
 struct TNaIPeakDefs {
     float ReferenceEfficiency = 0; // cps/Bq
     std::array<TNaIPeakDef, 6> PeakDef{};
+
+    bool operator==(const TNaIPeakDefs&) const = default;
 };
 
 constexpr int MaxPeakListSize = 7;
@@ -37,12 +41,16 @@ struct TZEMTPeak {
     uint16_t Energy = 0;   // keV
     float Probability = 0; // emission probability, percent
     float Extra = 0;       // carried along, never interpreted
+
+    bool operator==(const TZEMTPeak&) const = default;
 };
 
 struct TZEMTPeakList {
     uint8_t Size = 0; // number of valid peaks; a block may say more than 7
     uint8_t Mode = 0; // 0 peak shape, 1 trapezoid (side bands), 2 gross window
     std::array<TZEMTPeak, MaxPeakListSize> Peak{};
+
+    bool operator==(const TZEMTPeakList&) const = default;
 };
 
 struct TEfficiencyCalibration {
@@ -50,6 +58,8 @@ struct TEfficiencyCalibration {
     float B0 = 0;
     float Ecut = 0;
     float m = 0;
+
+    bool operator==(const TEfficiencyCalibration&) const = default;
 };
 
 struct TSpectrometerConfiguration {
@@ -77,6 +87,8 @@ struct TSpectrometerConfiguration {
     uint8_t DoseRateCal = 0;
     TZEMTPeakList PeakList;
     uint8_t AlertFlags = 0;
+
+    bool operator==(const TSpectrometerConfiguration&) const = default;
 };
 
 constexpr int MaxSpectrumChannels = 16384;
@@ -103,6 +115,8 @@ struct TROI {
     int32_t SpecChannelHi = 0;
     double E_MinAdjusted = 0;
     double E_MaxAdjusted = 0;
+
+    bool operator==(const TROI&) const = default;
 };
 
 constexpr int MaxRois = 16;
@@ -110,12 +124,16 @@ constexpr int MaxRois = 16;
 struct TROIList {
     uint8_t RoiCount = 0;
     std::array<TROI, MaxRois> List{};
+
+    bool operator==(const TROIList&) const = default;
 };
 
 struct TSpectrometerHardware {
     uint16_t AdcChannels = 0;
     int32_t SpectrumChannels = 0;
     double ReferenceVoltage = 0; // mV
+
+    bool operator==(const TSpectrometerHardware&) const = default;
 };
 
 // Capability word of modules that carry none (software version 1): 256 ADC channels, 64 spectrum

@@ -226,13 +226,8 @@ TEST_P(BlockRoundTrip, DecodeGivesBackWhatWasEncoded)
     ExpectSameCommonFields(in, out);
     if (p.mode == 5 || p.mode == 6) {
         EXPECT_EQ(out.NaIPeakDefs.ReferenceEfficiency, in.NaIPeakDefs.ReferenceEfficiency);
-        for (size_t k = 0; k < 6; ++k) {
-            EXPECT_EQ(out.NaIPeakDefs.PeakDef[k].Name, in.NaIPeakDefs.PeakDef[k].Name) << k;
-            EXPECT_EQ(out.NaIPeakDefs.PeakDef[k].Energy, in.NaIPeakDefs.PeakDef[k].Energy);
-            EXPECT_EQ(out.NaIPeakDefs.PeakDef[k].Width, in.NaIPeakDefs.PeakDef[k].Width);
-            EXPECT_EQ(out.NaIPeakDefs.PeakDef[k].Efficiency, in.NaIPeakDefs.PeakDef[k].Efficiency);
-            EXPECT_EQ(out.NaIPeakDefs.PeakDef[k].Yield, in.NaIPeakDefs.PeakDef[k].Yield);
-        }
+        for (size_t k = 0; k < 6; ++k)
+            EXPECT_EQ(out.NaIPeakDefs.PeakDef[k], in.NaIPeakDefs.PeakDef[k]) << k;
         EXPECT_EQ(out.CalibrationConstants, TCalibrationConstants{}); // not carried in these modes
     } else {
         EXPECT_EQ(out.CalibrationConstants, in.CalibrationConstants);
@@ -251,12 +246,8 @@ TEST_P(BlockRoundTrip, DecodeGivesBackWhatWasEncoded)
     }
     EXPECT_EQ(out.PeakList.Size, in.PeakList.Size);
     EXPECT_EQ(out.PeakList.Mode, in.PeakList.Mode);
-    for (size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(out.PeakList.Peak[k].Name, in.PeakList.Peak[k].Name);
-        EXPECT_EQ(out.PeakList.Peak[k].Energy, in.PeakList.Peak[k].Energy);
-        EXPECT_EQ(out.PeakList.Peak[k].Probability, in.PeakList.Peak[k].Probability);
-        EXPECT_EQ(out.PeakList.Peak[k].Extra, in.PeakList.Peak[k].Extra);
-    }
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(out.PeakList.Peak[k], in.PeakList.Peak[k]) << k;
 
     // Encoding what was decoded reproduces the blocks byte for byte.
     TComponentInformation again = comp;

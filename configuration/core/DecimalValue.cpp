@@ -1,6 +1,6 @@
 #include "DecimalValue.h"
 
-#include "EditControl.h"
+#include "NumericPatterns.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "InstrumentRoute.h"
 
-#include "ModemConnections.h"
+#include "TConnectionPanel.h"
 #include "Prompt.h"
 #include "SerialPort.h"
 #include "ZEMT_Access.h"
 #include "ZEMT_Errors.h"
 #include "ZEMT_TcpIpDialog.h"
-#include "ZEMT_ZigBeeAccess.h"
+#include "TZigBeeControlPanel.h"
 
 #include <QDialog>
 #include <QThread>

@@ -1,0 +1,54 @@
+#include "EditControl.h"
+
+#include <QLineEdit>
+#include <QWidget>
+
+namespace {
+
+// The value of a matching text, or nothing when it does not fit 32 bits.
+std::optional<int32_t> integerValue(const QRegularExpressionMatch& m)
+{
+    const QString major = m.captured(QStringLiteral("major"));
+    const bool negative = m.captured(QStringLiteral("sign")) == QLatin1String("-");
+    if (major.isEmpty())
+        return 0;
+    bool ok = false;
+    const qlonglong v = major.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    const qlonglong signedValue = negative ? -v : v;
+    if (signedValue < INT32_MIN || signedValue > INT32_MAX)
+        return std::nullopt;
+    return int32_t(signedValue);
+}
+
+} // namespace
+
+int32_t IntegerEditChange(QLineEdit* Edit, TEditRecent& Dictionary)
+{
+    const QString name = Edit->objectName();
+    if (!Dictionary.contains(name))
+        Dictionary.insert(name, Edit->text());
+    if (Edit->text().isEmpty()) {
+        Dictionary.insert(name, QString());
+        return 0;
+    }
+    QRegularExpressionMatch m = IntegerPattern().match(Edit->text());
+    if (!m.hasMatch() || !integerValue(m)) {
+        const int p = Edit->cursorPosition();
+        const QSignalBlocker block(Edit);
+        Edit->setText(Dictionary.value(name));
+        Edit->setCursorPosition(std::max(0, p - 1));
+        m = IntegerPattern().match(Edit->text());
+    }
+    if (Edit->text().isEmpty())
+        return 0;
+    Dictionary.insert(name, Edit->text());
+    const auto value = m.hasMatch() ? integerValue(m) : std::nullopt;
+    return value.value_or(0);
+}
+
+int GetRight(const QWidget* Control) { return Control->x() + Control->width(); }
+void SetRight(QWidget* Control, int Value) { Control->move(Value - Control->width(), Control->y()); }
+int GetBottom(const QWidget* Control) { return Control->y() + Control->height(); }
+void SetBottom(QWidget* Control, int Value) { Control->move(Control->x(), Value - Control->height()); }

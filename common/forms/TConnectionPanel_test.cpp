@@ -1,0 +1,271 @@
+// The phone book dialog: editing the connections and dialling, hanging up, through a simulated modem on
+// a pty line.
+#include "TConnectionPanel.h"
+
+#include "PtyPair.h"
+#include "QuickModemTimings.h"
+#include "Screenshot.h"
+#include "ScriptedPrompts.h"
+#include "SimulatedModem.h"
+#include "TModemParameterPanel.h"
+#include "TestEnvironment.h"
+#include "TestFiles.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// One 512-byte record written out by hand.
+QByteArray record(const QByteArray& location, const QByteArray& number)
+{
+    QByteArray r(512, '\0');
+    r[0] = char(location.size());
+    r.replace(1, location.size(), location);
+    r[256] = char(number.size());
+    r.replace(257, number.size(), number);
+    return r;
+}
+
+// A folder for the modem files and a serial line (COM6) with a simulated modem at the far end.
+struct ModemSetup {
+    TestEnvironment env;
+    PtyPair pty;
+    SimulatedModem modem{pty.primary()};
+    TPortHandle handle = InvalidPortHandle;
+    QString savedCurrent = QDir::currentPath();
+
+    ModemSetup()
+    {
+        env.mapComPort(6, QString::fromStdString(pty.secondaryPath()));
+        handle = OpenComPort(6);
+    }
+    ~ModemSetup()
+    {
+        CloseComPort(handle);
+        QDir::setCurrent(savedCurrent);
+    }
+    QString folder() const { return env.root(); }
+    void modemFile(const QByteArray& dialIn, int32_t timeOut)
+    {
+        TModem m = DefaultModem();
+        m.Name = "Test modem";
+        m.DialInSequence = dialIn;
+        m.ConnectionTimeOut = timeOut;
+        SaveModemParameters(folder(), m);
+    }
+};
+
+} // namespace
+
+TEST(ConnectionPanel, HasTheNamedControls)
+{
+    TConnectionPanel panel;
+    for (const char* name : {"SelectionBox", "DialNumberEdit", "CommandEdit", "ResponseEdit", "TestModeCheckBox",
+                             "NewButton", "RemoveButton", "ModemButton", "DialButton"})
+        EXPECT_NE(panel.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_TRUE(panel.CommandEdit->isReadOnly());
+    EXPECT_TRUE(panel.ResponseEdit->isReadOnly());
+    EXPECT_EQ(panel.DialButton->text(), QStringLiteral("DIAL"));
+}
+
+TEST(ConnectionPanel, EditsThePhoneBookAndSavesItOnClose)
+{
+    ModemSetup s;
+    writeFile(s.env.path(QStringLiteral("Connections")), record("A", "1") + record("B", "2"));
+    ScriptedPrompts prompts;
+    TConnectionPanel panel;
+    panel.ApplicationDirectory = s.folder();
+    QTimer::singleShot(0, &panel, [&] {
+        EXPECT_EQ(panel.windowTitle(), QStringLiteral("Standard Modem 56k"));
+        ASSERT_EQ(panel.SelectionBox->count(), 2);
+        EXPECT_EQ(panel.SelectionBox->currentIndex(), -1);
+        // ADD: both answers given, then one cancelled at the number.
+        prompts.inputAnswers.append({QStringLiteral("C"), QString(300, QLatin1Char('7')), QStringLiteral("D")});
+        panel.NewButtonClick();
+        panel.NewButtonClick();
+        EXPECT_EQ(panel.SelectionBox->count(), 3);
+        // Choose B, then remove A: B stays the chosen connection.
+        panel.SelectionBoxSelect(1);
+        EXPECT_EQ(panel.DialNumberEdit->text(), QStringLiteral("2"));
+        panel.SelectionBox->setCurrentIndex(0);
+        panel.RemoveButtonClick();
+        EXPECT_EQ(panel.CurrentConnection, 0);
+        // Removing the chosen one leaves nothing chosen.
+        panel.SelectionBox->setCurrentIndex(0);
+        panel.RemoveButtonClick();
+        EXPECT_EQ(panel.CurrentConnection, -1);
+        EXPECT_TRUE(panel.DialNumberEdit->text().isEmpty());
+        panel.reject();
+    });
+    panel.exec();
+    EXPECT_EQ(ReadFileBytes(s.env.path(QStringLiteral("Connections"))), record("C", QByteArray(255, '7')));
+    EXPECT_EQ(ReadFileBytes(s.env.path(QStringLiteral("Modem"))).size(), 1028);
+    ASSERT_GE(prompts.recorded.size(), 2);
+    EXPECT_EQ(prompts.recorded[0].caption, QStringLiteral("Modem Connection"));
+    EXPECT_EQ(prompts.recorded[0].text, QStringLiteral("Enter location"));
+    EXPECT_EQ(prompts.recorded[1].text, QStringLiteral("Enter dial number"));
+
+    // Shown again without changes, the phone book file is left alone.
+    QFile::remove(s.env.path(QStringLiteral("Connections")));
+    QTimer::singleShot(0, &panel, [&] { panel.reject(); });
+    panel.exec();
+    EXPECT_FALSE(QFile::exists(s.env.path(QStringLiteral("Connections"))));
+}
+
+TEST(ConnectionPanel, ModemButtonEditsTheModemAndTheCaptionFollows)
+{
+    ModemSetup s;
+    ScriptedPrompts prompts;
+    prompts.buttonAnswers.enqueue(pbNo);
+    TModemParameterPanel parameters;
+    TConnectionPanel panel(nullptr, &parameters);
+    panel.ApplicationDirectory = s.folder();
+    QTimer::singleShot(0, &panel, [&] {
+        QTimer::singleShot(0, &parameters, [&] {
+            parameters.NameEdit->setText(QStringLiteral("Lab modem"));
+            parameters.OKButton->click();
+        });
+        panel.ModemButtonClick();
+        EXPECT_EQ(panel.windowTitle(), QStringLiteral("Lab modem"));
+        panel.reject();
+    });
+    panel.exec();
+    TModem saved;
+    LoadModemParameters(s.folder(), saved);
+    EXPECT_EQ(saved.Name, QByteArray("Lab modem"));
+}
+
+TEST(ConnectionPanel, Dialling)
+{
+    using Outcome = SimulatedModem::DialOutcome;
+    struct Case {
+        const char* name;
+        QByteArray dialIn;
+        Outcome outcome;
+        bool silentModem;
+        int result;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {"connects", "at&f; atq0; atv1; atm1; atx3; atdt;", Outcome::Connect, false, QDialog::Accepted,
+         {"at&f", "atq0", "atv1", "atm1", "atx3", "atdt0123"}},
+        {"no carrier", "at&f; atq0; atdt;", Outcome::NoCarrier, false, TConnectionPanel::ModalAbort,
+         {"at&f", "atq0", "atdt0123"}},
+        {"no answer to the dial command", "at&f; atq0; atdt;", Outcome::Silent, false, TConnectionPanel::ModalAbort,
+         {"at&f", "atq0", "atdt0123"}},
+        {"the dial command alone never dials", "atdt;", Outcome::Connect, false, TConnectionPanel::ModalAbort, {}},
+        {"the answer just before the dial command comes too late", "atz; atdt;", Outcome::Connect, false,
+         TConnectionPanel::ModalAbort, {"atz"}},
+        {"a silent modem is never dialled", "at&f; atq0; atdt;", Outcome::Connect, true, TConnectionPanel::ModalAbort,
+         {"at&f", "atq0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemSetup s;
+        s.modemFile(c.dialIn, 3);
+        writeFile(s.env.path(QStringLiteral("Connections")), record("Hut", "0123"));
+        s.modem.setDialOutcome(c.outcome, 60ms);
+        s.modem.setSilent(c.silentModem);
+        TConnectionPanel panel;
+        panel.ApplicationDirectory = s.folder();
+        panel.ComPort = s.handle;
+        panel.Timings = QuickModemTimings();
+        QTimer::singleShot(0, &panel, [&] {
+            panel.SelectionBoxSelect(0);
+            panel.DialButton->click();
+        });
+        EXPECT_EQ(panel.exec(), c.result);
+        s.modem.waitForCommands(c.commands.size(), 500ms);
+        EXPECT_EQ(s.modem.commands(), c.commands);
+        if (c.result == QDialog::Accepted) {
+            EXPECT_EQ(s.modem.dialledNumber(), "0123");
+            EXPECT_EQ(panel.CommandEdit->text(), QStringLiteral("atdt0123"));
+            EXPECT_EQ(panel.ResponseEdit->text(), QStringLiteral("CONNECT 9600"));
+        }
+    }
+}
+
+TEST(ConnectionPanel, DialDoesNothingWithoutAChosenNumberOrPort)
+{
+    ModemSetup s;
+    writeFile(s.env.path(QStringLiteral("Connections")), record("Nowhere", "") + record("Hut", "0123"));
+    for (int chosen : {-1, 0, 1}) {
+        SCOPED_TRACE(chosen);
+        TConnectionPanel panel;
+        panel.ApplicationDirectory = s.folder();
+        panel.ComPort = chosen == 1 ? InvalidPortHandle : s.handle;
+        bool stillOpen = false;
+        QTimer::singleShot(0, &panel, [&] {
+            if (chosen >= 0)
+                panel.SelectionBoxSelect(chosen);
+            panel.DialButton->click();
+            stillOpen = panel.isVisible();
+            panel.reject();
+        });
+        panel.exec();
+        EXPECT_TRUE(stillOpen);
+    }
+    EXPECT_TRUE(s.modem.commands().empty());
+}
+
+TEST(ConnectionPanel, DisconnectEscapesAndHangsUp)
+{
+    ModemSetup s;
+    s.modemFile("at&f; atq0; atdt;", 3);
+    writeFile(s.env.path(QStringLiteral("Connections")), record("Hut", "0123"));
+    TConnectionPanel panel;
+    panel.ApplicationDirectory = s.folder();
+    panel.ComPort = s.handle;
+    panel.Timings = QuickModemTimings();
+    QTimer::singleShot(0, &panel, [&] {
+        panel.SelectionBoxSelect(0);
+        panel.DialButton->click();
+    });
+    ASSERT_EQ(panel.exec(), QDialog::Accepted);
+    ASSERT_TRUE(s.modem.dataMode());
+
+    // The modem answers the escape only after its own guard time, so the escape needs its retries.
+    s.modem.setEscapeDelay(400ms);
+    panel.TestModeCheckBox->setChecked(true);
+    panel.DisconnectModem();
+    EXPECT_FALSE(s.modem.online());
+    const auto commands = s.modem.commands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[commands.size() - 2], "+++");
+    EXPECT_EQ(commands.back(), "ath0");
+    EXPECT_EQ(panel.CommandEdit->text(), QStringLiteral("ath0"));
+    EXPECT_EQ(panel.ResponseEdit->text(), QStringLiteral("OK"));
+}
+
+TEST(ConnectionPanel, Screenshot)
+{
+    ModemSetup s;
+    writeFile(s.env.path(QStringLiteral("Connections")), record("Hut", "0123") + record("Lab", "0456"));
+    TConnectionPanel panel;
+    panel.ApplicationDirectory = s.folder();
+    panel.ComPort = s.handle;
+    QString shot;
+    QTimer::singleShot(0, &panel, [&] {
+        panel.SelectionBoxSelect(1);
+        shot = SaveScreenshot(&panel, QStringLiteral("ConnectionPanel"));
+        panel.reject();
+    });
+    panel.exec();
+    EXPECT_FALSE(shot.isEmpty());
+}

@@ -1,0 +1,181 @@
+#include "TDataAccessForm.h"
+
+#include "ZEMT_ServerRoute.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+
+#include <utility>
+
+namespace {
+// Painting the window takes longer than an exchange on a fast line; a few times a second is all the eye
+// needs.
+constexpr qint64 RepaintIntervalMs = 50;
+} // namespace
+
+TDataAccessForm::TDataAccessForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    , ZemtIdTCPClient(ServerRoute().ZemtIdTCPClient)
+    , TransferReadTimeout(ServerRoute().TransferReadTimeout)
+{
+    setObjectName(QStringLiteral("DataAccessForm"));
+    setWindowTitle(Trans.translate(QStringLiteral("Communication")));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(255, 255, 102)); // 6750207
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    DataAccessLabel = new QLabel(this);
+    DataAccessLabel->setObjectName(QStringLiteral("DataAccessLabel"));
+    DataLoadProgressBar = new QProgressBar(this);
+    DataLoadProgressBar->setObjectName(QStringLiteral("DataLoadProgressBar"));
+    DataLoadProgressBar->setTextVisible(false);
+    chkStopAfterNext = new QCheckBox(Trans.translate(QStringLiteral("Stop after next value")), this);
+    chkStopAfterNext->setObjectName(QStringLiteral("chkStopAfterNext"));
+
+    InitDataAccessForm();
+    SetTransferProgress(this);
+}
+
+TDataAccessForm::~TDataAccessForm()
+{
+    if (TransferProgress() == this)
+        SetTransferProgress(nullptr);
+}
+
+void TDataAccessForm::InitDataAccessForm()
+{
+    const int clientWidth = 420;
+    // The label spans the window, as wide as the bar: the texts of a transfer then never need a new
+    // size, which would lay the text out again at every block.
+    DataAccessLabel->adjustSize();
+    DataAccessLabel->setGeometry(10, 10, clientWidth - 20, DataAccessLabel->height());
+    DataLoadProgressBar->setGeometry(10, DataAccessLabel->y() + DataAccessLabel->height() + 10, clientWidth - 20, 15);
+    DataLoadProgressBar->setMinimum(0);
+    chkStopAfterNext->adjustSize();
+    const int barRight = DataLoadProgressBar->x() + DataLoadProgressBar->width();
+    chkStopAfterNext->move(barRight - chkStopAfterNext->width(),
+                           DataLoadProgressBar->y() + DataLoadProgressBar->height() + 10);
+    setFixedSize(clientWidth, chkStopAfterNext->y() + chkStopAfterNext->height() + 10);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TDataAccessForm::FormActivate() { DataLoadProgressBar->repaint(); }
+
+void TDataAccessForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TDataAccessForm::enterEvent(QEnterEvent* event)
+{
+    QDialog::enterEvent(event);
+    FormActivate();
+}
+
+QString TDataAccessForm::TranslateStep(const QString& Text) { return Trans.translate(Text); }
+
+void TDataAccessForm::BeginTransfer(const QString& Step)
+{
+    holdPainting(false);
+    ShowStep(Step);
+    m_position = 0;
+    DataLoadProgressBar->setValue(0);
+    chkStopAfterNext->setChecked(false);
+    show();
+    // From now on the label and the bar are painted when a paint is due, not at every change.
+    holdPainting(true);
+    m_lastRepaint.invalidate();
+}
+
+void TDataAccessForm::holdPainting(bool Hold)
+{
+    m_held = Hold;
+    m_labelChanged = m_barChanged = false;
+    DataAccessLabel->setUpdatesEnabled(!Hold);
+    DataLoadProgressBar->setUpdatesEnabled(!Hold);
+}
+
+void TDataAccessForm::paintIfDue()
+{
+    if (!m_held || (!m_labelChanged && !m_barChanged))
+        return;
+    if (m_lastRepaint.isValid() && m_lastRepaint.elapsed() < RepaintIntervalMs)
+        return;
+    m_lastRepaint.start();
+    for (auto [widget, changed] : {std::pair<QWidget*, bool*>{DataAccessLabel, &m_labelChanged},
+                                   std::pair<QWidget*, bool*>{DataLoadProgressBar, &m_barChanged}}) {
+        if (!*changed)
+            continue;
+        *changed = false;
+        widget->setUpdatesEnabled(true);
+        widget->repaint();
+        widget->setUpdatesEnabled(false);
+    }
+}
+
+void TDataAccessForm::ShowStep(const QString& Text)
+{
+    DataAccessLabel->setText(Text);
+    m_labelChanged = true;
+    paintIfDue();
+}
+
+void TDataAccessForm::SetProgressRange(int Maximum)
+{
+    DataLoadProgressBar->setMaximum(Maximum);
+    // What the bar shows of the last position may have changed with the range.
+    DataLoadProgressBar->setValue(std::min(m_position, Maximum));
+    m_barChanged = true;
+}
+
+qint64 TDataAccessForm::shownWidth(int Position) const
+{
+    const qint64 minimum = DataLoadProgressBar->minimum();
+    const qint64 span = qint64(DataLoadProgressBar->maximum()) - minimum;
+    if (span <= 0)
+        return 0;
+    return (qint64(Position) - minimum) * DataLoadProgressBar->width() / span;
+}
+
+void TDataAccessForm::ShowProgress(int Position)
+{
+    m_position = Position;
+    const int shown = DataLoadProgressBar->value();
+    if (Position == shown)
+        return;
+    if (Position <= DataLoadProgressBar->minimum() || Position >= DataLoadProgressBar->maximum() || shown < 0
+        || shownWidth(Position) != shownWidth(shown)) {
+        DataLoadProgressBar->setValue(Position);
+        m_barChanged = true;
+        paintIfDue();
+    }
+}
+
+void TDataAccessForm::Repaint() { paintIfDue(); }
+
+bool TDataAccessForm::StopRequested() { return chkStopAfterNext->isChecked(); }
+
+void TDataAccessForm::EndTransfer()
+{
+    holdPainting(false);
+    hide();
+    // The bar keeps the last position exactly, for whoever looks at it after the transfer.
+    if (DataLoadProgressBar->value() != m_position)
+        DataLoadProgressBar->setValue(m_position);
+}
+
+TDataAccessForm& DataAccessForm()
+{
+    // Lives until the program ends; never destroyed after the application object.
+    static TDataAccessForm* form = new TDataAccessForm;
+    return *form;
+}

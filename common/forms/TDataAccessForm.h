@@ -1,0 +1,68 @@
+#pragma once
+// The communication window: shows the step and progress of long transfers. Created once and kept until
+// the program ends; it registers itself as the instrument link's transfer progress. The TCP client of the
+// instrument server route belongs to the link (ServerRoute()); the window shows it under its own name.
+
+#include "Localizer.h"
+#include "TcpClient.h"
+#include "TransferProgress.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+
+class TDataAccessForm : public QDialog, public TTransferProgress {
+    Q_OBJECT
+public:
+    explicit TDataAccessForm(QWidget* parent = nullptr);
+    ~TDataAccessForm() override;
+
+    QLabel* DataAccessLabel = nullptr;
+    QProgressBar* DataLoadProgressBar = nullptr;
+    QCheckBox* chkStopAfterNext = nullptr;
+    FormTranslator Trans{QStringLiteral("DataAccessForm")};
+    TcpClient& ZemtIdTCPClient;
+    // How long each read of an instrument exchange over the route waits: the route's, under the window's
+    // name (tests shorten it).
+    int& TransferReadTimeout;
+
+    // Lays the window out around its label, bar and check box.
+    void InitDataAccessForm();
+
+    // The transfer progress.
+    QString TranslateStep(const QString& Text) override;
+    void BeginTransfer(const QString& Step) override;
+    void ShowStep(const QString& Text) override;
+    void SetProgressRange(int Maximum) override;
+    // While a transfer runs, the label and the bar are painted at most every 50 ms and only when what
+    // they show changed: painting them (the bar above all) takes longer than an exchange on a fast line.
+    // They always hold the current state; the bar is set only when the part of it shown filled changes
+    // (or at either end of its range).
+    void ShowProgress(int Position) override;
+    void Repaint() override;
+    bool StopRequested() override;
+    void EndTransfer() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+
+private:
+    void FormActivate();
+    void holdPainting(bool Hold);
+    void paintIfDue();
+    // The filled width the bar shows for Position, in pixels of the bar.
+    qint64 shownWidth(int Position) const;
+
+    int m_position = 0; // the last position asked for; the bar may show an earlier one of the same width
+    bool m_held = false; // a transfer runs: the label and the bar paint only when a paint is due
+    bool m_labelChanged = false;
+    bool m_barChanged = false;
+    QElapsedTimer m_lastRepaint;
+};
+
+// The program's one communication window, created on first use.
+TDataAccessForm& DataAccessForm();

@@ -1,0 +1,251 @@
+// The communication window: its layout, and what it shows of a memory card download from a simulated
+// module on a pty line.
+#include "TDataAccessForm.h"
+
+#include "Localizer.h"
+#include "ModuleLine.h"
+#include "Screenshot.h"
+#include "SimulatedMemoryCard.h"
+#include "ZEMT_Access.h"
+#include "ZEMT_ServerRoute.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(DataAccessForm, LayoutFollowsItsControls)
+{
+    TDataAccessForm& form = DataAccessForm();
+    EXPECT_EQ(&form, &DataAccessForm());
+    EXPECT_EQ(form.objectName(), QStringLiteral("DataAccessForm"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Communication"));
+    EXPECT_EQ(form.width(), 420);
+
+    auto* label = form.findChild<QLabel*>(QStringLiteral("DataAccessLabel"));
+    auto* bar = form.findChild<QProgressBar*>(QStringLiteral("DataLoadProgressBar"));
+    auto* check = form.findChild<QCheckBox*>(QStringLiteral("chkStopAfterNext"));
+    ASSERT_TRUE(label && bar && check);
+    EXPECT_EQ(label->pos(), QPoint(10, 10));
+    EXPECT_EQ(bar->geometry(), QRect(10, label->y() + label->height() + 10, 400, 15));
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(check->text(), QStringLiteral("Stop after next value"));
+    EXPECT_EQ(check->y(), bar->y() + bar->height() + 10);
+    EXPECT_EQ(check->x() + check->width(), bar->x() + bar->width());
+    EXPECT_EQ(form.height(), check->y() + check->height() + 10);
+    EXPECT_EQ(form.palette().color(QPalette::Window), QColor(255, 255, 102));
+
+    EXPECT_FALSE(check->isChecked());
+    form.show();
+    check->click();
+    EXPECT_TRUE(check->isChecked());
+    form.hide();
+    check->setChecked(false);
+
+    // The client of the instrument server route, under the window's name.
+    EXPECT_EQ(&form.ZemtIdTCPClient, &ServerRoute().ZemtIdTCPClient);
+    EXPECT_EQ(form.ZemtIdTCPClient.Port, 50000);
+    EXPECT_EQ(form.ZemtIdTCPClient.ConnectTimeout, 20000);
+    EXPECT_FALSE(form.ZemtIdTCPClient.connected());
+    // The window is the link's transfer progress.
+    EXPECT_EQ(TransferProgress(), static_cast<TTransferProgress*>(&form));
+}
+
+TEST(DataAccessForm, Screenshot)
+{
+    TDataAccessForm& form = DataAccessForm();
+    form.BeginTransfer(QStringLiteral("Load data 1234/5000"));
+    form.SetProgressRange(5000);
+    form.ShowProgress(1234);
+    form.EndTransfer();
+    form.show();
+    EXPECT_FALSE(SaveScreenshot(&form, QStringLiteral("DataAccessForm")).isEmpty());
+    form.hide();
+}
+
+// The bar takes a position only when the part of it shown filled changes, or at either end of its
+// range; the last position asked for is kept and shown when the transfer ends. 400 pixels for 100000
+// values: 250 values a pixel.
+TEST(DataAccessForm, TheBarChangesWhereItsFilledWidthDoes)
+{
+    TDataAccessForm& form = DataAccessForm();
+    form.BeginTransfer(QStringLiteral("step"));
+    form.SetProgressRange(100000);
+    const struct {
+        int position;
+        int shown;
+    } steps[] = {{1, 0},         {249, 0},       {250, 250},          {251, 250}, {499, 250}, {500, 500},
+                 {99999, 99999}, {99998, 99999}, {100000, 100000}, {0, 0},     {600, 600}, {700, 600}};
+    for (const auto& s : steps) {
+        form.ShowProgress(s.position);
+        EXPECT_EQ(form.DataLoadProgressBar->value(), s.shown) << s.position;
+    }
+    form.EndTransfer();
+    EXPECT_EQ(form.DataLoadProgressBar->value(), 700);
+    EXPECT_FALSE(form.isVisible());
+    // The texts are the Part's, each of them at once.
+    form.ShowStep(QStringLiteral("Load data 3/6"));
+    EXPECT_EQ(form.DataAccessLabel->text(), QStringLiteral("Load data 3/6"));
+}
+
+// Calls F on the main thread at its next turn of the message loop, which the download gives it after the
+// reply to the request being answered now has been handled.
+void onNextTurn(std::function<void()> f) { QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection); }
+
+class WindowDownload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedFolder = QDir::currentPath();
+        folder = line.env.path(QStringLiteral("downloads"));
+        QDir().mkpath(folder);
+        DataAccessForm();
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(savedFolder);
+        DataAccessForm().hide();
+    }
+
+    SimulatedMemoryCard& useCard()
+    {
+        card = std::make_unique<SimulatedMemoryCard>(SimulatedMemoryCard::typicalCard());
+        card->install(line.module);
+        return *card;
+    }
+
+    uint8_t download()
+    {
+        return CmdLoadDataFromCard(folder, line.port, 0, {}, {}, errorCode);
+    }
+
+    ModuleLine line;
+    std::unique_ptr<SimulatedMemoryCard> card;
+    QString folder;
+    QString savedFolder;
+    uint8_t errorCode = 99;
+};
+
+TEST_F(WindowDownload, WindowShowsEachStep)
+{
+    auto& c = useCard();
+    struct Seen {
+        Bytes request;
+        QString label;
+        int value, maximum;
+        bool visible;
+    };
+    std::mutex m;
+    std::vector<Seen> seen;
+    // What the window shows while the module answers: read at the turn of the message loop after it.
+    c.setOnRequest([&](const Bytes& r) {
+        onNextTurn([&, r] {
+            const TDataAccessForm& w = DataAccessForm();
+            std::lock_guard lock(m);
+            seen.push_back({r, w.DataAccessLabel->text(), w.DataLoadProgressBar->value(),
+                            w.DataLoadProgressBar->maximum(), w.isVisible()});
+        });
+    });
+    DataAccessForm().chkStopAfterNext->setChecked(true); // a tick left from before does not count
+    EXPECT_EQ(download(), 1);
+    EXPECT_EQ(errorCode, 0);
+    QCoreApplication::processEvents();
+
+    std::lock_guard lock(m);
+    auto find = [&](const Bytes& r) {
+        auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.request == r; });
+        return it == seen.end() ? Seen{r, QStringLiteral("not seen"), -1, -1, false} : *it;
+    };
+    Seen s = find({19, 35});
+    EXPECT_EQ(s.label, QStringLiteral("Load module information"));
+    EXPECT_EQ(s.value, 36);
+    EXPECT_EQ(s.maximum, 41);
+    EXPECT_TRUE(s.visible);
+    s = find({31, 35});
+    EXPECT_EQ(s.label, QStringLiteral("Load component configuration"));
+    EXPECT_EQ(s.value, 36);
+    // Each data block start advances the count; continuations and headers do not.
+    std::vector<QString> dataLabels;
+    for (const Seen& x : seen)
+        if (x.request == Bytes{15})
+            dataLabels.push_back(x.label);
+    const std::vector<QString> expected{
+        QStringLiteral("Load data 1/6"), QStringLiteral("Load data 1/6"), QStringLiteral("Load data 2/6"),
+        QStringLiteral("Load data 2/6"), QStringLiteral("Load data 2/6"), QStringLiteral("Load data 3/6"),
+        QStringLiteral("Load data 4/6"), QStringLiteral("Load data 4/6"), QStringLiteral("Load data 5/6"),
+        QStringLiteral("Load data 5/6"), QStringLiteral("Load data 5/6"), QStringLiteral("Load data 6/6"),
+        QStringLiteral("Load data 6/6"), QStringLiteral("Load data 6/6"), QStringLiteral("Load data 6/6")};
+    EXPECT_EQ(dataLabels, expected);
+
+    const TDataAccessForm& w = DataAccessForm();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.DataAccessLabel->text(), QStringLiteral("Load data 6/6"));
+    EXPECT_EQ(w.DataLoadProgressBar->maximum(), 6);
+    EXPECT_EQ(w.DataLoadProgressBar->value(), 6);
+}
+
+TEST_F(WindowDownload, TickingStopAfterNextValueEndsAtTheNextBlockStart)
+{
+    auto& c = useCard();
+    // Ticked while the second block's start is handled: the download goes on through its continuation
+    // and the next data header and ends after the third block's start.
+    int dataRequests = 0;
+    c.setOnRequest([&](const Bytes& r) {
+        if (r == Bytes{15} && ++dataRequests == 3)
+            onNextTurn([] { DataAccessForm().chkStopAfterNext->click(); });
+    });
+    DataAccessForm().show();
+    EXPECT_EQ(download(), 1);
+    EXPECT_EQ(errorCode, 0);
+    const auto requests = line.module.requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), Bytes{15}), 6);
+    EXPECT_EQ(DataAccessForm().DataAccessLabel->text(), QStringLiteral("Load data 3/6"));
+    EXPECT_FALSE(DataAccessForm().isVisible());
+}
+
+TEST_F(WindowDownload, AFailedDownloadHidesTheWindow)
+{
+    useCard();
+    line.module.setFault(ModuleFault::Silence, 1);
+    EXPECT_EQ(download(), 0);
+    EXPECT_EQ(errorCode, 3);
+    EXPECT_FALSE(DataAccessForm().isVisible());
+}
+
+TEST_F(WindowDownload, StepTextsPassTheSharedThenTheWindowsTranslation)
+{
+    const QString catalog = line.env.path(QStringLiteral("texts.i18n"));
+    {
+        QFile f(catalog);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("cultures\tde-DE\n"
+                "*\tLoad module information\tModulinformation laden\n"
+                "DataAccessForm\tModulinformation laden\tModul lesen\n"
+                "*\tLoad data %1:d/%0:d\tDaten %1:d von %0:d (%%)\n");
+    }
+    Localizer& l = Localizer::createShared();
+    ASSERT_TRUE(l.load(catalog));
+    l.setCurrentCultureIndex(0);
+
+    auto& c = useCard();
+    QString atFirstComponent;
+    c.setOnRequest([&](const Bytes& r) {
+        if (r == Bytes{19, 0})
+            onNextTurn([&] { atFirstComponent = DataAccessForm().DataAccessLabel->text(); });
+    });
+    EXPECT_EQ(download(), 1);
+    Localizer::destroyShared();
+    EXPECT_EQ(atFirstComponent, QStringLiteral("Modul lesen"));
+    EXPECT_EQ(DataAccessForm().DataAccessLabel->text(), QStringLiteral("Daten 6 von 6 (%)"));
+}
+
+} // namespace

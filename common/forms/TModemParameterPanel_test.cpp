@@ -1,0 +1,195 @@
+// The modem parameter dialog: its controls, editing, the "*.mod" files and the setup sequence sent to a
+// simulated modem on a pty line.
+#include "TModemParameterPanel.h"
+
+#include "PtyPair.h"
+#include "QuickModemTimings.h"
+#include "Screenshot.h"
+#include "ScriptedPrompts.h"
+#include "SimulatedModem.h"
+#include "TestEnvironment.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray recordBytes(const TModem& m)
+{
+    const TModemRecord r = EncodeModem(m);
+    return QByteArray(reinterpret_cast<const char*>(r.data()), qsizetype(r.size()));
+}
+
+TModem sampleModem()
+{
+    TModem m;
+    m.Name = "Office";
+    m.SetupSequence = "atz;";
+    m.DialInSequence = "atz; atdt;";
+    m.HangUpSequence = "+++; ath0;";
+    m.ConnectionTimeOut = 45;
+    return m;
+}
+
+// A serial line (COM4) with the test holding the far end.
+struct Line {
+    TestEnvironment env;
+    PtyPair pty;
+    TPortHandle handle = InvalidPortHandle;
+    QString savedCurrent = QDir::currentPath();
+
+    Line()
+    {
+        env.mapComPort(4, QString::fromStdString(pty.secondaryPath()));
+        handle = OpenComPort(4);
+    }
+    ~Line()
+    {
+        CloseComPort(handle);
+        QDir::setCurrent(savedCurrent);
+    }
+};
+
+} // namespace
+
+TEST(ModemParameterPanel, HasTheNamedControls)
+{
+    TModemParameterPanel panel;
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Edit/Program Modem Parameter"));
+    for (const char* name : {"NameEdit", "SetupEdit", "DialInEdit", "HangUpEdit", "TimeOutEdit", "ResponseEdit", "Setup",
+                             "OpenButton", "SaveButton", "OKButton"})
+        EXPECT_NE(panel.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(panel.Setup->text(), QStringLiteral("CONFIG"));
+}
+
+TEST(ModemParameterPanel, OkWritesTheEditsBackAndCancelDoesNot)
+{
+    ScriptedPrompts prompts;
+    prompts.buttonAnswers.append({pbNo, pbNo});
+    TModemParameterPanel panel;
+    TModem m = sampleModem();
+    QTimer::singleShot(0, &panel, [&] {
+        EXPECT_EQ(panel.NameEdit->text(), QStringLiteral("Office"));
+        EXPECT_EQ(panel.TimeOutEdit->text(), QStringLiteral("45"));
+        EXPECT_FALSE(panel.ParametersChanged);
+        panel.NameEdit->setText(QStringLiteral("Lab"));
+        panel.TimeOutEdit->setText(QStringLiteral("121"));
+        EXPECT_TRUE(panel.ParametersChanged);
+        panel.OKButton->click();
+    });
+    panel.EditModemParameters(m, InvalidPortHandle);
+    EXPECT_EQ(m.Name, QByteArray("Lab"));
+    EXPECT_EQ(m.ConnectionTimeOut, 60);
+    EXPECT_EQ(m.DialInSequence, QByteArray("atz; atdt;"));
+    // Closing with changes asks whether to save them (declined here).
+    ASSERT_EQ(prompts.recorded.size(), 1);
+    EXPECT_EQ(prompts.recorded[0].text, QStringLiteral("Parameters changed, save?"));
+
+    QTimer::singleShot(0, &panel, [&] {
+        panel.TimeOutEdit->setText(QStringLiteral("abc"));
+        panel.NameEdit->setText(QStringLiteral("Other"));
+        panel.reject();
+    });
+    panel.EditModemParameters(m, InvalidPortHandle);
+    EXPECT_EQ(m.ConnectionTimeOut, 60);
+    EXPECT_EQ(m.Name, QByteArray("Lab"));
+}
+
+TEST(ModemParameterPanel, SaveAsksBeforeOverwritingAndAddsTheExtension)
+{
+    TestEnvironment env;
+    ScriptedPrompts prompts;
+    TModemParameterPanel panel;
+    panel.ShowModem(sampleModem());
+    writeFile(env.path(QStringLiteral("old.mod")), "keep");
+
+    prompts.fileAnswers.append({env.path(QStringLiteral("new")), env.path(QStringLiteral("old.mod")), env.path(QStringLiteral("old.mod"))});
+    prompts.buttonAnswers.append({pbNo, pbYes});
+    panel.SaveButtonClick();
+    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("new.mod"))), recordBytes(sampleModem()));
+    EXPECT_TRUE(prompts.messageTexts().isEmpty());
+    panel.SaveButtonClick();
+    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("old.mod"))), QByteArray("keep"));
+    panel.SaveButtonClick();
+    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("old.mod"))), recordBytes(sampleModem()));
+
+    ASSERT_EQ(prompts.messageTexts().size(), 2);
+    const RecordedPrompt& ask = prompts.recorded.last();
+    EXPECT_EQ(ask.text, QStringLiteral("File already exists, overwrite?"));
+    EXPECT_EQ(ask.kind, PromptKind::Warning);
+    EXPECT_EQ(ask.buttons, pbYes | pbNo);
+    EXPECT_EQ(ask.caption, QStringLiteral("TModemParameterPanel_test"));
+    EXPECT_TRUE(prompts.recorded[0].text.endsWith(QStringLiteral("Modem configuration files (*.mod)|*.mod")));
+}
+
+TEST(ModemParameterPanel, OpenOffersToSaveChangesThenReadsTheFirstRecord)
+{
+    TestEnvironment env;
+    ScriptedPrompts prompts;
+    TModemParameterPanel panel;
+    writeFile(env.path(QStringLiteral("a.mod")), recordBytes(sampleModem()) + "tail");
+    writeFile(env.path(QStringLiteral("short.mod")), recordBytes(DefaultModem()).left(600));
+
+    panel.ShowModem(DefaultModem());
+    panel.ParametersChanged = true;
+    prompts.buttonAnswers.enqueue(pbYes);
+    prompts.fileAnswers.append({env.path(QStringLiteral("saved.mod")), env.path(QStringLiteral("a.mod"))});
+    panel.OpenButtonClick();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Configuration changed, save changes?")});
+    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("saved.mod"))), recordBytes(DefaultModem()));
+    EXPECT_EQ(panel.ModemFromEdits(), sampleModem());
+    EXPECT_FALSE(panel.ParametersChanged);
+
+    // A truncated file leaves the edits as they are.
+    prompts.fileAnswers.enqueue(env.path(QStringLiteral("short.mod")));
+    panel.OpenButtonClick();
+    EXPECT_EQ(panel.ModemFromEdits(), sampleModem());
+    EXPECT_EQ(prompts.messageTexts().size(), 1);
+}
+
+TEST(ModemParameterPanel, ConfigSendsTheSetupCommandsAndRestoresTheEdit)
+{
+    Line line;
+    SimulatedModem modem(line.pty.primary());
+    TModemParameterPanel panel;
+    panel.Timings = QuickModemTimings();
+    panel.ModemPort = line.handle;
+    panel.SetupEdit->setText(QStringLiteral("at&f; atq0; atv1"));
+    QStringList shown;
+    QObject::connect(panel.ResponseEdit, &QLineEdit::textChanged, [&](const QString& t) { shown << t; });
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        shown.clear();
+        panel.ParametersChanged = changed;
+        panel.TransferModemSetup();
+        EXPECT_EQ(panel.ParametersChanged, changed);
+        EXPECT_EQ(panel.SetupEdit->text(), QStringLiteral("at&f; atq0; atv1"));
+        EXPECT_FALSE(panel.SetupEdit->isReadOnly());
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("at&f"), QStringLiteral("at&f --> OK"), QStringLiteral("atq0"),
+                                      QStringLiteral("atq0 --> OK"), QStringLiteral("finished")}));
+    }
+    EXPECT_EQ(modem.commands(), (std::vector<std::string>{"at&f", "atq0", "at&f", "atq0"}));
+}
+
+TEST(ModemParameterPanel, Screenshot)
+{
+    TModemParameterPanel panel;
+    panel.ShowModem(sampleModem());
+    EXPECT_FALSE(SaveScreenshot(&panel, QStringLiteral("ModemParameterPanel")).isEmpty());
+}

@@ -1,0 +1,243 @@
+#include "Modems.h"
+
+#include "PtyPair.h"
+#include "QuickModemTimings.h"
+#include "SimulatedModem.h"
+#include "TestEnvironment.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QByteArray bytesOf(const std::vector<uint8_t>& v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())); }
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray recordBytes(const TModem& m)
+{
+    const TModemRecord r = EncodeModem(m);
+    return QByteArray(reinterpret_cast<const char*>(r.data()), qsizetype(r.size()));
+}
+
+TModem sampleModem()
+{
+    TModem m;
+    m.Name = "Office";
+    m.SetupSequence = "atz;";
+    m.DialInSequence = "atz; atdt;";
+    m.HangUpSequence = "+++; ath0;";
+    m.ConnectionTimeOut = 45;
+    return m;
+}
+
+// A serial line (COM4) with the test holding the far end.
+struct Line {
+    TestEnvironment env;
+    PtyPair pty;
+    TPortHandle handle = InvalidPortHandle;
+    QString savedCurrent = QDir::currentPath();
+
+    Line()
+    {
+        env.mapComPort(4, QString::fromStdString(pty.secondaryPath()));
+        handle = OpenComPort(4);
+    }
+    ~Line()
+    {
+        CloseComPort(handle);
+        QDir::setCurrent(savedCurrent);
+    }
+};
+
+} // namespace
+
+TEST(ModemRecord, LayoutByteForByte)
+{
+    TModem m = DefaultModem();
+    m.ConnectionTimeOut = -2;
+    const QByteArray b = recordBytes(m);
+    ASSERT_EQ(b.size(), 1028);
+    EXPECT_EQ(uint8_t(b[0]), 18);
+    EXPECT_EQ(b.mid(1, 18), QByteArray("Standard Modem 56k"));
+    EXPECT_EQ(b.mid(19, 256 - 19), QByteArray(256 - 19, '\0'));
+    const QByteArray setup = "at&f; atq0; atv1; ate0; ats0=1; at&y0; atq1; at&w0;";
+    EXPECT_EQ(uint8_t(b[256]), setup.size());
+    EXPECT_EQ(b.mid(257, setup.size()), setup);
+    const QByteArray dial = "at&f; atq0; atv1; atm1; atx3; atdt;";
+    EXPECT_EQ(uint8_t(b[512]), dial.size());
+    EXPECT_EQ(b.mid(513, dial.size()), dial);
+    EXPECT_EQ(uint8_t(b[768]), 10);
+    EXPECT_EQ(b.mid(769, 10), QByteArray("+++; ath0;"));
+    EXPECT_EQ(b.mid(1024, 4), QByteArray("\xFE\xFF\xFF\xFF", 4));
+
+    const auto back = DecodeModem(TByteSpan(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, m);
+    EXPECT_EQ(DefaultModem().ConnectionTimeOut, 60);
+}
+
+TEST(ModemRecord, TextsAreCutToTheirFieldAndShortBuffersDecodeToNothing)
+{
+    TModem m;
+    m.Name = QByteArray(300, 'x');
+    TModemRecord r = EncodeModem(m);
+    EXPECT_EQ(r[0], 255);
+    EXPECT_EQ(r[255], 'x');
+    EXPECT_EQ(r[256], 0); // the next field is untouched
+    // A length byte of 255 reads the whole field and nothing of the next.
+    r[256] = 255;
+    auto d = DecodeModem(r);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->Name.size(), 255);
+    EXPECT_EQ(d->SetupSequence.size(), 255);
+
+    EXPECT_FALSE(DecodeModem(TByteSpan(r.data(), 1027)));
+    EXPECT_FALSE(DecodeModem(TByteSpan()));
+}
+
+TEST(ModemFile, LoadTakesTheFirstWholeRecordOrTheDefaults)
+{
+    const QByteArray record = recordBytes(sampleModem());
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> content;
+        bool sample;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, false},
+        {"empty file", QByteArray(), false},
+        {"truncated record", record.left(1000), false},
+        {"one record", record, true},
+        {"oversized file", record + recordBytes(DefaultModem()) + QByteArray(7, 'z'), true},
+    };
+    const QString saved = QDir::currentPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment env;
+        if (c.content)
+            writeFile(env.path(QStringLiteral("Modem")), *c.content);
+        TModem m;
+        m.Name = "unchanged";
+        LoadModemParameters(env.root(), m);
+        EXPECT_EQ(m, c.sample ? sampleModem() : DefaultModem());
+        EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(env.root()).canonicalPath());
+    }
+    QDir::setCurrent(saved);
+}
+
+TEST(ModemFile, SaveWritesOneRecordAndSkipsAnUnwritableFolder)
+{
+    const QString saved = QDir::currentPath();
+    TestEnvironment env;
+    SaveModemParameters(env.root(), sampleModem());
+    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("Modem"))), recordBytes(sampleModem()));
+    // A folder that does not exist writes nothing anywhere.
+    SaveModemParameters(env.path(QStringLiteral("missing")), sampleModem());
+    EXPECT_FALSE(QFile::exists(env.path(QStringLiteral("missing/Modem"))));
+    QDir::setCurrent(saved);
+}
+
+TEST(ATSequence, SplitsAtSemicolonsWithoutBlanks)
+{
+    EXPECT_EQ(SplitATSequence(QStringLiteral("at&f; atq0")), QStringList{QStringLiteral("at&f")});
+    EXPECT_EQ(SplitATSequence(QStringLiteral("atdt;")), QStringList{QStringLiteral("atdt")});
+    EXPECT_EQ(SplitATSequence(QStringLiteral("+++; ath0;")), (QStringList{QStringLiteral("+++"), QStringLiteral("ath0")}));
+    EXPECT_EQ(SplitATSequence(QStringLiteral("at s0 = 1;x")), QStringList{QStringLiteral("ats0=1")});
+    EXPECT_TRUE(SplitATSequence(QString()).isEmpty());
+    EXPECT_TRUE(SplitATSequence(QStringLiteral("atz")).isEmpty());
+}
+
+TEST(ModemTimeOut, TypedTextRules)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"121", 60}, {"120", 120}, {"abc", 10}, {"", 10}, {" 30 ", 30}, {"0", 0}};
+    for (auto [text, value] : cases)
+        EXPECT_EQ(ModemTimeOutFromText(QString::fromLatin1(text)), value) << text;
+}
+
+TEST(SendATCommand, AnswersWithAndWithoutEcho)
+{
+    struct Case {
+        const char* name;
+        const char* command;
+        QByteArray reply; // what the modem has sent when the command is read
+        const char* sent;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"echo then answer", "ATE1", QByteArray("ATE1\r\r\nOK\r\n"), "ATE1\r", "OK"},
+        {"answer without echo", "ATE1", QByteArray("\r\nOK\r\n"), "ATE1\r", "OK"},
+        {"echo only", "ATQ0", QByteArray("ATQ0\r"), "ATQ0\r", "NO RESPONSE"},
+        {"silence", "ATQ0", QByteArray(), "ATQ0\r", "NO RESPONSE"},
+        {"escape without line end", "+++", QByteArray("\r\nOK\r\n"), "+++", "OK"},
+        {"echo and two characters only", "ATE1", QByteArray("ATE1\r\r\n"), "ATE1\r", "NO RESPONSE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Line line;
+        ConfigureModemPort(line.handle, QuickModemTimings());
+        if (!c.reply.isEmpty())
+            line.pty.write(std::vector<uint8_t>(c.reply.begin(), c.reply.end()));
+        QString answer;
+        SendATCommand(line.handle, QString::fromLatin1(c.command), 0, answer, QuickModemTimings());
+        EXPECT_EQ(answer, QString::fromLatin1(c.answer));
+        EXPECT_EQ(bytesOf(line.pty.drain(30ms)), QByteArray(c.sent));
+    }
+}
+
+TEST(SendATCommand, RetriesWaitForALateAnswer)
+{
+    Line line;
+    ConfigureModemPort(line.handle, QuickModemTimings());
+    std::thread modem([&] {
+        line.pty.read(4, 2000ms);
+        std::this_thread::sleep_for(450ms);
+        line.pty.write({'\r', '\n', 'O', 'K', '\r', '\n'});
+    });
+    QString answer;
+    SendATCommand(line.handle, QStringLiteral("ATZ"), 0, answer, QuickModemTimings());
+    EXPECT_EQ(answer, QStringLiteral("NO RESPONSE"));
+    SendATCommand(line.handle, QStringLiteral("ATZ"), 3, answer, QuickModemTimings());
+    modem.join();
+    EXPECT_EQ(answer, QStringLiteral("OK"));
+}
+
+TEST(DetectModem, FindsAHayesModemAndReportsSilence)
+{
+    struct Case {
+        const char* name;
+        bool echo, silent, echoOnly;
+        uint8_t result;
+        const char* modemName;
+    };
+    const Case cases[] = {
+        {"echoing modem", true, false, false, 0, "Modem"},
+        {"modem without echo", false, false, false, 0, "Modem"},
+        {"silent line", true, true, false, 3, "before"},
+        {"modem that only echoes", true, false, true, 3, "before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Line line;
+        SimulatedModem modem(line.pty.primary());
+        modem.setEcho(c.echo);
+        modem.setSilent(c.silent);
+        modem.setEchoOnly(c.echoOnly);
+        QString name = QStringLiteral("before");
+        EXPECT_EQ(DetectModem(line.handle, name, QuickModemTimings()), c.result);
+        EXPECT_EQ(name, QString::fromLatin1(c.modemName));
+        EXPECT_EQ(modem.commands(), (std::vector<std::string>{"ATQ0", "ATE1"}));
+    }
+}
+

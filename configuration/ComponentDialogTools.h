@@ -1,0 +1,54 @@
+#pragma once
+// What the component dialogs share: their caption, the reading of an integer field on OK, and the lists
+// of alarm and warning targets.
+//
+// A target is a component index 0 to 61, -1 for "inactive" or 127 for "STOP CYCLE". A list offers
+// "inactive", the names of the components whose availability byte has bit 3 set (in component order)
+// and, for alarm targets, "STOP CYCLE"; every entry carries its target. A list opens without a
+// selection and shows the stored target as text; a list the user leaves without a selection keeps the
+// stored target. A stored target that names no component record (an index past the 62 records, or 127
+// in a list without "STOP CYCLE") shows no text and is kept as it stands.
+
+#include "ZEMT_GlobalDefinitions.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+
+namespace ComponentTarget {
+constexpr int8_t Inactive = -1;
+constexpr int8_t StopCycle = 127;
+} // namespace ComponentTarget
+
+// Component Index of the record (0 .. 61), or nullptr for a missing record or an index past its end.
+const TComponentInformation* ComponentAt(const TZEMT_Configuration* ZEMT, int Index);
+TComponentInformation* ComponentAt(TZEMT_Configuration* ZEMT, int Index);
+
+// The component's name as text, in the module's code page.
+QString ComponentNameText(const TZEMT_Configuration& ZEMT, const TComponentInformation& Component);
+
+// The type's name, ": ", the component's name.
+QString ComponentDialogCaption(const TZEMT_Configuration& ZEMT, const TComponentInformation& Component);
+
+// A text of the integer pattern with at least one digit whose value fits 32 bits; nothing otherwise
+// (the empty text, a lone sign).
+std::optional<int32_t> IntegerTextValue(const QString& Text);
+
+// Sets a number field's text and raises its change event even when the text stays the same (Qt raises
+// none then), so that the field's check and the value it stores follow what it shows at every opening,
+// not only when the text differs from the previous one.
+void SetFieldText(QLineEdit* Edit, const QString& Text);
+
+// Fills List as described above. InactiveText is the dialog's translated "inactive".
+void FillTargetList(QComboBox* List, const TZEMT_Configuration& ZEMT, const QString& InactiveText,
+                    bool WithStopCycle);
+// Leaves List without a selection and shows Target as text.
+void ShowTarget(QComboBox* List, int8_t Target, const TZEMT_Configuration& ZEMT, const QString& InactiveText,
+                bool WithStopCycle);
+// The selected entry's target, or Kept when nothing is selected.
+int8_t SelectedTarget(const QComboBox* List, int8_t Kept);
+// The text the list shows: its selected entry's, or without a selection the stored target's.
+QString ShownTargetText(const QComboBox* List);

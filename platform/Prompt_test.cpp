@@ -1,0 +1,45 @@
+// The prompt service in force: the installed one, else the default, else nobody to ask.
+#include "Prompt.h"
+
+#include "ScriptedPrompts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Prompt, WithoutAUserEveryPromptReadsAsClosed)
+{
+    SetDefaultPromptService(nullptr);
+    QString value = QStringLiteral("kept");
+    EXPECT_EQ(Prompts().messageBox(QStringLiteral("Caption"), QStringLiteral("Text"), PromptKind::Confirmation, pbYes | pbNo), pbCancel);
+    EXPECT_FALSE(Prompts().inputQuery(QStringLiteral("Caption"), QStringLiteral("Name:"), value));
+    EXPECT_EQ(value, QStringLiteral("kept"));
+    EXPECT_TRUE(Prompts().openFileName(QString(), QString(), QString()).isEmpty());
+    EXPECT_TRUE(Prompts().saveFileName(QString(), QString(), QString()).isEmpty());
+    EXPECT_TRUE(Prompts().existingFolder(QString(), QString()).isEmpty());
+}
+
+TEST(Prompt, TheInstalledServiceComesBeforeTheDefault)
+{
+    ScriptedPrompts standard;
+    SetPromptService(nullptr);
+    SetDefaultPromptService(&standard);
+    ShowMessage(QStringLiteral("to the default"));
+    {
+        ScriptedPrompts installed;
+        ShowMessage(QStringLiteral("to the installed one"));
+        EXPECT_EQ(installed.messageTexts(), QStringList{QStringLiteral("to the installed one")});
+    }
+    ShowMessage(QStringLiteral("to the default again"));
+    EXPECT_EQ(standard.messageTexts(), (QStringList{QStringLiteral("to the default"), QStringLiteral("to the default again")}));
+    SetDefaultPromptService(nullptr);
+}
+
+TEST(Prompt, FiltersInQtsForm)
+{
+    EXPECT_EQ(FilterToQt(QStringLiteral("Text files(*.txt)|*.txt|All|*.*")), QStringLiteral("Text files(*.txt) (*.txt);;All (*.*)"));
+    EXPECT_EQ(FilterToQt(QStringLiteral("Data|*.tgb;*.tgx")), QStringLiteral("Data (*.tgb *.tgx)"));
+    EXPECT_EQ(FilterToQt(QString()), QString());
+}
+
+} // namespace

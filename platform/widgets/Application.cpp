@@ -1,0 +1,34 @@
+#include "Application.h"
+
+#include "Exceptions.h"
+#include "Prompt.h"
+#include "WidgetPromptService.h"
+
+ZemtApplication::ZemtApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    // From now on there are windows to ask the user in.
+    SetDefaultPromptService(&WidgetPrompts());
+}
+
+bool ZemtApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowException(e);
+    } catch (...) {
+        ShowException(std::runtime_error("Unknown error"));
+    }
+    return false;
+}
+
+void ShowException(const std::exception& e)
+{
+    QString text;
+    if (auto* z = dynamic_cast<const ZemtError*>(&e))
+        text = z->message();
+    else
+        text = QString::fromLocal8Bit(e.what());
+    Prompts().messageBox(QApplication::applicationName(), text, PromptKind::Error, pbOk);
+}

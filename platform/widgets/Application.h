@@ -1,0 +1,18 @@
+#pragma once
+// The programs' QApplication. Failures raised by an operation (ZemtError and any std::exception) end
+// that operation and are shown by one application-wide handler in a message box, as the toolkit's
+// default handler would; they never leave the event loop. Creating it makes the prompt service ask the
+// user in Qt's windows.
+
+#include <QApplication>
+#include <exception>
+
+class ZemtApplication : public QApplication {
+public:
+    ZemtApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Shows a failure in the error message box (used by the handler and by code that runs outside the
+// event loop, such as start-up).
+void ShowException(const std::exception& e);

@@ -1,0 +1,69 @@
+#include "WidgetPromptService.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+int WidgetPromptService::messageBox(const QString& caption, const QString& text, PromptKind kind, int buttons)
+{
+    QMessageBox box;
+    box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
+    box.setText(text);
+    switch (kind) {
+    case PromptKind::Information: box.setIcon(QMessageBox::Information); break;
+    case PromptKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case PromptKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case PromptKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    case PromptKind::Plain: break;
+    }
+    const std::pair<int, QMessageBox::StandardButton> map[] = {
+        {pbOk, QMessageBox::Ok},       {pbCancel, QMessageBox::Cancel}, {pbYes, QMessageBox::Yes},
+        {pbNo, QMessageBox::No},       {pbAbort, QMessageBox::Abort},   {pbRetry, QMessageBox::Retry},
+        {pbIgnore, QMessageBox::Ignore},
+    };
+    QMessageBox::StandardButtons std;
+    for (auto [ours, theirs] : map)
+        if (buttons & ours)
+            std |= theirs;
+    if (!std)
+        std = QMessageBox::Ok;
+    box.setStandardButtons(std);
+    if ((buttons & pbDefaultNo) && (std & QMessageBox::No))
+        box.setDefaultButton(QMessageBox::No);
+    int pressed = box.exec();
+    for (auto [ours, theirs] : map)
+        if (pressed == theirs)
+            return ours;
+    return pbCancel;
+}
+
+bool WidgetPromptService::inputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    bool ok = false;
+    QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
+QString WidgetPromptService::openFileName(const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(nullptr, caption, folder, FilterToQt(filter));
+}
+
+QString WidgetPromptService::saveFileName(const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(nullptr, caption, folder, FilterToQt(filter));
+}
+
+QString WidgetPromptService::existingFolder(const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(nullptr, caption, folder);
+}
+
+WidgetPromptService& WidgetPrompts()
+{
+    static WidgetPromptService service;
+    return service;
+}

@@ -1,0 +1,12 @@
+// The main of the test programs of the widget-free layers: one QCoreApplication for the tests that need
+// sockets, timers or the event loop, then GoogleTest. No Qt Widgets: these programs prove the layers
+// run without them.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

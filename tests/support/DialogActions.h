@@ -1,0 +1,78 @@
+#pragma once
+// What a user does in a dialog, for the tests of the dialogs: open it through a call that shows it
+// modally and act on it, type into a field, pick a list entry with the keyboard, and compare a written
+// block with the block read before.
+
+#include "ModalDriver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Runs Open, which shows a dialog of type D modally; Action plays the user on it and ends with a button.
+// Returns whether the dialog was shown (a call that shows nothing leaves the action unused).
+template <typename D> bool ActOnModal(const std::function<void()>& Open, const std::function<void(D*)>& Action)
+{
+    ModalDriver modals;
+    bool shown = false;
+    modals.then([&](QWidget* window) {
+        shown = true;
+        auto* dialog = qobject_cast<D*>(window);
+        if (!dialog) {
+            ADD_FAILURE() << "the modal window is no " << D::staticMetaObject.className();
+            return;
+        }
+        // Focus moves, as a user's do, only in the active window.
+        QApplication::setActiveWindow(dialog);
+        Action(dialog);
+    });
+    Open();
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << "windows nobody acted on: " << modals.unexpected.join(u',').toStdString();
+    return shown;
+}
+
+// The user replaces the whole text of a field by typing.
+inline void Type(QLineEdit* Edit, const QString& Text)
+{
+    Edit->setFocus();
+    Edit->selectAll();
+    if (Text.isEmpty())
+        QTest::keyClick(Edit, Qt::Key_Delete);
+    else
+        QTest::keyClicks(Edit, Text);
+}
+
+// The user picks entry Index of a list with the keyboard.
+inline void Choose(QComboBox* List, int Index)
+{
+    QTest::keyClick(List, Qt::Key_Home);
+    for (int i = 0; i < Index; ++i)
+        QTest::keyClick(List, Qt::Key_Down);
+}
+
+// Position -> the bytes expected there; every other byte must be as it was read.
+using BlockChanges = std::map<uint16_t, std::vector<uint8_t>>;
+
+template <size_t N>
+void ExpectBlock(const std::array<uint8_t, N>& Written, const std::array<uint8_t, N>& Read, const BlockChanges& Changes,
+                 const std::string& What)
+{
+    std::array<uint8_t, N> expected = Read;
+    for (const auto& [position, bytes] : Changes)
+        for (size_t i = 0; i < bytes.size(); ++i)
+            expected.at(position + i) = bytes[i];
+    for (size_t i = 0; i < N; ++i)
+        EXPECT_EQ(int(Written[i]), int(expected[i])) << What << ", byte " << i;
+}
+
+} // namespace sim

@@ -1,0 +1,13 @@
+// The main of the test programs of widget-free layers that paint (into images, with fonts): one
+// QGuiApplication on the offscreen platform, then GoogleTest. No Qt Widgets.
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

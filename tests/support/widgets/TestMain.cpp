@@ -1,0 +1,18 @@
+// The main of the test programs that show windows: one QApplication (offscreen in CTest), the prompt
+// service in Qt's windows as the programs have it, then GoogleTest.
+#include "WidgetPromptService.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A real map view made by any test draws no tiles: no test reaches out for them.
+    qputenv("ZEMT_MAP_NO_TILES", "1");
+    QApplication app(argc, argv);
+    SetDefaultPromptService(&WidgetPrompts());
+    return RUN_ALL_TESTS();
+}
