@@ -187,7 +187,7 @@ TEST(SerialPortTest, NonStandardSpeedIsAcceptedAndReadBack)
         dc.BaudRate = baud;
         EXPECT_TRUE(SetPortDeviceControl(port.handle, dc));
         TDeviceControl back;
-        ASSERT_TRUE(GetPortDeviceControl(port.handle, back));
+        EXPECT_TRUE(GetPortDeviceControl(port.handle, back)) << baud;
         EXPECT_EQ(back.BaudRate, baud);
     }
     // The line stays raw: bytes pass unchanged in both directions.

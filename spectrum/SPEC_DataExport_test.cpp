@@ -530,12 +530,16 @@ TEST_F(ExportTest, HeaderLinesByRevisionModeAndHardware)
         uint8_t code = 0;
         const QStringList l = h.exportLines(m_dir.filePath(QStringLiteral("variant.txt")), at(0, 0), at(23, 0), code);
         EXPECT_EQ(code, 0) << c.what;
-        ASSERT_GE(l.size(), 20) << c.what;
+        EXPECT_GE(l.size(), 20) << c.what;
+        if (l.size() < 20)
+            continue;
         EXPECT_EQ(l.mid(8, c.from9.size()), c.from9) << c.what;
         const int constants = 8 + int(c.from9.size()) + 4;
         EXPECT_EQ(l[constants], c.constants) << c.what;
         // The constants block, an empty line, three header rows, an empty line, one data row.
-        ASSERT_EQ(l.size(), constants + c.constantLines + 6) << c.what;
+        EXPECT_EQ(l.size(), constants + c.constantLines + 6) << c.what;
+        if (l.size() != constants + c.constantLines + 6)
+            continue;
         const QStringList header1 = l[constants + c.constantLines + 1].split(QLatin1Char('\t'));
         const QStringList row = l.last().split(QLatin1Char('\t'));
         TROIList rois;
@@ -1107,7 +1111,9 @@ TEST_F(PainterTest, HeaderValuesByMode)
     };
     for (const auto& p : places) {
         const DrawnText* t = rec.find(QString::fromLatin1(p.text));
-        ASSERT_NE(t, nullptr) << p.text;
+        EXPECT_NE(t, nullptr) << p.text;
+        if (!t)
+            continue;
         EXPECT_EQ(t->at, QPoint(rect.left() + p.x, p.y)) << p.text;
         EXPECT_EQ(t->color, Black) << p.text;
     }

@@ -203,7 +203,7 @@ TEST_F(CommandTest, ModuleSettingsInBothByteOrders)
         TModuleSettings s;
         uint8_t result = 0xFF;
         CmdGetModuleSettings(line.port, s, result, order);
-        ASSERT_EQ(result, 0);
+        EXPECT_EQ(result, 0) << "device type " << int(deviceType);
         EXPECT_EQ(s, SimulatedModule::typicalContent().Settings) << "device type " << int(deviceType);
     }
     EXPECT_EQ(request(0), (Bytes{24}));
@@ -425,7 +425,9 @@ TEST_F(CommandTest, OversizedBlockIsWrittenWithinOnePayload)
         uint8_t result = 0xFF;
         CmdSetComponentConfiguration(line.port, 1, k, result);
         EXPECT_EQ(result, 0) << int(size);
-        ASSERT_EQ(types(), (Bytes{5}));
+        EXPECT_EQ(types(), (Bytes{5})) << int(size);
+        if (types().empty())
+            continue;
         EXPECT_EQ(request(0).size(), 127u) << int(size);
     }
 }
