@@ -21,7 +21,9 @@ protected:
     Bytes request(size_t i) const { return line.module.requests().at(i); }
     void configure(const std::function<void(Content&)>& change) { line.module.configure(change); }
 
-    ModuleLine line{250ms};
+    // Every reply the module gives must arrive within the read time-out, which a loaded machine running
+    // the sanitizer build can stretch past a quarter second; the few silent cases wait it out in full.
+    ModuleLine line{1000ms};
 };
 
 } // namespace
