@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -583,4 +584,27 @@ TEST_F(TimeChart, TheListHandsBackTheTickedCycles)
     uint8_t action = 0xFF;
     chart.ShowTimeChartList(module.Config, none, action, nullptr);
     EXPECT_EQ(action, 0);
+}
+
+// A caller proposes the cycle's index in the Cycle ID field; the panel makes room for it below.
+TEST_F(TimeChart, TheCycleIdFieldShowsBelowThePanel)
+{
+    chart.CycleID->setText(QStringLiteral("3"));
+    chart.CycleID->show();
+    chart.ResizeView();
+    edit([](TTimeChartWindow* w) {
+        EXPECT_TRUE(w->CycleID->isVisible());
+        EXPECT_TRUE(w->CycleIDLabel->isVisible());
+        EXPECT_EQ(w->CycleIDLabel->text(), QStringLiteral("Cycle ID"));
+        EXPECT_EQ(w->TimeChartPanel->geometry(), QRect(10, 70, w->width() - 20, w->height() - 120));
+        EXPECT_EQ(w->CycleID->y(), 70 + w->height() - 120 + 20);
+        EXPECT_EQ(w->CycleID->text(), QStringLiteral("3"));
+        SaveScreenshot(w, QStringLiteral("TTimeChartWindow_CycleID"));
+        Click(w->UploadButton);
+    });
+    EXPECT_EQ(chart.CycleID->text(), QStringLiteral("3")); // only shown, never changed in single mode
+    chart.CycleID->hide();
+    chart.ResizeView();
+    EXPECT_FALSE(chart.CycleIDLabel->isVisibleTo(&chart));
+    EXPECT_EQ(chart.TimeChartPanel->height(), chart.height() - 100);
 }
