@@ -1,6 +1,8 @@
 #include "tSETUPS_V3.h"
 
 #include "Application.h"
+#include "ComponentTable.h"
+#include "ModuleConfigurationHandlers.h"
 #include "TConnectionPanel.h"
 #include "TModemParameterPanel.h"
 #include "StartupCleanup.h"
@@ -57,10 +59,21 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     ManagerWindow->TcpIpDialog = TcpIpDialogForm.get();
     ManagerWindow->ZigBeePanel = ZigBeeControlPanel.get();
     ManagerWindow->ModemConnectionPanel = ConnectionPanel.get();
+
+    ComponentTable = std::make_unique<TComponentTable>(*ManagerWindow);
+    ComponentTable->AIN_ConfigurationWindow = AIN_ConfigurationWindow.get();
+    ComponentTable->DIN_ConfigurationWindow = DIN_ConfigurationWindow.get();
+    ComponentTable->DOUT_ConfigurationWindow = DOUT_ConfigurationWindow.get();
+    ComponentTable->VREG_ConfigurationWindow = VREG_ConfigurationWindow.get();
+    ComponentTable->CMP_ConfigurationWindow = CMP_ConfigurationWindow.get();
+    ComponentTable->TRMT_ConfigurationWindow = TRMT_ConfigurationWindow.get();
+    ConfigurationHandlers = std::make_unique<TModuleConfigurationHandlers>(*ManagerWindow, *ComponentTable);
 }
 
 TConfigurationProgram::~TConfigurationProgram()
 {
+    ConfigurationHandlers.reset();
+    ComponentTable.reset();
     TL.reset();
     TcpIpDialogForm.reset();
     CMP_ConfigurationWindow.reset();
