@@ -71,15 +71,12 @@ QStringList sensorRow(const TZEMT_Configuration& c, const TComponentInformation&
     else
         GetAnalogRangeSettings(s.InputConfiguration, range);
     const QString undefined = T.translate(QStringLiteral("undefined"));
-    const QString hiTarget = s.AlarmIndexHi == ComponentTarget::Inactive
-                                 ? QStringLiteral("-")
-                                 : OutputReferenceText(c, s.AlarmIndexHi);
     return {orText(s.SensorValue, undefined),
             sensorRangeText(s, range),
             orText(s.PhysicalUnit, undefined),
             fixed(s.AlarmLevelLo),
             fixed(s.AlarmLevelHi),
-            OutputReferenceText(c, s.AlarmIndexLo) + QLatin1Char('/') + hiTarget,
+            OutputReferenceText(c, s.AlarmIndexLo) + QLatin1Char('/') + OutputReferenceText(c, s.AlarmIndexHi),
             orText(s.SensorName, undefined),
             range.InputRangeText,
             GetTransferFunctionText(s.SensorCalibration.TransferFunction)};

@@ -359,6 +359,12 @@ TEST_F(ProgramWithTable, ShowsTheFirstTypeAfterANewConfiguration)
         EXPECT_EQ(table()->columnWidth(c), width) << c;
     EXPECT_EQ(window->DisplayNames, ComponentDisplayNames(module.Config));
     SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_ComponentTable_inputs"));
+
+    // The columns follow the window's width.
+    window->resize(900, 640);
+    QApplication::processEvents();
+    for (int c = 0; c < 10; ++c)
+        EXPECT_EQ(table()->columnWidth(c), (860 - 10 - 3) / 10) << c;
 }
 
 TEST_F(ProgramWithTable, ChoosingATypeShowsItsTableAndTheVoltageOutputLeavesIt)
