@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "ComponentTable.h"
 #include "ModuleConfigurationHandlers.h"
+#include "ModuleSettingsUnit.h"
 #include "TConnectionPanel.h"
 #include "TModemParameterPanel.h"
 #include "StartupCleanup.h"
@@ -44,8 +45,9 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     // The modem parameter dialog is made just before the connection panel, which edits through it.
     ModemParameterPanel = std::make_unique<TModemParameterPanel>();
     ConnectionPanel = std::make_unique<TConnectionPanel>(nullptr, ModemParameterPanel.get());
-    // Here the module settings dialog of the visualisation program is created (and never shown by this
-    // program) once it exists, followed by the spectrometer dialog.
+    // The module settings dialog of the visualisation program: created, never shown by this program.
+    ModuleSettingsDialog = std::make_unique<TModuleSettingsDialog>();
+    // The spectrometer dialog joins here once it exists.
     TRMT_ConfigurationWindow = std::make_unique<TTRMT_ConfigurationWindow>();
     VREG_ConfigurationWindow = std::make_unique<TVREG_ConfigurationWindow>();
     // The time chart and the time stamp dialog join here once they exist.
@@ -79,6 +81,7 @@ TConfigurationProgram::~TConfigurationProgram()
     CMP_ConfigurationWindow.reset();
     VREG_ConfigurationWindow.reset();
     TRMT_ConfigurationWindow.reset();
+    ModuleSettingsDialog.reset();
     ConnectionPanel.reset();
     ModemParameterPanel.reset();
     DOUT_ConfigurationWindow.reset();
