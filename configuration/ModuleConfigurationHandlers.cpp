@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "ComponentTable.h"
 #include "Exceptions.h"
+#include "ExchangeBusy.h"
 #include "KelvaplexTimeConversions.h"
 #include "Prompt.h"
 #include "TZMT_ManagerWindow.h"
@@ -91,6 +92,9 @@ QString TModuleConfigurationHandlers::translated(const char* Text) const
 
 void TModuleConfigurationHandlers::RecieveConfiguration()
 {
+    const TExchangeBusy busy;
+    if (!busy.Acquired())
+        return;
     TZMT_ManagerWindow& w = m_window;
     uint8_t code = 0;
     {
@@ -113,6 +117,9 @@ void TModuleConfigurationHandlers::RecieveConfiguration()
 
 void TModuleConfigurationHandlers::TransmittConfiguration()
 {
+    const TExchangeBusy busy;
+    if (!busy.Acquired())
+        return;
     if (Prompts().messageBox(translated("Update component configuration"),
                              translated("Overwrite recent component configuration?"), PromptKind::Warning,
                              pbYes | pbNo | pbDefaultNo)
@@ -130,6 +137,9 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
 
 void TModuleConfigurationHandlers::ResetComponentConfiguration()
 {
+    const TExchangeBusy busy;
+    if (!busy.Acquired())
+        return;
     if (Prompts().messageBox(translated("Reset component configuration"),
                              translated("Clear recent component configuration?"), PromptKind::Warning,
                              pbYes | pbNo | pbDefaultNo)

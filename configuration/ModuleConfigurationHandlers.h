@@ -8,7 +8,8 @@
 // a read or a file load the component table shows the new configuration.
 //
 // While a read lets the message loop run, input from the user waits until the read has ended, so that
-// no second exchange can start in the middle of it.
+// no second exchange can start in the middle of it; and none of the three exchanges starts while another
+// exchange of the program holds the busy flag.
 
 #include <QObject>
 

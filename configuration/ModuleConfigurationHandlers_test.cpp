@@ -3,6 +3,7 @@
 #include "ComponentConfigurations.h"
 #include "ComponentTable.h"
 #include "DialogActions.h"
+#include "ExchangeBusy.h"
 #include "Format.h"
 #include "PtyPair.h"
 #include "Screenshot.h"
@@ -389,6 +390,31 @@ TEST_F(ConfigurationHandlers, WritingAndResettingAskFirst)
     prompts.recorded.clear();
     window->ResetComponentsButton->click();
     EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{NoResponseText});
+}
+
+// While another exchange of the program holds the line, reading, writing and resetting start nothing and
+// ask nothing; once it has ended they run again.
+TEST_F(ConfigurationHandlers, NothingStartsWhileAnotherExchangeRuns)
+{
+    start({QStringLiteral("--verbose")});
+    connect();
+    const TZEMT_Configuration record = window->ZMTConfiguration;
+    {
+        const TExchangeBusy other;
+        ASSERT_TRUE(other.Acquired());
+        for (QToolButton* b : {window->GetConfigurationButton, window->SetConfigurationButton,
+                               window->ResetComponentsButton}) {
+            prompts.buttonAnswers.enqueue(pbYes);
+            b->click();
+            EXPECT_TRUE(module.requests().empty()) << b->objectName().toStdString();
+            EXPECT_TRUE(prompts.recorded.isEmpty()) << b->objectName().toStdString();
+        }
+        prompts.buttonAnswers.clear();
+    }
+    EXPECT_EQ(window->ZMTConfiguration, record);
+    read();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Configuration loaded")});
+    EXPECT_FALSE(TExchangeBusy::Busy());
 }
 
 // A module that takes no block after the first two: the write stops there and says why; the blocks after
