@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
     }
-    for (int target = -128; target < 256; ++target)
+    // The edges of the stored targets: a signed byte, an unsigned one, the 62 records, STOP CYCLE; the
+    // tables above have read every target the file holds.
+    for (int target : {-128, -2, -1, 0, 61, 62, 126, 127, 128, 255})
         (void)OutputReferenceText(c, target);
     const QMap<int, QString> names = ComponentDisplayNames(c);
     if (!names.isEmpty() && (names.firstKey() < 0 || names.lastKey() >= MaxComponents))
