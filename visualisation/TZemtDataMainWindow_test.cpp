@@ -254,11 +254,14 @@ bool portIsFree(int n)
 const QStringList TypicalModuleLines = {QStringLiteral("Radon monitor"), QStringLiteral("Basement"),
                                         QStringLiteral("ZEMT V2.0"), QStringLiteral("SN: 1234")};
 
-const QStringList NotConnectedButtons = {QStringLiteral("ConnectButton"), QStringLiteral("ports")};
+// Opening a data file needs no instrument; the read-out needs one.
+const QStringList NotConnectedButtons =
+    sorted({QStringLiteral("ConnectButton"), QStringLiteral("OpenButton"), QStringLiteral("ports")});
 const QStringList ConnectedButtons = sorted({QStringLiteral("StartButton"), QStringLiteral("StopButton"),
                                              QStringLiteral("ClockButton"), QStringLiteral("SetupButton"),
                                              QStringLiteral("ClearButton"), QStringLiteral("ResetButton"),
-                                             QStringLiteral("ResultButton"), QStringLiteral("DisconnectButton")});
+                                             QStringLiteral("ResultButton"), QStringLiteral("DisconnectButton"),
+                                             QStringLiteral("LoadButton"), QStringLiteral("OpenButton")});
 
 } // namespace
 
