@@ -8,6 +8,7 @@
 #include "MapUnit.h"
 #include "PtyPair.h"
 #include "RecordingMapView.h"
+#include "Screenshot.h"
 #include "ScriptedPrompts.h"
 #include "SimulatedMemoryCard.h"
 #include "SimulatedModule.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -229,6 +231,41 @@ private:
     QString m_savedCurrent = QDir::currentPath();
 };
 
+// The main window's debug trace lines while one lives.
+class TraceLines {
+public:
+    TraceLines()
+    {
+        lines().clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("zemt.mainwindow.debug=true"));
+        m_previous = qInstallMessageHandler(&TraceLines::handler);
+    }
+    ~TraceLines()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    QStringList take()
+    {
+        const QStringList out = lines();
+        lines().clear();
+        return out;
+    }
+
+private:
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtDebugMsg && QLatin1String(context.category) == QLatin1String("zemt.mainwindow"))
+            lines() << message;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
 } // namespace
 
 // ---- read-out
@@ -273,6 +310,7 @@ TEST_F(DataFiles, AWholeReadOutEndsInTheDiagram)
     EXPECT_EQ(diagram->State.ModuleConfiguration, &window->ModuleConfiguration);
     EXPECT_EQ(diagram->TrackSelectionCheckListBox->count(), trackCount(window->TrackList));
     EXPECT_EQ(QDir::currentPath(), QDir(dataFolder()).absolutePath());
+    SaveScreenshot(diagram, QStringLiteral("DiagramForm_read_out"));
 }
 
 // A period: the request carries it (seconds, minutes, hours, day, month, year high and low byte, for
@@ -586,7 +624,9 @@ TEST_F(DataFiles, OnlyDotTgbFilesOpen)
         const QString moduleBefore = window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName;
         const QString titleBefore = diagram->windowTitle();
         prompts.recorded.clear();
+        TraceLines trace;
         window->LoadDataFileByName(path);
+        EXPECT_EQ(trace.take(), c.opens ? QStringList{QStringLiteral("Loading: ") + path} : QStringList()) << c.name;
         if (c.opens) {
             EXPECT_NE(window->TrackList, nullptr) << c.name;
             EXPECT_EQ(window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, QString::fromLatin1(c.name)) << c.name;
@@ -757,4 +797,31 @@ TEST_F(DataFiles, ASecondFileWhileTheFirstIsShown)
     EXPECT_TRUE(map->markers.isEmpty());
     exercise();
     EXPECT_TRUE(prompts.recorded.isEmpty());
+}
+
+// A recalibrated component from the gamma detector tools: the open dialog runs, and the chosen file is
+// read with a copy of that component as reference.
+TEST_F(DataFiles, AFileOpenedForARecalibratedComponent)
+{
+    const QString file = env.path(QStringLiteral("stored/one.tgb"));
+    writeFile(file, dataFile(QStringLiteral("One")));
+    TComponentInformation component;
+    component.ComponentName = "Radon";
+    component.ComponentType = ctCNT16;
+    QByteArray seenName;
+    const void* seenAt = nullptr;
+    const TDataFileReader real = window->DataFileReader;
+    window->DataFileReader = [&](const QString& f, const QString& n, PComponentInformation r, TZEMT_Configuration& c,
+                                 PTrack& l) {
+        seenName = r ? QByteArray(r->ComponentName) : QByteArray("<none>");
+        seenAt = r;
+        real(f, n, r, c, l);
+    };
+    prompts.fileAnswers.enqueue(file);
+    window->OpenDataFileForComponent(component);
+    EXPECT_EQ(seenName, QByteArray("Radon"));
+    EXPECT_NE(seenAt, static_cast<const void*>(&component));
+    ASSERT_EQ(prompts.recorded.size(), 1);
+    EXPECT_EQ(prompts.recorded[0].what, QStringLiteral("open"));
+    EXPECT_EQ(window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("One"));
 }

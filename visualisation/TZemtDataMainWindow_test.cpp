@@ -29,6 +29,7 @@
 #include "ZEMT_RecentReadings.h"
 #include "ZEMT_StartSamplingDialog.h"
 #include "ZEMT_TcpIpDialog.h"
+#include "ZEMT_ZeitraumAuswahl.h"
 #include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
 #include "tGRAFIK_V3.h"
@@ -277,7 +278,7 @@ TEST(MainWindowStart, FormsCaptionPortRecordAndButtons)
                                    p.ZigBeeControlPanel.get(),  p.ModemParameterPanel.get(), p.ConnectionPanel.get(),
                                    p.ModuleSettingsDialog.get(), p.DnsAccessForm.get(),     p.TcpIpDialogForm.get(),
                                    p.LibraryForm.get(),          p.FormApiKeySetup.get(),   p.GoogleMapsForm.get(),
-                                   p.DiagramForm.get()};
+                                   p.DiagramForm.get(),          p.PeriodSelectionForm.get()};
     for (QWidget* form : forms) {
         ASSERT_NE(form, nullptr);
         EXPECT_FALSE(form->isVisible()) << form->objectName().toStdString();
@@ -292,6 +293,7 @@ TEST(MainWindowStart, FormsCaptionPortRecordAndButtons)
     EXPECT_EQ(h.window->ModuleSettingsDialog, p.ModuleSettingsDialog.get());
     EXPECT_EQ(h.window->RecentResultsWindow, p.RecentResultsWindow.get());
     EXPECT_EQ(h.window->DiagramForm, p.DiagramForm.get());
+    EXPECT_EQ(h.window->PeriodSelectionForm, p.PeriodSelectionForm.get());
 
     EXPECT_EQ(h.window->windowTitle(), QStringLiteral("tGrafik v3.12.10"));
     EXPECT_EQ(h.window->ProgramDirectory, QDir::currentPath());
