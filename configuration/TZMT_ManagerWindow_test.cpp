@@ -339,8 +339,8 @@ TEST(ManagerWindowStart, ClosingStoresTheLanguageAsASettingNeverInTheLangFile)
         EXPECT_EQ(h.setting(QStringLiteral("CultureIndex")), QStringLiteral("2")) << langFile;
         QFile lang(QDir(h.programFolder()).filePath(QStringLiteral("lang")));
         if (langFile) {
-            ASSERT_TRUE(lang.open(QIODevice::ReadOnly));
-            EXPECT_EQ(lang.readAll(), QByteArray("1"));
+            EXPECT_TRUE(lang.open(QIODevice::ReadOnly)) << langFile;
+            EXPECT_EQ(lang.readAll(), QByteArray("1")) << langFile;
         } else {
             EXPECT_FALSE(lang.exists());
         }
@@ -672,9 +672,14 @@ TEST(ManagerWindowConnect, BusAddressQuestion)
         h.window->RS485CheckBox->setChecked(true);
         if (c.answer)
             h.prompts.inputAnswers << QString::fromLatin1(c.answer);
-        ASSERT_TRUE(h.choose(QStringLiteral("COM5"))) << c.name;
+        const bool chosen = h.choose(QStringLiteral("COM5"));
+        EXPECT_TRUE(chosen) << c.name;
+        if (!chosen)
+            continue;
         h.connect();
-        ASSERT_FALSE(h.prompts.recorded.isEmpty()) << c.name;
+        EXPECT_FALSE(h.prompts.recorded.isEmpty()) << c.name;
+        if (h.prompts.recorded.isEmpty())
+            continue;
         EXPECT_EQ(h.prompts.recorded[0].what, QStringLiteral("input")) << c.name;
         EXPECT_EQ(h.prompts.recorded[0].caption, QStringLiteral("RS485 Network")) << c.name;
         EXPECT_EQ(h.prompts.recorded[0].text, QStringLiteral("Enter bus address")) << c.name;
