@@ -539,12 +539,17 @@ TEST(ManagerWindowConnect, ButtonsWithoutAHandlerStayDisabled)
     ModuleOnPort line(h.env, 5);
     h.start();
     h.window->show();
+    // The program plugs in the clock and the cycles; the configuration transfer and files are not yet.
+    const QList<QToolButton*> plugged = {h.window->SetTimeButton,    h.window->OpenCycleButton,
+                                         h.window->NewCycleButton,   h.window->LoadCyclesButton,
+                                         h.window->ClearCyclesButton, h.window->SaveCycleButton,
+                                         h.window->DeleteSingleCycleButton};
     for (QToolButton* b : h.laterButtons())
-        EXPECT_FALSE(h.window->IsPluggedIn(b)) << b->objectName().toStdString();
+        EXPECT_EQ(h.window->IsPluggedIn(b), plugged.contains(b)) << b->objectName().toStdString();
     ASSERT_TRUE(h.choose(QStringLiteral("COM5")));
     h.connect();
     ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
-    EXPECT_EQ(h.enabled(), QStringList{QStringLiteral("CutButton")});
+    EXPECT_EQ(h.enabled(), sorted({QStringLiteral("CutButton"), QStringLiteral("SetTimeButton")}));
     // Plugging one in later lets it follow the state it should have now.
     h.window->PlugIn(h.window->GetConfigurationButton, [] {});
     EXPECT_TRUE(h.window->GetConfigurationButton->isEnabled());

@@ -1,6 +1,8 @@
 #include "tSETUPS_V3.h"
 
 #include "Application.h"
+#include "CycleListHandlers.h"
+#include "ModuleClockHandler.h"
 #include "ModuleSettingsUnit.h"
 #include "TConnectionPanel.h"
 #include "TModemParameterPanel.h"
@@ -70,6 +72,9 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     TimeChartWindow->DOUT_ConfigurationWindow = DOUT_ConfigurationWindow.get();
     TimeChartWindow->VREG_ConfigurationWindow = VREG_ConfigurationWindow.get();
     TimeChartWindow->TRMT_ConfigurationWindow = TRMT_ConfigurationWindow.get();
+    // The cycle group and the clock button; owned by the manager window.
+    new TCycleListHandlers(*ManagerWindow, *TimeChartWindow);
+    new TModuleClockHandler(*ManagerWindow);
 }
 
 TConfigurationProgram::~TConfigurationProgram()
