@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -98,6 +99,24 @@ public:
     {
         proposals << value;
         return ScriptedPrompts::inputQuery(caption, prompt, value);
+    }
+};
+
+// What a label showed each time it was painted.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QLabel* Label) { Label->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QString text = static_cast<QLabel*>(watched)->text();
+            if (!text.isEmpty() && (texts.isEmpty() || texts.last() != text))
+                texts << text;
+        }
+        return false;
     }
 };
 
@@ -530,9 +549,13 @@ TEST_F(CycleList, OpeningFiles)
     prompts.recorded.clear();
     files({pair});
     buttons({pbYes});
+    PaintedTexts status(window->ComLabel);
     EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { window->OpenCycleButton->click(); },
                                              [&](TTimeChartWindow* c) { c->UploadButton->click(); }));
     EXPECT_EQ(prompts.messageTexts().value(0), QStringLiteral("Write cycles to module?: 2, 4"));
+    EXPECT_EQ(status.texts, (QStringList{QStringLiteral("Writing Cycle with the following ID:2"),
+                                         QStringLiteral("Writing Cycle with the following ID:4")}));
+    EXPECT_TRUE(window->ComLabel->text().isEmpty());
     EXPECT_EQ(storedSlots(), (std::vector<int>{2, 4, 7}));
     EXPECT_EQ(store.state().Cycles.at(4).Name, QByteArray("Four"));
 
