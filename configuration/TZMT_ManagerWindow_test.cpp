@@ -532,27 +532,25 @@ TEST(ManagerWindowConnect, SerialModuleShowsItselfAndTheButtonsFollow)
     EXPECT_EQ(h.enabled(), sorted({QStringLiteral("ConnectButton"), QStringLiteral("FileOpenButton"), QStringLiteral("ports")}));
 }
 
-// Buttons of operations nobody has plugged in yet stay off whatever the connection state says.
+// Buttons follow the connection state once their handlers are plugged in, also when plugged in again.
 TEST(ManagerWindowConnect, ButtonsWithoutAHandlerStayDisabled)
 {
     Harness h;
     ModuleOnPort line(h.env, 5);
     h.start();
     h.window->show();
-    // The program plugs in the clock and the cycles; the configuration transfer and files are not yet.
-    const QList<QToolButton*> plugged = {h.window->SetTimeButton,    h.window->OpenCycleButton,
-                                         h.window->NewCycleButton,   h.window->LoadCyclesButton,
-                                         h.window->ClearCyclesButton, h.window->SaveCycleButton,
-                                         h.window->DeleteSingleCycleButton};
+    // The program plugs in every button of the configuration, the clock and the cycles.
     for (QToolButton* b : h.laterButtons())
-        EXPECT_EQ(h.window->IsPluggedIn(b), plugged.contains(b)) << b->objectName().toStdString();
+        EXPECT_TRUE(h.window->IsPluggedIn(b)) << b->objectName().toStdString();
     ASSERT_TRUE(h.choose(QStringLiteral("COM5")));
     h.connect();
     ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
-    EXPECT_EQ(h.enabled(), sorted({QStringLiteral("CutButton"), QStringLiteral("SetTimeButton")}));
+    EXPECT_EQ(h.enabled(), sorted({QStringLiteral("CutButton"), QStringLiteral("FileOpenButton"),
+                                   QStringLiteral("GetConfigurationButton"), QStringLiteral("SetConfigurationButton"),
+                                   QStringLiteral("ResetComponentsButton"), QStringLiteral("SetTimeButton")}));
     // Plugging one in later lets it follow the state it should have now.
-    h.window->PlugIn(h.window->GetConfigurationButton, [] {});
-    EXPECT_TRUE(h.window->GetConfigurationButton->isEnabled());
+    h.window->PlugIn(h.window->SetTimeButton, [] {});
+    EXPECT_TRUE(h.window->SetTimeButton->isEnabled());
     h.window->PlugIn(h.window->ClearCyclesButton, [] {});
     EXPECT_FALSE(h.window->ClearCyclesButton->isEnabled());
 }
