@@ -168,14 +168,10 @@ protected:
         window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
         window->ConnectButton->click();
         ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
-        // What reading the configuration leaves: the module's identification and information in the
-        // record, the cycle buttons on.
-        const Content c = module.content();
-        window->ZMTConfiguration.ZEMT_ModuleID = c.ModuleID;
-        window->ZMTConfiguration.ZEMT_ModuleInfo = c.ModuleInfo;
-        for (QToolButton* b : {window->OpenCycleButton, window->NewCycleButton, window->LoadCyclesButton,
-                               window->ClearCyclesButton})
-            window->SetButtonEnabled(b, true);
+        // The module's configuration read: the cycle buttons come on.
+        window->GetConfigurationButton->click();
+        ASSERT_EQ(window->ZMTConfiguration.ZEMT_ModuleID.CycleCountLimit, module.content().ModuleID.CycleCountLimit);
+        ASSERT_TRUE(window->LoadCyclesButton->isEnabled());
         prompts.recorded.clear();
         module.clearRequests();
     }
@@ -260,7 +256,6 @@ TEST_F(CycleList, ListShowsEveryIndexWithItsPrefixAndQuietModeHidesOnlyTheSucces
     });
     module.configure([](Content& c) { c.ModuleID.CycleCountLimit = 13; });
     start();
-    window->ZMTConfiguration.ZEMT_ModuleID.CycleCountLimit = 13;
     window->LoadCyclesButton->click();
     const QStringList expected{
         "( 0) " + NotAssigned, "( 1) " + NotAssigned, "( 2) " + NotAssigned, QStringLiteral("( 3) Radon 1h"),

@@ -553,6 +553,13 @@ TEST(ManagerWindowConnect, ButtonsWithoutAHandlerStayDisabled)
     EXPECT_TRUE(h.window->SetTimeButton->isEnabled());
     h.window->PlugIn(h.window->ClearCyclesButton, [] {});
     EXPECT_FALSE(h.window->ClearCyclesButton->isEnabled());
+
+    // A button nothing is plugged into stays off whatever state it should have, until it is plugged in.
+    TZMT_ManagerWindow bare(TManagerWindowStart{h.programFolder(), {}});
+    bare.SetButtonEnabled(bare.SetTimeButton, true);
+    EXPECT_FALSE(bare.SetTimeButton->isEnabled());
+    bare.PlugIn(bare.SetTimeButton, [] {});
+    EXPECT_TRUE(bare.SetTimeButton->isEnabled());
 }
 
 TEST(ManagerWindowConnect, AModuleOnPortTenAndAboveIsReachedUnderItsLongName)
