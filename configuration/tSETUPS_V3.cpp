@@ -10,6 +10,8 @@
 #include "TDIN_ConfigurationWindow.h"
 #include "TDOUT_ConfigurationWindow.h"
 #include "TDataAccessForm.h"
+#include "TLibraryForm.h"
+#include "TSPEC_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
 #include "TVREG_ConfigurationWindow.h"
 #include "ZEMT_Errors.h"
@@ -44,12 +46,13 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     ConnectionPanel = std::make_unique<TConnectionPanel>(nullptr, ModemParameterPanel.get());
     // Here the module settings dialog of the visualisation program is created (and never shown by this
     // program) once it exists, followed by the spectrometer dialog.
+    SPEC_ConfigurationWindow = std::make_unique<TSPEC_ConfigurationWindow>();
     TRMT_ConfigurationWindow = std::make_unique<TTRMT_ConfigurationWindow>();
     VREG_ConfigurationWindow = std::make_unique<TVREG_ConfigurationWindow>();
     // The time chart and the time stamp dialog join here once they exist.
     CMP_ConfigurationWindow = std::make_unique<TCMP_ConfigurationWindow>();
     TcpIpDialogForm = std::make_unique<TTcpIpDialogForm>();
-    // The peak list editor joins here once it exists.
+    LibraryForm = std::make_unique<TLibraryForm>();
     TL = std::make_unique<TTL>();
     // The calibration tool joins here once it exists. The setup wizard and the settings error window are
     // made by the application configuration when it needs them.
@@ -57,15 +60,19 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     ManagerWindow->TcpIpDialog = TcpIpDialogForm.get();
     ManagerWindow->ZigBeePanel = ZigBeeControlPanel.get();
     ManagerWindow->ModemConnectionPanel = ConnectionPanel.get();
+    SPEC_ConfigurationWindow->LibraryForm = LibraryForm.get();
+    SPEC_ConfigurationWindow->CalibrationDialog = CalibrationDialog.get();
 }
 
 TConfigurationProgram::~TConfigurationProgram()
 {
     TL.reset();
+    LibraryForm.reset();
     TcpIpDialogForm.reset();
     CMP_ConfigurationWindow.reset();
     VREG_ConfigurationWindow.reset();
     TRMT_ConfigurationWindow.reset();
+    SPEC_ConfigurationWindow.reset();
     ConnectionPanel.reset();
     ModemParameterPanel.reset();
     DOUT_ConfigurationWindow.reset();

@@ -15,7 +15,9 @@ class TConnectionPanel;
 class TDIN_ConfigurationWindow;
 class TDOUT_ConfigurationWindow;
 class TDMStyleConfig;
+class TLibraryForm;
 class TModemParameterPanel;
+class TSPEC_ConfigurationWindow;
 class TTL;
 class TTRMT_ConfigurationWindow;
 class TVREG_ConfigurationWindow;
@@ -50,10 +52,12 @@ public:
     std::unique_ptr<TDOUT_ConfigurationWindow> DOUT_ConfigurationWindow;
     std::unique_ptr<TModemParameterPanel> ModemParameterPanel;
     std::unique_ptr<TConnectionPanel> ConnectionPanel;
+    std::unique_ptr<TSPEC_ConfigurationWindow> SPEC_ConfigurationWindow;
     std::unique_ptr<TTRMT_ConfigurationWindow> TRMT_ConfigurationWindow;
     std::unique_ptr<TVREG_ConfigurationWindow> VREG_ConfigurationWindow;
     std::unique_ptr<TCMP_ConfigurationWindow> CMP_ConfigurationWindow;
     std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
+    std::unique_ptr<TLibraryForm> LibraryForm;
     std::unique_ptr<TTL> TL;
 };
 

@@ -7,6 +7,8 @@
 #include "TCalibrationDialog.h"
 #include "TDIN_ConfigurationWindow.h"
 #include "TDOUT_ConfigurationWindow.h"
+#include "TLibraryForm.h"
+#include "TSPEC_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
 #include "TVREG_ConfigurationWindow.h"
 #include "TestEnvironment.h"
@@ -72,11 +74,15 @@ TEST(ConfigurationProgram, CreatesTheComponentDialogsHidden)
                                    QString()});
     const QWidget* dialogs[] = {program.CalibrationDialog.get(),        program.DIN_ConfigurationWindow.get(),
                                 program.DOUT_ConfigurationWindow.get(), program.TRMT_ConfigurationWindow.get(),
-                                program.VREG_ConfigurationWindow.get(), program.CMP_ConfigurationWindow.get()};
+                                program.VREG_ConfigurationWindow.get(), program.CMP_ConfigurationWindow.get(),
+                                program.SPEC_ConfigurationWindow.get(), program.LibraryForm.get()};
     for (const QWidget* dialog : dialogs) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_FALSE(dialog->isVisible()) << dialog->objectName().toStdString();
     }
+    // The spectrometer dialog edits peak lists and energy calibrations through the program's own dialogs.
+    EXPECT_EQ(program.SPEC_ConfigurationWindow->LibraryForm, program.LibraryForm.get());
+    EXPECT_EQ(program.SPEC_ConfigurationWindow->CalibrationDialog, program.CalibrationDialog.get());
 }
 
 // The program as built: with a start-up configuration in place it comes up without the setup wizard,
