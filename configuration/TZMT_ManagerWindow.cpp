@@ -2,11 +2,13 @@
 
 #include "Application.h"
 #include "Exceptions.h"
+#include "LanguageFile.h"
 #include "TConnectionPanel.h"
 #include "PortListNames.h"
 #include "Prompt.h"
 #include "SerialPort.h"
 #include "SpecialFolders.h"
+#include "SpeedButtonGlyphs.h"
 #include "ZEMT_Access.h"
 #include "ZEMT_Errors.h"
 #include "ZEMT_TcpIpDialog.h"
@@ -69,29 +71,6 @@ void paintBackground(QWidget* w)
     w->setAutoFillBackground(true);
 }
 
-// A clock face; the style has no glyph for it.
-QIcon clockIcon()
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 40, 40), 2));
-    p.setBrush(Qt::white);
-    p.drawEllipse(QRectF(3, 3, 26, 26));
-    for (int h = 0; h < 12; h += 3) {
-        p.save();
-        p.translate(16, 16);
-        p.rotate(h * 30);
-        p.drawLine(QPointF(0, -11), QPointF(0, -9));
-        p.restore();
-    }
-    p.drawLine(QPointF(16, 16), QPointF(16, 8));
-    p.setPen(QPen(QColor(180, 0, 0), 2));
-    p.drawLine(QPointF(16, 16), QPointF(22, 19));
-    return QIcon(pixmap);
-}
-
 QIcon glyph(QWidget* w, QStyle::StandardPixmap pixmap) { return w->style()->standardIcon(pixmap, nullptr, w); }
 
 // A control of fixed width whose text must show whole: its font shrinks until the text fits.
@@ -102,17 +81,6 @@ void fitWidth(QWidget* w, int width)
         font.setPointSizeF(font.pointSizeF() - 0.5);
         w->setFont(font);
     }
-}
-
-// The text of a "lang" file's first line as a whole number; anything else is a conversion failure, as
-// for any number read from a text.
-int cultureIndexFromLine(const QString& line)
-{
-    bool ok = false;
-    const int index = line.trimmed().toInt(&ok);
-    if (!ok)
-        throw ZemtError(QStringLiteral("'%1' is not a valid integer value").arg(line));
-    return index;
 }
 
 // The same for a narrow list's placeholder, beside the list's arrow and frame.
@@ -227,7 +195,7 @@ void TZMT_ManagerWindow::buildControls()
     FileSaveButton->setIcon(glyph(this, QStyle::SP_DialogSaveButton));
     m_hints.insert(FileSaveButton, QStringLiteral("Save module configuration file"));
     SetTimeButton = speedButton(ComponentsBevel, "SetTimeButton", col3, row1);
-    SetTimeButton->setIcon(clockIcon());
+    SetTimeButton->setIcon(ClockGlyph());
     m_hints.insert(SetTimeButton, QStringLiteral("Set modul  real time clock"));
     GetConfigurationButton = speedButton(ComponentsBevel, "GetConfigurationButton", col1, row2);
     GetConfigurationButton->setIcon(glyph(this, QStyle::SP_ArrowDown));
@@ -406,12 +374,8 @@ void TZMT_ManagerWindow::FormCreate()
     fillCultureBox();
 
     const QString langFile = programFolder.filePath(QStringLiteral("lang"));
-    if (QFileInfo::exists(langFile)) {
-        QFile file(langFile);
-        QString firstLine;
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-            firstLine = QString::fromLocal8Bit(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-        localizer.setCurrentCultureIndex(cultureIndexFromLine(firstLine));
+    if (const std::optional<int> index = ReadLanguageFile(langFile)) {
+        localizer.setCurrentCultureIndex(*index);
     } else if (DMStyleConfig) {
         const QString stored = DMStyleConfig->getGlobalSettings(QStringLiteral("CultureIndex"));
         if (!stored.isEmpty())
@@ -602,148 +566,39 @@ void TZMT_ManagerWindow::InitComPort(TComPort& Port)
     Port.Bridge = 0;
 }
 
-uint8_t TZMT_ManagerWindow::SelectBusAddress(bool UseBus, TComPort& Port)
+TInstrumentRoute TZMT_ManagerWindow::route()
 {
-    if (!UseBus) {
-        Port.Protocol = 0;
-        Port.BusAddress = 0;
-        return 0;
-    }
-    QString answer;
-    if (!Prompts().inputQuery(QStringLiteral("RS485 Network"), QStringLiteral("Enter bus address"), answer))
-        return 0; // cancelled: on without bus addressing
-    bool ok = false;
-    int address = answer.trimmed().toInt(&ok);
-    if (!ok)
-        address = 0;
-    if (address < 1 || address > BusAddressAny)
-        return 35;
-    Port.BusAddress = uint8_t(address);
-    Port.Protocol = ProtocolBus;
-    if (address == BusAddressAny)
-        ShowMessage(QStringLiteral("This address is used as universal key. Make sure that just the desired instrument "
-                                   "is connected to the bus. Otherwise, bus conflicts will apear."));
-    return 0;
+    TInstrumentRoute r;
+    r.TcpIpDialog = TcpIpDialog;
+    r.ZigBeePanel = ZigBeePanel;
+    r.ModemPanel = ModemConnectionPanel;
+    r.ReadTimeOut = ClosedReadTimeOut;
+    r.ForgetBusFirst = true;
+    r.ProgramDirectory = ProgramDirectory;
+    r.ModemSettleTime = ModemSettleTime;
+    r.ModemTimings = ModemTimings;
+    r.Texts.TcpIpLine = QStringLiteral("TCP-IP ->");
+    r.Texts.ModemLine = Translator1.translate(QStringLiteral("MODEM ->"));
+    r.Texts.ZigBeeLine = Translator1.translate(QStringLiteral("ZigBee ->"));
+    r.Texts.NoConnection = Translator1.translate(QStringLiteral("No connection"));
+    r.AddMemoLine = [this](const QString& Line) { addMemoLine(Line); };
+    r.ClearMemo = [this] { DeviceMemo->clear(); };
+    r.Repaint = [this] { repaint(); };
+    return r;
 }
+
+uint8_t TZMT_ManagerWindow::SelectBusAddress(bool UseBus, TComPort& Port) { return route().SelectBusAddress(UseBus, Port); }
 
 void TZMT_ManagerWindow::addMemoLine(const QString& Line) { DeviceMemo->appendPlainText(Line); }
 
 void TZMT_ManagerWindow::OpenInstrumentConnection(const QString& PortName, TComPort& Port)
 {
-    uint8_t code = 0;
-    bool coordinator = false;
     TZEMT_ModuleID id;
-
-    CloseInstrumentConnection(Port);
-    DeviceMemo->clear();
-    Port.Protocol = 0;
-    Port.BusAddress = 0;
-
-    if (PortName == TcpIpEntry) {
-        bool bus = false;
-        if (!TcpIpDialog || !TcpIpDialog->OpenTcpIpConnection(bus)) {
-            code = TransferServerNotConnected;
-        } else {
-            Port.Bridge |= BridgeInstrumentServer;
-            addMemoLine(QStringLiteral("TCP-IP ->"));
-            code = SelectBusAddress(bus, Port);
-            if (code == 0) {
-                CmdGetModuleID(true, Port, id, code);
-                coordinator = code == 0 && id.DeviceType == DeviceTypeZigBeeCoordinator;
-            }
-        }
-    } else {
-        code = SelectBusAddress(RS485CheckBox->isChecked(), Port);
-        if (code == 0) {
-            Port.Handle = OpenComPort(PortListEntryNumber(PortName));
-            // A port that does not open leaves the route without a handle; the information request below
-            // then reports it.
-            if (Port.Handle != InvalidPortHandle) {
-                addMemoLine(PortName + QStringLiteral(" ->"));
-                CmdGetModuleID(true, Port, id, code);
-                if (code == 0) {
-                    if (id.DeviceType == DeviceTypeZigBeeCoordinator)
-                        coordinator = true;
-                    else
-                        Port.Bridge |= BridgeSerial;
-                } else {
-                    const uint8_t identification = code;
-                    QString answer;
-                    code = DetectModem(Port.Handle, answer, ModemTimings);
-                    if (code == 0 && answer != QLatin1String("Modem")) {
-                        // Something answered the modem probe, but no modem: the module was not
-                        // identified, and the attempt fails with the identification's own code (else
-                        // the information request would go out on a route that is no route).
-                        code = identification;
-                    } else if (code == 0) {
-                        addMemoLine(Translator1.translate(QStringLiteral("MODEM ->")));
-                        Port.Bridge |= BridgeModem;
-                        Port.ReadTotalTimeOut = ClosedReadTimeOut;
-                        int result = QDialog::Rejected;
-                        if (ModemConnectionPanel) {
-                            ModemConnectionPanel->ApplicationDirectory = ProgramDirectory;
-                            ModemConnectionPanel->ComPort = Port.Handle;
-                            result = ModemConnectionPanel->exec();
-                        }
-                        repaint();
-                        if (result == QDialog::Accepted) {
-                            QThread::msleep(ModemSettleTime);
-                            CmdGetModuleID(true, Port, id, code);
-                            coordinator = code == 0 && id.DeviceType == DeviceTypeZigBeeCoordinator;
-                        } else {
-                            code = 31;
-                        }
-                    }
-                }
-            }
-        }
-    }
-
-    if (code == 0 && coordinator) {
-        addMemoLine(Translator1.translate(QStringLiteral("ZigBee ->")));
-        Port.Bridge |= BridgeZigBee;
-        Port.ReadTotalTimeOut = ClosedReadTimeOut;
-        TZigBeeChannelInfo channel;
-        code = ZigBeePanel ? ZigBeePanel->ZigBeeSelectChannel(Port, channel) : ErrZigBeeAccess;
-        if (code == 0)
-            CmdGetModuleID(true, Port, id, code);
-    }
-
-    if (code == 0) {
-        TZEMT_ModuleInfo info;
-        CmdGetModuleInformation(Port, info, id.Language, code);
-        if (code == 0) {
-            addMemoLine(info.ModuleName);
-            addMemoLine(info.ConfigurationName);
-            addMemoLine(GetModuleVersionText(id.DeviceType));
-            addMemoLine(QStringLiteral("SN: ") + QString::number(id.DeviceNumber));
-        }
-    }
-
-    if (code != 0) {
-        CloseInstrumentConnection(Port);
-        ShowErrorMessage(code, QString());
-    }
+    route().Open({PortName == TcpIpEntry, PortListEntryNumber(PortName), PortName + QStringLiteral(" ->")},
+                 RS485CheckBox->isChecked(), Port, id);
 }
 
-void TZMT_ManagerWindow::CloseInstrumentConnection(TComPort& Port)
-{
-    if ((Port.Bridge & BridgeModem) && ModemConnectionPanel) {
-        ModemConnectionPanel->ComPort = Port.Handle;
-        ModemConnectionPanel->DisconnectModem();
-    }
-    if ((Port.Bridge & BridgeZigBee) && ZigBeePanel)
-        ZigBeePanel->ZigBeeCloseChannel(Port);
-    if ((Port.Bridge & BridgeInstrumentServer) && TcpIpDialog)
-        TcpIpDialog->CloseTcpIpConnection();
-    if (Port.Handle != InvalidPortHandle)
-        CloseComPort(Port.Handle);
-    Port.Handle = InvalidPortHandle;
-    Port.ReadTotalTimeOut = ClosedReadTimeOut;
-    Port.Bridge = 0;
-    DeviceMemo->clear();
-    addMemoLine(Translator1.translate(QStringLiteral("No connection")));
-}
+void TZMT_ManagerWindow::CloseInstrumentConnection(TComPort& Port) { route().Close(Port); }
 
 void TZMT_ManagerWindow::showConnectionState(bool Connected)
 {
@@ -764,9 +619,8 @@ void TZMT_ManagerWindow::ConnectInstrument()
     try {
         OpenInstrumentConnection(ComPortComboBox->currentText(), port);
     } catch (...) {
-        // A failure of the instrument server's connection ends the attempt; the route must not stay half
-        // open and the user must be able to try again.
-        CloseInstrumentConnection(port);
+        // A failure of the instrument server's connection ends the attempt (the road has closed the
+        // route); the user must be able to try again.
         SetComPort(port);
         showConnectionState(false);
         throw;

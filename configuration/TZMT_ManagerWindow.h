@@ -10,6 +10,7 @@
 //
 // Route: the program's one port record (GetComPort/SetComPort) is changed only here.
 
+#include "InstrumentRoute.h"
 #include "Localizer.h"
 #include "TModemParameterPanel.h"
 #include "ZEMT_Communication.h"
@@ -181,6 +182,8 @@ private:
     void setQuiet(bool Quiet);
     void applyLanguage();
     void addMemoLine(const QString& Line);
+    // The shared connect road, set up with this window's waits, dialogs and texts.
+    TInstrumentRoute route();
     void showConnectionState(bool Connected);
 
     TManagerWindowStart m_start;

@@ -1,6 +1,7 @@
 #include "tSETUPS_V3.h"
 
 #include "Application.h"
+#include "ModuleSettingsUnit.h"
 #include "TConnectionPanel.h"
 #include "TModemParameterPanel.h"
 #include "StartupCleanup.h"
@@ -44,8 +45,8 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     // The modem parameter dialog is made just before the connection panel, which edits through it.
     ModemParameterPanel = std::make_unique<TModemParameterPanel>();
     ConnectionPanel = std::make_unique<TConnectionPanel>(nullptr, ModemParameterPanel.get());
-    // Here the module settings dialog of the visualisation program is created (and never shown by this
-    // program) once it exists, followed by the spectrometer dialog.
+    // The module settings dialog of the visualisation program: created, never shown by this program.
+    ModuleSettingsDialog = std::make_unique<TModuleSettingsDialog>();
     SPEC_ConfigurationWindow = std::make_unique<TSPEC_ConfigurationWindow>();
     TRMT_ConfigurationWindow = std::make_unique<TTRMT_ConfigurationWindow>();
     VREG_ConfigurationWindow = std::make_unique<TVREG_ConfigurationWindow>();
@@ -73,6 +74,7 @@ TConfigurationProgram::~TConfigurationProgram()
     VREG_ConfigurationWindow.reset();
     TRMT_ConfigurationWindow.reset();
     SPEC_ConfigurationWindow.reset();
+    ModuleSettingsDialog.reset();
     ConnectionPanel.reset();
     ModemParameterPanel.reset();
     DOUT_ConfigurationWindow.reset();

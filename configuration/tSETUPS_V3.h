@@ -17,6 +17,7 @@ class TDOUT_ConfigurationWindow;
 class TDMStyleConfig;
 class TLibraryForm;
 class TModemParameterPanel;
+class TModuleSettingsDialog;
 class TSPEC_ConfigurationWindow;
 class TTL;
 class TTRMT_ConfigurationWindow;
@@ -52,6 +53,7 @@ public:
     std::unique_ptr<TDOUT_ConfigurationWindow> DOUT_ConfigurationWindow;
     std::unique_ptr<TModemParameterPanel> ModemParameterPanel;
     std::unique_ptr<TConnectionPanel> ConnectionPanel;
+    std::unique_ptr<TModuleSettingsDialog> ModuleSettingsDialog;
     std::unique_ptr<TSPEC_ConfigurationWindow> SPEC_ConfigurationWindow;
     std::unique_ptr<TTRMT_ConfigurationWindow> TRMT_ConfigurationWindow;
     std::unique_ptr<TVREG_ConfigurationWindow> VREG_ConfigurationWindow;

@@ -1,5 +1,6 @@
 #include "tSETUPS_V3.h"
 
+#include "ModuleSettingsUnit.h"
 #include "TConnectionPanel.h"
 #include "TModemParameterPanel.h"
 #include "TAIN_ConfigurationWindow.h"
@@ -61,6 +62,9 @@ TEST(ConfigurationProgram, CreatesItsFormsAndHandsTheRouteDialogsToTheWindow)
         EXPECT_FALSE(program.TcpIpDialogForm->isVisible());
         ASSERT_NE(program.AIN_ConfigurationWindow, nullptr);
         EXPECT_FALSE(program.AIN_ConfigurationWindow->isVisible());
+        // Built in from the visualisation program and never shown here.
+        ASSERT_NE(program.ModuleSettingsDialog, nullptr);
+        EXPECT_FALSE(program.ModuleSettingsDialog->isVisible());
     }
     EXPECT_EQ(DMStyleConfig, nullptr);
 }

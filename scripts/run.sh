@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and starts the suite's program (arguments pass to it).
+# Installs the dependencies, builds, and starts the visualisation program tGRAFIK_V3 with a sample data
+# file (a few days of a simulated radon monitor, written by the test support), so that there is a diagram
+# to look at without an instrument. Further arguments pass to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
 scripts/build.sh build
-for program in build/visualisation/tGRAFIK_V3 build/server/Probehost build/configuration/tSETUPS_V3; do
-  if [ -x "$program" ]; then
-    exec "$program" "$@"
-  fi
-done
-echo "No program has been built yet: this tree holds the libraries and their tests only." >&2
-exit 1
+sample=build/sample/Sample.tgb
+mkdir -p "$(dirname "$sample")"
+build/tests/support/sample/zemt_sample_datafile "$sample"
+exec build/visualisation/tGRAFIK_V3 --load "$sample" "$@"

@@ -1,0 +1,644 @@
+#include "TZemtDataMainWindow.h"
+
+#include "Application.h"
+#include "DayNumber.h"
+#include "ExchangeBusy.h"
+#include "Format.h"
+#include "LanguageFile.h"
+#include "ModuleSettingsUnit.h"
+#include "Prompt.h"
+#include "SpeedButtonGlyphs.h"
+#include "TDiagramForm.h"
+#include "USerialFunctions.h"
+#include "ZEMT_Access.h"
+#include "ZEMT_DataManagement.h"
+#include "ZEMT_Errors.h"
+#include "ZEMT_RecentReadings.h"
+#include "ZEMT_StartSamplingDialog.h"
+#include "styleconfig.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QToolButton>
+
+Q_LOGGING_CATEGORY(lcMainWindow, "zemt.mainwindow")
+
+namespace {
+
+constexpr int Margin = 5;     // around the column and between its groups
+constexpr int ButtonGap = 3;  // between the buttons of a row, and between rows
+constexpr int ButtonSize = 40;
+constexpr int ColumnWidth = 83; // the port list, the boxes, the memo and the language list
+constexpr int MemoHeight = 120;
+
+QColor background() { return QColor(TZemtDataMainWindow::BackgroundRed, TZemtDataMainWindow::BackgroundGreen,
+                                     TZemtDataMainWindow::BackgroundBlue); }
+
+// The form's font: Tahoma of 10 pixels where it was designed; Liberation Sans (metrics like Arial) here.
+QFont formFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(10);
+    return font;
+}
+
+// The COM number of a port element's device name ("\\.\COM7", or plainly "COM7"); 0 for any other.
+int ComNumberOfDevice(const QString& Device)
+{
+    QStringView rest(Device);
+    if (rest.startsWith(QLatin1String("\\\\.\\")))
+        rest = rest.mid(4);
+    if (!rest.startsWith(QLatin1String("COM")))
+        return 0;
+    rest = rest.mid(3);
+    if (rest.isEmpty() || rest.size() > 2)
+        return 0;
+    for (QChar c : rest)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    const int n = rest.toInt();
+    return n >= 1 && n <= 30 ? n : 0;
+}
+
+// The extension as the data file rules see it: from the last dot of the file's name on.
+QString ExtensionOf(const QString& FileName)
+{
+    const QString name = QFileInfo(FileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+} // namespace
+
+void TDropDownComboBox::showPopup()
+{
+    if (OnDropDown)
+        OnDropDown();
+    QComboBox::showPopup();
+}
+
+TZemtDataMainWindow::TZemtDataMainWindow(const TMainWindowStart& Start, QWidget* parent)
+    : QWidget(parent), m_start(Start)
+{
+    setObjectName(QStringLiteral("ZemtDataMainWindow"));
+    setFont(formFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, background());
+    setPalette(pal);
+    setAutoFillBackground(true);
+    buildControls();
+    InitMainWindow();
+}
+
+TZemtDataMainWindow::~TZemtDataMainWindow() = default;
+
+// ---- controls
+
+QToolButton* TZemtDataMainWindow::speedButton(const char* name)
+{
+    auto* b = new QToolButton(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFixedSize(ButtonSize, ButtonSize);
+    b->setIconSize(QSize(28, 28));
+    b->setEnabled(false); // until something is plugged in
+    return b;
+}
+
+void TZemtDataMainWindow::buildControls()
+{
+    ComPortComboBox = new TDropDownComboBox(this);
+    ComPortComboBox->setObjectName(QStringLiteral("ComPortComboBox"));
+    ComPortComboBox->OnDropDown = [this] { GetComPortList(); };
+    m_hints.insert(ComPortComboBox, QStringLiteral("Select COM port"));
+
+    RS485CheckBox = new QCheckBox(this);
+    RS485CheckBox->setObjectName(QStringLiteral("RS485CheckBox"));
+    m_captions.insert(RS485CheckBox, QStringLiteral("RS485 BUS"));
+
+    ConnectButton = speedButton("ConnectButton");
+    ConnectButton->setIcon(StyleGlyph(this, QStyle::SP_DialogApplyButton));
+    m_hints.insert(ConnectButton, QStringLiteral("Connect instrument to port"));
+    m_hints.insert(this, QStringLiteral("Connect instrument to port"));
+    DisconnectButton = speedButton("DisconnectButton");
+    DisconnectButton->setIcon(StyleGlyph(this, QStyle::SP_BrowserStop));
+    m_hints.insert(DisconnectButton, QStringLiteral("Disconnect instrument from port"));
+
+    CardReaderCheckBox = new QCheckBox(this);
+    CardReaderCheckBox->setObjectName(QStringLiteral("CardReaderCheckBox"));
+    m_captions.insert(CardReaderCheckBox, QStringLiteral("Card Reader"));
+    m_hints.insert(CardReaderCheckBox, QStringLiteral("Enable high speed access (must be enabled on the instrument too)"));
+    connect(CardReaderCheckBox, &QCheckBox::clicked, this, &TZemtDataMainWindow::CardReaderCheckBoxClick);
+
+    DeviceMemo = new QPlainTextEdit(this);
+    DeviceMemo->setObjectName(QStringLiteral("DeviceMemo"));
+    DeviceMemo->setReadOnly(true);
+    DeviceMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    DeviceMemo->setPlainText(QStringLiteral("No \nconnection"));
+
+    StartButton = speedButton("StartButton");
+    StartButton->setIcon(StyleGlyph(this, QStyle::SP_MediaPlay));
+    m_hints.insert(StartButton, QStringLiteral("Start sampling"));
+    StopButton = speedButton("StopButton");
+    StopButton->setIcon(StyleGlyph(this, QStyle::SP_MediaStop));
+    m_hints.insert(StopButton, QStringLiteral("Stop sampling"));
+    ResultButton = speedButton("ResultButton");
+    ResultButton->setIcon(MeterGlyph());
+    m_hints.insert(ResultButton, QStringLiteral("Recent readings"));
+    LoadButton = speedButton("LoadButton");
+    LoadButton->setIcon(StyleGlyph(this, QStyle::SP_ArrowDown));
+    m_hints.insert(LoadButton, QStringLiteral("Load data from memory card"));
+    ClockButton = speedButton("ClockButton");
+    ClockButton->setIcon(ClockGlyph());
+    m_hints.insert(ClockButton, QStringLiteral("Set clock to PC time"));
+    SetupButton = speedButton("SetupButton");
+    SetupButton->setIcon(GearGlyph());
+    m_hints.insert(SetupButton, QStringLiteral("Instrument setup"));
+    ClearButton = speedButton("ClearButton");
+    ClearButton->setIcon(MemoryCardGlyph(true));
+    m_hints.insert(ClearButton, QStringLiteral("Clear memory card"));
+    ResetButton = speedButton("ResetButton");
+    ResetButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_captions.insert(ResetButton, QStringLiteral("RESET"));
+    m_hints.insert(ResetButton, QStringLiteral("Reset memory card"));
+    OpenButton = speedButton("OpenButton");
+    OpenButton->setIcon(StyleGlyph(this, QStyle::SP_DialogOpenButton));
+    m_hints.insert(OpenButton, QStringLiteral("Open data file"));
+    LoadingButton = speedButton("LoadingButton");
+    LoadingButton->setIcon(StyleGlyph(this, QStyle::SP_BrowserReload));
+    LoadingButton->hide();
+    SaveButton = speedButton("SaveButton");
+    SaveButton->setIcon(StyleGlyph(this, QStyle::SP_DialogSaveButton));
+    m_hints.insert(SaveButton, QStringLiteral("Save data file"));
+
+    CultureBox1 = new QComboBox(this);
+    CultureBox1->setObjectName(QStringLiteral("CultureBox1"));
+    connect(CultureBox1, &QComboBox::activated, this, &TZemtDataMainWindow::CultureBox1Select);
+
+    PlugIn(ConnectButton, [this] { ConnectInstrument(); });
+    PlugIn(DisconnectButton, [this] { DisconnectInstrument(); });
+    PlugIn(StartButton, [this] { StartSampling(); });
+    PlugIn(StopButton, [this] { StopSampling(); });
+    PlugIn(ClockButton, [this] { SetRealTimeClock(); });
+    PlugIn(ClearButton, [this] { ClearData(); });
+    PlugIn(ResetButton, [this] { ResetMMC(); });
+    PlugIn(SetupButton, [this] { SetupButtonClick(); });
+    PlugIn(ResultButton, [this] { GetResult(); });
+    // The read-out, opening and saving of data files plug themselves into LoadButton, OpenButton and
+    // SaveButton.
+}
+
+void TZemtDataMainWindow::layoutControls()
+{
+    const int comboHeight = ComPortComboBox->sizeHint().height();
+    ComPortComboBox->setGeometry(Margin, Margin, ColumnWidth, comboHeight);
+    int y = Margin + comboHeight + Margin;
+    RS485CheckBox->setGeometry(Margin, y, ColumnWidth, RS485CheckBox->sizeHint().height());
+    y += RS485CheckBox->height() + Margin;
+    ConnectButton->move(Margin, y);
+    DisconnectButton->move(Margin + ButtonSize + ButtonGap, y);
+    y += ButtonSize + Margin;
+    CardReaderCheckBox->setGeometry(Margin, y, ColumnWidth, CardReaderCheckBox->sizeHint().height());
+    y += CardReaderCheckBox->height() + Margin;
+    DeviceMemo->setGeometry(Margin, y, ColumnWidth, MemoHeight);
+    y += MemoHeight + Margin;
+    const std::pair<QToolButton*, QToolButton*> rows[] = {
+        {StartButton, StopButton}, {ResultButton, LoadButton}, {ClockButton, SetupButton},
+        {ClearButton, ResetButton}, {OpenButton, SaveButton}};
+    bool first = true;
+    for (auto [left, right] : rows) {
+        if (!first)
+            y += ButtonSize + ButtonGap;
+        first = false;
+        left->move(Margin, y);
+        right->move(Margin + ButtonSize + ButtonGap, y);
+    }
+    LoadingButton->move(OpenButton->pos());
+    const int openBottom = OpenButton->y() + ButtonSize;
+    const int cultureHeight = CultureBox1->sizeHint().height();
+    CultureBox1->setGeometry(Margin, openBottom + Margin, ColumnWidth, cultureHeight);
+    setFixedSize(ColumnWidth + 2 * Margin, openBottom + cultureHeight - ComPortComboBox->y() + 15);
+}
+
+void TZemtDataMainWindow::retranslate()
+{
+    for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it)
+        it.key()->setToolTip(Trans.translate(it.value()));
+    for (auto it = m_captions.cbegin(); it != m_captions.cend(); ++it) {
+        const QString text = Trans.translate(it.value());
+        if (auto* check = qobject_cast<QCheckBox*>(it.key()))
+            check->setText(text);
+        else if (auto* button = qobject_cast<QToolButton*>(it.key()))
+            button->setText(text);
+    }
+}
+
+void TZemtDataMainWindow::fillCultureBox()
+{
+    CultureBox1->clear();
+    if (Localizer* localizer = Localizer::shared()) {
+        CultureBox1->addItems(localizer->cultures());
+        CultureBox1->setCurrentIndex(localizer->currentCultureIndex());
+    }
+}
+
+void TZemtDataMainWindow::CultureBox1Select(int Index)
+{
+    if (Localizer* localizer = Localizer::shared())
+        localizer->setCurrentCultureIndex(Index);
+    retranslate();
+    setWindowTitle(Trans.translate(QStringLiteral("tGrafik v%0:s")).replace(QStringLiteral("%0:s"), GetSoftwareVersionText()));
+}
+
+// ---- buttons
+
+void TZemtDataMainWindow::PlugIn(QToolButton* Button, std::function<void()> Handler)
+{
+    const bool first = !m_handlers.contains(Button);
+    m_handlers.insert(Button, std::move(Handler));
+    if (first)
+        connect(Button, &QToolButton::clicked, this, [this, Button] {
+            if (auto handler = m_handlers.value(Button))
+                handler();
+        });
+    UpdateButtons();
+}
+
+bool TZemtDataMainWindow::IsPluggedIn(const QToolButton* Button) const { return m_handlers.contains(Button); }
+
+void TZemtDataMainWindow::setButtonState(QToolButton* Button, bool Wanted)
+{
+    Button->setEnabled(Wanted && IsPluggedIn(Button));
+}
+
+bool TZemtDataMainWindow::Connected() const { return GetComPort().Bridge != 0; }
+
+void TZemtDataMainWindow::UpdateButtons()
+{
+    if (!SaveButton)
+        return; // still being built
+    const bool connected = Connected();
+    for (QToolButton* b : {StartButton, StopButton, ClockButton, SetupButton, ClearButton, ResetButton, ResultButton,
+                           LoadButton, DisconnectButton})
+        setButtonState(b, connected);
+    // A window that does not exist leaves its button off.
+    if (!StartSamplingDialog)
+        StartButton->setEnabled(false);
+    if (!ModuleSettingsDialog)
+        SetupButton->setEnabled(false);
+    if (!RecentResultsWindow)
+        ResultButton->setEnabled(false);
+    setButtonState(ConnectButton, !connected);
+    ComPortComboBox->setEnabled(!connected);
+    setButtonState(SaveButton, TempDataFileValid);
+    setButtonState(OpenButton, true);
+    setButtonState(LoadingButton, true);
+    RS485CheckBox->setEnabled(true);
+    CardReaderCheckBox->setEnabled(true);
+    CultureBox1->setEnabled(true);
+}
+
+// ---- start-up and close
+
+void TZemtDataMainWindow::InitMainWindow()
+{
+    TComPort port = GetComPort();
+    InitComPortRecord(port);
+    SetComPort(port);
+
+    FillComPortList();
+    ComPortComboBox->setCurrentIndex(-1);
+
+    ProgramDirectory = QDir::currentPath();
+    TempDataFileValid = false;
+    PresetFileName.clear();
+    TrackList = nullptr;
+
+    setFileDialogFolder();
+
+    fillCultureBox();
+    try {
+        readLanguage();
+    } catch (const std::exception& e) {
+        // Shown as the application shows failures; the window is set up all the same, in the
+        // localizer's own culture.
+        ShowException(e);
+    }
+    retranslate();
+
+    layoutControls();
+    UpdateButtons();
+    setWindowTitle(Trans.translate(QStringLiteral("tGrafik v%0:s")).replace(QStringLiteral("%0:s"), GetSoftwareVersionText()));
+}
+
+void TZemtDataMainWindow::setFileDialogFolder()
+{
+    if (!DMStyleConfig)
+        return;
+    FileDialogFolder = DMStyleConfig->getGlobalSettings(QStringLiteral("exportdir-tgb"));
+    if (!FileDialogFolder.isEmpty())
+        return;
+    // The folder "export" beside the configuration folder.
+    const QString config = DMStyleConfig->GetConfigPath();
+    if (config.isEmpty())
+        return;
+    const QString folder = config.left(config.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("export");
+    if (!QFileInfo(folder).isDir())
+        QDir().mkdir(folder);
+    FileDialogFolder = folder;
+}
+
+void TZemtDataMainWindow::readLanguage()
+{
+    if (m_start.ConfigDirectory.isEmpty())
+        return;
+    const std::optional<int> index = ReadLanguageFile(QDir(m_start.ConfigDirectory).filePath(QStringLiteral("lang")));
+    if (!index)
+        return;
+    if (Localizer* localizer = Localizer::shared()) {
+        localizer->setCurrentCultureIndex(*index);
+        CultureBox1->setCurrentIndex(localizer->currentCultureIndex());
+    }
+    // The port of the instruments that come with the program.
+    const QString first = Trans.translate(QStringLiteral("COM1"));
+    ComPortComboBox->addItem(first);
+    ComPortComboBox->setCurrentIndex(ComPortComboBox->findText(first));
+}
+
+void TZemtDataMainWindow::FormShow()
+{
+    const QStringList& p = m_start.Parameters;
+    for (qsizetype i = 0; i + 1 < p.size(); ++i)
+        if (p[i] == QLatin1String("--load"))
+            LoadDataFileByName(p[i + 1]);
+}
+
+void TZemtDataMainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_shownOnce) {
+        m_shownOnce = true;
+        FormShow();
+    }
+}
+
+void TZemtDataMainWindow::FormClose()
+{
+    if (m_start.ConfigDirectory.isEmpty() || !Localizer::shared())
+        return;
+    const QString path = QDir(m_start.ConfigDirectory).filePath(QStringLiteral("lang"));
+    if (!WriteLanguageFile(path, Localizer::shared()->currentCultureIndex()))
+        qCWarning(lcMainWindow) << "The language file could not be written:" << path;
+}
+
+void TZemtDataMainWindow::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TZemtDataMainWindow::ShowSoftwareVersion()
+{
+    ShowMessage(Trans.translate(QStringLiteral("tGRAFIK ")) + GetSoftwareVersionText());
+}
+
+void TZemtDataMainWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
+        && !childAt(event->position().toPoint()))
+        ShowSoftwareVersion();
+}
+
+// ---- ports and connection
+
+void TZemtDataMainWindow::GetComPortList() { FillComPortList(); }
+
+void TZemtDataMainWindow::FillComPortList()
+{
+    const QString chosen = ComPortComboBox->currentText();
+    ComPortComboBox->clear();
+    list = CommonSerialFunctions::GetAvailableComPorts();
+    for (const ComPortElement& element : list)
+        ComPortComboBox->addItem(element.getDescription());
+    // The entry chosen before stays chosen while the list still offers it.
+    ComPortComboBox->setCurrentIndex(chosen.isEmpty() ? -1 : ComPortComboBox->findText(chosen));
+}
+
+void TZemtDataMainWindow::InitComPortRecord(TComPort& Port)
+{
+    Port.Handle = InvalidPortHandle;
+    Port.ReadTotalTimeOut = InitialReadTimeOut;
+    Port.Bridge = 0;
+    Port.BaudRate = 9600;
+}
+
+TInstrumentRoute TZemtDataMainWindow::route()
+{
+    TInstrumentRoute r;
+    r.TcpIpDialog = TcpIpDialog;
+    r.ZigBeePanel = ZigBeePanel;
+    r.ModemPanel = ModemConnectionPanel;
+    r.ReadTimeOut = ClosedReadTimeOut;
+    r.ForgetBusFirst = false; // a cancelled bus question keeps the bus settings the record has
+    r.ProgramDirectory = ProgramDirectory;
+    r.ModemSettleTime = ModemSettleTime;
+    r.ModemTimings = ModemTimings;
+    r.Texts.TcpIpLine = Trans.translate(QStringLiteral("TCP-IP")) + QStringLiteral("->");
+    r.Texts.ModemLine = Trans.translate(QStringLiteral("MODEM")) + QStringLiteral("->");
+    r.Texts.ZigBeeLine = Trans.translate(QStringLiteral("ZigBee")) + QStringLiteral("->");
+    r.Texts.NoConnection = Trans.translate(QStringLiteral("No connection"));
+    r.Texts.SerialNumberPrefix = Trans.translate(QStringLiteral("SN: "));
+    r.Texts.BusCaption = Trans.translate(r.Texts.BusCaption);
+    r.Texts.BusPrompt = Trans.translate(r.Texts.BusPrompt);
+    r.Texts.UniversalKeyWarning = Trans.translate(r.Texts.UniversalKeyWarning);
+    r.AddMemoLine = [this](const QString& Line) { addMemoLine(Line); };
+    r.ClearMemo = [this] { DeviceMemo->clear(); };
+    r.Repaint = [this] { repaint(); };
+    return r;
+}
+
+void TZemtDataMainWindow::addMemoLine(const QString& Line) { DeviceMemo->appendPlainText(Line); }
+
+uint8_t TZemtDataMainWindow::SelectBusAddress(bool UseBus, TComPort& Port) { return route().SelectBusAddress(UseBus, Port); }
+
+void TZemtDataMainWindow::OpenInstrumentConnection(const QString& EntryText, TComPort& Port)
+{
+    // An entry that names no element (none chosen yet) is a port that does not open: the road reports
+    // it and ends closed.
+    const ComPortElement element = FindComPortElement(list, EntryText);
+    TRouteEntry entry;
+    entry.InstrumentServer = element.getType() == ET_TCPIP;
+    entry.ComNumber = element.getType() == ET_COM ? ComNumberOfDevice(element.getElement()) : 0;
+    entry.PortLine = element.getDescription() + QStringLiteral(" ->");
+    ConnectedModuleID = TZEMT_ModuleID{};
+    TZEMT_ModuleID identified;
+    if (route().Open(entry, RS485CheckBox->isChecked(), Port, identified) == 0 && Port.Bridge != 0)
+        ConnectedModuleID = identified;
+}
+
+void TZemtDataMainWindow::CloseInstrumentConnection(TComPort& Port)
+{
+    route().Close(Port);
+    ConnectedModuleID = TZEMT_ModuleID{};
+}
+
+void TZemtDataMainWindow::ConnectInstrument()
+{
+    // The modem probe lets the message loop run: a second click must not start a second attempt.
+    TExchangeBusy busy;
+    if (!busy.Acquired())
+        return;
+    TComPort port = GetComPort();
+    try {
+        OpenInstrumentConnection(ComPortComboBox->currentText(), port);
+    } catch (...) {
+        // A lost instrument server ends the attempt with the route closed; the window must allow the next.
+        ConnectedModuleID = TZEMT_ModuleID{};
+        SetComPort(port);
+        UpdateButtons();
+        throw;
+    }
+    SetComPort(port);
+    UpdateButtons();
+}
+
+void TZemtDataMainWindow::DisconnectInstrument()
+{
+    TExchangeBusy busy;
+    if (!busy.Acquired())
+        return;
+    TComPort port = GetComPort();
+    CloseInstrumentConnection(port);
+    SetComPort(port);
+    UpdateButtons();
+}
+
+void TZemtDataMainWindow::CardReaderCheckBoxClick()
+{
+    TComPort port = GetComPort();
+    port.BaudRate = CardReaderCheckBox->isChecked() ? 115200 : 9600;
+    SetComPort(port);
+}
+
+// ---- instrument commands
+
+void TZemtDataMainWindow::command(const std::function<void()>& Exchange)
+{
+    TExchangeBusy busy;
+    if (!busy.Acquired() || !Connected())
+        return;
+    Exchange();
+}
+
+void TZemtDataMainWindow::StartSampling()
+{
+    command([this] {
+        if (!StartSamplingDialog)
+            return;
+        QString name;
+        uint8_t code = 0;
+        StartSamplingDialog->StartSampling(GetComPort(), name, code);
+        ShowErrorMessage(code, Trans.translate(QStringLiteral("Cycle")) + QStringLiteral(" \"") + name
+                                   + QStringLiteral("\" ") + Trans.translate(QStringLiteral("started")));
+    });
+}
+
+void TZemtDataMainWindow::StopSampling()
+{
+    command([this] {
+        uint8_t code = 0;
+        CmdStopSampling(GetComPort(), code);
+        ShowErrorMessage(code, Trans.translate(QStringLiteral("Cycle stopped")));
+    });
+}
+
+void TZemtDataMainWindow::SetRealTimeClock()
+{
+    command([this] {
+        const TDateTime now = Now();
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+        DecodeDate(now, year, month, day);
+        DecodeTime(now, hour, minute, second, msec);
+        // The module's own byte order: the year is a 16-bit word in it.
+        const uint8_t code = CmdSetRealTimeClock(GetComPort(), ConnectedModuleID.ByteOrder, uint8_t(second),
+                                                 uint8_t(minute), uint8_t(hour), uint8_t(day), uint8_t(month),
+                                                 uint16_t(year));
+        ShowErrorMessage(code, Trans.translate(QStringLiteral("Clock set to:")) + QLatin1Char(' ') + TimeToStr(now));
+    });
+}
+
+void TZemtDataMainWindow::ClearData()
+{
+    command([this] {
+        if (Prompts().messageBox(Trans.translate(QStringLiteral("Clear card memory")),
+                                 Trans.translate(QStringLiteral("You really want to clear data?")), PromptKind::Warning,
+                                 pbYes | pbNo | pbDefaultNo)
+            != pbYes)
+            return;
+        uint8_t code = 0;
+        CmdClearData(GetComPort(), code);
+        ShowErrorMessage(code, Trans.translate(QStringLiteral("Card memory cleared!")));
+    });
+}
+
+void TZemtDataMainWindow::ResetMMC()
+{
+    command([this] {
+        if (Prompts().messageBox(Trans.translate(QStringLiteral("Reset MMC")),
+                                 Trans.translate(QStringLiteral("You really want to reset MMC?")), PromptKind::Warning,
+                                 pbYes | pbNo | pbDefaultNo)
+            != pbYes)
+            return;
+        uint8_t code = 0;
+        CmdResetMemoryCard(GetComPort(), code);
+        ShowErrorMessage(code, Trans.translate(QStringLiteral("MMC reset done!")));
+    });
+}
+
+void TZemtDataMainWindow::SetupButtonClick()
+{
+    command([this] {
+        if (ModuleSettingsDialog)
+            ModuleSettingsDialog->ChangeModuleSettings(GetComPort(), ConnectedModuleID.ByteOrder);
+    });
+}
+
+void TZemtDataMainWindow::GetResult()
+{
+    command([this] {
+        if (RecentResultsWindow)
+            RecentResultsWindow->ShowRecentResultWindow(GetComPort());
+    });
+}
+
+// ---- data files
+
+void TZemtDataMainWindow::LoadDataFileByName(const QString& FileName, PComponentInformation Reference)
+{
+    if (!QFileInfo(FileName).isFile())
+        return;
+    if (ExtensionOf(FileName) != QLatin1String(".tgb"))
+        return;
+    TZEMT_Configuration configuration{};
+    qCDebug(lcMainWindow).noquote() << QStringLiteral("Loading: ") + FileName;
+    // The reader releases the list shown now before it reads: the diagram must let go of it first.
+    if (DiagramForm)
+        DiagramForm->ForgetTrackList();
+    LoadDataFile(QString(), FileName, Reference, configuration, TrackList);
+    if (!TrackList)
+        return;
+    ModuleConfiguration = configuration;
+    if (DiagramForm) {
+        DiagramForm->setWindowTitle(ModuleConfiguration.ZEMT_ModuleInfo.ModuleName + QStringLiteral(", ")
+                                    + ModuleConfiguration.ZEMT_ModuleInfo.ConfigurationName + QStringLiteral(" (")
+                                    + FileName + QStringLiteral(")"));
+        DiagramForm->ShowGraphic(&ModuleConfiguration, TrackList);
+        DiagramForm->repaint();
+    }
+}

@@ -1,0 +1,186 @@
+#pragma once
+// The main window of tGRAFIK_V3: the narrow tool column the user works from. It chooses a port and
+// connects an instrument over any route (serial line, RS485 bus, instrument server, ZigBee coordinator,
+// modem), sends the control commands (start and stop sampling, set the clock, clear or reset the memory
+// card, module settings, recent readings), and holds the read-out, opening and saving of data files,
+// the language list and the "lang" file that keeps the language between runs.
+//
+// The window owns the program's one port record (GetComPort/SetComPort) while the program runs: connect,
+// disconnect and the card-reader option are its only writers; every other window receives it by value.
+//
+// Buttons whose window or operation does not exist yet stay disabled whatever the connection state
+// says, so the window never offers what it cannot do (see UpdateButtons).
+
+#include "InstrumentRoute.h"
+#include "Localizer.h"
+#include "UTypes.h"
+#include "ZEMT_Communication.h"
+#include "ZEMT_GlobalDefinitions.h"
+
+#include <QComboBox>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QPlainTextEdit;
+class QToolButton;
+class TConnectionPanel;
+class TDiagramForm;
+class TModuleSettingsDialog;
+class TRecentResultsWindow;
+class TStartSamplingDialog;
+class TTcpIpDialogForm;
+class TZigBeeControlPanel;
+
+// A combo box that tells before its list drops down.
+class TDropDownComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override;
+};
+
+struct TMainWindowStart {
+    // The command-line parameters after the program name ("--load" pairs).
+    QStringList Parameters;
+    // The configuration folder: the "lang" file lives here.
+    QString ConfigDirectory;
+};
+
+class TZemtDataMainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Light yellow (6750207 as the form stores it: red 255, green 255, blue 102).
+    static constexpr int BackgroundRed = 255, BackgroundGreen = 255, BackgroundBlue = 102;
+
+    // Builds the controls and runs the window's creation steps (InitMainWindow).
+    explicit TZemtDataMainWindow(const TMainWindowStart& Start, QWidget* parent = nullptr);
+    ~TZemtDataMainWindow() override;
+
+    TDropDownComboBox* ComPortComboBox = nullptr;
+    QCheckBox* RS485CheckBox = nullptr;
+    QToolButton* ConnectButton = nullptr;
+    QToolButton* DisconnectButton = nullptr;
+    QCheckBox* CardReaderCheckBox = nullptr;
+    QPlainTextEdit* DeviceMemo = nullptr;
+    QToolButton* StartButton = nullptr;
+    QToolButton* StopButton = nullptr;
+    QToolButton* ResultButton = nullptr;
+    QToolButton* LoadButton = nullptr;
+    QToolButton* ClockButton = nullptr;
+    QToolButton* SetupButton = nullptr;
+    QToolButton* ClearButton = nullptr;
+    QToolButton* ResetButton = nullptr;
+    QToolButton* OpenButton = nullptr;
+    QToolButton* LoadingButton = nullptr; // in OpenButton's place while a file is being opened
+    QToolButton* SaveButton = nullptr;
+    QComboBox* CultureBox1 = nullptr;
+    FormTranslator Trans{QStringLiteral("ZemtDataMainWindow")};
+
+    // The current folder when the window was created; the modem files live here.
+    QString ProgramDirectory;
+    // True while the temporary data file of the last read-out holds tracks that may be saved.
+    bool TempDataFileValid = false;
+    // The file name proposed when saving.
+    QString PresetFileName;
+    // Filled by the data file reader whenever a read-out or an opened file delivers tracks.
+    TZEMT_Configuration ModuleConfiguration{};
+    // Root of the track list of the last read-out or opened file, borrowed from the reader.
+    PTrack TrackList = nullptr;
+    // The port elements behind the entries of ComPortComboBox.
+    ComPortList list;
+    // Where the open and save dialogs for data files start.
+    QString FileDialogFolder;
+    // The identification of the module the route leads to (all zero while not connected). The clock and
+    // module settings commands take the module's byte order from here.
+    TZEMT_ModuleID ConnectedModuleID{};
+
+    // The windows the buttons open and the dialogs of the routes; created after this window, handed
+    // over by the program. A missing one leaves its button disabled.
+    TTcpIpDialogForm* TcpIpDialog = nullptr;
+    TZigBeeControlPanel* ZigBeePanel = nullptr;
+    TConnectionPanel* ModemConnectionPanel = nullptr;
+    TStartSamplingDialog* StartSamplingDialog = nullptr;
+    TModuleSettingsDialog* ModuleSettingsDialog = nullptr;
+    TRecentResultsWindow* RecentResultsWindow = nullptr;
+    TDiagramForm* DiagramForm = nullptr;
+
+    // Waits of the connection, in milliseconds. The defaults are what modules and modems need; tests
+    // shorten them.
+    int32_t InitialReadTimeOut = 800;   // the port record before the first connect
+    int32_t ClosedReadTimeOut = 20000;  // every close, and ZigBee and modem routes
+    unsigned ModemSettleTime = 3000;    // after the modem reported the connection
+    TModemTimings ModemTimings;         // of the modem probe
+
+    // Window events.
+    void InitMainWindow();
+    void FormShow();
+    void FormClose();
+    void ShowSoftwareVersion();
+
+    // Port list and connection.
+    void GetComPortList();
+    void FillComPortList();
+    void InitComPortRecord(TComPort& Port);
+    uint8_t SelectBusAddress(bool UseBus, TComPort& Port);
+    void OpenInstrumentConnection(const QString& EntryText, TComPort& Port);
+    void CloseInstrumentConnection(TComPort& Port);
+    void ConnectInstrument();
+    void DisconnectInstrument();
+    void CardReaderCheckBoxClick();
+    bool Connected() const;
+
+    // Instrument commands.
+    void StartSampling();
+    void StopSampling();
+    void SetRealTimeClock();
+    void ClearData();
+    void ResetMMC();
+    void SetupButtonClick();
+    void GetResult();
+
+    void UpdateButtons();
+
+    // Data files: opens a ".tgb" file into the window and the diagram; any other name, or a file that
+    // does not exist, does nothing. Reference: the component a recalibration hands over (none here).
+    void LoadDataFileByName(const QString& FileName, PComponentInformation Reference = nullptr);
+
+    // Makes Button run Handler from now on and lets it follow the window's state. A button nothing is
+    // plugged into stays disabled.
+    void PlugIn(QToolButton* Button, std::function<void()> Handler);
+    bool IsPluggedIn(const QToolButton* Button) const;
+
+    // The language list's culture changed: the localizer follows and the window's texts are translated
+    // anew.
+    void CultureBox1Select(int Index);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void buildControls();
+    QToolButton* speedButton(const char* name);
+    void layoutControls();
+    void retranslate();
+    void fillCultureBox();
+    void readLanguage();
+    void setFileDialogFolder();
+    void setButtonState(QToolButton* Button, bool Wanted);
+    void addMemoLine(const QString& Line);
+    TInstrumentRoute route();
+    // Runs an instrument command unless another exchange is running, and only while connected.
+    void command(const std::function<void()>& Exchange);
+
+    TMainWindowStart m_start;
+    bool m_shownOnce = false;
+    QHash<const QToolButton*, std::function<void()>> m_handlers;
+    // English hint and caption texts, translated whenever the language changes.
+    QHash<QWidget*, QString> m_hints;
+    QHash<QWidget*, QString> m_captions;
+};

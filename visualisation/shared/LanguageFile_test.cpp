@@ -1,0 +1,68 @@
+#include "LanguageFile.h"
+
+#include "Exceptions.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(LanguageFile, TheFirstLineAsANumber)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        std::optional<int> index; // none: raises
+    };
+    const Case cases[] = {
+        {"a digit", "2", 2},
+        {"CR LF", "1\r\n", 1},
+        {"only the first line counts", "3\n1\n", 3},
+        {"blanks around", "  4 \r\n", 4},
+        {"several digits", "12\r\n", 12},
+        {"a sign", "-1\r\n", -1},
+        {"letters", "abc\r\n", std::nullopt},
+        {"a digit and letters", "2x\r\n", std::nullopt},
+        {"empty", "", std::nullopt},
+        {"an empty first line", "\r\n2\r\n", std::nullopt},
+        {"a fraction", "1.5", std::nullopt},
+        {"a long line without an end", QByteArray(10000, '7'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lang"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        if (c.index) {
+            EXPECT_EQ(ReadLanguageFile(path), c.index) << c.name;
+        } else {
+            EXPECT_THROW(ReadLanguageFile(path), ZemtError) << c.name;
+        }
+    }
+}
+
+TEST(LanguageFile, AMissingFileIsNoLanguage)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(ReadLanguageFile(dir.filePath(QStringLiteral("lang"))), std::nullopt);
+}
+
+TEST(LanguageFile, WrittenWholeAsOneLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lang"));
+    ASSERT_TRUE(WriteLanguageFile(path, 2));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("2\r\n"));
+    f.close();
+    ASSERT_TRUE(WriteLanguageFile(path, 11));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("11\r\n"));
+    f.close();
+    EXPECT_EQ(ReadLanguageFile(path), 11);
+    // A folder that does not exist: nothing is written, and nothing left behind.
+    EXPECT_FALSE(WriteLanguageFile(dir.filePath(QStringLiteral("none/lang")), 1));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none"))));
+}

@@ -1,0 +1,150 @@
+#include "tGRAFIK_V3.h"
+
+#include "ApiKeySetup.h"
+#include "Application.h"
+#include "TDnsAccessForm.h"
+#include "MapUnit.h"
+#include "MapView.h"
+#include "TConnectionPanel.h"
+#include "TModemParameterPanel.h"
+#include "ModuleSettingsUnit.h"
+#include "StartupCleanup.h"
+#include "TDiagramForm.h"
+#include "TDataAccessForm.h"
+#include "TLibraryForm.h"
+#include "TTrackStyleDialog.h"
+#include "ZEMT_Errors.h"
+#include "ZEMT_GlobalDefinitions.h"
+#include "ZEMT_RecentReadings.h"
+#include "ZEMT_StartSamplingDialog.h"
+#include "ZEMT_TcpIpDialog.h"
+#include "TZigBeeControlPanel.h"
+#include "styleconfig.h"
+#include "tGRAFIK_Config.h"
+#include "translations.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace {
+
+// The map's web engine refuses to start its sandbox for the superuser, and without the sandbox it ends
+// the whole program. Run as root (as on a build machine), the engine goes without its sandbox, and so
+// that nothing from the network reaches an unsandboxed page, the map draws no tiles then.
+void PrepareMapEngine()
+{
+    if (::geteuid() != 0)
+        return;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("ZEMT_MAP_NO_TILES", "1");
+}
+
+} // namespace
+
+TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& Start)
+{
+    StyleConfig = std::make_unique<TDMStyleConfig>();
+    DMStyleConfig = StyleConfig.get();
+    if (Start.ConfigDirectory.isEmpty())
+        StyleConfig->DataModuleCreate(Start.ProgramFile);
+    else
+        StyleConfig->DataModuleCreate(Start.ConfigDirectory, Start.DefaultsDirectory, Start.ProgramFile);
+    // The "lang" file lives in the configuration folder of the application configuration.
+    const QString configFolder = AppConfig ? AppConfig->ConfigDirectory() : Start.ConfigDirectory;
+
+    MainWindow = std::make_unique<TZemtDataMainWindow>(TMainWindowStart{Start.Parameters, configFolder});
+    // The text export dialog and the basic data view join here once they exist.
+    // The diagram window and the recent readings window are given the track style dialog, the map key
+    // setup and the map window when they are made, so these three come before them.
+    TrackStyleDialog = std::make_unique<TTrackStyleDialog>();
+    FormApiKeySetup = std::make_unique<TFormApiKeySetup>();
+    GoogleMapsForm = Start.MapControl ? std::make_unique<TGoogleMapsForm>(Start.MapControl())
+                                      : std::make_unique<TGoogleMapsForm>();
+    TDiagramLinks links;
+    links.StyleConfig = StyleConfig.get();
+    links.TrackStyleDialog = TrackStyleDialog.get();
+    links.GoogleMapsForm = GoogleMapsForm.get();
+    links.FormApiKeySetup = FormApiKeySetup.get();
+    DiagramForm = std::make_unique<TDiagramForm>(nullptr, links);
+    RecentResultsWindow = std::make_unique<TRecentResultsWindow>(GoogleMapsForm.get());
+    StartSamplingDialog = std::make_unique<TStartSamplingDialog>();
+    // The period dialog of the read-out joins here once it exists.
+    ZigBeeControlPanel = std::make_unique<TZigBeeControlPanel>();
+    // The modem parameter dialog is made just before the connection panel, which edits through it.
+    ModemParameterPanel = std::make_unique<TModemParameterPanel>();
+    ConnectionPanel = std::make_unique<TConnectionPanel>(nullptr, ModemParameterPanel.get());
+    DataAccessForm();
+    ModuleSettingsDialog = std::make_unique<TModuleSettingsDialog>();
+    ErrorMessageForm();
+    // The registration lookup is made just before the TCP/IP dialog, which asks through it.
+    DnsAccessForm = std::make_unique<TDnsAccessForm>();
+    TcpIpDialogForm = std::make_unique<TTcpIpDialogForm>(nullptr, DnsAccessForm.get());
+    // The calibration tool joins here once it exists.
+    LibraryForm = std::make_unique<TLibraryForm>();
+    // The gamma calibration and efficiency calibration windows join here once they exist.
+    GlobalDefinitions = std::make_unique<TForm_ZEMT_GlobalDefinitions>();
+    TL = std::make_unique<TTL>();
+    // The diagram's print form joins here once it exists.
+
+    MainWindow->DiagramForm = DiagramForm.get();
+    MainWindow->TcpIpDialog = TcpIpDialogForm.get();
+    MainWindow->ZigBeePanel = ZigBeeControlPanel.get();
+    MainWindow->ModemConnectionPanel = ConnectionPanel.get();
+    MainWindow->StartSamplingDialog = StartSamplingDialog.get();
+    MainWindow->ModuleSettingsDialog = ModuleSettingsDialog.get();
+    MainWindow->RecentResultsWindow = RecentResultsWindow.get();
+    MainWindow->UpdateButtons();
+}
+
+TVisualisationProgram::~TVisualisationProgram()
+{
+    if (MainWindow) {
+        MainWindow->DiagramForm = nullptr;
+        MainWindow->RecentResultsWindow = nullptr;
+        MainWindow->StartSamplingDialog = nullptr;
+        MainWindow->ModuleSettingsDialog = nullptr;
+    }
+    TL.reset();
+    GlobalDefinitions.reset();
+    LibraryForm.reset();
+    TcpIpDialogForm.reset();
+    DnsAccessForm.reset();
+    ModuleSettingsDialog.reset();
+    ConnectionPanel.reset();
+    ModemParameterPanel.reset();
+    ZigBeeControlPanel.reset();
+    StartSamplingDialog.reset();
+    RecentResultsWindow.reset();
+    DiagramForm.reset();
+    GoogleMapsForm.reset();
+    FormApiKeySetup.reset();
+    TrackStyleDialog.reset();
+    MainWindow.reset();
+    if (DMStyleConfig == StyleConfig.get())
+        DMStyleConfig = nullptr;
+    StyleConfig.reset();
+}
+
+int RunVisualisationProgram(int argc, char** argv)
+{
+    // The map's web engine shares OpenGL contexts between its views; that must be set before the
+    // application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareMapEngine();
+    ZemtApplication app(argc, argv);
+    const QStringList parameters = QCoreApplication::arguments().mid(1);
+    DeleteBackupExecutable(parameters, QCoreApplication::applicationFilePath());
+    app.setApplicationName(QStringLiteral("tGRAFIK_V3"));
+
+    int exitCode = 0;
+    try {
+        TVisualisationProgram program({QCoreApplication::applicationFilePath(), parameters, QString(), QString(), {}});
+        program.MainWindow->show();
+        exitCode = app.exec();
+    } catch (const std::exception& e) {
+        ShowException(e);
+        exitCode = 1;
+    }
+    return exitCode;
+}

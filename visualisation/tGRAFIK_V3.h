@@ -1,0 +1,71 @@
+#pragma once
+// The visualisation program as a whole: its forms, created once at start in a fixed order and kept until
+// the program ends, and the program entry.
+
+#include "TZemtDataMainWindow.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class MapView;
+class TConnectionPanel;
+class TDMStyleConfig;
+class TDiagramForm;
+class TDnsAccessForm;
+class TFormApiKeySetup;
+class TForm_ZEMT_GlobalDefinitions;
+class TGoogleMapsForm;
+class TLibraryForm;
+class TModemParameterPanel;
+class TModuleSettingsDialog;
+class TRecentResultsWindow;
+class TStartSamplingDialog;
+class TTL;
+class TTcpIpDialogForm;
+class TTrackStyleDialog;
+class TZigBeeControlPanel;
+
+struct TVisualisationProgramStart {
+    // The program's own file; its folder holds the translation catalog.
+    QString ProgramFile;
+    // The command-line parameters after the program name.
+    QStringList Parameters;
+    // Where the settings cache is opened and the defaults come from. Empty: from the application
+    // configuration, which runs the setup wizard when no configuration is found.
+    QString ConfigDirectory;
+    QString DefaultsDirectory;
+    // The map control of the map window; empty: the real one.
+    std::function<std::unique_ptr<MapView>()> MapControl;
+};
+
+class TVisualisationProgram {
+public:
+    explicit TVisualisationProgram(const TVisualisationProgramStart& Start);
+    ~TVisualisationProgram();
+    TVisualisationProgram(const TVisualisationProgram&) = delete;
+    TVisualisationProgram& operator=(const TVisualisationProgram&) = delete;
+
+    // In the order of creation; destroyed in reverse, the settings data module last.
+    std::unique_ptr<TDMStyleConfig> StyleConfig;
+    std::unique_ptr<TZemtDataMainWindow> MainWindow;
+    std::unique_ptr<TTrackStyleDialog> TrackStyleDialog;
+    std::unique_ptr<TFormApiKeySetup> FormApiKeySetup;
+    std::unique_ptr<TGoogleMapsForm> GoogleMapsForm;
+    std::unique_ptr<TDiagramForm> DiagramForm;
+    std::unique_ptr<TRecentResultsWindow> RecentResultsWindow;
+    std::unique_ptr<TStartSamplingDialog> StartSamplingDialog;
+    std::unique_ptr<TZigBeeControlPanel> ZigBeeControlPanel;
+    std::unique_ptr<TModemParameterPanel> ModemParameterPanel;
+    std::unique_ptr<TConnectionPanel> ConnectionPanel;
+    std::unique_ptr<TModuleSettingsDialog> ModuleSettingsDialog;
+    std::unique_ptr<TDnsAccessForm> DnsAccessForm;
+    std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
+    std::unique_ptr<TLibraryForm> LibraryForm;
+    std::unique_ptr<TForm_ZEMT_GlobalDefinitions> GlobalDefinitions;
+    std::unique_ptr<TTL> TL;
+};
+
+// Runs the program until its main window closes; the process's exit code.
+int RunVisualisationProgram(int argc, char** argv);

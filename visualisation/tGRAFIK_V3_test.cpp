@@ -1,0 +1,117 @@
+#include "tGRAFIK_V3.h"
+
+#include "StartupCleanup.h"
+#include "TestEnvironment.h"
+#include "styleconfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The start-up configuration a first-run wizard leaves for this program: folders below APPDATA/Tovak.
+void writeStartupConfiguration(const TestEnvironment& env)
+{
+    writeFile(env.path(QStringLiteral("config/Tovak/tGRAFIK_V3/ApplicationConfig3.12.10.ini")),
+              "[Directories]\r\nBaseDirectorySource=APPDATA\r\nBaseDirectory=Tovak\r\nConfigDirectory=conf\r\n"
+              "DataDirectory=data\r\nDefaultsDirectory=conf\\defaults\r\nExportDirectory=data\\export\r\n"
+              "DirectoryAutoUpdate=1\r\nDirectoryHistory=10\r\n");
+}
+
+// The program as built, copied into the test's home (its clean-up works beside its own file), started
+// there with the map's engine set up for a machine without a screen or a sandbox.
+class ProgramRun {
+public:
+    explicit ProgramRun(TestEnvironment& env)
+        : m_env(env)
+    {
+        writeStartupConfiguration(env);
+        QDir().mkpath(env.path(QStringLiteral("bin")));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(ZEMT_TGRAFIK_PROGRAM), programFile()));
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        e.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
+        e.insert(QStringLiteral("ZEMT_MAP_NO_TILES"), QStringLiteral("1"));
+        // The web engine's own library trips one check of the address sanitizer (see WebEngineTesting.h).
+        e.insert(QStringLiteral("ASAN_OPTIONS"), e.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":new_delete_type_mismatch=0"));
+        m_process.setProcessEnvironment(e);
+        m_process.setWorkingDirectory(env.root());
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    ~ProgramRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(60000);
+        }
+    }
+    QString programFile() const { return m_env.path(QStringLiteral("bin/tGRAFIK_V3")); }
+    QString cacheFile() const
+    {
+        return QDir(m_env.path(QStringLiteral("appdata/Tovak/conf"))).filePath(TDMStyleConfig::CacheFileName);
+    }
+    bool start(const QStringList& parameters)
+    {
+        m_process.start(programFile(), parameters);
+        return m_process.waitForStarted(60000);
+    }
+    // Waits (bounded) until the program has made its settings cache: the forms are being created.
+    bool waitForCache()
+    {
+        for (int i = 0; i < 1200 && m_process.state() == QProcess::Running; ++i) {
+            if (QFileInfo::exists(cacheFile()))
+                return true;
+            QThread::msleep(100);
+        }
+        return QFileInfo::exists(cacheFile());
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+private:
+    TestEnvironment& m_env;
+    QProcess m_process;
+};
+
+} // namespace
+
+// "/deledsbak" first: a left-over copy of the program is deleted before anything else; one that cannot
+// be deleted (here a folder of that name) holds the start up for a bounded time only.
+TEST(VisualisationProgram, StartsFromTheBuildAndCleansUpItsBackupCopy)
+{
+    struct Case {
+        const char* name;
+        bool deletable;
+        QStringList parameters;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"deletable copy", true, {QStringLiteral("/deledsbak")}, true},
+        {"undeletable copy", false, {QStringLiteral("/deledsbak")}, false},
+        {"not the first parameter", true, {QStringLiteral("--load"), QStringLiteral("x.tgb"), QStringLiteral("/deledsbak")}, false},
+    };
+    for (const Case& c : cases) {
+        TestEnvironment env;
+        ProgramRun run(env);
+        const QString backup = BackupExecutableName(run.programFile());
+        if (c.deletable)
+            writeFile(backup, "old program");
+        else
+            ASSERT_TRUE(QDir().mkpath(backup + QStringLiteral("/inside"))) << c.name;
+        ASSERT_TRUE(run.start(c.parameters)) << c.name;
+        EXPECT_TRUE(run.waitForCache()) << c.name;
+        EXPECT_TRUE(run.running()) << c.name;
+        EXPECT_EQ(!QFileInfo::exists(backup), c.gone) << c.name;
+    }
+}
