@@ -6,6 +6,7 @@
 #include "SPEC_ResultCalculations.h"
 #include "SPEC_Tools.h"
 #include "TCalibrationDialog.h"
+#include "TCalibrationToolForm.h"
 #include "TLibraryForm.h"
 
 #include <QCheckBox>
@@ -740,8 +741,12 @@ void TSPEC_ConfigurationWindow::EnergyCalibration()
 {
     const uint8_t mode = SpectrometerConfiguration.CalculationMode;
     if (mode == 5 || mode == 6 || mode == 8) {
-        // The calibration tool is not part of this program yet: it is shown here once it is, and its
-        // results are handed to ApplyToolCalibration.
+        // The user opens a spectrum file in the tool and fits there; its coefficients count only when it
+        // closed with OK over a complete set of fits.
+        if (!CalibrationTool)
+            return;
+        if (CalibrationTool->exec() == QDialog::Accepted && CalibrationTool->RESULTS_VALID)
+            ApplyToolCalibration(CalibrationTool->COEF_VvsE, CalibrationTool->COEF_SvsE);
         return;
     }
     if (!CalibrationDialog)
@@ -816,9 +821,7 @@ void TSPEC_ConfigurationWindow::readControls()
         s.DoseRateCal = uint8_t(ReadRounded(DoseRateCalEdit->text(), 0, 0xFF, DefaultDoseRateCal));
     };
     readTableValues(shownMode, false);
-    if (shownMode == 3) {
-        // The unit scheme list stored its choice at once.
-    } else if (ShowsNaIPeakDefs(shownMode)) {
+    if (ShowsNaIPeakDefs(shownMode)) {
         s.NaIPeakDefs.ReferenceEfficiency = ReadSingle(EfficiencyEdit->text(), DefaultReferenceEfficiency);
         readGammaSettings();
     } else {

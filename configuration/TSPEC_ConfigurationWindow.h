@@ -29,6 +29,7 @@ class QListWidget;
 class QPushButton;
 class QTableWidget;
 class TCalibrationDialog;
+class TCalibrationToolForm;
 class TLibraryForm;
 
 class TSPEC_ConfigurationWindow : public QDialog {
@@ -47,6 +48,7 @@ public:
     // The dialogs this one opens (made at program start; without them their buttons do nothing).
     TLibraryForm* LibraryForm = nullptr;
     TCalibrationDialog* CalibrationDialog = nullptr;
+    TCalibrationToolForm* CalibrationTool = nullptr;
 
     uint8_t ComponentIndex = 0;
     PZEMT_Configuration Module = nullptr;
@@ -102,7 +104,7 @@ public:
     void EnergyCalibration();
     // Writes an energy calibration from the calibration tool: the pulse height as a polynomial of the
     // energy into the energy table, the peak width as one of the energy into the first three rows of the
-    // calibration table.
+    // calibration table (not in the NaI modes, whose table holds peak definitions there).
     void ApplyToolCalibration(const std::array<double, 5>& VvsE, const std::array<double, 5>& SvsE);
     // Click of PeakListButton.
     void EditPeakList();

@@ -9,6 +9,7 @@
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 #include "TCalibrationDialog.h"
+#include "TCalibrationToolForm.h"
 #include "TLibraryForm.h"
 
 #include <QCheckBox>
@@ -255,6 +256,7 @@ protected:
         FormatSettings().DecimalSeparator = QLatin1Char('.');
         dialog.LibraryForm = &library;
         dialog.CalibrationDialog = &twoPoint;
+        dialog.CalibrationTool = &tool;
     }
     ~SpectrometerDialogBase() { FormatSettings() = saved; }
 
@@ -325,6 +327,7 @@ protected:
     ScriptedPrompts prompts;
     TLibraryForm library;
     TCalibrationDialog twoPoint;
+    TCalibrationToolForm tool;
     Dialog dialog;
 };
 
@@ -446,6 +449,19 @@ TEST_P(SpectrometerFamilies, OkWritesTheEditedFieldsAtTheirPositions)
          {{0, {1}}, {1, {2}}, {2, {'K', '-', '4', '0', 0}}, {8, W16(1461)}, {10, F32(0x41280000)}, {14, F32(0x40000000)}}},
         // The core log's own three peaks stay.
         {"core gamma log, untouched", 8, CoreLogBlock, {on(Ok)}, {}, {}},
+        {"core gamma log, detector, dose rate and method",
+         8,
+         CoreLogBlock,
+         {on([](Dialog* d) {
+             Choose(d->DetectorTypeComboBox, 4);
+             Type(d->DoseRateCalEdit, QStringLiteral("49.5"));
+             Choose(d->PeakListModeComboBox, 2);
+             TypeCell(d->CalibrationTable, 9, 2, QStringLiteral("2"));
+             Ok(d);
+         })},
+         // 49.5 rounds to the even 50; the three peaks of the block stay.
+         {{121, {4}}, {122, {50}}, {72, F32(0x40000000)}},
+         {{1, {2}}}},
     };
     for (const Case& c : cases) {
         SpectrometerModule m(GetParam(), c.revision);
@@ -990,4 +1006,94 @@ TEST_F(SpectrometerDialog, OtherComponentsShowNothing)
     modals.then([](QWidget* w) { ADD_FAILURE() << w->objectName().toStdString(); });
     dialog.SPEC_ConfigurationEdit(1, nullptr);
     EXPECT_EQ(modals.pending(), 1);
+}
+
+namespace {
+
+// Two calibration points in the tool, as a spectrum of 1024 channels at 2000 mV would give them: 600 keV
+// at channel 256 (500 mV) and 1100 keV at channel 512 (1000 mV), sigma 8 and 12 channels. Fitted:
+// V = 1 * E - 100; sigma in keV 600 * 8 / 256 = 18.75 and 1100 * 12 / 512 = 25.78125, so
+// S = 0.0140625 * E + 10.3125.
+void FitTwoPoints(TCalibrationToolForm* Tool)
+{
+    Tool->SPECTRUM.Size = 1024;
+    Tool->SPECTRUM.Offset = 0;
+    Tool->SPECTRUM.AdcResolution = 1024;
+    Tool->SPECTRUM.RefVoltage = 2000;
+    const char* const points[2][4] = {{"Ba-13", "600", "256", "8"}, {"Co-60", "1100", "512", "12"}};
+    Tool->CalPointsStringGrid->setRowCount(2);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 4; ++column)
+            Tool->CalPointsStringGrid->setItem(row, column, new QTableWidgetItem(QLatin1String(points[row][column])));
+    Tool->CalculateRegressions();
+}
+
+ModalDriver::Action OnTool(bool Confirm)
+{
+    return [Confirm](QWidget* w) {
+        auto* tool = qobject_cast<TCalibrationToolForm*>(w);
+        ASSERT_NE(tool, nullptr) << "the modal window is " << w->objectName().toStdString();
+        FitTwoPoints(tool);
+        ASSERT_TRUE(tool->RESULTS_VALID);
+        ASSERT_TRUE(tool->ApplyButton->isEnabled());
+        if (Confirm)
+            QTest::mouseClick(tool->ApplyButton, Qt::LeftButton);
+        else
+            tool->reject();
+    };
+}
+
+} // namespace
+
+// In the gamma modes the energy calibration comes from the calibration tool: the pulse height as a
+// polynomial of the energy goes into the energy table, the peak width's into the first three constants
+// of the gamma quantifier; the NaI modes' table holds peak definitions there and keeps them.
+TEST_F(SpectrometerDialog, EnergyCalibrationThroughTheCalibrationTool)
+{
+    struct Case {
+        const char* name;
+        void (*block)(SpectrometerModule&);
+        bool confirm;
+        const char* ecal[4];
+        BlockChanges changes;
+    };
+    // Big-endian singles: 1 = 3F800000, -100 = C2C80000, 10.3125 = 41250000, 0.0140625 = 3C666666.
+    const Case cases[] = {
+        {"gamma quantifier",
+         GammaQuantifierBlock,
+         true,
+         {"0", "0", "1", "-100"},
+         {{22, {0x3F, 0x80, 0x00, 0x00}},
+          {26, {0xC2, 0xC8, 0x00, 0x00}},
+          {36, {0x41, 0x25, 0x00, 0x00}},
+          {40, {0x3C, 0x66, 0x66, 0x66}},
+          {44, {0x00, 0x00, 0x00, 0x00}}}},
+        {"NaI", NaIBlock, true, {"0", "0", "1", "-100"}, {{22, {0x3F, 0x80, 0x00, 0x00}}, {26, {0xC2, 0xC8, 0x00, 0x00}}}},
+        // The tool closed without OK: nothing it fitted is taken.
+        {"gamma quantifier, tool cancelled", GammaQuantifierBlock, false, {"0.0000E+00", "0.0000E+00", "0.5000000", "0.0000000"}, {}},
+    };
+    for (const Case& c : cases) {
+        SpectrometerModule m(0, 8);
+        c.block(m);
+        const TComponentConfiguration read = m.block(), readExt = m.extBlock();
+        QStringList constants;
+        EXPECT_TRUE(edit(m, {on([&](Dialog* d) {
+                                  QTest::mouseClick(d->Button1, Qt::LeftButton);
+                                  for (int column = 0; column < 4; ++column)
+                                      EXPECT_EQ(Cell(d->EcalTable, 1, column), QLatin1String(c.ecal[column]))
+                                          << c.name << ", column " << column;
+                                  for (int row = 0; row < 3; ++row)
+                                      constants << Cell(d->CalibrationTable, row, 2);
+                                  Ok(d);
+                              }),
+                              OnTool(c.confirm)}))
+            << c.name;
+        if (std::string(c.name) == "gamma quantifier") {
+            EXPECT_EQ(constants, (QStringList{"10.3125", "0.0140625", "0"})) << c.name;
+        } else if (std::string(c.name) == "NaI") {
+            EXPECT_EQ(constants, (QStringList{"E [keV]", "1461", "662"})) << "peak energies kept";
+        }
+        ExpectBlock(m.block(), read, c.changes, c.name);
+        ExpectBlock(m.extBlock(), readExt, {}, std::string(c.name) + ", extended block");
+    }
 }

@@ -8,6 +8,7 @@
 #include "TAIN_ConfigurationWindow.h"
 #include "TCMP_ConfigurationWindow.h"
 #include "TCalibrationDialog.h"
+#include "TCalibrationToolForm.h"
 #include "TDIN_ConfigurationWindow.h"
 #include "TDOUT_ConfigurationWindow.h"
 #include "TDataAccessForm.h"
@@ -55,18 +56,21 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     TcpIpDialogForm = std::make_unique<TTcpIpDialogForm>();
     LibraryForm = std::make_unique<TLibraryForm>();
     TL = std::make_unique<TTL>();
-    // The calibration tool joins here once it exists. The setup wizard and the settings error window are
-    // made by the application configuration when it needs them.
+    CalibrationTool = std::make_unique<TCalibrationToolForm>();
+    // The setup wizard and the settings error window are made by the application configuration when it
+    // needs them.
 
     ManagerWindow->TcpIpDialog = TcpIpDialogForm.get();
     ManagerWindow->ZigBeePanel = ZigBeeControlPanel.get();
     ManagerWindow->ModemConnectionPanel = ConnectionPanel.get();
     SPEC_ConfigurationWindow->LibraryForm = LibraryForm.get();
     SPEC_ConfigurationWindow->CalibrationDialog = CalibrationDialog.get();
+    SPEC_ConfigurationWindow->CalibrationTool = CalibrationTool.get();
 }
 
 TConfigurationProgram::~TConfigurationProgram()
 {
+    CalibrationTool.reset();
     TL.reset();
     LibraryForm.reset();
     TcpIpDialogForm.reset();

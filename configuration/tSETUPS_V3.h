@@ -11,6 +11,7 @@
 class TAIN_ConfigurationWindow;
 class TCMP_ConfigurationWindow;
 class TCalibrationDialog;
+class TCalibrationToolForm;
 class TConnectionPanel;
 class TDIN_ConfigurationWindow;
 class TDOUT_ConfigurationWindow;
@@ -61,6 +62,7 @@ public:
     std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
     std::unique_ptr<TLibraryForm> LibraryForm;
     std::unique_ptr<TTL> TL;
+    std::unique_ptr<TCalibrationToolForm> CalibrationTool;
 };
 
 // Runs the program until its main window closes; the process's exit code.

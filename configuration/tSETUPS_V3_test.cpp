@@ -6,6 +6,7 @@
 #include "TAIN_ConfigurationWindow.h"
 #include "TCMP_ConfigurationWindow.h"
 #include "TCalibrationDialog.h"
+#include "TCalibrationToolForm.h"
 #include "TDIN_ConfigurationWindow.h"
 #include "TDOUT_ConfigurationWindow.h"
 #include "TLibraryForm.h"
@@ -79,7 +80,8 @@ TEST(ConfigurationProgram, CreatesTheComponentDialogsHidden)
     const QWidget* dialogs[] = {program.CalibrationDialog.get(),        program.DIN_ConfigurationWindow.get(),
                                 program.DOUT_ConfigurationWindow.get(), program.TRMT_ConfigurationWindow.get(),
                                 program.VREG_ConfigurationWindow.get(), program.CMP_ConfigurationWindow.get(),
-                                program.SPEC_ConfigurationWindow.get(), program.LibraryForm.get()};
+                                program.SPEC_ConfigurationWindow.get(), program.LibraryForm.get(),
+                                program.CalibrationTool.get()};
     for (const QWidget* dialog : dialogs) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_FALSE(dialog->isVisible()) << dialog->objectName().toStdString();
@@ -87,6 +89,7 @@ TEST(ConfigurationProgram, CreatesTheComponentDialogsHidden)
     // The spectrometer dialog edits peak lists and energy calibrations through the program's own dialogs.
     EXPECT_EQ(program.SPEC_ConfigurationWindow->LibraryForm, program.LibraryForm.get());
     EXPECT_EQ(program.SPEC_ConfigurationWindow->CalibrationDialog, program.CalibrationDialog.get());
+    EXPECT_EQ(program.SPEC_ConfigurationWindow->CalibrationTool, program.CalibrationTool.get());
 }
 
 // The program as built: with a start-up configuration in place it comes up without the setup wizard,
@@ -102,8 +105,10 @@ TEST(ConfigurationProgram, StartsFromTheBuild)
     ASSERT_TRUE(program.waitForStarted(60000));
 
     const QString cacheFolder = env.path(QStringLiteral("appdata/Tovak/conf"));
+    // The window stores the setting at each step of its start (ticked first, then cleared by "--verbose"):
+    // wait for the value it settles on.
     QString quiet;
-    for (int i = 0; i < 1200 && quiet.isEmpty() && program.state() == QProcess::Running; ++i) {
+    for (int i = 0; i < 1200 && quiet != QLatin1String("FALSE") && program.state() == QProcess::Running; ++i) {
         QThread::msleep(100);
         if (QFileInfo::exists(QDir(cacheFolder).filePath(TDMStyleConfig::CacheFileName))) {
             TDMStyleConfig cache;
