@@ -15,6 +15,8 @@
 #include "TLibraryForm.h"
 #include "TSPEC_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
+#include "TTimeChartWindow.h"
+#include "TTimeStampDialog.h"
 #include "TVREG_ConfigurationWindow.h"
 #include "ZEMT_Errors.h"
 #include "ZEMT_TcpIpDialog.h"
@@ -51,7 +53,8 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     SPEC_ConfigurationWindow = std::make_unique<TSPEC_ConfigurationWindow>();
     TRMT_ConfigurationWindow = std::make_unique<TTRMT_ConfigurationWindow>();
     VREG_ConfigurationWindow = std::make_unique<TVREG_ConfigurationWindow>();
-    // The time chart and the time stamp dialog join here once they exist.
+    TimeChartWindow = std::make_unique<TTimeChartWindow>();
+    TimeStampDialog = std::make_unique<TTimeStampDialog>();
     CMP_ConfigurationWindow = std::make_unique<TCMP_ConfigurationWindow>();
     TcpIpDialogForm = std::make_unique<TTcpIpDialogForm>();
     LibraryForm = std::make_unique<TLibraryForm>();
@@ -66,6 +69,15 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     SPEC_ConfigurationWindow->LibraryForm = LibraryForm.get();
     SPEC_ConfigurationWindow->CalibrationDialog = CalibrationDialog.get();
     SPEC_ConfigurationWindow->CalibrationTool = CalibrationTool.get();
+    ManagerWindow->TimeChartWindow = TimeChartWindow.get();
+    // The dialogs the time chart opens.
+    TimeChartWindow->TimeStampDialog = TimeStampDialog.get();
+    TimeChartWindow->AIN_ConfigurationWindow = AIN_ConfigurationWindow.get();
+    TimeChartWindow->DIN_ConfigurationWindow = DIN_ConfigurationWindow.get();
+    TimeChartWindow->DOUT_ConfigurationWindow = DOUT_ConfigurationWindow.get();
+    TimeChartWindow->VREG_ConfigurationWindow = VREG_ConfigurationWindow.get();
+    TimeChartWindow->TRMT_ConfigurationWindow = TRMT_ConfigurationWindow.get();
+    TimeChartWindow->SPEC_ConfigurationWindow = SPEC_ConfigurationWindow.get();
 }
 
 TConfigurationProgram::~TConfigurationProgram()
@@ -75,6 +87,8 @@ TConfigurationProgram::~TConfigurationProgram()
     LibraryForm.reset();
     TcpIpDialogForm.reset();
     CMP_ConfigurationWindow.reset();
+    TimeStampDialog.reset();
+    TimeChartWindow.reset();
     VREG_ConfigurationWindow.reset();
     TRMT_ConfigurationWindow.reset();
     SPEC_ConfigurationWindow.reset();

@@ -24,6 +24,8 @@ class TTL;
 class TTRMT_ConfigurationWindow;
 class TVREG_ConfigurationWindow;
 class TTcpIpDialogForm;
+class TTimeChartWindow;
+class TTimeStampDialog;
 class TZigBeeControlPanel;
 
 struct TConfigurationProgramStart {
@@ -58,6 +60,8 @@ public:
     std::unique_ptr<TSPEC_ConfigurationWindow> SPEC_ConfigurationWindow;
     std::unique_ptr<TTRMT_ConfigurationWindow> TRMT_ConfigurationWindow;
     std::unique_ptr<TVREG_ConfigurationWindow> VREG_ConfigurationWindow;
+    std::unique_ptr<TTimeChartWindow> TimeChartWindow;
+    std::unique_ptr<TTimeStampDialog> TimeStampDialog;
     std::unique_ptr<TCMP_ConfigurationWindow> CMP_ConfigurationWindow;
     std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
     std::unique_ptr<TLibraryForm> LibraryForm;
