@@ -12,12 +12,14 @@ class TAIN_ConfigurationWindow;
 class TCMP_ConfigurationWindow;
 class TCalibrationDialog;
 class TCalibrationToolForm;
+class TComponentTable;
 class TConnectionPanel;
 class TDIN_ConfigurationWindow;
 class TDOUT_ConfigurationWindow;
 class TDMStyleConfig;
 class TLibraryForm;
 class TModemParameterPanel;
+class TModuleConfigurationHandlers;
 class TModuleSettingsDialog;
 class TSPEC_ConfigurationWindow;
 class TTL;
@@ -67,6 +69,11 @@ public:
     std::unique_ptr<TLibraryForm> LibraryForm;
     std::unique_ptr<TTL> TL;
     std::unique_ptr<TCalibrationToolForm> CalibrationTool;
+
+    // The manager window's handlers of its component table and of whole configurations (read, write,
+    // reset, files), plugged in once the dialogs they open exist; gone before the window and the dialogs.
+    std::unique_ptr<TComponentTable> ComponentTable;
+    std::unique_ptr<TModuleConfigurationHandlers> ConfigurationHandlers;
 };
 
 // Runs the program until its main window closes; the process's exit code.
