@@ -130,8 +130,7 @@ TEST(ConfigurationProgram, StartsFromTheBuild)
     ASSERT_TRUE(program.waitForStarted(60000));
 
     const QString cacheFolder = env.path(QStringLiteral("appdata/Tovak/conf"));
-    // The window stores the setting at each step of its start (ticked first, then cleared by "--verbose"):
-    // wait for the value it settles on.
+    // The start stores the default (on) before "--verbose" turns it off: wait for the final value.
     QString quiet;
     for (int i = 0; i < 1200 && quiet != QLatin1String("FALSE") && program.state() == QProcess::Running; ++i) {
         QThread::msleep(100);
