@@ -104,8 +104,14 @@ bool ShowsNaIPeakDefs(uint8_t CalculationMode) { return CalculationMode == 5 || 
 float ReadSingle(const QString& Text, float Default)
 {
     double v = 0;
-    if (!DecimalText(Text, v) || !(std::fabs(v) <= FLT_MAX))
+    if (!DecimalText(Text, v) || !std::isfinite(v))
         return Default;
+    // The largest single shown with 15 digits reads back a little above it: what rounds to it is it.
+    const double beyond = double(FLT_MAX) + std::ldexp(1.0, 103);
+    if (std::fabs(v) >= beyond)
+        return Default;
+    if (std::fabs(v) > FLT_MAX)
+        return v > 0 ? FLT_MAX : -FLT_MAX;
     return float(v);
 }
 

@@ -58,7 +58,7 @@ QStringList NaIPeakDefCells(const TNaIPeakDef& Def);
 void ReadNaIPeakDefCells(const QStringList& Cells, TNaIPeakDef& Def);
 
 // Reading of single texts.
-// A decimal in the program's format settings that a single-precision field holds, else Default.
+// A decimal in the program's format settings that rounds to a finite single, else Default.
 float ReadSingle(const QString& Text, float Default);
 // A decimal rounded to the nearest integer (halves to even) within Min..Max, else Default.
 int64_t ReadRounded(const QString& Text, int64_t Min, int64_t Max, int64_t Default);

@@ -3,6 +3,7 @@
 #include "Format.h"
 
 #include <bit>
+#include <cfloat>
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,6 +168,11 @@ TEST_F(SpectrometerDialogRules, ReadingConstantRowsOfOtherModes)
     EXPECT_EQ(c[3], 1.0f) << "beyond single precision";
     EXPECT_EQ(c[4], 1.0f) << "empty";
     EXPECT_EQ(c[5], 7.0f) << "rows the table does not have";
+    // What a row shows of the largest single reads back as it.
+    TCalibrationConstants largest{};
+    largest[0] = -FLT_MAX;
+    ReadConstantRows(0, {ConstantRow(0, 0, largest).Value}, c);
+    EXPECT_EQ(c[0], -FLT_MAX) << ConstantRow(0, 0, largest).Value.toStdString();
     // A table longer than the 16 constants never reaches past them.
     QStringList many;
     for (int i = 0; i < 20; ++i)
@@ -223,6 +229,10 @@ TEST_F(SpectrometerDialogRules, ReadingSingleTexts)
     EXPECT_EQ(ReadSingle(QStringLiteral("0.2"), 9), 0.2f);
     EXPECT_EQ(ReadSingle(QStringLiteral("-3.4e38"), 9), -3.4e38f);
     EXPECT_EQ(ReadSingle(QStringLiteral("3.5e38"), 9), 9.0f);
+    // The largest single as its 15 digits show it lies just above it, and still is it.
+    EXPECT_EQ(ReadSingle(QStringLiteral("3.40282346638529E38"), 9), FLT_MAX);
+    EXPECT_EQ(ReadSingle(QStringLiteral("-3.40282346638529E38"), 9), -FLT_MAX);
+    EXPECT_EQ(ReadSingle(QStringLiteral("3.4028236e38"), 9), 9.0f) << "rounds to infinity";
     EXPECT_EQ(ReadSingle(QStringLiteral("-"), 9), 9.0f);
     FormatSettings().DecimalSeparator = QLatin1Char(',');
     EXPECT_EQ(ReadSingle(QStringLiteral("1,5"), 9), 1.5f);
