@@ -12,6 +12,10 @@
 #include "TDiagramForm.h"
 #include "TDataAccessForm.h"
 #include "TLibraryForm.h"
+#include "TCalibrationToolForm.h"
+#include "TEfficiencyForm.h"
+#include "TGammaCalibrationForm.h"
+#include "ZEMT_BasicDataView.h"
 #include "TTrackStyleDialog.h"
 #include "ZEMT_Errors.h"
 #include "ZEMT_GlobalDefinitions.h"
@@ -54,7 +58,9 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     const QString configFolder = AppConfig ? AppConfig->ConfigDirectory() : Start.ConfigDirectory;
 
     MainWindow = std::make_unique<TZemtDataMainWindow>(TMainWindowStart{Start.Parameters, configFolder});
-    // The text export dialog and the basic data view join here once they exist.
+    // The text export dialog joins here once it exists. The basic data view opens the gamma detector
+    // tools, which are made later: it is given them once they exist.
+    BasicDataWindow = std::make_unique<TBasicDataWindow>();
     // The diagram window and the recent readings window are given the track style dialog, the map key
     // setup and the map window when they are made, so these three come before them.
     TrackStyleDialog = std::make_unique<TTrackStyleDialog>();
@@ -80,9 +86,12 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     // The registration lookup is made just before the TCP/IP dialog, which asks through it.
     DnsAccessForm = std::make_unique<TDnsAccessForm>();
     TcpIpDialogForm = std::make_unique<TTcpIpDialogForm>(nullptr, DnsAccessForm.get());
-    // The calibration tool joins here once it exists.
+    CalibrationToolForm = std::make_unique<TCalibrationToolForm>();
     LibraryForm = std::make_unique<TLibraryForm>();
-    // The gamma calibration and efficiency calibration windows join here once they exist.
+    GammaCalibrationForm = std::make_unique<TGammaCalibrationForm>();
+    EfficiencyForm = std::make_unique<TEfficiencyForm>(*LibraryForm);
+    GammaCalibrationForm->SetLinks({LibraryForm.get(), CalibrationToolForm.get(), EfficiencyForm.get()});
+    BasicDataWindow->SetGammaCalibrationForm(GammaCalibrationForm.get());
     GlobalDefinitions = std::make_unique<TForm_ZEMT_GlobalDefinitions>();
     TL = std::make_unique<TTL>();
     // The diagram's print form joins here once it exists.
@@ -107,7 +116,12 @@ TVisualisationProgram::~TVisualisationProgram()
     }
     TL.reset();
     GlobalDefinitions.reset();
+    if (BasicDataWindow)
+        BasicDataWindow->SetGammaCalibrationForm(nullptr);
+    EfficiencyForm.reset();
+    GammaCalibrationForm.reset();
     LibraryForm.reset();
+    CalibrationToolForm.reset();
     TcpIpDialogForm.reset();
     DnsAccessForm.reset();
     ModuleSettingsDialog.reset();
@@ -120,6 +134,7 @@ TVisualisationProgram::~TVisualisationProgram()
     GoogleMapsForm.reset();
     FormApiKeySetup.reset();
     TrackStyleDialog.reset();
+    BasicDataWindow.reset();
     MainWindow.reset();
     if (DMStyleConfig == StyleConfig.get())
         DMStyleConfig = nullptr;

@@ -10,6 +10,10 @@
 #include <memory>
 
 class MapView;
+class TBasicDataWindow;
+class TCalibrationToolForm;
+class TEfficiencyForm;
+class TGammaCalibrationForm;
 class TConnectionPanel;
 class TDMStyleConfig;
 class TDiagramForm;
@@ -50,6 +54,7 @@ public:
     // In the order of creation; destroyed in reverse, the settings data module last.
     std::unique_ptr<TDMStyleConfig> StyleConfig;
     std::unique_ptr<TZemtDataMainWindow> MainWindow;
+    std::unique_ptr<TBasicDataWindow> BasicDataWindow;
     std::unique_ptr<TTrackStyleDialog> TrackStyleDialog;
     std::unique_ptr<TFormApiKeySetup> FormApiKeySetup;
     std::unique_ptr<TGoogleMapsForm> GoogleMapsForm;
@@ -62,7 +67,10 @@ public:
     std::unique_ptr<TModuleSettingsDialog> ModuleSettingsDialog;
     std::unique_ptr<TDnsAccessForm> DnsAccessForm;
     std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
+    std::unique_ptr<TCalibrationToolForm> CalibrationToolForm;
     std::unique_ptr<TLibraryForm> LibraryForm;
+    std::unique_ptr<TGammaCalibrationForm> GammaCalibrationForm;
+    std::unique_ptr<TEfficiencyForm> EfficiencyForm;
     std::unique_ptr<TForm_ZEMT_GlobalDefinitions> GlobalDefinitions;
     std::unique_ptr<TTL> TL;
 };
