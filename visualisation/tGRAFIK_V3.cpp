@@ -12,6 +12,7 @@
 #include "TDiagramForm.h"
 #include "TDataAccessForm.h"
 #include "TLibraryForm.h"
+#include "TTextExportDialog.h"
 #include "TTrackStyleDialog.h"
 #include "ZEMT_Errors.h"
 #include "ZEMT_GlobalDefinitions.h"
@@ -54,7 +55,8 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     const QString configFolder = AppConfig ? AppConfig->ConfigDirectory() : Start.ConfigDirectory;
 
     MainWindow = std::make_unique<TZemtDataMainWindow>(TMainWindowStart{Start.Parameters, configFolder});
-    // The text export dialog and the basic data view join here once they exist.
+    TextExportDialog = std::make_unique<TTextExportDialog>();
+    // The basic data view joins here once it exists.
     // The diagram window and the recent readings window are given the track style dialog, the map key
     // setup and the map window when they are made, so these three come before them.
     TrackStyleDialog = std::make_unique<TTrackStyleDialog>();
@@ -66,6 +68,7 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     links.TrackStyleDialog = TrackStyleDialog.get();
     links.GoogleMapsForm = GoogleMapsForm.get();
     links.FormApiKeySetup = FormApiKeySetup.get();
+    links.TextExportDialog = TextExportDialog.get();
     DiagramForm = std::make_unique<TDiagramForm>(nullptr, links);
     RecentResultsWindow = std::make_unique<TRecentResultsWindow>(GoogleMapsForm.get());
     StartSamplingDialog = std::make_unique<TStartSamplingDialog>();
@@ -120,6 +123,7 @@ TVisualisationProgram::~TVisualisationProgram()
     GoogleMapsForm.reset();
     FormApiKeySetup.reset();
     TrackStyleDialog.reset();
+    TextExportDialog.reset();
     MainWindow.reset();
     if (DMStyleConfig == StyleConfig.get())
         DMStyleConfig = nullptr;

@@ -24,6 +24,7 @@ class TRecentResultsWindow;
 class TStartSamplingDialog;
 class TTL;
 class TTcpIpDialogForm;
+class TTextExportDialog;
 class TTrackStyleDialog;
 class TZigBeeControlPanel;
 
@@ -50,6 +51,7 @@ public:
     // In the order of creation; destroyed in reverse, the settings data module last.
     std::unique_ptr<TDMStyleConfig> StyleConfig;
     std::unique_ptr<TZemtDataMainWindow> MainWindow;
+    std::unique_ptr<TTextExportDialog> TextExportDialog;
     std::unique_ptr<TTrackStyleDialog> TrackStyleDialog;
     std::unique_ptr<TFormApiKeySetup> FormApiKeySetup;
     std::unique_ptr<TGoogleMapsForm> GoogleMapsForm;
