@@ -5,6 +5,7 @@
 #include "MapUnit.h"
 #include "Prompt.h"
 #include "TTextExportDialog.h"
+#include "ZEMT_BasicDataView.h"
 #include "TTrackStyleDialog.h"
 #include "tGRAFIK_Config.h"
 
@@ -486,6 +487,21 @@ TTextExportDialog& TDiagramForm::textExportDialog()
     return *m_ownExportDialog;
 }
 
+TBasicDataWindow& TDiagramForm::basicDataWindow()
+{
+    if (m_links.BasicDataWindow)
+        return *m_links.BasicDataWindow;
+    if (!m_ownBasicDataWindow)
+        m_ownBasicDataWindow = std::make_unique<TBasicDataWindow>();
+    return *m_ownBasicDataWindow;
+}
+
+void TDiagramForm::basicDataForgetsList()
+{
+    if (TBasicDataWindow* window = m_links.BasicDataWindow ? m_links.BasicDataWindow : m_ownBasicDataWindow.get())
+        window->ForgetTrackList();
+}
+
 bool TDiagramForm::mapFormVisible() const
 {
     const TGoogleMapsForm* form = m_links.GoogleMapsForm ? m_links.GoogleMapsForm : m_ownMapForm.get();
@@ -510,6 +526,7 @@ void TDiagramForm::ShowGraphic(PZEMT_Configuration ThisModuleConfig, PTrack This
         return;
     }
     // Nothing of the old list is touched from here on: the reader may release it once this returns.
+    basicDataForgetsList();
     releaseEntries();
     State.ModuleConfiguration = ThisModuleConfig;
     State.TrackListRoot = ThisTrackList;
@@ -586,6 +603,7 @@ void TDiagramForm::releaseEntries()
 
 void TDiagramForm::ForgetTrackList()
 {
+    basicDataForgetsList();
     releaseEntries();
     State.TrackListRoot = nullptr;
     State.lastSelected = -1;
@@ -1095,12 +1113,13 @@ void TDiagramForm::PlaceCursorMark(Qt::MouseButton button, Qt::KeyboardModifiers
 
 void TDiagramForm::showBasicData(TDateTime t)
 {
-    if (!m_links.ShowBasicData)
-        return;
+    TBasicDataWindow& window = basicDataWindow();
+    if (window.isHidden())
+        window.show();
     const TComponentInformation component = cursorComponent();
     TTrackValue value;
-    const bool found = FindTrackValueAfter(&State.SelectedTrackHeader, t, value);
-    m_links.ShowBasicData(moduleID(), component, State.SelectedTrackHeader, found ? &value : nullptr);
+    if (FindTrackValueAfter(&State.SelectedTrackHeader, t, value))
+        window.UpdateBasicDataView(moduleID(), component, State.SelectedTrackHeader, value);
 }
 
 void TDiagramForm::zoomTo(TDateTime t)

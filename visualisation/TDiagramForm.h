@@ -8,8 +8,9 @@
 //
 // The mouse on the painted diagram: a crosshair with a read-out box of time and value follows it, a left
 // click marks a time, a right click zooms to the period between the mark and the click, Ctrl with a
-// left click shows the cursor track's next value in the basic data window, and a click above or below
-// the plot edits the title or the subtitle. The output buttons print the diagram on one landscape page
+// left click shows the cursor track's next value in the basic data window (which is told to let go of
+// the list's raw data whenever the diagram lets go of the list), and a click above or below the plot
+// edits the title or the subtitle. The output buttons print the diagram on one landscape page
 // and export the shown period (text, basic data, KML) or the view settings.
 //
 // Created once at program start and hidden until the first ShowGraphic.
@@ -37,6 +38,7 @@ class QMenu;
 class QPushButton;
 class QSlider;
 class QTimeEdit;
+class TBasicDataWindow;
 class TFormApiKeySetup;
 class TTextExportDialog;
 class TGoogleMapsForm;
@@ -122,11 +124,7 @@ struct TDiagramLinks {
     TGoogleMapsForm* GoogleMapsForm = nullptr;
     TFormApiKeySetup* FormApiKeySetup = nullptr;
     TTextExportDialog* TextExportDialog = nullptr;
-    // Shows the program's basic data window (when hidden) and, when Value is not nil, that value in it
-    // with the module ID, the component and the track record.
-    std::function<void(const TZEMT_ModuleID& Module, const TComponentInformation& Component, const TTrack& Track,
-                       const TTrackValue* Value)>
-        ShowBasicData;
+    TBasicDataWindow* BasicDataWindow = nullptr;
 };
 
 class TDiagramForm : public QWidget {
@@ -237,6 +235,9 @@ private:
     TGoogleMapsForm& googleMapsForm();
     TFormApiKeySetup& formApiKeySetup();
     TTextExportDialog& textExportDialog();
+    TBasicDataWindow& basicDataWindow();
+    // The basic data window, when there is one, lets go of the raw data of the shown list.
+    void basicDataForgetsList();
     TComponentInformation cursorComponent() const;
     void showBasicData(TDateTime t);
     void zoomTo(TDateTime t);
@@ -259,6 +260,7 @@ private:
     std::unique_ptr<TGoogleMapsForm> m_ownMapForm;
     std::unique_ptr<TFormApiKeySetup> m_ownKeySetup;
     std::unique_ptr<TTextExportDialog> m_ownExportDialog;
+    std::unique_ptr<TBasicDataWindow> m_ownBasicDataWindow;
 
     int m_periodUpdates = 0;
     bool m_periodPending = false;

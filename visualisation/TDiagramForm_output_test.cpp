@@ -13,6 +13,7 @@
 #include "TTrackStyleDialog.h"
 #include "TestEnvironment.h"
 #include "TrackListBuilder.h"
+#include "ZEMT_BasicDataView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,14 +38,6 @@ TDateTime at(int hour, int minute, int second = 0) { return Day0 + EncodeTime(ho
 constexpr TDateTime HalfMinute = 30 / SecsPerDay;
 // A time the cursor reads is the column's share of the period rounded to 6 decimals of a day.
 constexpr double Rounding = 1e-6;
-
-struct ShownValue {
-    TZEMT_ModuleID module;
-    TComponentInformation component;
-    TTrack track;
-    bool hasValue = false;
-    TTrackValue value;
-};
 
 class DiagramMouse : public ::testing::Test {
 protected:
@@ -78,11 +71,7 @@ protected:
         links.GoogleMapsForm = mapForm.get();
         links.FormApiKeySetup = &keySetup;
         links.TextExportDialog = &exportDialog;
-        links.ShowBasicData = [this](const TZEMT_ModuleID& m, const TComponentInformation& c, const TTrack& t,
-                                     const TTrackValue* v) {
-            ShownValue s{m, c, t, v != nullptr, v ? *v : TTrackValue()};
-            shown.push_back(s);
-        };
+        links.BasicDataWindow = &basicData;
         form = std::make_unique<TDiagramForm>(nullptr, links);
         form->ShowGraphic(&config, tracks.root());
         paint();
@@ -139,7 +128,7 @@ protected:
     TFormApiKeySetup keySetup;
     TTrackStyleDialog styleDialog{nullptr, &cache};
     TTextExportDialog exportDialog;
-    std::vector<ShownValue> shown;
+    TBasicDataWindow basicData;
     std::unique_ptr<TDiagramForm> form;
 };
 
@@ -271,7 +260,7 @@ TEST_F(DiagramMouse, RightClickZoomsBetweenMarkAndClickWithinTheData)
                     c.end, Rounding)
             << c.name;
     }
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(basicData.isHidden());
 }
 
 TEST_F(DiagramMouse, RightClickOnTheMarkDoesNothing)
@@ -303,29 +292,35 @@ TEST_F(DiagramMouse, CtrlClickShowsTheNextValueOfTheCursorTrack)
         TDateTime stamp;
         double mean;
     };
+    // Each click finds the window hidden (as the user left it) and the value of the case before.
     const Case cases[] = {
         {"between values", 190, true, at(8, 40), -16},      // 08:35:15 -> the value of 08:40
         {"before the first value", 20, true, at(8, 0), -20}, // 07:10:15 -> 08:00
         {"just before the last", 658, true, at(12, 30), 7},   // 12:29:15 -> 12:30
-        {"after the last value", 680, false, 0, 0},           // 12:40:15: the window, without content
+        {"after the last value", 680, false, at(12, 30), 7},  // 12:40:15: shown, content unchanged
     };
     for (const Case& c : cases) {
-        shown.clear();
+        basicData.hide();
         const TDateTime mark = form->State.CursorTimeStamp;
         click(column(c.column), Qt::LeftButton, Qt::ControlModifier);
-        ASSERT_EQ(shown.size(), 1u) << c.name;
-        const ShownValue& s = shown.front();
-        EXPECT_EQ(s.hasValue, c.hasValue) << c.name;
-        if (c.hasValue) {
-            EXPECT_EQ(s.value.TimeStamp, c.stamp) << c.name;
-            EXPECT_EQ(s.value.Result.MeanValue, c.mean) << c.name;
-        }
-        EXPECT_EQ(s.module.DeviceNumber, 4711) << c.name;
-        EXPECT_EQ(s.component.ComponentName, QByteArray("TEMP")) << c.name;
-        EXPECT_EQ(s.track.TrackValue, QStringLiteral("Temperature")) << c.name;
+        EXPECT_TRUE(basicData.isVisible()) << c.name;
+        EXPECT_EQ(basicData.TrackValue.TimeStamp, c.stamp) << c.name;
+        EXPECT_EQ(basicData.TrackValue.Result.MeanValue, c.mean) << c.name;
+        EXPECT_EQ(basicData.ModuleInformation.DeviceNumber, 4711) << c.name;
+        EXPECT_EQ(basicData.ComponentInformation.ComponentName, QByteArray("TEMP")) << c.name;
+        EXPECT_EQ(basicData.TrackHeader.TrackValue, QStringLiteral("Temperature")) << c.name;
         // A Ctrl click is no mark.
         EXPECT_EQ(form->State.CursorTimeStamp, mark) << c.name;
     }
+    SaveScreenshot(&basicData, QStringLiteral("DiagramForm_CtrlClickBasicData"));
+
+    // A new list: the window lets go of the old list's raw data.
+    TTrackValue withRaw = basicData.TrackValue;
+    TBasicData raw;
+    withRaw.BasicData = &raw;
+    basicData.UpdateBasicDataView(basicData.ModuleInformation, basicData.ComponentInformation, basicData.TrackHeader, withRaw);
+    form->ForgetTrackList();
+    EXPECT_EQ(basicData.TrackValue.BasicData, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------

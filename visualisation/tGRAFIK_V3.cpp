@@ -13,6 +13,10 @@
 #include "TDataAccessForm.h"
 #include "TLibraryForm.h"
 #include "TTextExportDialog.h"
+#include "TCalibrationToolForm.h"
+#include "TEfficiencyForm.h"
+#include "TGammaCalibrationForm.h"
+#include "ZEMT_BasicDataView.h"
 #include "TTrackStyleDialog.h"
 #include "ZEMT_Errors.h"
 #include "ZEMT_GlobalDefinitions.h"
@@ -56,7 +60,9 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
 
     MainWindow = std::make_unique<TZemtDataMainWindow>(TMainWindowStart{Start.Parameters, configFolder});
     TextExportDialog = std::make_unique<TTextExportDialog>();
-    // The basic data view joins here once it exists.
+    // The basic data view opens the gamma detector tools, which are made later: it is given them once
+    // they exist.
+    BasicDataWindow = std::make_unique<TBasicDataWindow>();
     // The diagram window and the recent readings window are given the track style dialog, the map key
     // setup and the map window when they are made, so these three come before them.
     TrackStyleDialog = std::make_unique<TTrackStyleDialog>();
@@ -69,6 +75,7 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     links.GoogleMapsForm = GoogleMapsForm.get();
     links.FormApiKeySetup = FormApiKeySetup.get();
     links.TextExportDialog = TextExportDialog.get();
+    links.BasicDataWindow = BasicDataWindow.get();
     DiagramForm = std::make_unique<TDiagramForm>(nullptr, links);
     RecentResultsWindow = std::make_unique<TRecentResultsWindow>(GoogleMapsForm.get());
     StartSamplingDialog = std::make_unique<TStartSamplingDialog>();
@@ -83,9 +90,12 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     // The registration lookup is made just before the TCP/IP dialog, which asks through it.
     DnsAccessForm = std::make_unique<TDnsAccessForm>();
     TcpIpDialogForm = std::make_unique<TTcpIpDialogForm>(nullptr, DnsAccessForm.get());
-    // The calibration tool joins here once it exists.
+    CalibrationToolForm = std::make_unique<TCalibrationToolForm>();
     LibraryForm = std::make_unique<TLibraryForm>();
-    // The gamma calibration and efficiency calibration windows join here once they exist.
+    GammaCalibrationForm = std::make_unique<TGammaCalibrationForm>();
+    EfficiencyForm = std::make_unique<TEfficiencyForm>(*LibraryForm);
+    GammaCalibrationForm->SetLinks({LibraryForm.get(), CalibrationToolForm.get(), EfficiencyForm.get()});
+    BasicDataWindow->SetGammaCalibrationForm(GammaCalibrationForm.get());
     GlobalDefinitions = std::make_unique<TForm_ZEMT_GlobalDefinitions>();
     TL = std::make_unique<TTL>();
     // The diagram's print form joins here once it exists.
@@ -110,7 +120,12 @@ TVisualisationProgram::~TVisualisationProgram()
     }
     TL.reset();
     GlobalDefinitions.reset();
+    if (BasicDataWindow)
+        BasicDataWindow->SetGammaCalibrationForm(nullptr);
+    EfficiencyForm.reset();
+    GammaCalibrationForm.reset();
     LibraryForm.reset();
+    CalibrationToolForm.reset();
     TcpIpDialogForm.reset();
     DnsAccessForm.reset();
     ModuleSettingsDialog.reset();
@@ -123,6 +138,7 @@ TVisualisationProgram::~TVisualisationProgram()
     GoogleMapsForm.reset();
     FormApiKeySetup.reset();
     TrackStyleDialog.reset();
+    BasicDataWindow.reset();
     TextExportDialog.reset();
     MainWindow.reset();
     if (DMStyleConfig == StyleConfig.get())

@@ -10,6 +10,10 @@
 #include <memory>
 
 class MapView;
+class TBasicDataWindow;
+class TCalibrationToolForm;
+class TEfficiencyForm;
+class TGammaCalibrationForm;
 class TConnectionPanel;
 class TDMStyleConfig;
 class TDiagramForm;
@@ -52,6 +56,7 @@ public:
     std::unique_ptr<TDMStyleConfig> StyleConfig;
     std::unique_ptr<TZemtDataMainWindow> MainWindow;
     std::unique_ptr<TTextExportDialog> TextExportDialog;
+    std::unique_ptr<TBasicDataWindow> BasicDataWindow;
     std::unique_ptr<TTrackStyleDialog> TrackStyleDialog;
     std::unique_ptr<TFormApiKeySetup> FormApiKeySetup;
     std::unique_ptr<TGoogleMapsForm> GoogleMapsForm;
@@ -64,7 +69,10 @@ public:
     std::unique_ptr<TModuleSettingsDialog> ModuleSettingsDialog;
     std::unique_ptr<TDnsAccessForm> DnsAccessForm;
     std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
+    std::unique_ptr<TCalibrationToolForm> CalibrationToolForm;
     std::unique_ptr<TLibraryForm> LibraryForm;
+    std::unique_ptr<TGammaCalibrationForm> GammaCalibrationForm;
+    std::unique_ptr<TEfficiencyForm> EfficiencyForm;
     std::unique_ptr<TForm_ZEMT_GlobalDefinitions> GlobalDefinitions;
     std::unique_ptr<TTL> TL;
 };
