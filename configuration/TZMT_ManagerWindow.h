@@ -34,6 +34,7 @@ class QTableWidget;
 class QToolButton;
 class TConnectionPanel;
 class TTcpIpDialogForm;
+class TTimeChartWindow;
 class TZigBeeControlPanel;
 
 // A combo box that tells before its list drops down.
@@ -124,6 +125,8 @@ public:
     TTcpIpDialogForm* TcpIpDialog = nullptr;
     TZigBeeControlPanel* ZigBeePanel = nullptr;
     TConnectionPanel* ModemConnectionPanel = nullptr;
+    // The cycle editor the cycle commands open; created after this window, handed over by the program.
+    TTimeChartWindow* TimeChartWindow = nullptr;
 
     // Waits of the connection, in milliseconds. The defaults are what modules and modems need; tests
     // shorten them.

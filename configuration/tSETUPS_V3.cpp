@@ -12,6 +12,8 @@
 #include "TDOUT_ConfigurationWindow.h"
 #include "TDataAccessForm.h"
 #include "TTRMT_ConfigurationWindow.h"
+#include "TTimeChartWindow.h"
+#include "TTimeStampDialog.h"
 #include "TVREG_ConfigurationWindow.h"
 #include "ZEMT_Errors.h"
 #include "ZEMT_TcpIpDialog.h"
@@ -48,7 +50,8 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     // The spectrometer dialog joins here once it exists.
     TRMT_ConfigurationWindow = std::make_unique<TTRMT_ConfigurationWindow>();
     VREG_ConfigurationWindow = std::make_unique<TVREG_ConfigurationWindow>();
-    // The time chart and the time stamp dialog join here once they exist.
+    TimeChartWindow = std::make_unique<TTimeChartWindow>();
+    TimeStampDialog = std::make_unique<TTimeStampDialog>();
     CMP_ConfigurationWindow = std::make_unique<TCMP_ConfigurationWindow>();
     TcpIpDialogForm = std::make_unique<TTcpIpDialogForm>();
     // The peak list editor joins here once it exists.
@@ -59,6 +62,14 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     ManagerWindow->TcpIpDialog = TcpIpDialogForm.get();
     ManagerWindow->ZigBeePanel = ZigBeeControlPanel.get();
     ManagerWindow->ModemConnectionPanel = ConnectionPanel.get();
+    ManagerWindow->TimeChartWindow = TimeChartWindow.get();
+    // The dialogs the time chart opens.
+    TimeChartWindow->TimeStampDialog = TimeStampDialog.get();
+    TimeChartWindow->AIN_ConfigurationWindow = AIN_ConfigurationWindow.get();
+    TimeChartWindow->DIN_ConfigurationWindow = DIN_ConfigurationWindow.get();
+    TimeChartWindow->DOUT_ConfigurationWindow = DOUT_ConfigurationWindow.get();
+    TimeChartWindow->VREG_ConfigurationWindow = VREG_ConfigurationWindow.get();
+    TimeChartWindow->TRMT_ConfigurationWindow = TRMT_ConfigurationWindow.get();
 }
 
 TConfigurationProgram::~TConfigurationProgram()
@@ -66,6 +77,8 @@ TConfigurationProgram::~TConfigurationProgram()
     TL.reset();
     TcpIpDialogForm.reset();
     CMP_ConfigurationWindow.reset();
+    TimeStampDialog.reset();
+    TimeChartWindow.reset();
     VREG_ConfigurationWindow.reset();
     TRMT_ConfigurationWindow.reset();
     ModuleSettingsDialog.reset();

@@ -21,6 +21,8 @@ class TTL;
 class TTRMT_ConfigurationWindow;
 class TVREG_ConfigurationWindow;
 class TTcpIpDialogForm;
+class TTimeChartWindow;
+class TTimeStampDialog;
 class TZigBeeControlPanel;
 
 struct TConfigurationProgramStart {
@@ -54,6 +56,8 @@ public:
     std::unique_ptr<TModuleSettingsDialog> ModuleSettingsDialog;
     std::unique_ptr<TTRMT_ConfigurationWindow> TRMT_ConfigurationWindow;
     std::unique_ptr<TVREG_ConfigurationWindow> VREG_ConfigurationWindow;
+    std::unique_ptr<TTimeChartWindow> TimeChartWindow;
+    std::unique_ptr<TTimeStampDialog> TimeStampDialog;
     std::unique_ptr<TCMP_ConfigurationWindow> CMP_ConfigurationWindow;
     std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
     std::unique_ptr<TTL> TL;

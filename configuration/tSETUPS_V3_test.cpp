@@ -9,6 +9,8 @@
 #include "TDIN_ConfigurationWindow.h"
 #include "TDOUT_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
+#include "TTimeChartWindow.h"
+#include "TTimeStampDialog.h"
 #include "TVREG_ConfigurationWindow.h"
 #include "TestEnvironment.h"
 #include "ZEMT_TcpIpDialog.h"
@@ -81,6 +83,28 @@ TEST(ConfigurationProgram, CreatesTheComponentDialogsHidden)
         ASSERT_NE(dialog, nullptr);
         EXPECT_FALSE(dialog->isVisible()) << dialog->objectName().toStdString();
     }
+}
+
+// The time chart and the time stamp editor exist from the start, hidden; the chart opens the program's
+// own dialogs, and the main window's cycle commands reach the chart.
+TEST(ConfigurationProgram, CreatesTheTimeChartWithTheDialogsItOpens)
+{
+    TestEnvironment env;
+    QDir().mkpath(env.path(QStringLiteral("program")));
+    TConfigurationProgram program({env.path(QStringLiteral("program/tSETUPS_V3")), {}, env.path(QStringLiteral("conf0")),
+                                   QString()});
+    ASSERT_NE(program.TimeChartWindow, nullptr);
+    ASSERT_NE(program.TimeStampDialog, nullptr);
+    EXPECT_FALSE(program.TimeChartWindow->isVisible());
+    EXPECT_FALSE(program.TimeStampDialog->isVisible());
+    EXPECT_EQ(program.ManagerWindow->TimeChartWindow, program.TimeChartWindow.get());
+    const TTimeChartWindow& chart = *program.TimeChartWindow;
+    EXPECT_EQ(chart.TimeStampDialog, program.TimeStampDialog.get());
+    EXPECT_EQ(chart.AIN_ConfigurationWindow, program.AIN_ConfigurationWindow.get());
+    EXPECT_EQ(chart.DIN_ConfigurationWindow, program.DIN_ConfigurationWindow.get());
+    EXPECT_EQ(chart.DOUT_ConfigurationWindow, program.DOUT_ConfigurationWindow.get());
+    EXPECT_EQ(chart.VREG_ConfigurationWindow, program.VREG_ConfigurationWindow.get());
+    EXPECT_EQ(chart.TRMT_ConfigurationWindow, program.TRMT_ConfigurationWindow.get());
 }
 
 // The program as built: with a start-up configuration in place it comes up without the setup wizard,

@@ -15,8 +15,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPainter>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,9 +32,41 @@ QWidget* makePage(QStackedWidget* pages, const QString& name)
     return page;
 }
 
+// The choices are whole sentences; a command link button keeps its title on one line and cuts it at the
+// window's edge, so these paint their arrow and title themselves and wrap the title.
+class ChoiceButton : public QCommandLinkButton
+{
+public:
+    using QCommandLinkButton::QCommandLinkButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButtonBevel, option);
+
+        const int margin = 8;
+        const QSize arrow = iconSize();
+        const QRect arrowRect(margin, margin + 2, arrow.width(), arrow.height());
+        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        icon().paint(&painter, arrowRect, Qt::AlignCenter, mode);
+
+        QFont title = font();
+        title.setBold(true);
+        painter.setFont(title);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        const QRect textRect = rect().adjusted(arrowRect.right() + margin, margin, -margin, -margin);
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
+    }
+};
+
 QCommandLinkButton* makeChoice(QWidget* parent, const QString& name, const QString& text)
 {
-    auto* button = new QCommandLinkButton(text, parent);
+    auto* button = new ChoiceButton(text, parent);
     button->setObjectName(name);
     button->setFlat(true);
     button->setMinimumHeight(60);

@@ -2,6 +2,7 @@
 
 #include "ModuleLine.h"
 #include "SimulatedSetupCommands.h"
+#include "ZEMT_Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +367,22 @@ TEST_P(CycleCommandTest, RefusedStepIsReportedAndNoEndMessageFollows)
     const auto stored = store.state();
     EXPECT_EQ(stored.Cycles.at(4).Name, QByteArray("Old")); // the slot keeps what it held
     EXPECT_EQ(stored.CompletedWrites, 0);
+    // The user reads the refusal, not a silent code nor a success.
+    EXPECT_EQ(ErrorMessageText(result, QStringLiteral("written")), QStringLiteral("Unexpected response!"));
+
+    // The same on a module of 62 components, whose step frames are the longest: the first step goes
+    // through whole (128 bytes), the second is refused, and nothing follows.
+    components(62);
+    line.module.clearRequests();
+    store.configure([](Store::State& s) { s.RefusedStep = 1; });
+    CmdWriteCycle(line.port, 4, cycle, result);
+    EXPECT_EQ(result, 5);
+    const auto r = requests();
+    ASSERT_EQ(r.size(), 4u); // identification, header, step 0, step 1
+    EXPECT_EQ(r[2].size(), 128u);
+    EXPECT_EQ(r[3].size(), 128u);
+    EXPECT_EQ(store.state().CompletedWrites, 0);
+    EXPECT_EQ(ErrorMessageText(result, QStringLiteral("written")), QStringLiteral("Unexpected response!"));
 }
 
 TEST_P(CycleCommandTest, FailuresOfTheCommands)

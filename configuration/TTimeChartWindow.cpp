@@ -1,0 +1,603 @@
+#include "TTimeChartWindow.h"
+
+#include "ComponentDialogTools.h"
+#include "Prompt.h"
+#include "TAIN_ConfigurationWindow.h"
+#include "TDIN_ConfigurationWindow.h"
+#include "TDOUT_ConfigurationWindow.h"
+#include "TTRMT_ConfigurationWindow.h"
+#include "TTimeStampDialog.h"
+#include "TVREG_ConfigurationWindow.h"
+#include "TypeCodeTables.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPushButton>
+#include <algorithm>
+
+namespace {
+
+template <typename T> T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+// Layout of the fields above the chart.
+constexpr int FieldLabelTop = 10;
+constexpr int FieldTop = 30;
+constexpr int FieldHeight = 22;
+constexpr int FieldGap = 10;
+constexpr int CycleNameWidth = 110;
+constexpr int RepeatationsWidth = 80;
+constexpr int DurationWidth = 100;
+constexpr int SetButtonWidth = 40;
+constexpr int UseNamesGap = 20;
+constexpr int ButtonWidth = 60;
+constexpr int ButtonHeight = 24;
+constexpr int PanelLeft = 10;
+constexpr int PanelTop = 70;
+constexpr int ChartInset = 10;
+constexpr int CycleListWidth = 170;
+constexpr int CycleIdGap = 20;
+
+constexpr int KeyRole = Qt::UserRole;
+
+} // namespace
+
+// ---- Paint box
+
+TTimeChartPaintBox::TTimeChartPaintBox(TTimeChartWindow* Owner, QWidget* parent)
+    : QWidget(parent)
+    , m_owner(Owner)
+{
+    setCursor(Qt::PointingHandCursor);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TTimeChartPaintBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_owner->ShowGraphic(painter);
+}
+
+void TTimeChartPaintBox::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    m_pressed = event->button() == Qt::LeftButton;
+    m_owner->TimeChartMouseDown(p.x(), p.y(), event->modifiers(), event->button());
+}
+
+void TTimeChartPaintBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A click: the left button pressed and let go over the chart.
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click)
+        m_owner->TimeChartClick();
+}
+
+void TTimeChartPaintBox::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    m_owner->TimeChartMouseMove(p.x(), p.y());
+}
+
+void TTimeChartPaintBox::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_owner->InvalidateChart();
+}
+
+// ---- Window
+
+TTimeChartWindow::TTimeChartWindow(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TimeChartWindow"));
+    setWindowTitle(translated("Component Time Chart"));
+    setMinimumSize(640, 480);
+    resize(800, 560);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(255, 255, 102));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    CycleNameLabel = named(new QLabel(translated("Cycle Name"), this), "CycleNameLabel");
+    CycleNameEdit = named(new QLineEdit(this), "CycleNameEdit");
+    RepeatationsLabel = named(new QLabel(translated("Repeatations"), this), "RepeatationsLabel");
+    RepeatationsEdit = named(new QLineEdit(this), "RepeatationsEdit");
+    DurationLabel = named(new QLabel(translated("Cycle Interval"), this), "DurationLabel");
+    DurationEdit = named(new QLineEdit(this), "DurationEdit");
+    DurationEdit->setReadOnly(true);
+    DefineIntervalButton = named(new QPushButton(translated("SET"), this), "DefineIntervalButton");
+    useNames = named(new QCheckBox(translated("Use Names"), this), "useNames");
+    UploadButton = named(new QPushButton(translated("UPLOLAD"), this), "UploadButton");
+    SaveButton = named(new QPushButton(translated("SAVE"), this), "SaveButton");
+    CancelButton = named(new QPushButton(translated("CANCEL"), this), "CancelButton");
+    for (QPushButton* b : {DefineIntervalButton, UploadButton, SaveButton, CancelButton})
+        b->setAutoDefault(false);
+    TimeChartPanel = named(new QFrame(this), "TimeChartPanel");
+    TimeChartPanel->setFrameShape(QFrame::StyledPanel);
+    TimeChart = named(new TTimeChartPaintBox(this, TimeChartPanel), "TimeChart");
+    CycleIDLabel = named(new QLabel(translated("Cycle ID"), this), "CycleIDLabel");
+    CycleID = named(new QLineEdit(this), "CycleID");
+    CycleList = named(new QListWidget(this), "CycleList");
+    CycleIDLabel->hide();
+    CycleID->hide();
+    CycleList->hide();
+    CycleID->installEventFilter(this);
+
+    connect(useNames, &QCheckBox::toggled, this, &TTimeChartWindow::useNamesClick);
+    connect(UploadButton, &QPushButton::clicked, this, [this] { done(mrUpload); });
+    connect(SaveButton, &QPushButton::clicked, this, [this] { done(mrSave); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(DefineIntervalButton, &QPushButton::clicked, this, &TTimeChartWindow::DefineIntervalButtonClick);
+    connect(CycleNameEdit, &QLineEdit::textChanged, this, &TTimeChartWindow::CycleNameEditChange);
+    connect(RepeatationsEdit, &QLineEdit::textChanged, this, &TTimeChartWindow::RepeatationsEditChange);
+    connect(CycleList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { CycleListClick(CycleList->row(item)); });
+
+    ResetZoom(Zoom, 0);
+    ResizeView();
+}
+
+TTimeChartWindow::~TTimeChartWindow() = default;
+
+bool TTimeChartWindow::listMode() const { return Cycles != nullptr; }
+
+void TTimeChartWindow::loadModule(const TZEMT_Configuration& Module, const TDisplayNames* Names)
+{
+    ModuleConfiguration = Module;
+    DisplayNames = Names ? *Names : TDisplayNames();
+    const QFontMetrics fm(TimeChart->font());
+    for (const QString& name : std::as_const(DisplayNames))
+        NameWidth = std::max(NameWidth, fm.horizontalAdvance(name));
+    for (const TComponentInformation& c : ModuleConfiguration.ZEMT_Components)
+        if (c.ComponentType != 0 && !c.ComponentName.isEmpty())
+            TypeWidth = std::max(TypeWidth, fm.horizontalAdvance(ComponentNameText(ModuleConfiguration, c)));
+    ControlTable = BuildControlTable(ModuleConfiguration);
+}
+
+void TTimeChartWindow::loadCycle(const TZEMT_Cycle& Source)
+{
+    Cycle = Source;
+    PrepareChartCycle(Cycle, translated("New Cycle"));
+    showInterval();
+    CycleNameEdit->setText(Cycle.CycleInformation.Name);
+    CycleNameEditChange(); // also when the text stays the same: the list entry follows the name
+    RepeatationsEdit->setText(QString::number(Cycle.CycleInformation.NumberOfRepeatations));
+    ResetZoom(Zoom, Cycle.CycleInformation.CycleInterval);
+    m_pointerShown = false;
+    m_hintShown = false;
+    InvalidateChart();
+}
+
+void TTimeChartWindow::showInterval()
+{
+    DurationEdit->setText(QString::number(Cycle.CycleInformation.CycleInterval) + translated(" Seconds"));
+}
+
+void TTimeChartWindow::ShowTimeChart(TZEMT_Configuration& ActualModuleConfiguration, TZEMT_Cycle& ActualCycle,
+                                     uint8_t& Action, const TDisplayNames* Names)
+{
+    loadModule(ActualModuleConfiguration, Names);
+    loadCycle(ActualCycle);
+    if (listMode()) {
+        Cycle.CycleInformation.Valid = 1;
+        ActualCycle = Cycle;
+        return;
+    }
+    const int result = exec();
+    if (result == mrUpload || result == mrSave) {
+        ActualModuleConfiguration = ModuleConfiguration;
+        Cycle.CycleInformation.Valid = 1;
+        ActualCycle = Cycle;
+        Action = result == mrUpload ? UploadAction : SaveAction;
+    } else {
+        Action = NoAction;
+    }
+}
+
+void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfiguration, TCycleDictionary& ActualCycles,
+                                         uint8_t& Action, const TDisplayNames* Names)
+{
+    Action = NoAction;
+    if (ActualCycles.empty())
+        return;
+    Cycles = &ActualCycles;
+    CycleList->show();
+    CycleIDLabel->hide();
+    CycleID->hide();
+    ResizeView();
+    loadModule(ActualModuleConfiguration, Names);
+    ReloadList();
+
+    const int first = ActualCycles.begin()->first;
+    CycleID->setText(QString::number(first));
+    loadCycle(ActualCycles.begin()->second);
+    Cycle.CycleInformation.Valid = 1;
+    ActualCycles[first] = Cycle;
+
+    const int result = exec();
+    // Whatever closed the window, the cycle on screen keeps its edits.
+    storeShownCycle();
+    if (result == mrUpload || result == mrSave) {
+        ActualModuleConfiguration = ModuleConfiguration;
+        TCycleDictionary ticked;
+        for (int i = 0; i < CycleList->count(); ++i) {
+            const QListWidgetItem* item = CycleList->item(i);
+            const int key = item->data(KeyRole).toInt();
+            if (item->checkState() == Qt::Checked && ActualCycles.count(key))
+                ticked[key] = ActualCycles.at(key);
+        }
+        ActualCycles = ticked;
+        Action = result == mrUpload ? UploadAction : SaveAction;
+    }
+    Cycles = nullptr;
+    CycleList->hide();
+    ResizeView();
+}
+
+QString TTimeChartWindow::entryText(int Key, const QString& Name) const
+{
+    return QStringLiteral("(") + QString::number(Key) + QStringLiteral(") ") + Name;
+}
+
+int TTimeChartWindow::entryOfKey(int Key) const
+{
+    for (int i = 0; i < CycleList->count(); ++i)
+        if (CycleList->item(i)->data(KeyRole).toInt() == Key)
+            return i;
+    return -1;
+}
+
+void TTimeChartWindow::ReloadList()
+{
+    CycleList->clear();
+    if (!Cycles)
+        return;
+    const auto add = [this](int key) {
+        const auto it = Cycles->find(key);
+        const bool assigned = it != Cycles->end();
+        auto* item = new QListWidgetItem(
+            entryText(key, assigned ? it->second.CycleInformation.Name : translated("not assigned")), CycleList);
+        item->setData(KeyRole, key);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(assigned ? Qt::Checked : Qt::Unchecked);
+    };
+    const int limit = ModuleConfiguration.ZEMT_ModuleID.CycleCountLimit;
+    for (int k = 0; k < limit; ++k)
+        add(k);
+    // Cycles under keys the module has no slot for (from an archive, say) are listed too, so that none
+    // is dropped unseen from what the window hands back.
+    for (const auto& [key, cycle] : *Cycles)
+        if (key < 0 || key >= limit)
+            add(key);
+}
+
+int TTimeChartWindow::cycleIdValue() const
+{
+    return IntegerTextValue(CycleID->text()).value_or(0);
+}
+
+void TTimeChartWindow::storeShownCycle()
+{
+    if (Cycles)
+        (*Cycles)[cycleIdValue()] = Cycle;
+}
+
+void TTimeChartWindow::CycleListClick(int Entry)
+{
+    if (!Cycles || Entry < 0 || Entry >= CycleList->count())
+        return;
+    QListWidgetItem* item = CycleList->item(Entry);
+    const int key = item->data(KeyRole).toInt();
+    storeShownCycle();
+    // Whether the slot holds a cycle is told by the dictionary, not by the entry's text: a cycle may
+    // well be named "not assigned".
+    if (!Cycles->count(key)) {
+        const int answer = Prompts().messageBox(translated("Data transfer"),
+                                                translated("Create new Cycle at #") + QLatin1Char('"') + QString::number(key),
+                                                PromptKind::Warning, pbYes | pbNo | pbDefaultNo);
+        if (answer == pbYes) {
+            CycleID->setText(QString::number(key));
+            loadCycle(TZEMT_Cycle{});
+            Cycle.CycleInformation.Valid = 1;
+            item->setCheckState(Qt::Checked);
+        } else {
+            item->setCheckState(Qt::Unchecked);
+        }
+    } else {
+        CycleID->setText(QString::number(key));
+        loadCycle(Cycles->at(key));
+        Cycle.CycleInformation.Valid = 1;
+        (*Cycles)[key] = Cycle;
+    }
+    update();
+}
+
+void TTimeChartWindow::CycleNameEditChange()
+{
+    Cycle.CycleInformation.Name = CycleNameEdit->text();
+    if (!listMode())
+        return;
+    const int key = cycleIdValue();
+    const int entry = entryOfKey(key);
+    if (entry >= 0)
+        CycleList->item(entry)->setText(entryText(key, Cycle.CycleInformation.Name));
+}
+
+void TTimeChartWindow::RepeatationsEditChange()
+{
+    Cycle.CycleInformation.NumberOfRepeatations = IntegerTextValue(RepeatationsEdit->text()).value_or(0);
+}
+
+void TTimeChartWindow::DefineIntervalButtonClick()
+{
+    QString text = QString::number(Cycle.CycleInformation.CycleInterval);
+    if (Prompts().inputQuery(translated("Define cycle interval"), translated("Enter new value in Seconds"), text)) {
+        const int64_t value = IntervalTextValue(text);
+        switch (CheckCycleInterval(Cycle, value)) {
+        case TIntervalCheck::Invalid:
+            ShowMessage(translated("Invalid value for cycle interval"));
+            break;
+        case TIntervalCheck::Fits:
+            Cycle.CycleInformation.CycleInterval = int32_t(value);
+            break;
+        case TIntervalCheck::CutsSteps:
+            if (Prompts().messageBox(translated("New definition affects time stamps!"),
+                                     translated("One or more defined time stamps are out of the new cycle interval, "
+                                                "remove them?"),
+                                     PromptKind::Warning, pbYes | pbNo | pbDefaultNo)
+                == pbYes)
+                CutCycleAtInterval(Cycle, int32_t(value));
+            break;
+        }
+    }
+    Zoom.LeftBorderTime = 0;
+    Zoom.RightBorderTime = Cycle.CycleInformation.CycleInterval;
+    InvalidateChart();
+    showInterval();
+}
+
+void TTimeChartWindow::useNamesClick() { InvalidateChart(); }
+
+TTimeChartGeometry TTimeChartWindow::ChartGeometry()
+{
+    const TTimeChartGeometry g = TimeChartGeometry(TimeChart->width(), TimeChart->height(), ControlTable.RowCount,
+                                                   useNames->isChecked() ? NameWidth : TypeWidth);
+    ComponentSpace = g.ComponentSpace;
+    ControlTableOffsetX = g.OffsetX;
+    ControlTableOffsetY = g.OffsetY;
+    ControlTableHeight = g.TableHeight;
+    return g;
+}
+
+void TTimeChartWindow::InvalidateChart()
+{
+    m_pictureValid = false;
+    TimeChart->update();
+}
+
+void TTimeChartWindow::ShowGraphic(QPainter& Painter)
+{
+    const TTimeChartGeometry g = ChartGeometry();
+    if (!m_pictureValid || m_picture.size() != TimeChart->size() * TimeChart->devicePixelRatioF()) {
+        m_picture = QPixmap(TimeChart->size() * TimeChart->devicePixelRatioF());
+        m_picture.setDevicePixelRatio(TimeChart->devicePixelRatioF());
+        m_picture.fill(TimeChartPanel->palette().color(QPalette::Window));
+        TTimeChartPicture picture;
+        picture.Geometry = g;
+        picture.Cycle = &Cycle;
+        picture.Zoom = Zoom;
+        picture.Font = TimeChart->font();
+        const TZEMT_Components& components = ModuleConfiguration.ZEMT_Components;
+        for (int i = 0; i < ControlTable.RowCount; ++i) {
+            const int c = ControlTable.Rows[size_t(i)];
+            TTimeChartRow row;
+            row.Component = c;
+            if (c == HeaderRow) {
+                row.Header = true;
+                const int next = i + 1 < ControlTable.RowCount ? ControlTable.Rows[size_t(i + 1)] : HeaderRow;
+                if (next >= 0)
+                    row.Text = GetComponentTypeName(components[size_t(next)].ComponentType);
+            } else {
+                const QString name = DisplayNames.value(c);
+                row.Text = useNames->isChecked() && !name.isEmpty()
+                    ? name
+                    : ComponentNameText(ModuleConfiguration, components[size_t(c)]);
+            }
+            picture.Rows.push_back(row);
+        }
+        QPainter p(&m_picture);
+        DrawTimeChart(p, picture);
+        m_pictureValid = true;
+    }
+    Painter.drawPixmap(0, 0, m_picture);
+    if (m_pointerShown)
+        DrawPointerTime(Painter, g, TimeChart->font(), m_pointerX, m_pointerText);
+    if (m_hintShown)
+        DrawValueHint(Painter, m_hintBox, TimeChart->font(), m_hintText);
+}
+
+void TTimeChartWindow::TimeChartMouseDown(int X, int Y, Qt::KeyboardModifiers Keys, Qt::MouseButton Button)
+{
+    PointerPosX = X;
+    PointerPosY = Y;
+    KeyWhenMouseDown = Keys;
+    ButtonWhenMouseDown = Button;
+    const TTimeChartGeometry g = ChartGeometry();
+    TimeStampSelection = XToTime(g, {Zoom.LeftBorderTime, Zoom.RightBorderTime}, X);
+}
+
+void TTimeChartWindow::TimeChartMouseMove(int X, int Y)
+{
+    const TTimeChartGeometry g = ChartGeometry();
+    const TTimeWindow window{Zoom.LeftBorderTime, Zoom.RightBorderTime};
+    if (X > g.OffsetX && (Y < g.OffsetY || Y > g.OffsetY + g.TableHeight)) {
+        m_pointerShown = true;
+        m_pointerX = X;
+        m_pointerText = SecondsToTimeText(XToTime(g, window, X));
+    }
+    m_hintShown = false;
+    const int row = RowAt(g, Y);
+    if (row >= 0 && row < ControlTable.RowCount && X >= g.OffsetX) {
+        const int c = ControlTable.Rows[size_t(row)];
+        if (c >= FirstValueComponent && c < MaxComponents) {
+            const int s = StepBefore(Cycle, XToTime(g, window, X));
+            const QString text =
+                RegulatorStepValueText(Cycle.ActualSystemStatus[size_t(s)].Values[size_t(c - FirstValueComponent)],
+                                       uint8_t(c), &ModuleConfiguration);
+            // A value component that is no regulator has no text to show: no empty box either.
+            if (!text.isEmpty()) {
+                m_hintShown = true;
+                m_hintText = text;
+                m_hintBox = ValueHintRect(X, Y, TimeChart->font(), text);
+            }
+        }
+    }
+    TimeChart->update();
+}
+
+void TTimeChartWindow::TimeChartClick()
+{
+    const TTimeChartGeometry g = ChartGeometry();
+    const int X = PointerPosX, Y = PointerPosY;
+    const int row = RowAt(g, Y);
+    const int c = row >= 0 && row < ControlTable.RowCount ? ControlTable.Rows[size_t(row)] : HeaderRow;
+    switch (ChartRegionAt(g, X, Y)) {
+    case TChartRegion::TimeStampStrip:
+        if (TimeStampDialog) {
+            const bool shiftOnly = KeyWhenMouseDown == Qt::ShiftModifier && ButtonWhenMouseDown == Qt::LeftButton;
+            TimeStampDialog->ShowTimeStampDialog(shiftOnly ? TTimeStampDialog::DeleteTimeStampMode
+                                                           : TTimeStampDialog::AddTimeStampMode,
+                                                 TimeStampSelection, Cycle);
+        }
+        break;
+    case TChartRegion::NameColumn:
+        if (c >= 0)
+            OpenComponentDialog(c);
+        break;
+    case TChartRegion::Chart:
+        if (c >= 0 && c < MaxComponents) {
+            TSystemStatus& step = Cycle.ActualSystemStatus[size_t(StepBefore(Cycle, TimeStampSelection))];
+            if (c < FirstValueComponent)
+                ToggleSwitch(step, c);
+            else if (ModuleConfiguration.ZEMT_Components[size_t(c)].ComponentType == ctVREG)
+                EditRegulatorStepValue(step.Values[size_t(c - FirstValueComponent)], uint8_t(c), &ModuleConfiguration);
+        }
+        break;
+    case TChartRegion::ZoomReset:
+        Zoom.LeftBorderTime = 0;
+        Zoom.RightBorderTime = Cycle.CycleInformation.CycleInterval;
+        break;
+    case TChartRegion::AxisLabels:
+        ZoomMark(Zoom, TimeStampSelection);
+        break;
+    case TChartRegion::None:
+        break;
+    }
+    m_pointerShown = false;
+    m_hintShown = false;
+    InvalidateChart();
+}
+
+void TTimeChartWindow::OpenComponentDialog(int Component)
+{
+    if (Component < 0 || Component >= MaxComponents)
+        return;
+    const uint8_t index = uint8_t(Component);
+    PZEMT_Configuration module = &ModuleConfiguration;
+    switch (ModuleConfiguration.ZEMT_Components[size_t(Component)].ComponentType) {
+    case ctAIN12:
+    case ctCNT16:
+        if (AIN_ConfigurationWindow)
+            AIN_ConfigurationWindow->AIN_ConfigurationEdit(index, module);
+        break;
+    case ctDIN:
+        if (DIN_ConfigurationWindow)
+            DIN_ConfigurationWindow->DIN_ConfigurationEdit(index, module);
+        break;
+    case ctSPEC64:
+        // SPECTROMETER DIALOG: opens nothing until the spectrometer dialog is part of the program; then
+        // its SPEC_ConfigurationEdit(index, module) is called here.
+        break;
+    case ctDOUT:
+        if (DOUT_ConfigurationWindow)
+            DOUT_ConfigurationWindow->DOUT_ConfigurationEdit(index, module);
+        break;
+    case ctVREG:
+        if (VREG_ConfigurationWindow)
+            VREG_ConfigurationWindow->VREG_ConfigurationEdit(index, module);
+        break;
+    case ctTransmitter:
+        if (TRMT_ConfigurationWindow)
+            TRMT_ConfigurationWindow->TRMT_ConfigurationEdit(index, module);
+        break;
+    default:
+        break;
+    }
+}
+
+bool TTimeChartWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == CycleID && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        CycleIDLabel->setVisible(event->type() == QEvent::ShowToParent);
+    return QDialog::eventFilter(watched, event);
+}
+
+void TTimeChartWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    ResizeView();
+}
+
+void TTimeChartWindow::ResizeView()
+{
+    const int cw = width();
+    const int ch = height();
+    int x = PanelLeft;
+    const auto field = [&](QLabel* label, QWidget* edit, int w) {
+        label->setGeometry(x, FieldLabelTop, std::max(w, label->sizeHint().width()), label->sizeHint().height());
+        edit->setGeometry(x, FieldTop, w, FieldHeight);
+        x += std::max(w, label->sizeHint().width()) + FieldGap;
+    };
+    field(CycleNameLabel, CycleNameEdit, CycleNameWidth);
+    field(RepeatationsLabel, RepeatationsEdit, RepeatationsWidth);
+    field(DurationLabel, DurationEdit, DurationWidth);
+    DefineIntervalButton->setGeometry(x, FieldTop, SetButtonWidth, FieldHeight);
+    x += SetButtonWidth + UseNamesGap;
+    const QSize checkSize = useNames->sizeHint();
+    useNames->setGeometry(x, FieldTop + (FieldHeight - checkSize.height()) / 2, checkSize.width(), checkSize.height());
+    const int fieldsRight = x + checkSize.width();
+
+    const int listWidth = CycleList->isVisibleTo(this) ? CycleListWidth : 0;
+    CycleList->setGeometry(cw - CycleListWidth, 0, CycleListWidth, ch);
+    const bool idShown = CycleID->isVisibleTo(this);
+    const int panelWidth = std::max(0, cw - 2 * PanelLeft - listWidth);
+    const int panelHeight = std::max(0, ch - (idShown ? 120 : 100));
+    TimeChartPanel->setGeometry(PanelLeft, PanelTop, panelWidth, panelHeight);
+    TimeChart->setGeometry(ChartInset, ChartInset, std::max(0, panelWidth - 2 * ChartInset),
+                           std::max(0, panelHeight - 2 * ChartInset));
+
+    // The three buttons right-aligned above the panel's right edge; up beside the field labels when the
+    // fields reach under them.
+    int right = PanelLeft + panelWidth;
+    const int buttonsLeft = right - 3 * ButtonWidth - 2 * FieldGap;
+    const int buttonTop = buttonsLeft >= fieldsRight + FieldGap ? FieldTop + (FieldHeight - ButtonHeight) / 2 : 4;
+    for (QPushButton* b : {CancelButton, SaveButton, UploadButton}) {
+        b->setGeometry(right - ButtonWidth, buttonTop, ButtonWidth, ButtonHeight);
+        right -= ButtonWidth + FieldGap;
+    }
+    const int idTop = PanelTop + panelHeight + CycleIdGap;
+    CycleIDLabel->setGeometry(PanelLeft, idTop + 3, CycleIDLabel->sizeHint().width(), CycleIDLabel->sizeHint().height());
+    CycleID->setGeometry(PanelLeft + CycleIDLabel->sizeHint().width() + 6, idTop, 60, FieldHeight);
+    InvalidateChart();
+}

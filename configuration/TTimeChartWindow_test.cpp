@@ -1,0 +1,610 @@
+#include "TTimeChartWindow.h"
+
+#include "ComponentConfigurations.h"
+#include "DialogActions.h"
+#include "Screenshot.h"
+#include "ScriptedPrompts.h"
+#include "TAIN_ConfigurationWindow.h"
+#include "TDIN_ConfigurationWindow.h"
+#include "TDOUT_ConfigurationWindow.h"
+#include "TTRMT_ConfigurationWindow.h"
+#include "TTimeStampDialog.h"
+#include "TVREG_ConfigurationWindow.h"
+#include "VREG_ConfigurationUnit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using sim::ActOnModal;
+using sim::Type;
+
+namespace {
+
+constexpr uint8_t TakesPart = 0x02;
+
+// Rows of the fixture's module: header, 0 Pump, 1 Valve, header, 2 Door, header, 3 Radon, header,
+// 4 Baro, header, 5 Limit, header, 6 Gamma, header, 32 Heater.
+enum Row { PumpRow = 1, ValveRow = 2, DoorRow = 4, RadonRow = 6, BaroRow = 8, LimitRow = 10, GammaRow = 12, HeaterRow = 14 };
+constexpr int RowCount = 15;
+
+void Click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+// Where things are on the chart as it is laid out now.
+int rowY(TTimeChartWindow* w, int row)
+{
+    const TTimeChartGeometry g = w->ChartGeometry();
+    return g.OffsetY + row * g.ComponentSpace + g.ComponentSpace / 2;
+}
+int timeX(TTimeChartWindow* w, int32_t t)
+{
+    return TimeToX(w->ChartGeometry(), {w->Zoom.LeftBorderTime, w->Zoom.RightBorderTime}, t);
+}
+int32_t timeAt(TTimeChartWindow* w, int x)
+{
+    return XToTime(w->ChartGeometry(), {w->Zoom.LeftBorderTime, w->Zoom.RightBorderTime}, x);
+}
+int footerY(TTimeChartWindow* w)
+{
+    const TTimeChartGeometry g = w->ChartGeometry();
+    return g.OffsetY + g.TableHeight + 10;
+}
+
+void clickChart(TTimeChartWindow* w, int x, int y, Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    QTest::mouseClick(w->TimeChart, Qt::LeftButton, keys, QPoint(x, y));
+}
+
+void moveOver(TTimeChartWindow* w, int x, int y)
+{
+    const QPointF p(x, y);
+    QMouseEvent move(QEvent::MouseMove, p, w->TimeChart->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w->TimeChart, &move);
+}
+
+// Plays the user on a dialog the chart opens; the dialog is closed without a change unless the action
+// does something else. Returns the object names of the dialogs that were shown.
+QStringList opened(const std::function<void()>& Click, const std::function<void(QWidget*)>& Action = {})
+{
+    ModalDriver inner;
+    inner.then([&](QWidget* dialog) {
+        if (Action)
+            Action(dialog);
+        else if (auto* d = qobject_cast<QDialog*>(dialog))
+            d->reject();
+    });
+    Click();
+    return inner.handled;
+}
+
+TZEMT_Cycle sampleCycle()
+{
+    TZEMT_Cycle c;
+    c.CycleInformation.Valid = 1;
+    c.CycleInformation.Name = QStringLiteral("Radon 1h");
+    c.CycleInformation.CycleInterval = 3600;
+    c.CycleInformation.NumberOfRepeatations = 24;
+    c.CycleInformation.NumberOfSteps = 3;
+    c.ActualSystemStatus[0] = {0, 0, 0x01, {}};
+    c.ActualSystemStatus[1] = {600, 0, 0x03, {}};
+    c.ActualSystemStatus[1].Values[0] = 1; // the heater's sampling on
+    c.ActualSystemStatus[2] = {1200, 0, 0x00, {}};
+    return c;
+}
+
+std::vector<int32_t> times(const TZEMT_Cycle& c)
+{
+    std::vector<int32_t> t;
+    for (int s = 0; s < c.CycleInformation.NumberOfSteps; ++s)
+        t.push_back(c.ActualSystemStatus[size_t(s)].TimeStamp);
+    return t;
+}
+
+class TimeChart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        add(ctDOUT, "Pump");
+        add(ctDOUT, "Valve");
+        add(ctDIN, "Door");
+        add(ctAIN12, "Radon");
+        add(ctTransmitter, "Baro");
+        add(ctCMP12, "Limit");
+        add(ctSPEC64, "Gamma");
+        while (module.Config.ZEMT_ModuleID.ComponentCount < 32)
+            module.add(ctDOUT, "Spare").ComponentAvailability = 0x01; // switched by no cycle
+        add(ctVREG, "Heater");
+        TVREG_Configuration regulator;
+        regulator.OperationMode = 2; // a sampling switch: a click toggles its step value
+        regulator.RegulatorName = QStringLiteral("Heater");
+        EncodeVREGConfiguration(regulator, module.Config.ZEMT_Components[32], 0, 0);
+        module.Config.ZEMT_ModuleID.CycleCountLimit = 8;
+
+        chart.TimeStampDialog = &stamps;
+        chart.AIN_ConfigurationWindow = &ain;
+        chart.DIN_ConfigurationWindow = &din;
+        chart.DOUT_ConfigurationWindow = &dout;
+        chart.VREG_ConfigurationWindow = &vreg;
+        chart.TRMT_ConfigurationWindow = &trmt;
+    }
+    void add(uint8_t type, const QByteArray& name) { module.add(type, name).ComponentAvailability |= TakesPart; }
+
+    // Opens the chart on `cycle`; the action plays the user and ends with a button. The action's result.
+    uint8_t edit(const std::function<void(TTimeChartWindow*)>& action, const TDisplayNames* names = nullptr)
+    {
+        uint8_t result = 0xFF;
+        EXPECT_TRUE(ActOnModal<TTimeChartWindow>(
+            [&] { chart.ShowTimeChart(module.Config, cycle, result, names); }, action));
+        return result;
+    }
+
+    ScriptedPrompts prompts;
+    sim::ModuleConfiguration module;
+    TZEMT_Cycle cycle = sampleCycle();
+    TTimeStampDialog stamps;
+    TAIN_ConfigurationWindow ain;
+    TDIN_ConfigurationWindow din;
+    TDOUT_ConfigurationWindow dout;
+    TVREG_ConfigurationWindow vreg;
+    TTRMT_ConfigurationWindow trmt;
+    TTimeChartWindow chart;
+};
+
+} // namespace
+
+TEST_F(TimeChart, ANewCycleStartsWithTheDefaults)
+{
+    cycle = TZEMT_Cycle{};
+    cycle.ActualSystemStatus[0].SwitchMask = 0xFF; // left over in an unassigned record
+    const uint8_t action = edit([](TTimeChartWindow* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Component Time Chart"));
+        EXPECT_EQ(w->CycleNameEdit->text(), QStringLiteral("New Cycle"));
+        EXPECT_EQ(w->DurationEdit->text(), QStringLiteral("3600 Seconds"));
+        EXPECT_TRUE(w->DurationEdit->isReadOnly());
+        EXPECT_EQ(w->RepeatationsEdit->text(), QStringLiteral("0"));
+        EXPECT_EQ(times(w->Cycle), (std::vector<int32_t>{0}));
+        EXPECT_EQ(w->Cycle.ActualSystemStatus[0].SwitchMask, 0u);
+        EXPECT_EQ(w->ControlTable.RowCount, RowCount);
+        EXPECT_EQ(w->Zoom.LeftBorderTime, 0);
+        EXPECT_EQ(w->Zoom.RightBorderTime, 3600);
+        EXPECT_FALSE(w->CycleID->isVisible());
+        EXPECT_FALSE(w->CycleList->isVisible());
+        EXPECT_EQ(w->UploadButton->text(), QStringLiteral("UPLOLAD"));
+        EXPECT_GE(w->width(), 640);
+        EXPECT_GE(w->height(), 480);
+        Click(w->CancelButton);
+    });
+    EXPECT_EQ(action, 0);
+    EXPECT_EQ(cycle.CycleInformation.Valid, 0);
+    EXPECT_EQ(cycle.ActualSystemStatus[0].SwitchMask, 0xFFu);
+}
+
+// Clicks into the rows toggle the component for the step under the pointer; SAVE hands the cycle back.
+TEST_F(TimeChart, ClicksIntoTheRowsToggleTheStepUnderThePointer)
+{
+    const uint8_t action = edit([](TTimeChartWindow* w) {
+        const struct {
+            const char* what;
+            int row;
+            int32_t time;
+            int step;
+            uint32_t mask; // of that step afterwards
+            int32_t heater; // its value 0 afterwards
+        } cases[] = {
+            {"the valve in step 1", ValveRow, 900, 1, 0x01, 1},
+            {"the pump in step 0", PumpRow, 300, 0, 0x00, 0},
+            {"the comparator in step 2 (a bit like any other below 32)", LimitRow, 2000, 2, 0x20, 0},
+            {"the regulator's sampling in step 1", HeaterRow, 900, 1, 0x01, 0},
+            {"a header row changes nothing", 0, 2000, 2, 0x20, 0},
+            {"the valve again, in step 2", ValveRow, 3500, 2, 0x22, 0},
+        };
+        for (const auto& c : cases) {
+            clickChart(w, timeX(w, c.time), rowY(w, c.row));
+            EXPECT_EQ(w->Cycle.ActualSystemStatus[size_t(c.step)].SwitchMask, c.mask) << c.what;
+            EXPECT_EQ(w->Cycle.ActualSystemStatus[size_t(c.step)].Values[0], c.heater) << c.what;
+        }
+        Click(w->SaveButton);
+    });
+    EXPECT_EQ(action, 1);
+    EXPECT_EQ(cycle.CycleInformation.Valid, 1);
+    EXPECT_EQ(cycle.ActualSystemStatus[0].SwitchMask, 0x00u);
+    EXPECT_EQ(cycle.ActualSystemStatus[1].SwitchMask, 0x01u);
+    EXPECT_EQ(cycle.ActualSystemStatus[1].Values[0], 0);
+    EXPECT_EQ(cycle.ActualSystemStatus[2].SwitchMask, 0x22u);
+}
+
+TEST_F(TimeChart, ANameOpensTheDialogOfItsType)
+{
+    edit([](TTimeChartWindow* w) {
+        const struct {
+            int row;
+            QStringList dialogs;
+        } cases[] = {
+            {PumpRow, {QStringLiteral("DOUT_ConfigurationWindow")}},
+            {DoorRow, {QStringLiteral("DIN_ConfigurationWindow")}},
+            {RadonRow, {QStringLiteral("AIN_ConfigurationWindow")}},
+            {BaroRow, {QStringLiteral("TRMT_ConfigurationWindow")}},
+            {HeaterRow, {QStringLiteral("VREG_ConfigurationWindow")}},
+            {LimitRow, {}}, // the comparator's dialog is not offered here
+            {GammaRow, {}},
+            {0, {}}, // a header
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(opened([&] { clickChart(w, 3, rowY(w, c.row)); }), c.dialogs) << c.row;
+        Click(w->CancelButton);
+    });
+}
+
+// The component dialogs edit the chart's copy of the module: CANCEL drops what they changed, UPLOLAD
+// and SAVE hand it back.
+TEST_F(TimeChart, ComponentEditsReachTheCallerOnlyWithTheCycle)
+{
+    const struct {
+        const char* button;
+        uint8_t action;
+        bool changed;
+    } cases[] = {{"CANCEL", 0, false}, {"UPLOLAD", 2, true}, {"SAVE", 1, true}};
+    for (const auto& c : cases) {
+        module.putText(0, 1, "Pump");
+        const TZEMT_Configuration before = module.Config;
+        const uint8_t action = edit([&](TTimeChartWindow* w) {
+            opened([&] { clickChart(w, 3, rowY(w, PumpRow)); },
+                   [](QWidget* d) {
+                       auto* dialog = qobject_cast<TDOUT_ConfigurationWindow*>(d);
+                       ASSERT_NE(dialog, nullptr);
+                       Type(dialog->NameEdit, QStringLiteral("Blower"));
+                       Click(dialog->OKButton);
+                   });
+            EXPECT_EQ(w->ModuleConfiguration.ZEMT_Components[0].ComponentConfiguration[1], 'B') << c.button;
+            QPushButton* b = c.action == 2 ? w->UploadButton : c.action == 1 ? w->SaveButton : w->CancelButton;
+            Click(b);
+        });
+        EXPECT_EQ(action, c.action) << c.button;
+        EXPECT_EQ(module.Config.ZEMT_Components[0].ComponentConfiguration[1], c.changed ? 'B' : 'P') << c.button;
+        EXPECT_EQ(module.Config == before, !c.changed) << c.button;
+        module.Config = before;
+    }
+}
+
+// A plain click into the strip adds a step there, Shift+click deletes the step at or before it,
+// Ctrl+Shift+click adds.
+TEST_F(TimeChart, TheTimeStampStripAddsAndDeletesSteps)
+{
+    edit([](TTimeChartWindow* w) {
+        int32_t selected = 0;
+        const QStringList added = opened([&] { clickChart(w, timeX(w, 300), 5); },
+                                         [&](QWidget* d) {
+                                             auto* s = qobject_cast<TTimeStampDialog*>(d);
+                                             ASSERT_NE(s, nullptr);
+                                             selected = w->TimeStampSelection;
+                                             EXPECT_TRUE(s->AddButton->isEnabled());
+                                             EXPECT_EQ(s->SecondsEdit->text().toInt() + 60 * s->MinutesEdit->text().toInt(),
+                                                       selected);
+                                             Click(s->AddButton);
+                                         });
+        EXPECT_EQ(added, QStringList{QStringLiteral("TimeStampDialog")});
+        EXPECT_NEAR(selected, 300, 10);
+        EXPECT_EQ(times(w->Cycle), (std::vector<int32_t>{0, selected, 600, 1200}));
+        // The new step starts with the states of the step at 600 s.
+        EXPECT_EQ(w->Cycle.ActualSystemStatus[1].SwitchMask, 0x03u);
+
+        opened([&] { clickChart(w, timeX(w, 700), 5, Qt::ShiftModifier); },
+               [&](QWidget* d) {
+                   auto* s = qobject_cast<TTimeStampDialog*>(d);
+                   ASSERT_NE(s, nullptr);
+                   EXPECT_TRUE(s->DeleteButton->isEnabled());
+                   EXPECT_EQ(s->TimeStampComboBox->currentText(), QStringLiteral("0:10:00"));
+                   Click(s->DeleteButton);
+               });
+        EXPECT_EQ(times(w->Cycle), (std::vector<int32_t>{0, selected, 1200}));
+
+        opened([&] { clickChart(w, timeX(w, 700), 5, Qt::ShiftModifier | Qt::ControlModifier); },
+               [&](QWidget* d) {
+                   auto* s = qobject_cast<TTimeStampDialog*>(d);
+                   ASSERT_NE(s, nullptr);
+                   EXPECT_TRUE(s->AddButton->isEnabled());
+                   EXPECT_FALSE(s->DeleteButton->isEnabled());
+                   Click(s->CancelButton);
+               });
+        EXPECT_EQ(times(w->Cycle), (std::vector<int32_t>{0, selected, 1200}));
+        // Left of the axis the strip is no strip.
+        EXPECT_EQ(opened([&] { clickChart(w, 3, 5); }), QStringList());
+        Click(w->CancelButton);
+    });
+    EXPECT_EQ(times(cycle), (std::vector<int32_t>{0, 600, 1200}));
+}
+
+TEST_F(TimeChart, TwoMarksInTheAxisLabelsZoomAndTheRedBoxZoomsOut)
+{
+    edit([](TTimeChartWindow* w) {
+        const int x600 = timeX(w, 600), x300 = timeX(w, 300);
+        const int32_t t600 = timeAt(w, x600), t300 = timeAt(w, x300);
+        clickChart(w, x600, footerY(w));
+        EXPECT_EQ(w->Zoom.ZoomClickStatus, 1);
+        EXPECT_EQ(w->Zoom.CapturedTimeStamp, t600);
+        EXPECT_EQ(w->Zoom.RightBorderTime, 3600);
+        clickChart(w, x300, footerY(w));
+        EXPECT_EQ(w->Zoom.ZoomClickStatus, 0);
+        EXPECT_EQ(w->Zoom.LeftBorderTime, t300);
+        EXPECT_EQ(w->Zoom.RightBorderTime, t600);
+
+        // The zoomed axis: the middle of the chart is the middle of the window, in step 0.
+        const TTimeChartGeometry g = w->ChartGeometry();
+        const int middle = (g.OffsetX + g.Width) / 2;
+        EXPECT_NEAR(timeAt(w, middle), 450, 5);
+        clickChart(w, middle, rowY(w, ValveRow));
+        EXPECT_EQ(w->Cycle.ActualSystemStatus[0].SwitchMask, 0x03u);
+        SaveScreenshot(w, QStringLiteral("TTimeChartWindow_Zoomed"));
+
+        clickChart(w, 3, footerY(w));
+        EXPECT_EQ(w->Zoom.LeftBorderTime, 0);
+        EXPECT_EQ(w->Zoom.RightBorderTime, 3600);
+        Click(w->CancelButton);
+    });
+}
+
+TEST_F(TimeChart, SetAsksBeforeCuttingSteps)
+{
+    const QString question = QStringLiteral("One or more defined time stamps are out of the new cycle interval, remove them?");
+    const struct {
+        const char* what;
+        const char* typed; // nullptr: the query is cancelled
+        int answer;
+        int32_t interval;
+        std::vector<int32_t> steps;
+        QStringList messages;
+    } cases[] = {
+        {"all steps inside", "1800", 0, 1800, {0, 600, 1200}, {}},
+        {"a step cut, No", "900", pbNo, 3600, {0, 600, 1200}, {question}},
+        {"a step cut, Yes", "900", pbYes, 900, {0, 600}, {question}},
+        {"equal to the last step", "1200", pbYes, 1200, {0, 600}, {question}},
+        {"no number", "abc", 0, 3600, {0, 600, 1200}, {QStringLiteral("Invalid value for cycle interval")}},
+        {"zero", "0", 0, 3600, {0, 600, 1200}, {QStringLiteral("Invalid value for cycle interval")}},
+        {"cancelled", nullptr, 0, 3600, {0, 600, 1200}, {}},
+    };
+    for (const auto& c : cases) {
+        cycle = sampleCycle();
+        prompts.recorded.clear();
+        prompts.inputAnswers.clear();
+        prompts.buttonAnswers.clear();
+        if (c.typed)
+            prompts.inputAnswers.enqueue(QLatin1String(c.typed));
+        if (c.answer)
+            prompts.buttonAnswers.enqueue(c.answer);
+        edit([&](TTimeChartWindow* w) {
+            clickChart(w, timeX(w, 600), footerY(w));
+            clickChart(w, timeX(w, 300), footerY(w));
+            Click(w->DefineIntervalButton);
+            EXPECT_EQ(w->Cycle.CycleInformation.CycleInterval, c.interval) << c.what;
+            EXPECT_EQ(times(w->Cycle), c.steps) << c.what;
+            EXPECT_EQ(w->DurationEdit->text(), QString::number(c.interval) + QStringLiteral(" Seconds")) << c.what;
+            EXPECT_EQ(w->Zoom.LeftBorderTime, 0) << c.what;
+            EXPECT_EQ(w->Zoom.RightBorderTime, c.interval) << c.what;
+            Click(w->UploadButton);
+        });
+        ASSERT_GE(prompts.recorded.size(), 1) << c.what;
+        EXPECT_EQ(prompts.recorded[0].caption, QStringLiteral("Define cycle interval")) << c.what;
+        EXPECT_EQ(prompts.recorded[0].text, QStringLiteral("Enter new value in Seconds")) << c.what;
+        EXPECT_EQ(prompts.messageTexts(), c.messages) << c.what;
+        if (c.messages.value(0) == question) {
+            EXPECT_EQ(prompts.recorded[1].caption, QStringLiteral("New definition affects time stamps!")) << c.what;
+            EXPECT_EQ(prompts.recorded[1].buttons, pbYes | pbNo | pbDefaultNo) << c.what;
+        }
+        EXPECT_EQ(cycle.CycleInformation.CycleInterval, c.interval) << c.what;
+    }
+}
+
+TEST_F(TimeChart, TheThreeButtonsAndTheFields)
+{
+    const struct {
+        const char* what;
+        std::function<void(TTimeChartWindow*)> close;
+        uint8_t action;
+    } cases[] = {
+        {"UPLOLAD", [](TTimeChartWindow* w) { Click(w->UploadButton); }, 2},
+        {"SAVE", [](TTimeChartWindow* w) { Click(w->SaveButton); }, 1},
+        {"CANCEL", [](TTimeChartWindow* w) { Click(w->CancelButton); }, 0},
+        {"closing the window", [](TTimeChartWindow* w) { w->close(); }, 0},
+    };
+    for (const auto& c : cases) {
+        cycle = sampleCycle();
+        const uint8_t action = edit([&](TTimeChartWindow* w) {
+            Type(w->CycleNameEdit, QStringLiteral("Thoron"));
+            Type(w->RepeatationsEdit, QStringLiteral("12"));
+            EXPECT_EQ(w->Cycle.CycleInformation.NumberOfRepeatations, 12) << c.what;
+            clickChart(w, timeX(w, 900), rowY(w, PumpRow));
+            c.close(w);
+        });
+        EXPECT_EQ(action, c.action) << c.what;
+        const bool kept = c.action != 0;
+        EXPECT_EQ(cycle.CycleInformation.Name, kept ? QStringLiteral("Thoron") : QStringLiteral("Radon 1h")) << c.what;
+        EXPECT_EQ(cycle.CycleInformation.NumberOfRepeatations, kept ? 12 : 24) << c.what;
+        EXPECT_EQ(cycle.ActualSystemStatus[1].SwitchMask, kept ? 0x02u : 0x03u) << c.what;
+    }
+
+    // Repetitions that are no number count as none.
+    edit([](TTimeChartWindow* w) {
+        Type(w->RepeatationsEdit, QStringLiteral("many"));
+        EXPECT_EQ(w->Cycle.CycleInformation.NumberOfRepeatations, 0);
+        Click(w->CancelButton);
+    });
+}
+
+// Over the strip (and below the rows) the pointer's time shows in the strip; over a regulator's row the
+// step value shows in a hint.
+TEST_F(TimeChart, ThePointersTimeAndTheValueHint)
+{
+    const TDisplayNames names{{0, QStringLiteral("Radon pump")}, {1, QStringLiteral("Bypass valve")},
+                              {2, QStringLiteral("Door contact")}, {3, QStringLiteral("Radon in air")},
+                              {4, QStringLiteral("Barometer")}, {32, QStringLiteral("Heater sampling")}};
+    cycle.CycleInformation.NumberOfSteps = 5;
+    cycle.ActualSystemStatus[2].SwitchMask = 0x14;
+    cycle.ActualSystemStatus[3] = {2400, 0, 0x0B, {}};
+    cycle.ActualSystemStatus[3].Values[0] = 1;
+    cycle.ActualSystemStatus[4] = {3000, 0, 0x01, {}};
+    edit(
+        [](TTimeChartWindow* w) {
+            w->useNames->setChecked(true);
+            const int x = timeX(w, 1800);
+            moveOver(w, x, 5);
+            EXPECT_TRUE(w->PointerTimeShown());
+            EXPECT_EQ(w->PointerTimeText(), SecondsToTimeText(timeAt(w, x)));
+            EXPECT_EQ(w->ValueHintText(), QString());
+
+            moveOver(w, timeX(w, 900), rowY(w, HeaterRow));
+            EXPECT_EQ(w->ValueHintText(), QStringLiteral("AIN sampling on"));
+            const QRect hint = w->ValueHintBox();
+            EXPECT_EQ(hint.left(), timeX(w, 900) + 5);
+            EXPECT_EQ(hint.bottom() + 1, rowY(w, HeaterRow) - 5);
+            moveOver(w, timeX(w, 300), rowY(w, HeaterRow));
+            EXPECT_EQ(w->ValueHintText(), QStringLiteral("AIN sampling off"));
+            moveOver(w, timeX(w, 300), rowY(w, PumpRow));
+            EXPECT_EQ(w->ValueHintText(), QString());
+            EXPECT_EQ(w->PointerTimeText(), SecondsToTimeText(timeAt(w, x))) << "the strip keeps the last time";
+
+            moveOver(w, timeX(w, 2100), 2);
+            moveOver(w, timeX(w, 2700), rowY(w, HeaterRow));
+            EXPECT_EQ(w->ValueHintText(), QStringLiteral("AIN sampling on"));
+            SaveScreenshot(w, QStringLiteral("TTimeChartWindow"));
+            EXPECT_EQ(w->ControlTableOffsetX, w->NameWidth + 10);
+            w->useNames->setChecked(false);
+            w->ChartGeometry();
+            EXPECT_EQ(w->ControlTableOffsetX, w->TypeWidth + 10);
+            Click(w->CancelButton);
+        },
+        &names);
+}
+
+// List mode: every slot of the module in a check list; switching cycles keeps the edits of the one left.
+TEST_F(TimeChart, TheListEditsTheCallersCyclesInPlace)
+{
+    TCycleDictionary cycles;
+    cycles[2] = sampleCycle();
+    cycles[2].CycleInformation.Name = QStringLiteral("Two");
+    cycles[5] = sampleCycle();
+    cycles[5].CycleInformation.Name = QStringLiteral("Five");
+    prompts.buttonAnswers.enqueue(pbNo);
+    prompts.buttonAnswers.enqueue(pbYes);
+    uint8_t action = 0xFF;
+    const auto entries = [](TTimeChartWindow* w) {
+        QStringList e;
+        for (int i = 0; i < w->CycleList->count(); ++i)
+            e << w->CycleList->item(i)->text() + (w->CycleList->item(i)->checkState() == Qt::Checked ? "+" : "-");
+        return e;
+    };
+    const auto clickEntry = [](TTimeChartWindow* w, int entry) {
+        QListWidgetItem* item = w->CycleList->item(entry);
+        QTest::mouseClick(w->CycleList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w->CycleList->visualItemRect(item).center());
+    };
+    EXPECT_TRUE(ActOnModal<TTimeChartWindow>(
+        [&] { chart.ShowTimeChartList(module.Config, cycles, action, nullptr); },
+        [&](TTimeChartWindow* w) {
+            EXPECT_TRUE(w->CycleList->isVisible());
+            EXPECT_FALSE(w->CycleID->isVisible());
+            EXPECT_EQ(w->CycleID->text(), QStringLiteral("2"));
+            EXPECT_EQ(w->CycleNameEdit->text(), QStringLiteral("Two"));
+            EXPECT_EQ(entries(w), (QStringList{"(0) not assigned-", "(1) not assigned-", "(2) Two+", "(3) not assigned-",
+                                               "(4) not assigned-", "(5) Five+", "(6) not assigned-",
+                                               "(7) not assigned-"}));
+            Type(w->CycleNameEdit, QStringLiteral("Two b"));
+            clickChart(w, timeX(w, 900), rowY(w, PumpRow));
+            EXPECT_EQ(w->CycleList->item(2)->text(), QStringLiteral("(2) Two b"));
+
+            clickEntry(w, 5);
+            EXPECT_EQ(w->CycleID->text(), QStringLiteral("5"));
+            EXPECT_EQ(w->CycleNameEdit->text(), QStringLiteral("Five"));
+            EXPECT_EQ(cycles.at(2).CycleInformation.Name, QStringLiteral("Two b"));
+            EXPECT_EQ(cycles.at(2).ActualSystemStatus[1].SwitchMask, 0x02u);
+
+            clickEntry(w, 4); // No: nothing loaded
+            EXPECT_EQ(w->CycleID->text(), QStringLiteral("5"));
+            EXPECT_EQ(w->CycleList->item(4)->checkState(), Qt::Unchecked);
+
+            clickEntry(w, 3); // Yes: a new cycle at 3
+            EXPECT_EQ(w->CycleID->text(), QStringLiteral("3"));
+            EXPECT_EQ(w->CycleNameEdit->text(), QStringLiteral("New Cycle"));
+            EXPECT_EQ(w->CycleList->item(3)->text(), QStringLiteral("(3) New Cycle"));
+            EXPECT_EQ(w->CycleList->item(3)->checkState(), Qt::Checked);
+            SaveScreenshot(w, QStringLiteral("TTimeChartWindow_List"));
+            Click(w->CancelButton);
+        }));
+    EXPECT_EQ(action, 0);
+    ASSERT_EQ(prompts.recorded.size(), 2);
+    EXPECT_EQ(prompts.recorded[0].caption, QStringLiteral("Data transfer"));
+    EXPECT_EQ(prompts.recorded[0].text, QStringLiteral("Create new Cycle at #\"4"));
+    EXPECT_EQ(prompts.recorded[0].buttons, pbYes | pbNo | pbDefaultNo);
+    // CANCEL still leaves every edit, the new cycle on screen too, in the caller's cycles.
+    ASSERT_EQ(cycles.size(), 3u);
+    EXPECT_EQ(cycles.at(2).CycleInformation.Name, QStringLiteral("Two b"));
+    EXPECT_EQ(cycles.at(3).CycleInformation.Name, QStringLiteral("New Cycle"));
+    EXPECT_EQ(cycles.at(3).CycleInformation.Valid, 1);
+    EXPECT_EQ(cycles.at(5).CycleInformation.Name, QStringLiteral("Five"));
+    EXPECT_FALSE(chart.CycleList->isVisibleTo(&chart));
+}
+
+TEST_F(TimeChart, TheListHandsBackTheTickedCycles)
+{
+    TCycleDictionary cycles;
+    for (int key : {1, 5, 20}) { // 20: beyond the module's 8 slots, from an archive say
+        cycles[key] = sampleCycle();
+        cycles[key].CycleInformation.Name = QStringLiteral("C") + QString::number(key);
+    }
+    const struct {
+        const char* what;
+        bool upload;
+        std::vector<int> keys;
+        uint8_t action;
+    } cases[] = {{"SAVE", false, {1, 20}, 1}, {"UPLOLAD", true, {1, 20}, 2}};
+    for (const auto& c : cases) {
+        TCycleDictionary set = cycles;
+        uint8_t action = 0xFF;
+        EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { chart.ShowTimeChartList(module.Config, set, action, nullptr); },
+                                                 [&](TTimeChartWindow* w) {
+                                                     ASSERT_EQ(w->CycleList->count(), 9) << c.what;
+                                                     EXPECT_EQ(w->CycleList->item(8)->text(), QStringLiteral("(20) C20"));
+                                                     w->CycleList->item(5)->setCheckState(Qt::Unchecked);
+                                                     Click(c.upload ? w->UploadButton : w->SaveButton);
+                                                 }));
+        EXPECT_EQ(action, c.action) << c.what;
+        std::vector<int> keys;
+        for (const auto& [key, cycle] : set)
+            keys.push_back(key);
+        EXPECT_EQ(keys, c.keys) << c.what;
+    }
+
+    // An empty set shows nothing.
+    TCycleDictionary none;
+    uint8_t action = 0xFF;
+    chart.ShowTimeChartList(module.Config, none, action, nullptr);
+    EXPECT_EQ(action, 0);
+}
+
+// A caller proposes the cycle's index in the Cycle ID field; the panel makes room for it below.
+TEST_F(TimeChart, TheCycleIdFieldShowsBelowThePanel)
+{
+    chart.CycleID->setText(QStringLiteral("3"));
+    chart.CycleID->show();
+    chart.ResizeView();
+    edit([](TTimeChartWindow* w) {
+        EXPECT_TRUE(w->CycleID->isVisible());
+        EXPECT_TRUE(w->CycleIDLabel->isVisible());
+        EXPECT_EQ(w->CycleIDLabel->text(), QStringLiteral("Cycle ID"));
+        EXPECT_EQ(w->TimeChartPanel->geometry(), QRect(10, 70, w->width() - 20, w->height() - 120));
+        EXPECT_EQ(w->CycleID->y(), 70 + w->height() - 120 + 20);
+        EXPECT_EQ(w->CycleID->text(), QStringLiteral("3"));
+        SaveScreenshot(w, QStringLiteral("TTimeChartWindow_CycleID"));
+        Click(w->UploadButton);
+    });
+    EXPECT_EQ(chart.CycleID->text(), QStringLiteral("3")); // only shown, never changed in single mode
+    chart.CycleID->hide();
+    chart.ResizeView();
+    EXPECT_FALSE(chart.CycleIDLabel->isVisibleTo(&chart));
+    EXPECT_EQ(chart.TimeChartPanel->height(), chart.height() - 100);
+}
