@@ -278,6 +278,7 @@ void TZMT_ManagerWindow::buildControls()
     ComponentPanel = panel("ComponentPanel");
     ComponentSelectionComboBox = new QComboBox(ComponentPanel);
     ComponentSelectionComboBox->setObjectName(QStringLiteral("ComponentSelectionComboBox"));
+    ComponentSelectionComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_captions.insert(ComponentSelectionComboBox, QStringLiteral("Select Components"));
     ComponentTable = new QTableWidget(2, 2, ComponentPanel);
     ComponentTable->setObjectName(QStringLiteral("ComponentTable"));
@@ -489,7 +490,9 @@ void TZMT_ManagerWindow::layoutPanels()
     ComponentPanel->setGeometry(PortGroupLeft, componentTop, width, std::max(0, height() - componentTop - 10));
 
     const int comboHeight = ComponentSelectionComboBox->sizeHint().height();
-    ComponentSelectionComboBox->setGeometry(10, 5, 240, comboHeight);
+    // At least as wide as its longest type name, which it shows whole.
+    ComponentSelectionComboBox->setGeometry(10, 5, std::max(240, ComponentSelectionComboBox->sizeHint().width()),
+                                            comboHeight);
     const int tableTop = 5 + comboHeight + 5;
     ComponentTable->setGeometry(10, tableTop, std::max(0, ComponentPanel->width() - 20),
                                 std::max(0, ComponentPanel->height() - tableTop - 5));

@@ -539,15 +539,21 @@ TEST(ManagerWindowConnect, ButtonsWithoutAHandlerStayDisabled)
     ModuleOnPort line(h.env, 5);
     h.start();
     h.window->show();
+    // The program plugs in the configuration transfer and files; the clock and the cycles are not yet.
+    const QList<QToolButton*> plugged = {h.window->FileOpenButton, h.window->FileSaveButton,
+                                         h.window->GetConfigurationButton, h.window->SetConfigurationButton,
+                                         h.window->ResetComponentsButton};
     for (QToolButton* b : h.laterButtons())
-        EXPECT_FALSE(h.window->IsPluggedIn(b)) << b->objectName().toStdString();
+        EXPECT_EQ(h.window->IsPluggedIn(b), plugged.contains(b)) << b->objectName().toStdString();
     ASSERT_TRUE(h.choose(QStringLiteral("COM5")));
     h.connect();
     ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
-    EXPECT_EQ(h.enabled(), QStringList{QStringLiteral("CutButton")});
+    EXPECT_EQ(h.enabled(), sorted({QStringLiteral("CutButton"), QStringLiteral("FileOpenButton"),
+                                   QStringLiteral("GetConfigurationButton"), QStringLiteral("SetConfigurationButton"),
+                                   QStringLiteral("ResetComponentsButton")}));
     // Plugging one in later lets it follow the state it should have now.
-    h.window->PlugIn(h.window->GetConfigurationButton, [] {});
-    EXPECT_TRUE(h.window->GetConfigurationButton->isEnabled());
+    h.window->PlugIn(h.window->SetTimeButton, [] {});
+    EXPECT_TRUE(h.window->SetTimeButton->isEnabled());
     h.window->PlugIn(h.window->ClearCyclesButton, [] {});
     EXPECT_FALSE(h.window->ClearCyclesButton->isEnabled());
 }

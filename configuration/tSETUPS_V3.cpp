@@ -1,6 +1,8 @@
 #include "tSETUPS_V3.h"
 
 #include "Application.h"
+#include "ComponentTable.h"
+#include "ModuleConfigurationHandlers.h"
 #include "ModuleSettingsUnit.h"
 #include "TConnectionPanel.h"
 #include "TModemParameterPanel.h"
@@ -70,10 +72,21 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     TimeChartWindow->DOUT_ConfigurationWindow = DOUT_ConfigurationWindow.get();
     TimeChartWindow->VREG_ConfigurationWindow = VREG_ConfigurationWindow.get();
     TimeChartWindow->TRMT_ConfigurationWindow = TRMT_ConfigurationWindow.get();
+
+    ComponentTable = std::make_unique<TComponentTable>(*ManagerWindow);
+    ComponentTable->AIN_ConfigurationWindow = AIN_ConfigurationWindow.get();
+    ComponentTable->DIN_ConfigurationWindow = DIN_ConfigurationWindow.get();
+    ComponentTable->DOUT_ConfigurationWindow = DOUT_ConfigurationWindow.get();
+    ComponentTable->VREG_ConfigurationWindow = VREG_ConfigurationWindow.get();
+    ComponentTable->CMP_ConfigurationWindow = CMP_ConfigurationWindow.get();
+    ComponentTable->TRMT_ConfigurationWindow = TRMT_ConfigurationWindow.get();
+    ConfigurationHandlers = std::make_unique<TModuleConfigurationHandlers>(*ManagerWindow, *ComponentTable);
 }
 
 TConfigurationProgram::~TConfigurationProgram()
 {
+    ConfigurationHandlers.reset();
+    ComponentTable.reset();
     TL.reset();
     TcpIpDialogForm.reset();
     CMP_ConfigurationWindow.reset();

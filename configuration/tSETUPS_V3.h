@@ -11,11 +11,13 @@
 class TAIN_ConfigurationWindow;
 class TCMP_ConfigurationWindow;
 class TCalibrationDialog;
+class TComponentTable;
 class TConnectionPanel;
 class TDIN_ConfigurationWindow;
 class TDOUT_ConfigurationWindow;
 class TDMStyleConfig;
 class TModemParameterPanel;
+class TModuleConfigurationHandlers;
 class TModuleSettingsDialog;
 class TTL;
 class TTRMT_ConfigurationWindow;
@@ -61,6 +63,11 @@ public:
     std::unique_ptr<TCMP_ConfigurationWindow> CMP_ConfigurationWindow;
     std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
     std::unique_ptr<TTL> TL;
+
+    // The manager window's handlers of its component table and of whole configurations (read, write,
+    // reset, files), plugged in once the dialogs they open exist; gone before the window and the dialogs.
+    std::unique_ptr<TComponentTable> ComponentTable;
+    std::unique_ptr<TModuleConfigurationHandlers> ConfigurationHandlers;
 };
 
 // Runs the program until its main window closes; the process's exit code.

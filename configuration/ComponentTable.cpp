@@ -1,0 +1,457 @@
+#include "ComponentTable.h"
+
+#include "AIN_ConfigurationUnit.h"
+#include "CMP_ConfigurationUnit.h"
+#include "ComponentDialogTools.h"
+#include "DIN_ConfigurationUnit.h"
+#include "DOUT_ConfigurationUnit.h"
+#include "Format.h"
+#include "SPEC_Definitions.h"
+#include "TAIN_ConfigurationWindow.h"
+#include "TCMP_ConfigurationWindow.h"
+#include "TDIN_ConfigurationWindow.h"
+#include "TDOUT_ConfigurationWindow.h"
+#include "TRMT_Configuration.h"
+#include "TTRMT_ConfigurationWindow.h"
+#include "TVREG_ConfigurationWindow.h"
+#include "TZMT_ManagerWindow.h"
+#include "TypeCodeTables.h"
+#include "VREG_ConfigurationUnit.h"
+#include "translations.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTableWidgetItem>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int GridLineWidth = 1;
+// The order of the type list; the 256-channel spectrometer is never listed.
+constexpr uint8_t SelectionOrder[] = {ctAIN12, ctAIN08, ctCNT16, ctDIN, ctDOUT, ctSPEC64,
+                                      ctDAC12, ctVREG,  ctCMP12, ctBinary16, ctTransmitter};
+
+int listedCount(const TZEMT_Configuration& c) { return std::min<int>(c.ZEMT_ModuleID.ComponentCount, MaxComponents); }
+
+QString fixed(double Value) { return FloatToStrF(Value, TFloatFormat::Fixed, 7, 3); }
+QString general(double Value) { return FloatToStrF(Value, TFloatFormat::General, 7, 0); }
+
+QString orText(const QString& Text, const QString& Empty) { return Text.isEmpty() ? Empty : Text; }
+
+// The characteristic of a sensor input applied to a signal as the range table gives it (volts,
+// milliamperes, counts). Counters take their reading unscaled, so the decoder's conversion for them is
+// the characteristic alone.
+double physicalAtSignal(double Signal, const TSensorConfiguration& Config)
+{
+    return SensorRawToPhysical(ctCNT16, Signal, Config);
+}
+
+// The measured range: the physical values at both ends of the input's signal range, as the dialog's
+// two-point view pairs them. A range without limit texts counts from signal 0 to 1, as there.
+QString sensorRangeText(const TSensorConfiguration& Config, const TRangeSettings& Range)
+{
+    double lo = 0, hi = 1;
+    if (!RangeLimitValue(Range.LowerLimitText, lo) || !RangeLimitValue(Range.UpperLimitText, hi)) {
+        lo = 0;
+        hi = 1;
+    }
+    return fixed(physicalAtSignal(lo, Config)) + QStringLiteral(" ... ") + fixed(physicalAtSignal(hi, Config));
+}
+
+QStringList sensorRow(const TZEMT_Configuration& c, const TComponentInformation& k, const FormTranslator& T)
+{
+    TSensorConfiguration s;
+    DecodeSensorConfiguration(k, s, c.ZEMT_ModuleID.Language, c.ZEMT_ModuleID.ByteOrder);
+    TRangeSettings range;
+    if (k.ComponentType == ctCNT16)
+        GetCounterRangeSettings(s.InputConfiguration, range);
+    else
+        GetAnalogRangeSettings(s.InputConfiguration, range);
+    const QString undefined = T.translate(QStringLiteral("undefined"));
+    return {orText(s.SensorValue, undefined),
+            sensorRangeText(s, range),
+            orText(s.PhysicalUnit, undefined),
+            fixed(s.AlarmLevelLo),
+            fixed(s.AlarmLevelHi),
+            OutputReferenceText(c, s.AlarmIndexLo) + QLatin1Char('/') + OutputReferenceText(c, s.AlarmIndexHi),
+            orText(s.SensorName, undefined),
+            range.InputRangeText,
+            GetTransferFunctionText(s.SensorCalibration.TransferFunction)};
+}
+
+QStringList statusInputRow(const TZEMT_Configuration& c, const TComponentInformation& k)
+{
+    TStatusInputConfiguration s;
+    DecodeStatusInputConfiguration(k, s, c.ZEMT_ModuleID.Language, c.ZEMT_ModuleID.ByteOrder);
+    const QString nn = QStringLiteral("n.n.");
+    auto alarm = [&](int32_t Level, int8_t Target) {
+        return QString::number(Level) + QLatin1Char('/') + OutputReferenceText(c, Target);
+    };
+    return {orText(s.InputName, nn),         orText(s.ActiveText, nn),
+            orText(s.InactiveText, nn),      orText(s.TransitionText, nn),
+            alarm(s.ActiveAlarm, s.ActiveAlarmIndex), alarm(s.InactiveAlarm, s.InactiveAlarmIndex),
+            alarm(s.TransitionAlarm, s.TransitionAlarmIndex)};
+}
+
+QStringList comparatorRow(const TZEMT_Configuration& c, const TComponentInformation& k)
+{
+    TComparatorConfiguration s;
+    DecodeComparatorConfiguration(k, s, c.ZEMT_ModuleID.Language, c.ZEMT_ModuleID.ByteOrder);
+    const QString mV = QStringLiteral("mV");
+    return {s.Name, QString::number(s.ThresholdVoltage) + mV, QString::number(HysteresisToMillivolts(s.PosHysteresis)) + mV,
+            QString::number(HysteresisToMillivolts(s.NegHysteresis)) + mV};
+}
+
+QStringList spectrometerRow(const TZEMT_Configuration& c, const TComponentInformation& k)
+{
+    TSpectrometerConfiguration s;
+    DecodeSpectrometerConfiguration(k, s, c.ZEMT_ModuleID.Language, c.ZEMT_ModuleID.ByteOrder);
+    return {s.SpectrometerName, GetCalculationModeText(s.CalculationMode), GetAdcResolutionText(s.ADCResolution),
+            QString::number(s.TimeToPeak), QString::number(s.WindowOffset)};
+}
+
+QStringList switchOutputRow(const TZEMT_Configuration& c, const TComponentInformation& k, const FormTranslator& T)
+{
+    TSwitchOutputConfiguration s;
+    DecodeSwitchOutputConfiguration(k, s, c.ZEMT_ModuleID.Language);
+    const QString nn = QStringLiteral("n.n.");
+    return {orText(s.OutputName, nn), orText(s.ActiveText, nn), orText(s.InactiveText, nn),
+            T.translate(s.ResetStatus != 0 ? QStringLiteral("active") : QStringLiteral("inactive"))};
+}
+
+QStringList regulatorRow(const TZEMT_Configuration& c, const TComponentInformation& k, const FormTranslator& T)
+{
+    TVREG_Configuration s;
+    DecodeVREGConfiguration(k, s, c.ZEMT_ModuleID.Language, c.ZEMT_ModuleID.ByteOrder);
+    // The regulator's target is a plain byte: anything but a component index reads as none.
+    const int target = s.OutOfRangeAlarmIndex;
+    const QString alarm = target < MaxComponents ? OutputReferenceText(c, target) : QStringLiteral("-");
+    return {s.RegulatorName,
+            OperationModeName(s.OperationMode),
+            s.InputValue,
+            s.OutputValue,
+            general(s.StartUpVoltage) + s.OutputUnit,
+            T.translate(s.LogData != 0 ? QStringLiteral("YES") : QStringLiteral("NO")),
+            alarm};
+}
+
+QStringList transmitterRow(const TZEMT_Configuration& c, const TComponentInformation& k)
+{
+    TTransmitterConfiguration s;
+    DecodeTransmitterConfiguration(k, s, c.ZEMT_ModuleID.Language, c.ZEMT_ModuleID.ByteOrder);
+    return {s.SensorName, s.SensorValue, s.PhysicalUnit, general(s.UnitFactor)};
+}
+
+// A fixed cell: the header row and the name column.
+QTableWidgetItem* fixedCell(const QString& Text, const QTableWidget* Table)
+{
+    auto* item = new QTableWidgetItem(Text);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setBackground(Table->palette().button());
+    item->setForeground(Table->palette().buttonText());
+    return item;
+}
+
+QTableWidgetItem* dataCell(const QString& Text)
+{
+    auto* item = new QTableWidgetItem(Text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+} // namespace
+
+QMap<int, QString> ComponentDisplayNames(const TZEMT_Configuration& Configuration)
+{
+    const uint8_t language = Configuration.ZEMT_ModuleID.Language;
+    const uint8_t byteOrder = Configuration.ZEMT_ModuleID.ByteOrder;
+    QMap<int, QString> names;
+    for (int i = 0; i < MaxComponents; ++i) {
+        const TComponentInformation& k = Configuration.ZEMT_Components[size_t(i)];
+        switch (k.ComponentType) {
+        case ctAIN08:
+        case ctAIN12:
+        case ctCNT16:
+        case ctBinary16: {
+            TSensorConfiguration s;
+            DecodeSensorConfiguration(k, s, language, byteOrder);
+            names.insert(i, s.SensorValue);
+            break;
+        }
+        case ctDIN: {
+            TStatusInputConfiguration s;
+            DecodeStatusInputConfiguration(k, s, language, byteOrder);
+            names.insert(i, s.InputName);
+            break;
+        }
+        case ctCMP12: {
+            TComparatorConfiguration s;
+            DecodeComparatorConfiguration(k, s, language, byteOrder);
+            names.insert(i, s.Name);
+            break;
+        }
+        case ctSPEC64: {
+            TSpectrometerConfiguration s;
+            DecodeSpectrometerConfiguration(k, s, language, byteOrder);
+            names.insert(i, s.SpectrometerName);
+            break;
+        }
+        case ctDOUT: {
+            TSwitchOutputConfiguration s;
+            DecodeSwitchOutputConfiguration(k, s, language);
+            names.insert(i, s.OutputName);
+            break;
+        }
+        case ctVREG: {
+            TVREG_Configuration s;
+            DecodeVREGConfiguration(k, s, language, byteOrder);
+            names.insert(i, s.RegulatorName);
+            break;
+        }
+        case ctTransmitter: {
+            TTransmitterConfiguration s;
+            DecodeTransmitterConfiguration(k, s, language, byteOrder);
+            names.insert(i, s.SensorName);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return names;
+}
+
+QList<uint8_t> ComponentSelectionTypes(const TZEMT_Configuration& Configuration)
+{
+    QList<uint8_t> types;
+    for (uint8_t type : SelectionOrder)
+        if (!ComponentsOfType(Configuration, type).isEmpty())
+            types.append(type);
+    return types;
+}
+
+QList<int> ComponentsOfType(const TZEMT_Configuration& Configuration, uint8_t ComponentType)
+{
+    QList<int> indexes;
+    for (int i = 0; i < listedCount(Configuration); ++i)
+        if (Configuration.ZEMT_Components[size_t(i)].ComponentType == ComponentType)
+            indexes.append(i);
+    return indexes;
+}
+
+QString OutputReferenceText(const TZEMT_Configuration& Configuration, int Target)
+{
+    if (Target == ComponentTarget::Inactive)
+        return QStringLiteral("-");
+    if (Target == ComponentTarget::StopCycle)
+        return TTL::C_S_StopCycle();
+    if (const TComponentInformation* k = ComponentAt(&Configuration, Target))
+        return ComponentNameText(Configuration, *k);
+    return QString();
+}
+
+TComponentTableContents ComponentTableContents(const TZEMT_Configuration& Configuration, uint8_t ComponentType,
+                                               const FormTranslator& Texts)
+{
+    TComponentTableContents t;
+    auto headers = [&](std::initializer_list<const char*> Translated, std::initializer_list<const char*> AsTheyStand) {
+        t.Headers = {Texts.translate(QStringLiteral("Channel"))};
+        for (const char* h : Translated)
+            t.Headers << Texts.translate(QString::fromLatin1(h));
+        for (const char* h : AsTheyStand)
+            t.Headers << QString::fromLatin1(h);
+    };
+    switch (ComponentType) {
+    case ctAIN08:
+    case ctAIN12:
+    case ctCNT16:
+    case ctBinary16:
+        headers({"Value", "Range", "Unit", "Lower than", "Higher than", "Output", "Sensor", "Signal",
+                 "Transferfunction"},
+                {});
+        break;
+    case ctDIN:
+        headers({"Name", "Text Active", "Text Inactive", "Text Transition", "Active Alarm", "Inactive Alarm",
+                 "Transition Alarm"},
+                {});
+        break;
+    case ctCMP12:
+        headers({"Name"}, {"Threshold", "Pos. hysteresis", "Neg. Hysteresis"});
+        break;
+    case ctSPEC64:
+        headers({"Name", "Calculation mode", "ADC", "Time to peak", "Spectrum offset"}, {});
+        break;
+    case ctDOUT:
+        headers({"Name", "Text Active", "Text Inactive", "Reset Status"}, {});
+        break;
+    case ctVREG:
+        headers({"Name", "Operation mode", "Input", "Output", "Reset Setpoint", "Log data", "Alarm"}, {});
+        break;
+    case ctTransmitter:
+        headers({"Name", "Value", "Unit", "Factor"}, {});
+        break;
+    default:
+        return t; // no table for this type
+    }
+    t.HasTable = true;
+
+    for (int index : ComponentsOfType(Configuration, ComponentType)) {
+        const TComponentInformation& k = Configuration.ZEMT_Components[size_t(index)];
+        QStringList row{ComponentNameText(Configuration, k)};
+        switch (ComponentType) {
+        case ctDIN: row << statusInputRow(Configuration, k); break;
+        case ctCMP12: row << comparatorRow(Configuration, k); break;
+        case ctSPEC64: row << spectrometerRow(Configuration, k); break;
+        case ctDOUT: row << switchOutputRow(Configuration, k, Texts); break;
+        case ctVREG: row << regulatorRow(Configuration, k, Texts); break;
+        case ctTransmitter: row << transmitterRow(Configuration, k); break;
+        default: row << sensorRow(Configuration, k, Texts); break;
+        }
+        t.Rows.append(row);
+        t.Components.append(index);
+    }
+    return t;
+}
+
+// ---- the panel
+
+TComponentTable::TComponentTable(TZMT_ManagerWindow& Window)
+    : QObject(&Window), m_window(Window)
+{
+    connect(m_window.ComponentSelectionComboBox, &QComboBox::activated, this,
+            [this] { ComponentSelectionComboBoxSelect(); });
+    connect(m_window.ComponentTable, &QTableWidget::cellClicked, this, [this] { ComponentTableClick(); });
+    connect(m_window.ComponentTable, &QTableWidget::cellDoubleClicked, this, [this] { ComponentTableDblClick(); });
+}
+
+uint8_t TComponentTable::SelectedType() const
+{
+    const QComboBox* list = m_window.ComponentSelectionComboBox;
+    return list->currentIndex() < 0 ? 0 : GetComponentTypeFromName(list->currentText());
+}
+
+void TComponentTable::UpdateComponentSelectionList()
+{
+    QComboBox* list = m_window.ComponentSelectionComboBox;
+    list->clear();
+    for (uint8_t type : ComponentSelectionTypes(m_window.ZMTConfiguration))
+        list->addItem(GetComponentTypeName(type));
+    // The list widens to its longest name; the window lays its panel out again.
+    m_window.FormResize();
+}
+
+void TComponentTable::ComponentSelectionComboBoxSelect() { ShowComponentTable(SelectedType()); }
+
+void TComponentTable::ShowComponentTable(uint8_t SelectedType)
+{
+    const TComponentTableContents contents =
+        ComponentTableContents(m_window.ZMTConfiguration, SelectedType, m_window.Translator1);
+    if (!contents.HasTable)
+        return;
+
+    QTableWidget* table = m_window.ComponentTable;
+    table->clearContents();
+    table->setColumnCount(int(contents.Headers.size()));
+    table->setRowCount(int(contents.Rows.size()) + 1);
+    for (int column = 0; column < contents.Headers.size(); ++column)
+        table->setItem(0, column, fixedCell(contents.Headers[column], table));
+    for (int row = 0; row < contents.Rows.size(); ++row) {
+        const QStringList& cells = contents.Rows[row];
+        for (int column = 0; column < cells.size(); ++column)
+            table->setItem(row + 1, column, column == 0 ? fixedCell(cells[column], table) : dataCell(cells[column]));
+    }
+    fitColumns();
+}
+
+void TComponentTable::fitColumns()
+{
+    QTableWidget* table = m_window.ComponentTable;
+    const int columns = std::max(1, table->columnCount());
+    const int width = std::max(1, (table->width() - columns * GridLineWidth - 3) / columns);
+    table->horizontalHeader()->setDefaultSectionSize(width);
+    for (int column = 0; column < table->columnCount(); ++column)
+        table->setColumnWidth(column, width);
+}
+
+void TComponentTable::UpdateDisplayNames() { m_window.DisplayNames = ComponentDisplayNames(m_window.ZMTConfiguration); }
+
+void TComponentTable::ComponentTableClick()
+{
+    const QTableWidgetItem* item = m_window.ComponentTable->currentItem();
+    m_window.ComponentTable->setToolTip(item ? item->text() : QString());
+}
+
+void TComponentTable::ComponentTableDblClick()
+{
+    QTableWidget* table = m_window.ComponentTable;
+    if (table->currentColumn() <= 0)
+        return;
+    const uint8_t type = SelectedType();
+    const QList<int> components = ComponentsOfType(m_window.ZMTConfiguration, type);
+    // Row 1 is the first component of the type; row 0 holds the headers.
+    const int row = table->currentRow();
+    if (row < 1 || row > components.size())
+        return;
+    const uint8_t index = uint8_t(components[row - 1]);
+    TZEMT_Configuration* record = &m_window.ZMTConfiguration;
+
+    switch (type) {
+    case ctAIN08:
+    case ctAIN12:
+    case ctCNT16:
+    case ctBinary16:
+        if (AIN_ConfigurationWindow)
+            AIN_ConfigurationWindow->AIN_ConfigurationEdit(index, record);
+        break;
+    case ctDIN:
+        if (DIN_ConfigurationWindow)
+            DIN_ConfigurationWindow->DIN_ConfigurationEdit(index, record);
+        break;
+    case ctDOUT:
+        if (DOUT_ConfigurationWindow)
+            DOUT_ConfigurationWindow->DOUT_ConfigurationEdit(index, record);
+        break;
+    case ctSPEC64:
+        // Spectrometers: their dialog (SPEC_ConfigurationEdit) is not part of the program yet; the row
+        // opens nothing until it is.
+        break;
+    case ctVREG:
+        if (VREG_ConfigurationWindow)
+            VREG_ConfigurationWindow->VREG_ConfigurationEdit(index, record);
+        break;
+    case ctCMP12:
+        if (CMP_ConfigurationWindow)
+            CMP_ConfigurationWindow->CMP_ConfigurationEdit(index, record);
+        break;
+    case ctTransmitter:
+        if (TRMT_ConfigurationWindow)
+            TRMT_ConfigurationWindow->TRMT_ConfigurationEdit(index, record);
+        break;
+    default:
+        break; // voltage outputs and 256-channel spectrometers have no dialog
+    }
+    // Whatever the dialog did; the display names follow only the next read or file load.
+    ShowComponentTable(type);
+}
+
+void TComponentTable::ShowNewConfiguration()
+{
+    UpdateComponentSelectionList();
+    UpdateDisplayNames();
+    // The rows of the configuration before must not stand for this one's when its first type has no
+    // table or it lists no type at all: the table starts empty, as when the window opened.
+    QTableWidget* table = m_window.ComponentTable;
+    table->clearContents();
+    table->setRowCount(2);
+    table->setColumnCount(2);
+    table->setToolTip(QString());
+    fitColumns();
+    QComboBox* list = m_window.ComponentSelectionComboBox;
+    if (list->count() > 0) {
+        list->setCurrentIndex(0);
+        ShowComponentTable(SelectedType());
+    }
+}

@@ -1,0 +1,459 @@
+#include "ComponentTable.h"
+
+#include "ComponentConfigurations.h"
+#include "DialogActions.h"
+#include "Format.h"
+#include "ModalDriver.h"
+#include "Screenshot.h"
+#include "ScriptedPrompts.h"
+#include "TAIN_ConfigurationWindow.h"
+#include "TestEnvironment.h"
+#include "TypeCodeTables.h"
+#include "tSETUPS_V3.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// A user's double click on a point of a view: press and release, then the second press that arrives as a
+// double click, and its release.
+void userDoubleClick(QWidget* viewport, const QPoint& at)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+}
+
+// One component of every type, big-endian, Latin code page, their blocks written byte by byte:
+//   0 AIN12 "Radon"     4..20 mA, linear A0 -25 (C1C80000) A1 6.25 (40C80000), alarms 0.5 (3F000000)
+//                        and 1000.25 (447A1000), low alarm to component 5, high alarm none
+//   1 CNT16 "Counter"   frequency, no texts, logarithmic with A1 0 (no value), alarms 1.5 (3FC00000) and
+//                        -100 (C2C80000), low alarm STOP CYCLE, high alarm 99 (no component)
+//   2 DIN   "Door"      texts, alarms 3, 0, 10 to components 1, none, STOP CYCLE
+//   3 CMP12 "Cmp"       1500 mV (05DC), hysteresis codes 2 and 3
+//   4 DOUT  "Pump"      reset status 5, no inactive text
+//   5 VREG  "Heater"    analog output, start-up 2.5 (40200000) V, logging, alarm 127
+//   6 TRMT  "Link"      factor 0.1 (3DCCCCCD)
+//   7 SPEC64 "Spectro"  256 channels (code 2), offset 10, time to peak 300, radon progeny (mode 1)
+//   8 DAC12, 9 SPEC256, 10 Binary16 "Internal" (range code 0, linear A1 2.0), 11 AIN08 beyond the count
+sim::ModuleConfiguration everyType()
+{
+    sim::ModuleConfiguration m(0, 0);
+    m.add(ctAIN12, "Radon");
+    m.put(0, 0, {5});
+    m.putText(0, 1, "RTM 2200");
+    m.putText(0, 18, "Rn-222");
+    m.putText(0, 35, "Bq/m3");
+    m.put(0, 44, {0, 0xC1, 0xC8, 0, 0, 0x40, 0xC8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    m.put(0, 61, {0x3F, 0, 0, 0, 0x44, 0x7A, 0x10, 0, 5, 0xFF, 0});
+
+    m.add(ctCNT16, "Counter");
+    m.put(1, 0, {1, 0});
+    m.put(1, 18, {0});
+    m.put(1, 35, {0});
+    m.put(1, 44, {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    m.put(1, 61, {0x3F, 0xC0, 0, 0, 0xC2, 0xC8, 0, 0, 127, 99, 0});
+
+    m.add(ctDIN, "Door");
+    m.putText(2, 0, "Door contact");
+    m.putText(2, 17, "open");
+    m.put(2, 34, {0});
+    m.putText(2, 51, "moved");
+    m.put(2, 68, {0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 10, 1, 0xFF, 127, 0});
+
+    m.add(ctCMP12, "Cmp");
+    m.putText(3, 0, "Level");
+    m.put(3, 17, {0x05, 0xDC, 2, 3});
+
+    m.add(ctDOUT, "Pump");
+    m.put(4, 0, {5});
+    m.putText(4, 1, "Pump 1");
+    m.putText(4, 18, "on");
+    m.put(4, 35, {0});
+
+    m.add(ctVREG, "Heater");
+    m.put(5, 0, {1});
+    m.putText(5, 1, "Heater");
+    m.putText(5, 18, "Temp");
+    m.putText(5, 35, "C");
+    m.putText(5, 44, "Power");
+    m.putText(5, 61, "V");
+    m.put(5, 117, {0x40, 0x20, 0, 0, 1, 0, 127});
+
+    m.add(ctTransmitter, "Link");
+    m.putText(6, 0, "GasMeter");
+    m.putText(6, 17, "CO2");
+    m.putText(6, 34, "ppm");
+    m.put(6, 43, {0x3D, 0xCC, 0xCC, 0xCD});
+
+    m.add(ctSPEC64, "Spectro");
+    m.putText(7, 0, "Alpha");
+    m.put(7, 17, {2, 0, 10, 0x01, 0x2C});
+    m.put(7, 34, {1});
+
+    m.add(ctDAC12, "Dac");
+    m.add(ctSPEC256, "Big");
+
+    m.add(ctBinary16, "Internal");
+    m.put(10, 0, {0});
+    m.putText(10, 1, "internal");
+    m.putText(10, 18, "Battery");
+    m.putText(10, 35, "V");
+    m.put(10, 44, {0, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    m.put(10, 61, {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0});
+
+    m.add(ctAIN08, "Hidden");
+    m.putText(11, 18, "Outside");
+    m.Config.ZEMT_ModuleID.ComponentCount = 11;
+    m.Config.ZEMT_Components[61].ComponentName = "Last";
+    return m;
+}
+
+const FormTranslator Texts{QStringLiteral("ZMT_ManagerWindow")};
+
+void fixFormats()
+{
+    FormatSettings().DecimalSeparator = QLatin1Char('.');
+    FormatSettings().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+}
+
+} // namespace
+
+TEST(ComponentTableContents, EveryTypeWithItsColumns)
+{
+    fixFormats();
+    const sim::ModuleConfiguration m = everyType();
+    const QStringList sensorHeaders = {"Channel", "Value",  "Range",  "Unit",  "Lower than",
+                                       "Higher than", "Output", "Sensor", "Signal", "Transferfunction"};
+    const struct Case {
+        uint8_t type;
+        QStringList headers;
+        QList<QStringList> rows;
+    } cases[] = {
+        {ctAIN12,
+         sensorHeaders,
+         {{"Radon", "Rn-222", "0.000 ... 100.000", "Bq/m3", "0.500", "1000.250", "Heater/-", "RTM 2200",
+           "4 ... 20mA", "linear"}}},
+        {ctCNT16,
+         sensorHeaders,
+         {{"Counter", "undefined", "NAN ... NAN", "undefined", "1.500", "-100.000", "STOP CYCLE/", "undefined",
+           "frequency", "logarithmic"}}},
+        {ctBinary16,
+         sensorHeaders,
+         {{"Internal", "Battery", "0.000 ... 2.000", "V", "0.000", "0.000", "-/-", "internal", "0 ... 1Volt",
+           "linear"}}},
+        {ctDIN,
+         {"Channel", "Name", "Text Active", "Text Inactive", "Text Transition", "Active Alarm", "Inactive Alarm",
+          "Transition Alarm"},
+         {{"Door", "Door contact", "open", "n.n.", "moved", "3/Counter", "0/-", "10/STOP CYCLE"}}},
+        {ctCMP12,
+         {"Channel", "Name", "Threshold", "Pos. hysteresis", "Neg. Hysteresis"},
+         {{"Cmp", "Level", "1500mV", "10mV", "15mV"}}},
+        {ctSPEC64,
+         {"Channel", "Name", "Calculation mode", "ADC", "Time to peak", "Spectrum offset"},
+         {{"Spectro", "Alpha", "Radon Progeny", "256 channels", "300", "10"}}},
+        {ctDOUT,
+         {"Channel", "Name", "Text Active", "Text Inactive", "Reset Status"},
+         {{"Pump", "Pump 1", "on", "n.n.", "active"}}},
+        {ctVREG,
+         {"Channel", "Name", "Operation mode", "Input", "Output", "Reset Setpoint", "Log data", "Alarm"},
+         {{"Heater", "Heater", "Analogous Output", "Temp", "Power", "2.5V", "YES", "-"}}},
+        {ctTransmitter,
+         {"Channel", "Name", "Value", "Unit", "Factor"},
+         {{"Link", "GasMeter", "CO2", "ppm", "0.1"}}},
+        // Beyond the component count: the only AIN08 is not listed.
+        {ctAIN08, sensorHeaders, {}},
+    };
+    for (const Case& c : cases) {
+        const TComponentTableContents t = ComponentTableContents(m.Config, c.type, Texts);
+        EXPECT_TRUE(t.HasTable) << int(c.type);
+        EXPECT_EQ(t.Headers, c.headers) << int(c.type);
+        EXPECT_EQ(t.Rows, c.rows) << int(c.type);
+        EXPECT_EQ(t.Components.size(), c.rows.size()) << int(c.type);
+    }
+    for (uint8_t type : {uint8_t(ctNone), uint8_t(ctDAC12), uint8_t(ctSPEC256), uint8_t(13)})
+        EXPECT_FALSE(ComponentTableContents(m.Config, type, Texts).HasTable) << int(type);
+}
+
+TEST(ComponentTableContents, RowsInIndexOrderWithTheirComponents)
+{
+    sim::ModuleConfiguration m;
+    for (const char* name : {"A", "B", "C", "D"})
+        m.add(name[0] == 'B' ? ctDIN : ctAIN12, name);
+    const TComponentTableContents t = ComponentTableContents(m.Config, ctAIN12, Texts);
+    ASSERT_EQ(t.Rows.size(), 3);
+    EXPECT_EQ(t.Components, (QList<int>{0, 2, 3}));
+    EXPECT_EQ(t.Rows[1][0], QStringLiteral("C"));
+    // A component count beyond the 62 records bounds nothing.
+    m.Config.ZEMT_ModuleID.ComponentCount = 255;
+    m.Config.ZEMT_Components[61].ComponentType = ctAIN12;
+    EXPECT_EQ(ComponentsOfType(m.Config, ctAIN12), (QList<int>{0, 2, 3, 61}));
+}
+
+// A target names a component only within the 62 records; 127 stops the cycle; anything else names none
+// and must not be read as a record.
+TEST(ComponentTableContents, OutputReferences)
+{
+    const sim::ModuleConfiguration m = everyType();
+    const struct {
+        int target;
+        const char* text;
+    } cases[] = {{-1, "-"}, {0, "Radon"}, {5, "Heater"}, {61, "Last"}, {62, ""}, {99, ""},
+                 {126, ""}, {127, "STOP CYCLE"}, {-128, ""}, {-2, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OutputReferenceText(m.Config, c.target), QString::fromLatin1(c.text)) << c.target;
+
+    // The regulator's alarm is a plain byte: only 0..61 name a component.
+    sim::ModuleConfiguration r = everyType();
+    const struct {
+        uint8_t target;
+        const char* text;
+    } regulator[] = {{0, "Radon"}, {61, "Last"}, {62, "-"}, {127, "-"}, {255, "-"}};
+    for (const auto& c : regulator) {
+        r.put(5, 123, {c.target});
+        const TComponentTableContents t = ComponentTableContents(r.Config, ctVREG, Texts);
+        ASSERT_EQ(t.Rows.size(), 1);
+        EXPECT_EQ(t.Rows[0].last(), QString::fromLatin1(c.text)) << int(c.target);
+    }
+}
+
+TEST(ComponentTableContents, CyrillicModuleTexts)
+{
+    sim::ModuleConfiguration m(0, 2);
+    const QByteArray radon("\xD0\xE0\xE4\xEE\xED"); // "Радон" in the Cyrillic code page
+    m.add(ctDOUT, radon);
+    m.put(0, 0, {0});
+    m.putText(0, 1, radon);
+    m.putText(0, 18, "\xC2\xEA\xEB"); // "Вкл"
+    m.put(0, 35, {0});
+    const TComponentTableContents t = ComponentTableContents(m.Config, ctDOUT, Texts);
+    ASSERT_EQ(t.Rows.size(), 1);
+    EXPECT_EQ(t.Rows[0], (QStringList{QString::fromUtf8("Радон"), QString::fromUtf8("Радон"),
+                                      QString::fromUtf8("Вкл"), QStringLiteral("n.n."), QStringLiteral("inactive")}));
+    EXPECT_EQ(ComponentDisplayNames(m.Config).value(0), QString::fromUtf8("Радон"));
+}
+
+TEST(ComponentTypeList, ListedTypesInTheirOrder)
+{
+    const sim::ModuleConfiguration m = everyType();
+    EXPECT_EQ(ComponentSelectionTypes(m.Config),
+              (QList<uint8_t>{ctAIN12, ctCNT16, ctDIN, ctDOUT, ctSPEC64, ctDAC12, ctVREG, ctCMP12, ctBinary16,
+                              ctTransmitter}));
+
+    // Only 256-channel spectrometers: nothing to choose.
+    sim::ModuleConfiguration big;
+    big.add(ctSPEC256, "Big");
+    big.add(ctSPEC256, "Bigger");
+    EXPECT_TRUE(ComponentSelectionTypes(big.Config).isEmpty());
+    EXPECT_TRUE(ComponentSelectionTypes(TZEMT_Configuration{}).isEmpty());
+}
+
+TEST(ComponentDisplayNames, EveryRecordByItsType)
+{
+    const sim::ModuleConfiguration m = everyType();
+    const QMap<int, QString> expected{{0, "Rn-222"},  {1, ""},        {2, "Door contact"}, {3, "Level"},
+                                      {4, "Pump 1"},  {5, "Heater"},  {6, "GasMeter"},     {7, "Alpha"},
+                                      {10, "Battery"}, {11, "Outside"}};
+    EXPECT_EQ(ComponentDisplayNames(m.Config), expected);
+}
+
+// ---- the panel in the manager window
+
+namespace {
+
+// The configuration program with its dialogs, in a temporary home, its window shown.
+class ProgramWithTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixFormats();
+        QDir().mkpath(env.path(QStringLiteral("program")));
+        QDir::setCurrent(env.root());
+        program = std::make_unique<TConfigurationProgram>(TConfigurationProgramStart{
+            env.path(QStringLiteral("program/tSETUPS_V3")), {}, env.path(QStringLiteral("conf0")),
+            env.path(QStringLiteral("defaults"))});
+        window = program->ManagerWindow.get();
+        window->show();
+        QApplication::processEvents();
+        window->ZMTConfiguration = module.Config;
+        program->ComponentTable->ShowNewConfiguration();
+    }
+    void TearDown() override
+    {
+        program.reset();
+        QDir::setCurrent(m_savedCurrent);
+    }
+
+    QTableWidget* table() const { return window->ComponentTable; }
+    QString cell(int row, int column) const
+    {
+        const QTableWidgetItem* item = table()->item(row, column);
+        return item ? item->text() : QStringLiteral("<none>");
+    }
+    QStringList listEntries() const
+    {
+        QStringList out;
+        for (int i = 0; i < window->ComponentSelectionComboBox->count(); ++i)
+            out << window->ComponentSelectionComboBox->itemText(i);
+        return out;
+    }
+    void choose(const QString& entry)
+    {
+        const int i = window->ComponentSelectionComboBox->findText(entry);
+        ASSERT_GE(i, 0) << entry.toStdString();
+        // What the list does when the user picks an entry from its drop-down.
+        window->ComponentSelectionComboBox->setCurrentIndex(i);
+        Q_EMIT window->ComponentSelectionComboBox->activated(i);
+    }
+    QPoint at(int row, int column) const { return table()->visualRect(table()->model()->index(row, column)).center(); }
+    // A double click on a cell; the objectNames of the dialogs it opened (each left with Cancel).
+    QStringList doubleClick(int row, int column)
+    {
+        ModalDriver modals;
+        modals.then([](QWidget* w) { QMetaObject::invokeMethod(w, "reject"); });
+        userDoubleClick(table()->viewport(), at(row, column));
+        QApplication::processEvents();
+        QStringList shown = modals.handled + modals.unexpected;
+        return shown;
+    }
+
+    TestEnvironment env;
+    ScriptedPrompts prompts;
+    sim::ModuleConfiguration module = everyType();
+    std::unique_ptr<TConfigurationProgram> program;
+    TZMT_ManagerWindow* window = nullptr;
+
+private:
+    QString m_savedCurrent = QDir::currentPath();
+};
+
+} // namespace
+
+TEST_F(ProgramWithTable, ShowsTheFirstTypeAfterANewConfiguration)
+{
+    EXPECT_EQ(listEntries(), (QStringList{GetComponentTypeName(ctAIN12), GetComponentTypeName(ctCNT16),
+                                          GetComponentTypeName(ctDIN), GetComponentTypeName(ctDOUT),
+                                          GetComponentTypeName(ctSPEC64), GetComponentTypeName(ctDAC12),
+                                          GetComponentTypeName(ctVREG), GetComponentTypeName(ctCMP12),
+                                          GetComponentTypeName(ctBinary16), GetComponentTypeName(ctTransmitter)}));
+    EXPECT_EQ(window->ComponentSelectionComboBox->currentIndex(), 0);
+    ASSERT_EQ(table()->rowCount(), 2);
+    ASSERT_EQ(table()->columnCount(), 10);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("Channel"));
+    EXPECT_EQ(cell(0, 9), QStringLiteral("Transferfunction"));
+    EXPECT_EQ(cell(1, 0), QStringLiteral("Radon"));
+    EXPECT_EQ(cell(1, 6), QStringLiteral("Heater/-"));
+    // (table width - columns × grid line width - 3) / columns
+    const int width = (table()->width() - 10 - 3) / 10;
+    for (int c = 0; c < 10; ++c)
+        EXPECT_EQ(table()->columnWidth(c), width) << c;
+    EXPECT_EQ(window->DisplayNames, ComponentDisplayNames(module.Config));
+    SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_ComponentTable_inputs"));
+
+    // The columns follow the window's width.
+    window->resize(900, 640);
+    QApplication::processEvents();
+    for (int c = 0; c < 10; ++c)
+        EXPECT_EQ(table()->columnWidth(c), (860 - 10 - 3) / 10) << c;
+}
+
+TEST_F(ProgramWithTable, ChoosingATypeShowsItsTableAndTheVoltageOutputLeavesIt)
+{
+    choose(GetComponentTypeName(ctDIN));
+    ASSERT_EQ(table()->columnCount(), 8);
+    EXPECT_EQ(cell(1, 7), QStringLiteral("10/STOP CYCLE"));
+    EXPECT_EQ(table()->columnWidth(0), (table()->width() - 8 - 3) / 8);
+    SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_ComponentTable_status"));
+
+    choose(GetComponentTypeName(ctDAC12));
+    EXPECT_EQ(window->ComponentSelectionComboBox->currentText(), GetComponentTypeName(ctDAC12));
+    EXPECT_EQ(table()->columnCount(), 8);
+    EXPECT_EQ(cell(1, 1), QStringLiteral("Door contact"));
+    // Nothing opens from the status input rows left on the screen.
+    EXPECT_TRUE(doubleClick(1, 2).isEmpty());
+}
+
+TEST_F(ProgramWithTable, AClickPutsTheCellsTextIntoTheHint)
+{
+    choose(GetComponentTypeName(ctDIN));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, at(1, 5));
+    EXPECT_EQ(table()->toolTip(), QStringLiteral("3/Counter"));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, at(0, 2));
+    EXPECT_EQ(table()->toolTip(), QStringLiteral("Text Active"));
+}
+
+// Each type's rows open their own dialog; the spectrometer's has yet to join, the name column and the
+// header row open nothing.
+TEST_F(ProgramWithTable, ADoubleClickOpensTheDialogOfTheType)
+{
+    const struct {
+        uint8_t type;
+        QStringList dialogs;
+    } cases[] = {
+        {ctAIN12, {QStringLiteral("AIN_ConfigurationWindow")}},
+        {ctCNT16, {QStringLiteral("AIN_ConfigurationWindow")}},
+        {ctBinary16, {QStringLiteral("AIN_ConfigurationWindow")}},
+        {ctDIN, {QStringLiteral("DIN_ConfigurationWindow")}},
+        {ctDOUT, {QStringLiteral("DOUT_ConfigurationWindow")}},
+        {ctVREG, {QStringLiteral("VREG_ConfigurationWindow")}},
+        {ctCMP12, {QStringLiteral("CMP_ConfigurationWindow")}},
+        {ctTransmitter, {QStringLiteral("TRMT_ConfigurationWindow")}},
+        {ctSPEC64, {}},
+    };
+    for (const auto& c : cases) {
+        choose(GetComponentTypeName(c.type));
+        EXPECT_EQ(doubleClick(1, 1), c.dialogs) << int(c.type);
+        EXPECT_TRUE(doubleClick(1, 0).isEmpty()) << int(c.type);
+        EXPECT_TRUE(doubleClick(0, 1).isEmpty()) << int(c.type);
+    }
+}
+
+TEST_F(ProgramWithTable, AnEditShowsInTheTableButNotInTheDisplayNames)
+{
+    sim::ModuleConfiguration two = everyType();
+    two.Config.ZEMT_ModuleID.ComponentCount = 12;
+    two.add(ctAIN12, "Thoron");
+    two.putText(12, 18, "Rn-220");
+    window->ZMTConfiguration = two.Config;
+    program->ComponentTable->ShowNewConfiguration();
+    ASSERT_EQ(table()->rowCount(), 3);
+
+    // The second row is component 12, beyond the others.
+    EXPECT_TRUE(sim::ActOnModal<TAIN_ConfigurationWindow>(
+        [&] { userDoubleClick(table()->viewport(), at(2, 3)); },
+        [](TAIN_ConfigurationWindow* d) {
+            EXPECT_EQ(d->windowTitle(), GetComponentTypeName(ctAIN12) + QStringLiteral(": Thoron"));
+            sim::Type(d->ValueEdit, QStringLiteral("Thoron 220"));
+            QTest::mouseClick(d->OKButton, Qt::LeftButton);
+        }));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("Thoron 220"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("Rn-222"));
+    TSensorConfiguration edited;
+    DecodeSensorConfiguration(window->ZMTConfiguration.ZEMT_Components[12], edited, 0, 0);
+    EXPECT_EQ(edited.SensorValue, QStringLiteral("Thoron 220"));
+    EXPECT_EQ(window->DisplayNames.value(12), QStringLiteral("Rn-220"));
+}
+
+// A configuration without a type to list leaves no rows of the one before.
+TEST_F(ProgramWithTable, ANewConfigurationWithoutTypesEmptiesTheTable)
+{
+    sim::ModuleConfiguration big;
+    big.add(ctSPEC256, "Big");
+    window->ZMTConfiguration = big.Config;
+    program->ComponentTable->ShowNewConfiguration();
+    EXPECT_EQ(window->ComponentSelectionComboBox->count(), 0);
+    EXPECT_EQ(table()->rowCount(), 2);
+    EXPECT_EQ(table()->columnCount(), 2);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("<none>"));
+    EXPECT_TRUE(doubleClick(1, 1).isEmpty());
+}

@@ -1,0 +1,243 @@
+#include "ModuleConfigurationHandlers.h"
+
+#include "Application.h"
+#include "ComponentTable.h"
+#include "Exceptions.h"
+#include "ExchangeBusy.h"
+#include "KelvaplexTimeConversions.h"
+#include "Prompt.h"
+#include "TZMT_ManagerWindow.h"
+#include "ZEMT_ConfigurationFile.h"
+#include "ZEMT_ConfigurationTransfer.h"
+#include "ZEMT_Errors.h"
+#include "styleconfig.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+
+constexpr uint8_t ErrInvalidAddress = 35;
+constexpr int MaxModuleAddress = 250;
+const QString ConfigurationFileExtension = QStringLiteral(".zmtx");
+
+// The status line of a transfer; its texts are not translated. It is repainted at once, since writing
+// does not let the message loop run.
+class StatusLineSink : public TConfigurationTransferSink {
+public:
+    explicit StatusLineSink(QLabel* Label)
+        : m_label(Label)
+    {
+    }
+    ~StatusLineSink() override { m_label->clear(); }
+
+    void ComponentRead(int, const QString& Name) override
+    {
+        show(QStringLiteral("Read configuration of component: ") + Name);
+    }
+    void ComponentWritten(int, const QString& Name) override
+    {
+        show(QStringLiteral("Write configuration of component: ") + Name);
+    }
+    // Repaints and timers run; what the user does waits until the read has ended.
+    void LetMessagesRun() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+private:
+    void show(const QString& Text)
+    {
+        m_label->setText(Text);
+        m_label->repaint();
+    }
+
+    QLabel* m_label;
+};
+
+// A module date as the panels show it: the day at noon, the year's low 16 bits.
+QString dateText(const TDateRecord& Date)
+{
+    TRealTime t;
+    t.Day = Date.Day;
+    t.Month = Date.Month;
+    t.Year = uint16_t(Date.Year);
+    t.Hour = 12;
+    t.Min = 0;
+    return DateTimeRecordToText(t);
+}
+
+} // namespace
+
+TModuleConfigurationHandlers::TModuleConfigurationHandlers(TZMT_ManagerWindow& Window, TComponentTable& Table)
+    : m_window(Window), m_table(Table)
+{
+    m_window.PlugIn(m_window.GetConfigurationButton, [this] { RecieveConfiguration(); });
+    m_window.PlugIn(m_window.SetConfigurationButton, [this] { TransmittConfiguration(); });
+    m_window.PlugIn(m_window.ResetComponentsButton, [this] { ResetComponentConfiguration(); });
+    m_window.PlugIn(m_window.FileOpenButton, [this] { OpenConfigurationFile(); });
+    m_window.PlugIn(m_window.FileSaveButton, [this] { SaveConfigurationFile(); });
+    connect(m_window.AddressEdit, &QLineEdit::textChanged, this, [this] { UpdateModuleAddress(); });
+    connect(m_window.ModuleNameEdit, &QLineEdit::textChanged, this, [this] { UpdateModuleName(); });
+    connect(m_window.ConfigurationNameEdit, &QLineEdit::textChanged, this, [this] { UpdateConfigurationName(); });
+}
+
+QString TModuleConfigurationHandlers::translated(const char* Text) const
+{
+    return m_window.Translator1.translate(QString::fromLatin1(Text));
+}
+
+// ---- transfer
+
+void TModuleConfigurationHandlers::RecieveConfiguration()
+{
+    const TExchangeBusy busy;
+    if (!busy.Acquired())
+        return;
+    TZMT_ManagerWindow& w = m_window;
+    uint8_t code = 0;
+    {
+        StatusLineSink status(w.ComLabel);
+        code = ReadModuleConfiguration(GetComPort(), w.ZMTConfiguration, status);
+        w.ShowOperationResult(code, translated("Configuration loaded"), true);
+    }
+    if (code != 0) {
+        for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.SaveCycleButton,
+                               w.DeleteSingleCycleButton})
+            w.SetButtonEnabled(b, false);
+        return;
+    }
+    for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.ClearCyclesButton, w.FileSaveButton})
+        w.SetButtonEnabled(b, true);
+    UpdateModuleID();
+    UpdateModuleInfo();
+    m_table.ShowNewConfiguration();
+}
+
+void TModuleConfigurationHandlers::TransmittConfiguration()
+{
+    const TExchangeBusy busy;
+    if (!busy.Acquired())
+        return;
+    if (Prompts().messageBox(translated("Update component configuration"),
+                             translated("Overwrite recent component configuration?"), PromptKind::Warning,
+                             pbYes | pbNo | pbDefaultNo)
+        != pbYes)
+        return;
+    uint8_t code = 0;
+    {
+        StatusLineSink status(m_window.ComLabel);
+        code = WriteModuleConfiguration(GetComPort(), m_window.ZMTConfiguration, QDate::currentDate(), status);
+    }
+    m_window.ShowOperationResult(code, translated("Configuration transmitted"), false);
+    if (code == 0)
+        UpdateModuleID();
+}
+
+void TModuleConfigurationHandlers::ResetComponentConfiguration()
+{
+    const TExchangeBusy busy;
+    if (!busy.Acquired())
+        return;
+    if (Prompts().messageBox(translated("Reset component configuration"),
+                             translated("Clear recent component configuration?"), PromptKind::Warning,
+                             pbYes | pbNo | pbDefaultNo)
+        != pbYes)
+        return;
+    uint8_t code = 0;
+    CmdResetComponentConfiguration(GetComPort(), code);
+    m_window.ShowOperationResult(code, translated("Component configuration re-set"), false);
+}
+
+// ---- panels
+
+void TModuleConfigurationHandlers::UpdateModuleID()
+{
+    const TZEMT_ModuleID& id = m_window.ZMTConfiguration.ZEMT_ModuleID;
+    m_window.TypeEdit->setText(GetModuleVersionText(id.DeviceType));
+    m_window.SerialNumberEdit->setText(QString::number(id.DeviceNumber));
+    m_window.SoftwareVersionEdit->setText(QString::number(id.SoftwareVersion));
+    m_window.LastSoftwareUpdateEdit->setText(dateText(id.DateOfLastFirmwareUpdate));
+}
+
+void TModuleConfigurationHandlers::UpdateModuleInfo()
+{
+    // Copied first: each field's change handler stores into the record while the next field is filled.
+    const TZEMT_ModuleInfo info = m_window.ZMTConfiguration.ZEMT_ModuleInfo;
+    m_window.AddressEdit->setText(QString::number(info.Address));
+    m_window.ModuleNameEdit->setText(info.ModuleName);
+    m_window.ConfigurationNameEdit->setText(info.ConfigurationName);
+    m_window.LastConfigurationChangeEdit->setText(dateText(info.LastConfigurationChange));
+}
+
+void TModuleConfigurationHandlers::UpdateModuleAddress()
+{
+    bool ok = false;
+    int address = m_window.AddressEdit->text().toInt(&ok);
+    if (!ok)
+        address = -1;
+    if (address >= 0 && address <= MaxModuleAddress)
+        m_window.ZMTConfiguration.ZEMT_ModuleInfo.Address = uint8_t(address);
+    else
+        ShowErrorMessage(ErrInvalidAddress, QString());
+}
+
+void TModuleConfigurationHandlers::UpdateModuleName()
+{
+    m_window.ZMTConfiguration.ZEMT_ModuleInfo.ModuleName = m_window.ModuleNameEdit->text();
+}
+
+void TModuleConfigurationHandlers::UpdateConfigurationName()
+{
+    m_window.ZMTConfiguration.ZEMT_ModuleInfo.ConfigurationName = m_window.ConfigurationNameEdit->text();
+}
+
+// ---- files
+
+void TModuleConfigurationHandlers::SaveConfigurationFile()
+{
+    TZEMT_Configuration& record = m_window.ZMTConfiguration;
+    const QString proposal =
+        TDMStyleConfig::sanitizeFileName(ProposedConfigurationFileName(record, GetSoftwareVersionText()));
+    QString fileName =
+        Prompts().saveFileName(QString(), proposal, translated("ZEMT config files (*.zmtx)|*.zmtx"));
+    if (fileName.isEmpty())
+        return;
+    // The dialog's default extension: a name typed without one gets it.
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += ConfigurationFileExtension;
+
+    const TConfigurationFileResult result = ::SaveConfigurationFile(fileName, record, QDate::currentDate());
+    if (result.Outcome != TConfigurationFileResult::Done)
+        ShowException(EInOutError(result.Reason));
+}
+
+void TModuleConfigurationHandlers::OpenConfigurationFile()
+{
+    TZMT_ManagerWindow& w = m_window;
+    const QString fileName = Prompts().openFileName(
+        QString(), QString(), translated("ZEMT config files (*.zmtx)|*.zmtx|ZEMT old config format (*.zmt)|*.zmt"));
+    if (fileName.isEmpty())
+        return;
+
+    const TConfigurationFileResult result = LoadConfigurationFile(fileName, w.ZMTConfiguration);
+    switch (result.Outcome) {
+    case TConfigurationFileResult::Done:
+        for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.FileSaveButton})
+            w.SetButtonEnabled(b, true);
+        UpdateModuleID();
+        UpdateModuleInfo();
+        m_table.ShowNewConfiguration();
+        break;
+    case TConfigurationFileResult::NotLoaded:
+        for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.SaveCycleButton,
+                               w.DeleteSingleCycleButton})
+            w.SetButtonEnabled(b, false);
+        break;
+    case TConfigurationFileResult::Failed:
+        // A damaged file: the record is left whole as it was, and the user learns why.
+        ShowException(EInOutError(result.Reason));
+        break;
+    }
+}

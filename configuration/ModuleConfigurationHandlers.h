@@ -1,0 +1,50 @@
+#pragma once
+// What the manager window does with a whole module configuration: read it from the connected module,
+// write it back, reset the module's component configuration, keep it in configuration files, and show
+// and edit the module's identification and information in the window's two upper panels.
+//
+// The handlers plug into the window's buttons (read, write, reset, open file, save file) and change
+// handlers of the configuration panel's edits. They work on the window's record ZMTConfiguration; after
+// a read or a file load the component table shows the new configuration.
+//
+// While a read lets the message loop run, input from the user waits until the read has ended, so that
+// no second exchange can start in the middle of it; and none of the three exchanges starts while another
+// exchange of the program holds the busy flag.
+
+#include <QObject>
+
+class TComponentTable;
+class TZMT_ManagerWindow;
+
+class TModuleConfigurationHandlers : public QObject {
+    Q_OBJECT
+public:
+    TModuleConfigurationHandlers(TZMT_ManagerWindow& Window, TComponentTable& Table);
+
+    // Button "Read module configuration from module".
+    void RecieveConfiguration();
+    // Button "Load configuration to module", after the user's confirmation.
+    void TransmittConfiguration();
+    // Button "Reset module configuraton", after the user's confirmation. The record is not changed.
+    void ResetComponentConfiguration();
+
+    // The identification and the information of the record in the window's panels.
+    void UpdateModuleID();
+    void UpdateModuleInfo();
+    // Change handlers of the address and the two name fields.
+    void UpdateModuleAddress();
+    void UpdateModuleName();
+    void UpdateConfigurationName();
+
+    // Button "Save module configuration file": a ".zmtx" file, written whole or not at all; a file that
+    // cannot be written is reported.
+    void SaveConfigurationFile();
+    // Button "Open module configuration file": a ".zmtx" or old ".zmt" file; its identity is reset.
+    void OpenConfigurationFile();
+
+private:
+    QString translated(const char* Text) const;
+
+    TZMT_ManagerWindow& m_window;
+    TComponentTable& m_table;
+};

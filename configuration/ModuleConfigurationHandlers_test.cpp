@@ -1,0 +1,651 @@
+#include "ModuleConfigurationHandlers.h"
+
+#include "ComponentConfigurations.h"
+#include "ComponentTable.h"
+#include "DialogActions.h"
+#include "ExchangeBusy.h"
+#include "Format.h"
+#include "PtyPair.h"
+#include "Screenshot.h"
+#include "ScriptedPrompts.h"
+#include "SimulatedModule.h"
+#include "SimulatedSetupCommands.h"
+#include "TAIN_ConfigurationWindow.h"
+#include "TestEnvironment.h"
+#include "TypeCodeTables.h"
+#include "ZEMT_ConfigurationFile.h"
+#include "tSETUPS_V3.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+using Content = SimulatedModule::Content;
+
+namespace {
+
+// A user's double click on a point of a view: press and release, then the second press that arrives as a
+// double click, and its release.
+void userDoubleClick(QWidget* viewport, const QPoint& at)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+}
+
+const QString NoResponseText =
+    QStringLiteral("No response! Is the Instrument connected, picked the Right COM port? Is the Cable OK?");
+const QString BadAddressText = QStringLiteral("Invalid bus address (range 1..250)");
+
+// The components of the module on the line: the typical module's spectrometer (with its extended block)
+// and four components whose blocks are written out by hand (big-endian, Latin code page):
+//   1 AIN12 "Radon"  measures "Rn-222" in "Bq/m3", 4..20 mA, linear A1 6.25 (40C80000) A0 -25 (C1C80000)
+//   2 AIN12 "Temp"   measures "Air" in "C", 0..10 V (code 3), linear A1 10 (41200000)
+//   3 DIN   "Door"   input "Door contact"
+//   4 DOUT  "Siren"  output "Siren"
+// Every block is 125 bytes long in the module, the most one write frame carries.
+Content moduleContent()
+{
+    sim::ModuleConfiguration m(0, 0);
+    m.add(ctSPEC64, "Spectro");
+    m.add(ctAIN12, "Radon");
+    m.put(1, 0, {5});
+    m.putText(1, 1, "RTM 2200");
+    m.putText(1, 18, "Rn-222");
+    m.putText(1, 35, "Bq/m3");
+    m.put(1, 44, {0, 0xC1, 0xC8, 0, 0, 0x40, 0xC8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    m.put(1, 61, {0x3F, 0, 0, 0, 0x44, 0x7A, 0x10, 0, 4, 0xFF, 0});
+    m.add(ctAIN12, "Temp");
+    m.put(2, 0, {3});
+    m.putText(2, 1, "PT100");
+    m.putText(2, 18, "Air");
+    m.putText(2, 35, "C");
+    m.put(2, 44, {0, 0, 0, 0, 0, 0x41, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    m.put(2, 61, {0, 0, 0, 0, 0x42, 0x48, 0, 0, 0xFF, 4, 0});
+    m.add(ctDIN, "Door");
+    m.putText(3, 0, "Door contact");
+    m.putText(3, 17, "open");
+    m.putText(3, 34, "closed");
+    m.putText(3, 51, "moved");
+    m.put(3, 68, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0xFF, 0xFF, 0});
+    m.add(ctDOUT, "Siren");
+    m.put(4, 0, {0});
+    m.putText(4, 1, "Siren");
+    m.putText(4, 18, "on");
+    m.putText(4, 35, "off");
+
+    Content c = SimulatedModule::typicalContent();
+    c.ModuleID.ComponentCount = 5;
+    c.ModuleID.ComponentAvailabilityBitControl = 0x1F;
+    const TComponentInformation spectro = c.Components[0];
+    for (int i = 1; i < 5; ++i) {
+        c.Components[size_t(i)] = m.Config.ZEMT_Components[size_t(i)];
+        c.Components[size_t(i)].ComponentConfigurationBlockSize = 125;
+    }
+    c.Components[0] = spectro;
+    return c;
+}
+
+// What a label showed each time it was painted.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QLabel* Label)
+    {
+        Label->installEventFilter(this);
+    }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QString text = static_cast<QLabel*>(watched)->text();
+            if (!text.isEmpty() && (texts.isEmpty() || texts.last() != text))
+                texts << text;
+        }
+        return false;
+    }
+};
+
+// The configuration program in a temporary home with a simulated module on COM5.
+class ConfigurationHandlers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FormatSettings().DecimalSeparator = QLatin1Char('.');
+        FormatSettings().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+        module.configure([](Content& c) { c = moduleContent(); });
+        store.install(module);
+        env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
+        QDir().mkpath(env.path(QStringLiteral("program")));
+        QDir::setCurrent(env.root());
+    }
+    void TearDown() override
+    {
+        if (window) {
+            TComPort port = GetComPort();
+            window->CloseInstrumentConnection(port);
+            SetComPort(port);
+        }
+        program.reset();
+        SetComPort(TComPort{});
+        QDir::setCurrent(m_savedCurrent);
+    }
+
+    void start(const QStringList& parameters = {})
+    {
+        program = std::make_unique<TConfigurationProgram>(TConfigurationProgramStart{
+            env.path(QStringLiteral("program/tSETUPS_V3")), parameters, env.path(QStringLiteral("conf0")),
+            env.path(QStringLiteral("defaults"))});
+        window = program->ManagerWindow.get();
+        window->ClosedReadTimeOut = 300;
+        TComPort port = GetComPort();
+        window->InitComPort(port);
+        SetComPort(port);
+        window->show();
+        QApplication::processEvents();
+        // The buttons of the cycles and the clock, whoever handles them, so that their state shows.
+        for (QToolButton* b : {window->OpenCycleButton, window->NewCycleButton, window->LoadCyclesButton,
+                               window->ClearCyclesButton, window->SaveCycleButton, window->DeleteSingleCycleButton,
+                               window->SetTimeButton})
+            window->PlugIn(b, [] {});
+    }
+    void connect()
+    {
+        window->ComPortComboBox->showPopup();
+        window->ComPortComboBox->hidePopup();
+        window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+        window->ConnectButton->click();
+        ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
+        prompts.recorded.clear();
+        module.clearRequests();
+    }
+    void read()
+    {
+        window->GetConfigurationButton->click();
+    }
+    QStringList enabled() const
+    {
+        QStringList out;
+        for (QToolButton* b : window->findChildren<QToolButton*>())
+            if (b->isEnabled())
+                out << b->objectName();
+        out.sort();
+        return out;
+    }
+    // The component indexes of the requests of one message type.
+    Bytes asked(uint8_t type) const
+    {
+        Bytes indexes;
+        for (const auto& r : module.requests())
+            if (r[0] == type && r.size() >= 2)
+                indexes.push_back(r[1]);
+        return indexes;
+    }
+    QString cell(int row, int column) const
+    {
+        const QTableWidgetItem* item = window->ComponentTable->item(row, column);
+        return item ? item->text() : QString();
+    }
+    QString writeFile(const QString& name, const QByteArray& data) const
+    {
+        const QString path = env.path(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return path;
+    }
+    static QString today() { return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")); }
+
+    TestEnvironment env;
+    ScriptedPrompts prompts;
+    PtyPair pty;
+    SimulatedModule module{pty.primary()};
+    SimulatedSetupCommands store;
+    std::unique_ptr<TConfigurationProgram> program;
+    TZMT_ManagerWindow* window = nullptr;
+
+private:
+    QString m_savedCurrent = QDir::currentPath();
+};
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+} // namespace
+
+TEST_F(ConfigurationHandlers, ReadEditAndWriteBackByteForByte)
+{
+    start({QStringLiteral("--verbose")});
+    connect();
+    const Content before = module.content();
+
+    PaintedTexts status(window->ComLabel);
+    read();
+    EXPECT_EQ(status.texts, (QStringList{QStringLiteral("Read configuration of component: Spectro"),
+                                         QStringLiteral("Read configuration of component: Radon"),
+                                         QStringLiteral("Read configuration of component: Temp"),
+                                         QStringLiteral("Read configuration of component: Door"),
+                                         QStringLiteral("Read configuration of component: Siren")}));
+    EXPECT_TRUE(window->ComLabel->text().isEmpty());
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Configuration loaded")});
+    EXPECT_EQ(asked(3), (Bytes{0, 1, 2, 3, 4}));
+
+    // The panels, the buttons and the table of the first type.
+    EXPECT_EQ(window->TypeEdit->text(), QStringLiteral("ZEMT V2.0"));
+    EXPECT_EQ(window->SerialNumberEdit->text(), QStringLiteral("1234"));
+    EXPECT_EQ(window->SoftwareVersionEdit->text(), QStringLiteral("42"));
+    EXPECT_EQ(window->LastSoftwareUpdateEdit->text(), QStringLiteral("02.11.2023"));
+    EXPECT_EQ(window->AddressEdit->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->ModuleNameEdit->text(), QStringLiteral("Radon monitor"));
+    EXPECT_EQ(window->ConfigurationNameEdit->text(), QStringLiteral("Basement"));
+    EXPECT_EQ(window->LastConfigurationChangeEdit->text(), QStringLiteral("24.12.2023"));
+    EXPECT_EQ(enabled(), sorted({"CutButton", "FileOpenButton", "FileSaveButton", "GetConfigurationButton",
+                                 "SetConfigurationButton", "ResetComponentsButton", "SetTimeButton",
+                                 "OpenCycleButton", "NewCycleButton", "LoadCyclesButton", "ClearCyclesButton"}));
+    EXPECT_EQ(window->ComponentSelectionComboBox->currentText(), GetComponentTypeName(ctAIN12));
+    EXPECT_EQ(cell(1, 0), QStringLiteral("Radon"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("0.000 ... 100.000"));
+    EXPECT_EQ(cell(2, 0), QStringLiteral("Temp"));
+    EXPECT_EQ(cell(2, 6), QStringLiteral("-/Siren"));
+    EXPECT_EQ(window->DisplayNames.value(2), QStringLiteral("Air"));
+    EXPECT_EQ(window->DisplayNames.value(4), QStringLiteral("Siren"));
+    SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_ComponentTable"));
+
+    // The user renames the measured value of "Temp" and writes the configuration back, quiet or not.
+    EXPECT_TRUE(sim::ActOnModal<TAIN_ConfigurationWindow>(
+        [&] {
+            const QRect r = window->ComponentTable->visualRect(window->ComponentTable->model()->index(2, 1));
+            userDoubleClick(window->ComponentTable->viewport(), r.center());
+        },
+        [](TAIN_ConfigurationWindow* d) {
+            sim::Type(d->ValueEdit, QStringLiteral("Air 2"));
+            QTest::mouseClick(d->OKButton, Qt::LeftButton);
+        }));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("Air 2"));
+    window->QuietMode->setChecked(true);
+    prompts.recorded.clear();
+    module.clearRequests();
+    status.texts.clear();
+    const QString dayBefore = today();
+    window->SetConfigurationButton->click();
+    const QString dayAfter = today();
+
+    ASSERT_FALSE(prompts.recorded.isEmpty());
+    const RecordedPrompt question = prompts.recorded.first();
+    EXPECT_EQ(question.caption, QStringLiteral("Update component configuration"));
+    EXPECT_EQ(question.text, QStringLiteral("Overwrite recent component configuration?"));
+    EXPECT_EQ(question.kind, PromptKind::Warning);
+    EXPECT_EQ(question.buttons, pbYes | pbNo | pbDefaultNo);
+    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{QStringLiteral("Configuration transmitted")});
+    EXPECT_EQ(status.texts, (QStringList{QStringLiteral("Write configuration of component: Spectro"),
+                                         QStringLiteral("Write configuration of component: Radon"),
+                                         QStringLiteral("Write configuration of component: Temp"),
+                                         QStringLiteral("Write configuration of component: Door"),
+                                         QStringLiteral("Write configuration of component: Siren")}));
+    EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4}));
+
+    // The module holds every block as it was but the edited value: "Air 2" and its end at 18.
+    const Content after = module.content();
+    for (int i = 0; i < 5; ++i) {
+        sim::BlockChanges changes;
+        if (i == 2)
+            changes = {{18, {'A', 'i', 'r', ' ', '2', 0}}};
+        sim::ExpectBlock(after.Components[size_t(i)].ComponentConfiguration,
+                         before.Components[size_t(i)].ComponentConfiguration, changes,
+                         "component " + std::to_string(i));
+    }
+    EXPECT_EQ(after.Components[0].ExtComponentConfiguration, before.Components[0].ExtComponentConfiguration);
+    EXPECT_EQ(after.ModuleInfo.ModuleName, QStringLiteral("Radon monitor"));
+    EXPECT_EQ(after.ModuleInfo.ConfigurationName, QStringLiteral("Basement"));
+    const TDateRecord stamped = after.ModuleInfo.LastConfigurationChange;
+    const QString stampedText = QDate(stamped.Year, stamped.Month, stamped.Day).toString(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_TRUE(stampedText == dayBefore || stampedText == dayAfter) << stampedText.toStdString();
+    EXPECT_EQ(store.state().InformationWrites, 1);
+}
+
+TEST_F(ConfigurationHandlers, AQuietReadSaysNothingAFailedOneAlways)
+{
+    start();
+    connect();
+    read();
+    EXPECT_TRUE(prompts.recorded.isEmpty());
+    EXPECT_EQ(window->ModuleNameEdit->text(), QStringLiteral("Radon monitor"));
+
+    // A module that stops answering at component 2: the error shows, the records read so far stay, the
+    // cycle buttons go off.
+    module.setHandler(3, [](const Bytes& r, Content&) -> std::optional<SimulatedReply> {
+        if (r[1] == 2)
+            return std::nullopt;
+        return SimulatedReply{{10, 1, ctDOUT, 8, 0, 10, 0, 0, 'N', 'e', 'w', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true};
+    });
+    module.clearRequests();
+    read();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{NoResponseText});
+    EXPECT_EQ(asked(3), (Bytes{0, 1, 2}));
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_Components[1].ComponentName, QByteArray("New"));
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_Components[3].ComponentName, QByteArray("Door"));
+    EXPECT_TRUE(window->ComLabel->text().isEmpty());
+    for (QToolButton* b : {window->OpenCycleButton, window->NewCycleButton, window->LoadCyclesButton,
+                           window->SaveCycleButton, window->DeleteSingleCycleButton})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    // The table still shows the configuration read before.
+    EXPECT_EQ(cell(1, 0), QStringLiteral("Radon"));
+}
+
+TEST_F(ConfigurationHandlers, WritingAndResettingAskFirst)
+{
+    start();
+    connect();
+    read();
+    const TZEMT_Configuration record = window->ZMTConfiguration;
+    const struct {
+        const char* what;
+        QToolButton* button;
+        int answer;
+        std::vector<uint8_t> sent;
+        QStringList shown;
+    } cases[] = {
+        {"write declined", window->SetConfigurationButton, pbNo, {}, {}},
+        {"write closed", window->SetConfigurationButton, pbCancel, {}, {}},
+        {"reset declined", window->ResetComponentsButton, pbNo, {}, {}},
+        {"reset", window->ResetComponentsButton, pbYes, {11}, {QStringLiteral("Component configuration re-set")}},
+    };
+    for (const auto& c : cases) {
+        prompts.recorded.clear();
+        prompts.buttonAnswers.clear();
+        prompts.buttonAnswers.enqueue(c.answer);
+        module.clearRequests();
+        c.button->click();
+        EXPECT_EQ(module.requestTypes(), c.sent) << c.what;
+        EXPECT_EQ(prompts.messageTexts().mid(1), c.shown) << c.what;
+        EXPECT_EQ(window->ZMTConfiguration, record) << c.what;
+    }
+    EXPECT_EQ(store.state().ComponentResets, 1);
+    const RecordedPrompt question = prompts.recorded.first();
+    EXPECT_EQ(question.caption, QStringLiteral("Reset component configuration"));
+    EXPECT_EQ(question.text, QStringLiteral("Clear recent component configuration?"));
+    EXPECT_EQ(question.buttons, pbYes | pbNo | pbDefaultNo);
+
+    // A reset the module does not answer.
+    module.setFault(ModuleFault::Silence, 1);
+    prompts.recorded.clear();
+    window->ResetComponentsButton->click();
+    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{NoResponseText});
+}
+
+// While another exchange of the program holds the line, reading, writing and resetting start nothing and
+// ask nothing; once it has ended they run again.
+TEST_F(ConfigurationHandlers, NothingStartsWhileAnotherExchangeRuns)
+{
+    start({QStringLiteral("--verbose")});
+    connect();
+    const TZEMT_Configuration record = window->ZMTConfiguration;
+    {
+        const TExchangeBusy other;
+        ASSERT_TRUE(other.Acquired());
+        for (QToolButton* b : {window->GetConfigurationButton, window->SetConfigurationButton,
+                               window->ResetComponentsButton}) {
+            prompts.buttonAnswers.enqueue(pbYes);
+            b->click();
+            EXPECT_TRUE(module.requests().empty()) << b->objectName().toStdString();
+            EXPECT_TRUE(prompts.recorded.isEmpty()) << b->objectName().toStdString();
+        }
+        prompts.buttonAnswers.clear();
+    }
+    EXPECT_EQ(window->ZMTConfiguration, record);
+    read();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Configuration loaded")});
+    EXPECT_FALSE(TExchangeBusy::Busy());
+}
+
+// A module that takes no block after the first two: the write stops there and says why; the blocks after
+// it keep what the module held.
+TEST_F(ConfigurationHandlers, AModuleThatRefusesABlockEndsTheWrite)
+{
+    start();
+    connect();
+    read();
+    for (int i = 1; i < 5; ++i)
+        window->ZMTConfiguration.ZEMT_Components[size_t(i)].ComponentConfiguration.fill(uint8_t(0x10 * i));
+    const Content before = module.content();
+    module.setHandler(5, [](const Bytes& r, Content& c) -> std::optional<SimulatedReply> {
+        if (r[1] >= 2)
+            return std::nullopt;
+        for (size_t i = 2; i < r.size(); ++i)
+            c.Components[r[1]].ComponentConfiguration[i - 2] = r[i];
+        return SimulatedReply{{10}, true};
+    });
+    module.clearRequests();
+    window->SetConfigurationButton->click();
+    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{NoResponseText});
+    EXPECT_EQ(asked(5), (Bytes{0, 1, 2}));
+    const Content after = module.content();
+    EXPECT_EQ(after.Components[1].ComponentConfiguration[0], 0x10);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_EQ(after.Components[size_t(i)].ComponentConfiguration, before.Components[size_t(i)].ComponentConfiguration)
+            << i;
+    EXPECT_TRUE(window->ComLabel->text().isEmpty());
+}
+
+TEST_F(ConfigurationHandlers, TheAddressAndTheNamesAreEditedInPlace)
+{
+    start();
+    connect();
+    read();
+    const struct {
+        const char* typed;
+        uint8_t address;
+        QStringList shown;
+    } cases[] = {
+        {"17", 17, {}},
+        {"0", 0, {}},
+        {"250", 250, {}},
+        {"251", 250, {BadAddressText}},
+        {"-3", 250, {BadAddressText}},
+        {"abc", 250, {BadAddressText}},
+        {"", 250, {BadAddressText}},
+        {"42", 42, {}},
+    };
+    for (const auto& c : cases) {
+        prompts.recorded.clear();
+        window->AddressEdit->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.Address, c.address) << c.typed;
+        EXPECT_EQ(prompts.messageTexts(), c.shown) << c.typed;
+    }
+    sim::Type(window->ModuleNameEdit, QStringLiteral("Cellar probe"));
+    sim::Type(window->ConfigurationNameEdit, QString(40, QLatin1Char('c')));
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("Cellar probe"));
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.ConfigurationName, QString(40, QLatin1Char('c')));
+
+    // Only the first 32 characters reach the module.
+    prompts.recorded.clear();
+    module.clearRequests();
+    window->SetConfigurationButton->click();
+    const Content after = module.content();
+    EXPECT_EQ(after.ModuleInfo.Address, 42);
+    EXPECT_EQ(after.ModuleInfo.ModuleName, QStringLiteral("Cellar probe"));
+    EXPECT_EQ(after.ModuleInfo.ConfigurationName, QString(32, QLatin1Char('c')));
+}
+
+TEST_F(ConfigurationHandlers, SaveAndOpenAConfigurationFile)
+{
+    start();
+    connect();
+    read();
+    window->CutButton->click();
+    const QString folder = env.path(QStringLiteral("files"));
+    QDir().mkpath(folder);
+
+    // Saved under the name the user typed, with the extension the dialog adds.
+    prompts.recorded.clear();
+    prompts.fileAnswers.enqueue(QDir(folder).filePath(QStringLiteral("cellar")));
+    const QString dayBefore = today();
+    window->FileSaveButton->click();
+    const QString dayAfter = today();
+    ASSERT_EQ(prompts.recorded.size(), 1);
+    EXPECT_EQ(prompts.recorded[0].what, QStringLiteral("save"));
+    EXPECT_EQ(prompts.recorded[0].text,
+              QStringLiteral("Radon_monitor-1234-V3_12_10|ZEMT config files (*.zmtx)|*.zmtx"));
+    const QString saved = QDir(folder).filePath(QStringLiteral("cellar.zmtx"));
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    EXPECT_EQ(QFileInfo(saved).size(), 17479);
+    const TDateRecord stamped = window->ZMTConfiguration.ZEMT_ModuleInfo.LastConfigurationChange;
+    const QString stampedText = QDate(stamped.Year, stamped.Month, stamped.Day).toString(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_TRUE(stampedText == dayBefore || stampedText == dayAfter) << stampedText.toStdString();
+    const TZEMT_Configuration savedRecord = window->ZMTConfiguration;
+
+    // Another configuration in the window, then the file again: names, blocks and date come back, the
+    // identity is reset.
+    window->ZMTConfiguration = TZEMT_Configuration{};
+    window->SetButtonEnabled(window->FileSaveButton, false);
+    prompts.recorded.clear();
+    prompts.fileAnswers.enqueue(saved);
+    window->FileOpenButton->click();
+    ASSERT_EQ(prompts.recorded.size(), 1);
+    EXPECT_EQ(prompts.recorded[0].text,
+              QStringLiteral("|ZEMT config files (*.zmtx)|*.zmtx|ZEMT old config format (*.zmt)|*.zmt"));
+    const TZEMT_Configuration& loaded = window->ZMTConfiguration;
+    EXPECT_EQ(loaded.ZEMT_Components, savedRecord.ZEMT_Components);
+    EXPECT_EQ(loaded.ZEMT_ModuleInfo.LastConfigurationChange, stamped);
+    EXPECT_EQ(loaded.ZEMT_ModuleID.ComponentCount, 5);
+    EXPECT_EQ(window->TypeEdit->text(), QStringLiteral("ZEMT V1.0"));
+    EXPECT_EQ(window->SerialNumberEdit->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->SoftwareVersionEdit->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->LastSoftwareUpdateEdit->text(), QStringLiteral("01.01.2000"));
+    EXPECT_EQ(window->AddressEdit->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->ModuleNameEdit->text(), QStringLiteral("Radon monitor"));
+    EXPECT_EQ(window->LastConfigurationChangeEdit->text(), stampedText);
+    EXPECT_EQ(cell(2, 0), QStringLiteral("Temp"));
+    EXPECT_EQ(window->DisplayNames.value(1), QStringLiteral("Rn-222"));
+    EXPECT_EQ(sorted(enabled()), sorted({"ConnectButton", "FileOpenButton", "FileSaveButton", "OpenCycleButton",
+                                         "NewCycleButton", "LoadCyclesButton"}));
+    EXPECT_TRUE(prompts.messageTexts().isEmpty());
+}
+
+TEST_F(ConfigurationHandlers, FilesThatAreNotLoaded)
+{
+    start();
+    connect();
+    read();
+    window->CutButton->click();
+    const QByteArray whole = EncodeConfigurationFile(window->ZMTConfiguration);
+    const struct {
+        const char* name;
+        QByteArray data;
+        bool reported;
+    } cases[] = {
+        // Extensions compare exactly: a file in capitals is no configuration file.
+        {"capitals.ZMTX", whole, false},
+        {"other.txt", whole, false},
+        // Too short even for the earlier form: the user learns why, the record stays as it was.
+        {"short.zmtx", whole.left(17474), true},
+        {"short.zmt", whole.left(17475), true},
+        {"empty.zmtx", QByteArray(), true},
+    };
+    for (const auto& c : cases) {
+        const TZEMT_Configuration record = window->ZMTConfiguration;
+        for (QToolButton* b : {window->OpenCycleButton, window->NewCycleButton, window->LoadCyclesButton,
+                               window->SaveCycleButton, window->DeleteSingleCycleButton})
+            window->SetButtonEnabled(b, true);
+        prompts.recorded.clear();
+        prompts.fileAnswers.enqueue(writeFile(QString::fromLatin1(c.name), c.data));
+        window->FileOpenButton->click();
+        EXPECT_EQ(window->ZMTConfiguration, record) << c.name;
+        const QStringList shown = prompts.messageTexts();
+        EXPECT_EQ(shown.size(), c.reported ? 1 : 0) << c.name;
+        if (c.reported && !shown.isEmpty()) {
+            EXPECT_TRUE(shown[0].contains(QString::fromLatin1(c.name))) << shown[0].toStdString();
+            EXPECT_EQ(prompts.recorded.last().kind, PromptKind::Error) << c.name;
+        }
+        // A file not taken for a configuration turns the cycle buttons off; a damaged one changes nothing.
+        EXPECT_EQ(window->OpenCycleButton->isEnabled(), c.reported) << c.name;
+        EXPECT_EQ(window->DeleteSingleCycleButton->isEnabled(), c.reported) << c.name;
+    }
+
+    // Cancelling the dialog changes nothing at all.
+    prompts.recorded.clear();
+    window->FileOpenButton->click();
+    EXPECT_TRUE(window->OpenCycleButton->isEnabled());
+}
+
+// An old file: its names in Windows-1252, its language 0 whatever it was.
+TEST_F(ConfigurationHandlers, AnOldConfigurationFile)
+{
+    start();
+    QByteArray file(17476, '\0');
+    file[0] = 3;         // device type
+    file[2] = char(0xD2); // device number 1234, little-endian
+    file[3] = 0x04;
+    file[26] = 1;         // one component
+    file[28] = 1;         // component 0 present
+    file[40] = 7;         // address
+    const QByteArray name("M\xFCller \x80");    // "Müller €"
+    const QByteArray configuration("Keller");
+    file[41] = char(name.size());
+    file.replace(42, name.size(), name);
+    file[74] = char(configuration.size());
+    file.replace(75, configuration.size(), configuration);
+    file[108] = 9; // 9 March 2021
+    file[109] = 3;
+    file[112] = char(0xE5);
+    file[113] = 0x07;
+    // Component 0: a switch output "Pump", output name "Pump 1".
+    const int k = 116;
+    file[k + 2] = ctDOUT;
+    file[k + 5] = 4;
+    file.replace(k + 6, 4, "Pump");
+    file[k + 25] = 1; // reset status
+    file.replace(k + 26, 7, QByteArray("Pump 1\0", 7));
+    window->ZMTConfiguration.ZEMT_ModuleID.Language = 2;
+
+    prompts.fileAnswers.enqueue(writeFile(QStringLiteral("old.zmt"), file));
+    window->FileOpenButton->click();
+    EXPECT_TRUE(prompts.messageTexts().isEmpty());
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleID.Language, 0);
+    EXPECT_EQ(window->ModuleNameEdit->text(), QString::fromUtf8("Müller €"));
+    EXPECT_EQ(window->ConfigurationNameEdit->text(), QStringLiteral("Keller"));
+    EXPECT_EQ(window->LastConfigurationChangeEdit->text(), QStringLiteral("09.03.2021"));
+    // The identity of a file is reset.
+    EXPECT_EQ(window->SerialNumberEdit->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->AddressEdit->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->ComponentSelectionComboBox->currentText(), GetComponentTypeName(ctDOUT));
+    EXPECT_EQ(cell(1, 0), QStringLiteral("Pump"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("Pump 1"));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("active"));
+}
+
+// A save that cannot be written is reported; the record keeps its date, no file is left behind.
+TEST_F(ConfigurationHandlers, AFailedSaveIsReported)
+{
+    start();
+    window->ZMTConfiguration.ZEMT_ModuleInfo.LastConfigurationChange = {24, 12, 2023};
+    const QString target = env.path(QStringLiteral("missing/folder/x.zmtx"));
+    prompts.fileAnswers.enqueue(target);
+    window->SetButtonEnabled(window->FileSaveButton, true);
+    window->FileSaveButton->click();
+    const QStringList shown = prompts.messageTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(target)) << shown[0].toStdString();
+    EXPECT_EQ(prompts.recorded.last().kind, PromptKind::Error);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.LastConfigurationChange, (TDateRecord{24, 12, 2023}));
+}
