@@ -19,7 +19,8 @@ struct TAccessCodeHash {
     QByteArray Key;
 };
 
-constexpr int AccessCodeDefaultIterations = 100000;
+// The form checks the text at every keystroke: about 50 ms a check here keeps typing fluent.
+constexpr int AccessCodeDefaultIterations = 25000;
 constexpr int AccessCodeMaxIterations = 10000000;
 constexpr int AccessCodeKeyLength = 32;
 

@@ -55,7 +55,7 @@ TBasicDataWindow::TBasicDataWindow(TGammaCalibrationForm* GammaCalibrationForm, 
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
-    resize(820, 560);
+    resize(1000, 600);
 
     const QFont big = labelFont(13);
     const QFont small = labelFont(11);

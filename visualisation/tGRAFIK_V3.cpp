@@ -28,8 +28,12 @@
 #include "tGRAFIK_Config.h"
 #include "translations.h"
 
+#include "AdministratorAccess.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <cstring>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -146,8 +150,45 @@ TVisualisationProgram::~TVisualisationProgram()
     StyleConfig.reset();
 }
 
+int SetAdministratorCode(FILE* Input, FILE* Errors, const QString& SettingsFile)
+{
+    // On a terminal the code is not shown while it is typed.
+    const int fd = ::fileno(Input);
+    termios saved{};
+    const bool terminal = ::isatty(fd) && ::tcgetattr(fd, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(fd, TCSANOW, &quiet);
+        std::fputs("Administrator code: ", Errors);
+    }
+    QByteArray line;
+    for (int c = std::fgetc(Input); c != EOF && c != '\n'; c = std::fgetc(Input))
+        line.append(char(c));
+    if (terminal) {
+        ::tcsetattr(fd, TCSANOW, &saved);
+        std::fputs("\n", Errors);
+    }
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QString code = QString::fromUtf8(line);
+    if (code.isEmpty()) {
+        std::fputs("No administrator code given; nothing stored.\n", Errors);
+        return 1;
+    }
+    if (!StoreAdministratorCodeHash(SettingsFile, HashAdministratorCode(code))) {
+        std::fprintf(Errors, "Cannot write %s\n", qPrintable(SettingsFile));
+        return 1;
+    }
+    return 0;
+}
+
 int RunVisualisationProgram(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--set-administrator-code") == 0) {
+        QCoreApplication app(argc, argv);
+        return SetAdministratorCode(stdin, stderr, DefaultAdministratorAccessFile());
+    }
     // The map's web engine shares OpenGL contexts between its views; that must be set before the
     // application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -5,6 +5,7 @@
 #include "TZemtDataMainWindow.h"
 
 #include <QString>
+#include <cstdio>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -78,4 +79,11 @@ public:
 };
 
 // Runs the program until its main window closes; the process's exit code.
+// `tGRAFIK_V3 --set-administrator-code` instead reads the administrator code of the gamma detector tools
+// from its standard input (one line, not echoed on a terminal) and stores a salted hash of it in the
+// all-users setting (AdministratorAccess.h); it opens no window.
 int RunVisualisationProgram(int argc, char** argv);
+
+// The option's work: Input's first line is the code (an empty one is refused); exit code 0 when its hash
+// was stored in SettingsFile, else 1 with a message on Errors.
+int SetAdministratorCode(FILE* Input, FILE* Errors, const QString& SettingsFile);

@@ -161,6 +161,11 @@ TGammaCalibrationForm::TGammaCalibrationForm(const TGammaToolLinks& Links, QWidg
     TransferButton->setGeometry(364, 563, 166, 26);
     connect(TransferButton, &QPushButton::clicked, this, [this] { TransferButtonClick(); });
 
+    // Enter in an edit takes the edit's text; it presses no button.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     setAdministratorControls(false);
     setupCalibrationFolder(CalibrationFolder);
 }
@@ -223,6 +228,18 @@ void TGammaCalibrationForm::CalibrateGammaProbe(TZEMT_ModuleID ThisModuleInfo, T
     m_roiIndex = 0;
 
     m_filling = true;
+    // The unit and the method of this spectrum are chosen before any result line is written: the lines
+    // carry the selected unit's text.
+    ActivityUnitComboBox->clear();
+    for (int i = 0; i < ActivityUnitCount; ++i)
+        ActivityUnitComboBox->addItem(GetActivityUnitText(uint8_t(i)));
+    ActivityUnitComboBox->setCurrentIndex(
+        SpectrometerConfiguration.UnitScheme < ActivityUnitCount ? SpectrometerConfiguration.UnitScheme : -1);
+    CalculationModeComboBox->clear();
+    for (const char* method : {"Peak Shape", "Trapezoid", "Brutto ROI"})
+        CalculationModeComboBox->addItem(QString::fromLatin1(method));
+    CalculationModeComboBox->setCurrentIndex(SpectrometerConfiguration.PeakList.Mode < 3 ? SpectrometerConfiguration.PeakList.Mode
+                                                                                          : -1);
     DetectorTypeComboBox->clear();
     for (int i = 0; i < DetectorTypeCount; ++i)
         DetectorTypeComboBox->addItem(GetDetectorTypeText(uint8_t(i)));
@@ -251,19 +268,6 @@ void TGammaCalibrationForm::CalibrateGammaProbe(TZEMT_ModuleID ThisModuleInfo, T
         ShowDoseRate();
     }
     ShowCalibrationConstants();
-
-    m_filling = true;
-    ActivityUnitComboBox->clear();
-    for (int i = 0; i < ActivityUnitCount; ++i)
-        ActivityUnitComboBox->addItem(GetActivityUnitText(uint8_t(i)));
-    if (SpectrometerConfiguration.UnitScheme < ActivityUnitCount)
-        ActivityUnitComboBox->setCurrentIndex(SpectrometerConfiguration.UnitScheme);
-    CalculationModeComboBox->clear();
-    for (const char* method : {"Peak Shape", "Trapezoid", "Brutto ROI"})
-        CalculationModeComboBox->addItem(QString::fromLatin1(method));
-    if (SpectrometerConfiguration.PeakList.Mode < 3)
-        CalculationModeComboBox->setCurrentIndex(SpectrometerConfiguration.PeakList.Mode);
-    m_filling = false;
 
     RefreshCalibrationFiles();
     exec();
