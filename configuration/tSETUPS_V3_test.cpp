@@ -120,8 +120,9 @@ TEST(ConfigurationProgram, StartsFromTheBuild)
     ASSERT_TRUE(program.waitForStarted(60000));
 
     const QString cacheFolder = env.path(QStringLiteral("appdata/Tovak/conf"));
+    // The start stores the default (on) before "--verbose" turns it off: wait for the final value.
     QString quiet;
-    for (int i = 0; i < 1200 && quiet.isEmpty() && program.state() == QProcess::Running; ++i) {
+    for (int i = 0; i < 1200 && quiet != QLatin1String("FALSE") && program.state() == QProcess::Running; ++i) {
         QThread::msleep(100);
         if (QFileInfo::exists(QDir(cacheFolder).filePath(TDMStyleConfig::CacheFileName))) {
             TDMStyleConfig cache;

@@ -584,6 +584,9 @@ void TDiagramForm::ShowGraphic(PZEMT_Configuration ThisModuleConfig, PTrack This
 
     State.AutoScaleTracks();
     Repaint();
+    // An open map shows the new list's cursor track, not markers of the list it replaced.
+    if (mapFormVisible())
+        drawMapData();
     show();
     raise();
     activateWindow();
@@ -614,6 +617,9 @@ void TDiagramForm::ForgetTrackList()
         TimeSelectBar->setRange(0, 0);
     }
     Repaint();
+    // An open map keeps no markers of a list that is about to be released.
+    if (mapFormVisible())
+        drawMapData();
 }
 
 void TDiagramForm::FillTrackList()

@@ -15,7 +15,10 @@
 #include "ZEMT_Errors.h"
 #include "ZEMT_RecentReadings.h"
 #include "ZEMT_StartSamplingDialog.h"
+#include "ZEMT_Tools.h"
+#include "ZEMT_ZeitraumAuswahl.h"
 #include "styleconfig.h"
+#include "tGRAFIK_Config.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,6 +27,7 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QShowEvent>
 #include <QToolButton>
 
@@ -36,6 +40,11 @@ constexpr int ButtonGap = 3;  // between the buttons of a row, and between rows
 constexpr int ButtonSize = 40;
 constexpr int ColumnWidth = 83; // the port list, the boxes, the memo and the language list
 constexpr int MemoHeight = 120;
+
+// Result codes of saving a data file: the file could not be written; the user declined to overwrite
+// (no message).
+constexpr uint8_t ErrUnableToSave = 19;
+constexpr uint8_t SaveDeclined = 15;
 
 QColor background() { return QColor(TZemtDataMainWindow::BackgroundRed, TZemtDataMainWindow::BackgroundGreen,
                                      TZemtDataMainWindow::BackgroundBlue); }
@@ -72,6 +81,39 @@ QString ExtensionOf(const QString& FileName)
     const QString name = QFileInfo(FileName).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot);
+}
+
+// Copies Source over Target whole or not at all: the copy goes to a temporary file beside Target and
+// replaces Target only once every byte is written, so a failure leaves an existing Target as it was.
+bool CopyFileWhole(const QString& Source, const QString& Target)
+{
+    QFile source(Source);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile target(Target);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    do {
+        chunk = source.read(64 * 1024);
+        if (source.error() != QFileDevice::NoError || target.write(chunk) != chunk.size()) {
+            target.cancelWriting();
+            return false;
+        }
+    } while (!chunk.isEmpty());
+    // The last bytes may still wait in the file's buffer; a failure to write them (a full disk) must
+    // keep the copy from replacing the old file, and the commit alone does not tell it.
+    if (!target.flush() || target.error() != QFileDevice::NoError) {
+        target.cancelWriting();
+        return false;
+    }
+    return target.commit();
+}
+
+// The folder of a chosen file with its trailing delimiter, as the file dialogs' setting keeps it.
+QString FolderWithDelimiter(const QString& FileName)
+{
+    return QFileInfo(FileName).absolutePath() + QLatin1Char('/');
 }
 
 } // namespace
@@ -189,8 +231,10 @@ void TZemtDataMainWindow::buildControls()
     PlugIn(ResetButton, [this] { ResetMMC(); });
     PlugIn(SetupButton, [this] { SetupButtonClick(); });
     PlugIn(ResultButton, [this] { GetResult(); });
-    // The read-out, opening and saving of data files plug themselves into LoadButton, OpenButton and
-    // SaveButton.
+    PlugIn(LoadButton, [this] { LoadDataFromCard(); });
+    PlugIn(OpenButton, [this] { OpenDataFile(); });
+    PlugIn(SaveButton, [this] { SaveDataFile(); });
+    DataFileReader = LoadDataFile;
 }
 
 void TZemtDataMainWindow::layoutControls()
@@ -293,6 +337,8 @@ void TZemtDataMainWindow::UpdateButtons()
         SetupButton->setEnabled(false);
     if (!RecentResultsWindow)
         ResultButton->setEnabled(false);
+    if (!PeriodSelectionForm)
+        LoadButton->setEnabled(false);
     setButtonState(ConnectButton, !connected);
     ComPortComboBox->setEnabled(!connected);
     setButtonState(SaveButton, TempDataFileValid);
@@ -619,6 +665,114 @@ void TZemtDataMainWindow::GetResult()
 
 // ---- data files
 
+QString TZemtDataMainWindow::DataFolder() const { return AppConfig ? AppConfig->DataDirectory() : QString(); }
+
+void TZemtDataMainWindow::readDataFile(const QString& Folder, const QString& FileName, PComponentInformation Reference,
+                                       TZEMT_Configuration& Configuration)
+{
+    // The reader releases the list shown now before it reads anything. The diagram (and the map it
+    // draws) must hold nothing of that list by then; the new list reaches them once the reader returns.
+    if (DiagramForm)
+        DiagramForm->ForgetTrackList();
+    DataFileReader(Folder, FileName, Reference, Configuration, TrackList);
+}
+
+void TZemtDataMainWindow::LoadDataFromCard()
+{
+    // The download lets the message loop run: no second exchange may start meanwhile.
+    TExchangeBusy busy;
+    if (!busy.Acquired())
+        return;
+    // The gamma detector tools' recalibration registers OpenDataFileForComponent here once they exist.
+    if (!Connected() || !PeriodSelectionForm)
+        return;
+
+    const QString folder = DataFolder();
+    TempDataFileValid = false;
+    PresetFileName.clear();
+
+    uint8_t selectedDataTransfer = TransferAllData;
+    TRealTime start, stop;
+    if (!PeriodSelectionForm->GetTimePeriod(selectedDataTransfer, start, stop))
+        return;
+
+    // The temporary data file is rewritten from here on: until it holds a read-out's tracks again it
+    // must not be offered for saving.
+    UpdateButtons();
+    // A data folder that was never used (a fresh configuration) is made.
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    if (!QDir::setCurrent(folder))
+        throw EInOutError(QStringLiteral("I/O error: cannot change to folder %1").arg(folder));
+
+    uint8_t code = 0;
+    if (CmdLoadDataFromCard(folder, GetComPort(), selectedDataTransfer, start, stop, code) == 1) {
+        readDataFile(folder, TempDataFileName, nullptr, ModuleConfiguration);
+        TDateTime first = 0, last = 0;
+        if (TrackList && GetTracksTimeRange(TrackList, first, last)) {
+            const TZEMT_ModuleInfo& info = ModuleConfiguration.ZEMT_ModuleInfo;
+            const QString number = QString::number(ModuleConfiguration.ZEMT_ModuleID.DeviceNumber);
+            PresetFileName = TDMStyleConfig::sanitizeFileName(
+                info.ModuleName + QLatin1Char('_') + number + QLatin1Char('_') + info.ConfigurationName
+                + QStringLiteral("__") + PeriodToFileNameText(first, last) + QLatin1Char('V') + GetSoftwareVersionText());
+            if (DiagramForm)
+                DiagramForm->setWindowTitle(info.ModuleName + Trans.translate(QStringLiteral(" SN:")) + number
+                                            + QStringLiteral(", ") + info.ConfigurationName);
+            TempDataFileValid = true;
+            if (DiagramForm)
+                DiagramForm->ShowGraphic(&ModuleConfiguration, TrackList);
+        }
+    }
+    ShowErrorMessage(code, Trans.translate(QStringLiteral("Data transfer successful!")));
+    if (TempDataFileValid) {
+        UpdateButtons();
+        if (DiagramForm)
+            DiagramForm->ShowGraphic(&ModuleConfiguration, TrackList);
+    }
+}
+
+void TZemtDataMainWindow::OpenDataFile()
+{
+    struct LoadingSign {
+        TZemtDataMainWindow* w;
+        explicit LoadingSign(TZemtDataMainWindow* w)
+            : w(w)
+        {
+            w->OpenButton->hide();
+            w->LoadingButton->show();
+            w->repaint();
+        }
+        // Also when the reading fails on the way.
+        ~LoadingSign()
+        {
+            w->OpenButton->show();
+            w->LoadingButton->hide();
+        }
+    } sign(this);
+    OpenDataFileDialog(nullptr);
+}
+
+void TZemtDataMainWindow::OpenDataFileDialog(PComponentInformation Reference)
+{
+    // The gamma detector tools' recalibration registers OpenDataFileForComponent here once they exist.
+    const QString filter = Trans.translate(QStringLiteral("ZEMT data files")) + QStringLiteral("|*.tgb");
+    QString folder = DMStyleConfig ? DMStyleConfig->getGlobalSettings(QStringLiteral("exportdir-tgb")) : QString();
+    if (!AppConfig || AppConfig->DirectoryAutoUpdate() == 0 || folder.isEmpty())
+        folder = DataFolder();
+    const QString chosen = Prompts().openFileName(QString(), folder, filter);
+    if (chosen.isEmpty())
+        return;
+    LoadDataFileByName(chosen, Reference);
+    if (DMStyleConfig)
+        DMStyleConfig->setGlobalSettings(QStringLiteral("exportdir-tgb"), FolderWithDelimiter(chosen));
+}
+
+void TZemtDataMainWindow::OpenDataFileForComponent(const TComponentInformation& Component)
+{
+    TComponentInformation reference = Component;
+    OpenDataFileDialog(&reference);
+}
+
 void TZemtDataMainWindow::LoadDataFileByName(const QString& FileName, PComponentInformation Reference)
 {
     if (!QFileInfo(FileName).isFile())
@@ -627,10 +781,7 @@ void TZemtDataMainWindow::LoadDataFileByName(const QString& FileName, PComponent
         return;
     TZEMT_Configuration configuration{};
     qCDebug(lcMainWindow).noquote() << QStringLiteral("Loading: ") + FileName;
-    // The reader releases the list shown now before it reads: the diagram must let go of it first.
-    if (DiagramForm)
-        DiagramForm->ForgetTrackList();
-    LoadDataFile(QString(), FileName, Reference, configuration, TrackList);
+    readDataFile(QString(), FileName, Reference, configuration);
     if (!TrackList)
         return;
     ModuleConfiguration = configuration;
@@ -641,4 +792,41 @@ void TZemtDataMainWindow::LoadDataFileByName(const QString& FileName, PComponent
         DiagramForm->ShowGraphic(&ModuleConfiguration, TrackList);
         DiagramForm->repaint();
     }
+}
+
+void TZemtDataMainWindow::SaveDataFile()
+{
+    QString folder = DMStyleConfig ? DMStyleConfig->getGlobalSettings(QStringLiteral("exportdir-tgb")) : QString();
+    if (folder.isEmpty())
+        folder = FileDialogFolder;
+    // The dialog starts in the folder with the proposed name filled in.
+    const QString start = PresetFileName.isEmpty() ? folder : QDir(folder).filePath(PresetFileName);
+    QString chosen = Prompts().saveFileName(QString(), start,
+                                            Trans.translate(QStringLiteral("ZEMT data files (*.tgb)|*.tgb")));
+    if (chosen.isEmpty())
+        return;
+    // The default extension, for a name typed without one.
+    if (ExtensionOf(chosen).isEmpty())
+        chosen += QStringLiteral(".tgb");
+    if (DMStyleConfig)
+        DMStyleConfig->setGlobalSettings(QStringLiteral("exportdir-tgb"), FolderWithDelimiter(chosen));
+
+    const QString dataFolder = DataFolder();
+    if (!QDir::setCurrent(dataFolder))
+        throw EInOutError(QStringLiteral("I/O error: cannot change to folder %1").arg(dataFolder));
+    const QString source = QDir(dataFolder).filePath(TempDataFileName);
+    uint8_t code = 0;
+    if (!QFileInfo(source).isFile()) {
+        code = ErrUnableToSave;
+    } else if (QFileInfo::exists(chosen)
+               && Prompts().messageBox(Trans.translate(QStringLiteral("Save file")),
+                                       Trans.translate(QStringLiteral("File already exists, overwrite?")),
+                                       PromptKind::Warning, pbYes | pbNo | pbDefaultNo)
+                      != pbYes) {
+        code = SaveDeclined;
+    } else if (!CopyFileWhole(source, chosen)) {
+        // The old file is still there: the copy never replaced it.
+        code = ErrUnableToSave;
+    }
+    ShowErrorMessage(code, Trans.translate(QStringLiteral("File saved as:")) + QLatin1Char(' ') + chosen);
 }

@@ -30,6 +30,7 @@ class QToolButton;
 class TConnectionPanel;
 class TDiagramForm;
 class TModuleSettingsDialog;
+class TPeriodSelectionForm;
 class TRecentResultsWindow;
 class TStartSamplingDialog;
 class TTcpIpDialogForm;
@@ -43,6 +44,12 @@ public:
     std::function<void()> OnDropDown;
     void showPopup() override;
 };
+
+// How the window reads a data file: the data file reader's signature (LoadDataFile). The reader releases
+// the list it handed out before, so the window lets the diagram go of that list before every call.
+using TDataFileReader = std::function<void(const QString& Folder, const QString& FileName,
+                                           PComponentInformation Reference, TZEMT_Configuration& Configuration,
+                                           PTrack& TrackList)>;
 
 struct TMainWindowStart {
     // The command-line parameters after the program name ("--load" pairs).
@@ -108,6 +115,11 @@ public:
     TModuleSettingsDialog* ModuleSettingsDialog = nullptr;
     TRecentResultsWindow* RecentResultsWindow = nullptr;
     TDiagramForm* DiagramForm = nullptr;
+    TPeriodSelectionForm* PeriodSelectionForm = nullptr;
+
+    // The data file reader every read-out and opened file goes through; tests wrap it to see what the
+    // diagram holds at the moment the reader releases the old list.
+    TDataFileReader DataFileReader;
 
     // Waits of the connection, in milliseconds. The defaults are what modules and modems need; tests
     // shorten them.
@@ -145,9 +157,23 @@ public:
 
     void UpdateButtons();
 
-    // Data files: opens a ".tgb" file into the window and the diagram; any other name, or a file that
-    // does not exist, does nothing. Reference: the component a recalibration hands over (none here).
+    // Data files. The read-out: the period dialog, the download into the temporary data file in the
+    // data folder, and its tracks in the diagram.
+    void LoadDataFromCard();
+    // The open dialog, with the loading sign in OpenButton's place while it runs.
+    void OpenDataFile();
+    // The open dialog; the chosen file is read with Reference (a recalibrated component) when given.
+    void OpenDataFileDialog(PComponentInformation Reference = nullptr);
+    // What the gamma detector tools call with a recalibrated component: the open dialog with a copy of it.
+    void OpenDataFileForComponent(const TComponentInformation& Component);
+    // Opens a ".tgb" file into the window and the diagram; any other name, or a file that does not
+    // exist, does nothing. Reference: the component a recalibration hands over.
     void LoadDataFileByName(const QString& FileName, PComponentInformation Reference = nullptr);
+    // Copies the temporary data file of the last read-out to a file the user chooses.
+    void SaveDataFile();
+    // The folder of the temporary data file: the application configuration's data folder (empty without
+    // one).
+    QString DataFolder() const;
 
     // Makes Button run Handler from now on and lets it follow the window's state. A button nothing is
     // plugged into stays disabled.
@@ -176,6 +202,9 @@ private:
     TInstrumentRoute route();
     // Runs an instrument command unless another exchange is running, and only while connected.
     void command(const std::function<void()>& Exchange);
+    // The diagram (and through it the map) lets go of the shown list, then the reader replaces it.
+    void readDataFile(const QString& Folder, const QString& FileName, PComponentInformation Reference,
+                      TZEMT_Configuration& Configuration);
 
     TMainWindowStart m_start;
     bool m_shownOnce = false;

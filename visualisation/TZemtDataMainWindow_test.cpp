@@ -29,6 +29,7 @@
 #include "ZEMT_RecentReadings.h"
 #include "ZEMT_StartSamplingDialog.h"
 #include "ZEMT_TcpIpDialog.h"
+#include "ZEMT_ZeitraumAuswahl.h"
 #include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
 #include "tGRAFIK_V3.h"
@@ -254,11 +255,14 @@ bool portIsFree(int n)
 const QStringList TypicalModuleLines = {QStringLiteral("Radon monitor"), QStringLiteral("Basement"),
                                         QStringLiteral("ZEMT V2.0"), QStringLiteral("SN: 1234")};
 
-const QStringList NotConnectedButtons = {QStringLiteral("ConnectButton"), QStringLiteral("ports")};
+// Opening a data file needs no instrument; the read-out needs one.
+const QStringList NotConnectedButtons =
+    sorted({QStringLiteral("ConnectButton"), QStringLiteral("OpenButton"), QStringLiteral("ports")});
 const QStringList ConnectedButtons = sorted({QStringLiteral("StartButton"), QStringLiteral("StopButton"),
                                              QStringLiteral("ClockButton"), QStringLiteral("SetupButton"),
                                              QStringLiteral("ClearButton"), QStringLiteral("ResetButton"),
-                                             QStringLiteral("ResultButton"), QStringLiteral("DisconnectButton")});
+                                             QStringLiteral("ResultButton"), QStringLiteral("DisconnectButton"),
+                                             QStringLiteral("LoadButton"), QStringLiteral("OpenButton")});
 
 } // namespace
 
@@ -274,7 +278,7 @@ TEST(MainWindowStart, FormsCaptionPortRecordAndButtons)
                                    p.ZigBeeControlPanel.get(),  p.ModemParameterPanel.get(), p.ConnectionPanel.get(),
                                    p.ModuleSettingsDialog.get(), p.DnsAccessForm.get(),     p.TcpIpDialogForm.get(),
                                    p.LibraryForm.get(),          p.FormApiKeySetup.get(),   p.GoogleMapsForm.get(),
-                                   p.DiagramForm.get()};
+                                   p.DiagramForm.get(),          p.PeriodSelectionForm.get()};
     for (QWidget* form : forms) {
         ASSERT_NE(form, nullptr);
         EXPECT_FALSE(form->isVisible()) << form->objectName().toStdString();
@@ -289,6 +293,7 @@ TEST(MainWindowStart, FormsCaptionPortRecordAndButtons)
     EXPECT_EQ(h.window->ModuleSettingsDialog, p.ModuleSettingsDialog.get());
     EXPECT_EQ(h.window->RecentResultsWindow, p.RecentResultsWindow.get());
     EXPECT_EQ(h.window->DiagramForm, p.DiagramForm.get());
+    EXPECT_EQ(h.window->PeriodSelectionForm, p.PeriodSelectionForm.get());
 
     EXPECT_EQ(h.window->windowTitle(), QStringLiteral("tGrafik v3.12.10"));
     EXPECT_EQ(h.window->ProgramDirectory, QDir::currentPath());

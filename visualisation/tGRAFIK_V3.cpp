@@ -23,6 +23,7 @@
 #include "ZEMT_RecentReadings.h"
 #include "ZEMT_StartSamplingDialog.h"
 #include "ZEMT_TcpIpDialog.h"
+#include "ZEMT_ZeitraumAuswahl.h"
 #include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
 #include "tGRAFIK_Config.h"
@@ -83,7 +84,7 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     DiagramForm = std::make_unique<TDiagramForm>(nullptr, links);
     RecentResultsWindow = std::make_unique<TRecentResultsWindow>(GoogleMapsForm.get());
     StartSamplingDialog = std::make_unique<TStartSamplingDialog>();
-    // The period dialog of the read-out joins here once it exists.
+    PeriodSelectionForm = std::make_unique<TPeriodSelectionForm>();
     ZigBeeControlPanel = std::make_unique<TZigBeeControlPanel>();
     // The modem parameter dialog is made just before the connection panel, which edits through it.
     ModemParameterPanel = std::make_unique<TModemParameterPanel>();
@@ -111,6 +112,7 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     MainWindow->StartSamplingDialog = StartSamplingDialog.get();
     MainWindow->ModuleSettingsDialog = ModuleSettingsDialog.get();
     MainWindow->RecentResultsWindow = RecentResultsWindow.get();
+    MainWindow->PeriodSelectionForm = PeriodSelectionForm.get();
     MainWindow->UpdateButtons();
 }
 
@@ -121,6 +123,7 @@ TVisualisationProgram::~TVisualisationProgram()
         MainWindow->RecentResultsWindow = nullptr;
         MainWindow->StartSamplingDialog = nullptr;
         MainWindow->ModuleSettingsDialog = nullptr;
+        MainWindow->PeriodSelectionForm = nullptr;
     }
     TL.reset();
     GlobalDefinitions.reset();
@@ -136,6 +139,7 @@ TVisualisationProgram::~TVisualisationProgram()
     ConnectionPanel.reset();
     ModemParameterPanel.reset();
     ZigBeeControlPanel.reset();
+    PeriodSelectionForm.reset();
     StartSamplingDialog.reset();
     RecentResultsWindow.reset();
     DiagramForm.reset();

@@ -25,6 +25,7 @@ class TGoogleMapsForm;
 class TLibraryForm;
 class TModemParameterPanel;
 class TModuleSettingsDialog;
+class TPeriodSelectionForm;
 class TRecentResultsWindow;
 class TStartSamplingDialog;
 class TTL;
@@ -64,6 +65,7 @@ public:
     std::unique_ptr<TDiagramForm> DiagramForm;
     std::unique_ptr<TRecentResultsWindow> RecentResultsWindow;
     std::unique_ptr<TStartSamplingDialog> StartSamplingDialog;
+    std::unique_ptr<TPeriodSelectionForm> PeriodSelectionForm;
     std::unique_ptr<TZigBeeControlPanel> ZigBeeControlPanel;
     std::unique_ptr<TModemParameterPanel> ModemParameterPanel;
     std::unique_ptr<TConnectionPanel> ConnectionPanel;

@@ -1,0 +1,827 @@
+// The read-out road and the data files of the visualisation program's main window: a module on a serial
+// line read out into the temporary data file and shown in the diagram, stored data files opened, and the
+// temporary data file saved under the user's name.
+#include "TZemtDataMainWindow.h"
+
+#include "DataFileBuilder.h"
+#include "DialogActions.h"
+#include "MapUnit.h"
+#include "PtyPair.h"
+#include "RecordingMapView.h"
+#include "Screenshot.h"
+#include "ScriptedPrompts.h"
+#include "SimulatedMemoryCard.h"
+#include "SimulatedModule.h"
+#include "TDataAccessForm.h"
+#include "TDiagramForm.h"
+#include "TestEnvironment.h"
+#include "ZEMT_Access.h"
+#include "ZEMT_DataManagement.h"
+#include "ZEMT_ZeitraumAuswahl.h"
+#include "styleconfig.h"
+#include "tGRAFIK_Config.h"
+#include "tGRAFIK_V3.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <map>
+#include <ostream>
+#include <set>
+#include <sys/resource.h>
+#include <unistd.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+const QString Success = QStringLiteral("Data transfer successful!");
+const QString UnableToSave = QStringLiteral("Unable to save file");
+// What the read-out of the typical card proposes: module name, device number, configuration name, the
+// period of all its blocks (1 June 2023 10:00 to 20 June 2023 06:00), "V" and the program's version,
+// with blanks and dots made underscores.
+const QString TypicalPreset = QStringLiteral("Card_monitor_4711_Cellar__2023_06_01__10-00__to__2023_06_20__06-00V3_12_10");
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TRealTime stamp(int y, int mo, int d, int h, int mi)
+{
+    TRealTime t;
+    t.Year = uint16_t(y);
+    t.Month = uint16_t(mo);
+    t.Day = uint16_t(d);
+    t.Hour = uint16_t(h);
+    t.Min = uint16_t(mi);
+    return t;
+}
+
+// A data file of a module with one counter and Blocks blocks of values, ten minutes apart.
+QByteArray dataFile(const QString& moduleName, int blocks = 2)
+{
+    DataFileBuilder b;
+    b.ModuleID.DeviceType = 3;
+    b.ModuleID.DeviceNumber = 77;
+    b.ModuleInfo.ModuleName = moduleName;
+    b.ModuleInfo.ConfigurationName = QStringLiteral("Cellar");
+    b.component(0, ctCNT16, 14, "Radon").ComponentConfiguration =
+        SensorBlock(0, QStringLiteral("Radon"), QStringLiteral("cps"), 0, 1, 0);
+    b.writeHeaderRecords();
+    b.dataHeader(0x1, 0);
+    for (int i = 0; i < blocks; ++i)
+        b.block(stamp(2024, 5, 1, 10, 10 * i), {SensorRecord(100 + i, 4, 10, 40, 0)});
+    return b.bytes();
+}
+
+// Tracks by component and sub-track, with their number of values.
+std::map<std::pair<int, int>, int> tracksOf(PTrack root)
+{
+    std::map<std::pair<int, int>, int> out;
+    for (PTrack t = root; t; t = t->NextTrackPtr) {
+        int n = 0;
+        for (PTrackValue v = t->FirstValuePtr; v; v = v->NextValue)
+            ++n;
+        out[{t->ComponentIndex, t->ComponentSubIndex}] = n;
+    }
+    return out;
+}
+
+int trackCount(PTrack root)
+{
+    int n = 0;
+    for (PTrack t = root; t; t = t->NextTrackPtr)
+        ++n;
+    return n;
+}
+
+// The visualisation program in a temporary home whose start-up configuration (as the first-run wizard
+// leaves it) puts every folder below APPDATA/Tovak, with a module on COM5 whose card holds the typical
+// data, connected.
+class DataFiles : public ::testing::Test {
+protected:
+    TestEnvironment env;
+    ScriptedPrompts prompts;
+    PtyPair pty;
+    SimulatedModule module{pty.primary()};
+    SimulatedMemoryCard card{SimulatedMemoryCard::typicalCard()};
+    std::unique_ptr<TVisualisationProgram> program;
+    TZemtDataMainWindow* window = nullptr;
+    TDiagramForm* diagram = nullptr;
+    RecordingMapView* map = nullptr;
+
+    void SetUp() override
+    {
+        QDir::setCurrent(env.root());
+        writeFile(env.path(QStringLiteral("config/Tovak/tGRAFIK_V3/ApplicationConfig3.12.10.ini")),
+                  "[Directories]\r\nBaseDirectorySource=APPDATA\r\nBaseDirectory=Tovak\r\nConfigDirectory=conf\r\n"
+                  "DataDirectory=data\r\nDefaultsDirectory=conf\\defaults\r\nExportDirectory=data\\export\r\n"
+                  "DirectoryAutoUpdate=1\r\nDirectoryHistory=10\r\n");
+        module.configure([](SimulatedModule::Content& c) { c = SimulatedModule::typicalContent(); });
+        card.install(module);
+        env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
+        program = std::make_unique<TVisualisationProgram>(TVisualisationProgramStart{
+            env.path(QStringLiteral("program/tGRAFIK_V3")), {}, QString(), QString(), [this] {
+                auto view = std::make_unique<RecordingMapView>();
+                map = view.get();
+                return view;
+            }});
+        window = program->MainWindow.get();
+        diagram = program->DiagramForm.get();
+        window->ClosedReadTimeOut = 300;
+    }
+    void TearDown() override
+    {
+        TComPort port = GetComPort();
+        window->CloseInstrumentConnection(port);
+        SetComPort(port);
+        program.reset();
+        SetComPort(TComPort{});
+        PTrack none = nullptr;
+        FreeTrackList(none);
+        QDir::setCurrent(m_savedCurrent);
+    }
+
+    QString dataFolder() const { return env.path(QStringLiteral("appdata/Tovak/data")); }
+    QString tempFile() const { return QDir(dataFolder()).filePath(QStringLiteral("ZEMT_TempData.tgb")); }
+
+    void connect()
+    {
+        window->ComPortComboBox->showPopup();
+        window->ComPortComboBox->hidePopup();
+        window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+        window->ConnectButton->click();
+        ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
+        module.clearRequests();
+        prompts.recorded.clear();
+    }
+
+    // Clicks LoadButton and plays the user on the period dialog; whether the dialog was shown.
+    bool readOut(const std::function<void(TPeriodSelectionForm*)>& Action)
+    {
+        return sim::ActOnModal<TPeriodSelectionForm>([&] { window->LoadButton->click(); }, Action);
+    }
+    bool readOutAll()
+    {
+        return readOut([](TPeriodSelectionForm* f) { f->OKButton->click(); });
+    }
+
+    std::vector<Bytes> requestsOfType(uint8_t type) const
+    {
+        std::vector<Bytes> found;
+        for (const Bytes& r : module.requests())
+            if (!r.empty() && r[0] == type)
+                found.push_back(r);
+        return found;
+    }
+
+    // The payloads the card sent, in the order the download keeps them: identification, module and data
+    // information, the components' information and blocks, then the data as the card sends it for all
+    // of its blocks (Items) - a data header, its blocks cut into frames of 127 bytes, the next header...
+    std::vector<Bytes> typicalCardRecords() const
+    {
+        std::vector<Bytes> out = {card.payloadFor({17}), card.payloadFor({27}), card.payloadFor({20})};
+        const int components[] = {0, 3, 35, 40};
+        for (int c : components)
+            out.push_back(card.payloadFor({19, uint8_t(c)}));
+        for (int c : components) {
+            out.push_back(card.payloadFor({18, uint8_t(c)}));
+            if (c == 3 || c == 35) // the two with an extended block
+                out.push_back(card.payloadFor({31, uint8_t(c)}));
+        }
+        const auto& items = card.description().Items;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].Header) {
+                out.push_back(card.headerPayload(i));
+                continue;
+            }
+            const Bytes block = card.blockBytes(i);
+            for (size_t at = 0; at < block.size(); at += 127) {
+                Bytes frame{uint8_t(at == 0 ? 0x55 : 0xAA)};
+                frame.insert(frame.end(), block.begin() + long(at), block.begin() + long(std::min(block.size(), at + 127)));
+                out.push_back(frame);
+            }
+        }
+        return out;
+    }
+
+private:
+    QString m_savedCurrent = QDir::currentPath();
+};
+
+// The main window's debug trace lines while one lives.
+class TraceLines {
+public:
+    TraceLines()
+    {
+        lines().clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("zemt.mainwindow.debug=true"));
+        m_previous = qInstallMessageHandler(&TraceLines::handler);
+    }
+    ~TraceLines()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    QStringList take()
+    {
+        const QStringList out = lines();
+        lines().clear();
+        return out;
+    }
+
+private:
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtDebugMsg && QLatin1String(context.category) == QLatin1String("zemt.mainwindow"))
+            lines() << message;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+// ---- read-out
+
+// All data: the download's every reply is one 128-byte record of the temporary data file, its tracks
+// reach the diagram, and the window proposes a name for saving.
+TEST_F(DataFiles, AWholeReadOutEndsInTheDiagram)
+{
+    connect();
+    ASSERT_TRUE(window->LoadButton->isEnabled());
+    ASSERT_TRUE(readOutAll());
+
+    EXPECT_EQ(prompts.messageTexts(), QStringList{Success});
+    EXPECT_EQ(requestsOfType(14).size(), 1u);
+    EXPECT_TRUE(requestsOfType(28).empty());
+
+    // The file: each record starts with the reply the card sent.
+    const QByteArray file = readFile(tempFile());
+    const std::vector<Bytes> expected = typicalCardRecords();
+    ASSERT_EQ(file.size(), qsizetype(expected.size() * 128));
+    for (size_t r = 0; r < expected.size(); ++r)
+        for (size_t k = 0; k < expected[r].size(); ++k)
+            EXPECT_EQ(uint8_t(file[qsizetype(r * 128 + k)]), expected[r][k]) << "record " << r << ", byte " << k;
+
+    // Component 0 is in all six blocks, the status input 3 (three tracks) in the first two, the
+    // transmitter 40 in the last four; the spectrometer 35 may add tracks of its own.
+    const auto tracks = tracksOf(window->TrackList);
+    EXPECT_EQ(tracks.at({0, 0}), 6);
+    for (int sub = 0; sub < 3; ++sub)
+        EXPECT_EQ(tracks.at({3, sub}), 2) << sub;
+    EXPECT_EQ(tracks.at({40, 0}), 4);
+    for (const auto& [key, values] : tracks)
+        EXPECT_TRUE(key.first == 0 || key.first == 3 || key.first == 35 || key.first == 40) << key.first;
+
+    EXPECT_TRUE(window->TempDataFileValid);
+    EXPECT_TRUE(window->SaveButton->isEnabled());
+    EXPECT_EQ(window->PresetFileName, TypicalPreset);
+    EXPECT_EQ(window->ModuleConfiguration.ZEMT_ModuleID.DeviceNumber, 4711);
+    EXPECT_TRUE(diagram->isVisible());
+    EXPECT_EQ(diagram->windowTitle(), QStringLiteral("Card monitor SN:4711, Cellar"));
+    EXPECT_EQ(diagram->State.TrackListRoot, window->TrackList);
+    EXPECT_EQ(diagram->State.ModuleConfiguration, &window->ModuleConfiguration);
+    EXPECT_EQ(diagram->TrackSelectionCheckListBox->count(), trackCount(window->TrackList));
+    EXPECT_EQ(QDir::currentPath(), QDir(dataFolder()).absolutePath());
+    SaveScreenshot(diagram, QStringLiteral("DiagramForm_read_out"));
+}
+
+// A period: the request carries it (seconds, minutes, hours, day, month, year high and low byte, for
+// the start and the end), and the diagram gets the blocks of 5, 8, 10 and 15 June only.
+TEST_F(DataFiles, APeriodReadOutEndsInTheDiagramWithThePeriodsBlocks)
+{
+    connect();
+    ASSERT_TRUE(readOut([](TPeriodSelectionForm* f) {
+        f->DateFromPicker->setDate(QDate(2023, 6, 4));
+        f->TimeFromPicker->setTime(QTime(7, 5, 0));
+        f->DateToPicker->setDate(QDate(2023, 6, 16));
+        f->TimeToPicker->setTime(QTime(18, 30, 0));
+        f->OKButton->click();
+    }));
+    const std::vector<Bytes> period = requestsOfType(28);
+    ASSERT_EQ(period.size(), 1u);
+    EXPECT_EQ(period[0], (Bytes{28, 0, 5, 7, 4, 6, 7, 231, 0, 30, 18, 16, 6, 7, 231}));
+    EXPECT_TRUE(requestsOfType(14).empty());
+    EXPECT_EQ(prompts.messageTexts(), QStringList{Success});
+
+    const auto tracks = tracksOf(window->TrackList);
+    EXPECT_EQ(tracks.at({0, 0}), 4);
+    for (int sub = 0; sub < 3; ++sub)
+        EXPECT_EQ(tracks.at({3, sub}), 1) << sub;
+    EXPECT_EQ(tracks.at({40, 0}), 3);
+    EXPECT_EQ(window->PresetFileName,
+              QStringLiteral("Card_monitor_4711_Cellar__2023_06_05__10-00__to__2023_06_15__06-00V3_12_10"));
+    EXPECT_EQ(diagram->State.TrackListRoot, window->TrackList);
+    EXPECT_TRUE(diagram->isVisible());
+}
+
+// Cancelling the dialog, or confirming an end that is not later than the start, sends nothing, shows
+// nothing and leaves the temporary data file and the diagram as they were.
+TEST_F(DataFiles, ACancelledOrEmptyPeriodDoesNothing)
+{
+    connect();
+    ASSERT_TRUE(readOutAll());
+    const QByteArray before = readFile(tempFile());
+    const PTrack shown = window->TrackList;
+    struct Case {
+        const char* name;
+        std::function<void(TPeriodSelectionForm*)> action;
+    };
+    const Case cases[] = {
+        {"cancelled", [](TPeriodSelectionForm* f) { f->CancelButton->click(); }},
+        {"end equal to the start, all data ticked",
+         [](TPeriodSelectionForm* f) {
+             f->DateToPicker->setDate(f->DateFromPicker->date());
+             f->TimeToPicker->setTime(f->TimeFromPicker->time());
+             f->AllDataCheckBox->setChecked(true);
+             f->OKButton->click();
+         }},
+        {"end before the start",
+         [](TPeriodSelectionForm* f) {
+             f->DateFromPicker->setDate(QDate(2030, 1, 1));
+             f->OKButton->click();
+         }},
+    };
+    for (const Case& c : cases) {
+        module.clearRequests();
+        prompts.recorded.clear();
+        EXPECT_TRUE(readOut(c.action)) << c.name;
+        EXPECT_TRUE(module.requests().empty()) << c.name;
+        EXPECT_TRUE(prompts.recorded.isEmpty()) << c.name;
+        EXPECT_EQ(readFile(tempFile()), before) << c.name;
+        EXPECT_EQ(window->TrackList, shown) << c.name;
+        EXPECT_EQ(diagram->State.TrackListRoot, shown) << c.name;
+        EXPECT_TRUE(diagram->isVisible()) << c.name;
+    }
+}
+
+// A download that fails shows its error and leaves the diagram alone; the temporary data file it has
+// rewritten is no longer offered for saving.
+TEST_F(DataFiles, AFailedDownloadShowsItsErrorAndOffersNothingToSave)
+{
+    connect();
+    ASSERT_TRUE(readOutAll());
+    const PTrack shown = window->TrackList;
+    ASSERT_TRUE(window->SaveButton->isEnabled());
+
+    SimulatedMemoryCard::Description empty = SimulatedMemoryCard::typicalCard();
+    empty.StoredValues = 0;
+    SimulatedMemoryCard emptyCard(empty);
+    emptyCard.install(module);
+    prompts.recorded.clear();
+    ASSERT_TRUE(readOutAll());
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("No data available")});
+    EXPECT_EQ(readFile(tempFile()).size(), 3 * 128);
+    EXPECT_FALSE(window->TempDataFileValid);
+    EXPECT_FALSE(window->SaveButton->isEnabled());
+    EXPECT_EQ(diagram->State.TrackListRoot, shown);
+    EXPECT_EQ(window->TrackList, shown);
+}
+
+// A card whose every block has an impossible date: the reader keeps no value. The download itself
+// succeeded, so its text is shown, and nothing is drawn or offered for saving.
+TEST_F(DataFiles, ATemporaryFileWithoutTracksShowsTheSuccessButNoDiagram)
+{
+    SimulatedMemoryCard::Description d = SimulatedMemoryCard::typicalCard();
+    for (auto& item : d.Items)
+        if (!item.Header)
+            item.Time.Month = 13;
+    SimulatedMemoryCard damaged(d);
+    damaged.install(module);
+    connect();
+    ASSERT_TRUE(readOutAll());
+    EXPECT_EQ(prompts.messageTexts(), QStringList{Success});
+    EXPECT_EQ(window->TrackList, nullptr);
+    EXPECT_FALSE(window->TempDataFileValid);
+    EXPECT_FALSE(window->SaveButton->isEnabled());
+    EXPECT_TRUE(window->PresetFileName.isEmpty());
+    EXPECT_FALSE(diagram->isVisible());
+}
+
+// Not connected, the button is off and the read-out does nothing.
+TEST_F(DataFiles, NoReadOutWithoutAConnection)
+{
+    EXPECT_FALSE(window->LoadButton->isEnabled());
+    EXPECT_FALSE(sim::ActOnModal<TPeriodSelectionForm>([&] { window->LoadDataFromCard(); },
+                                                       [](TPeriodSelectionForm* f) { f->OKButton->click(); }));
+    EXPECT_TRUE(module.requests().empty());
+    EXPECT_TRUE(prompts.recorded.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(tempFile()));
+}
+
+// ---- save
+
+// Characters a file name must not carry, from the instrument's own texts, become underscores.
+TEST_F(DataFiles, TheProposedNameIsCleanedOfWhatAFileNameMustNotCarry)
+{
+    SimulatedMemoryCard::Description d = SimulatedMemoryCard::typicalCard();
+    d.ModuleInfo.ModuleName = QStringLiteral("Lab 2/Rn: A.B");
+    d.ModuleInfo.ConfigurationName = QStringLiteral("Cellar#1*?");
+    SimulatedMemoryCard named(d);
+    named.install(module);
+    connect();
+    ASSERT_TRUE(readOutAll());
+    EXPECT_EQ(window->PresetFileName,
+              QStringLiteral("Lab_2_Rn__A_B_4711_Cellar_1____2023_06_01__10-00__to__2023_06_20__06-00V3_12_10"));
+    EXPECT_EQ(diagram->windowTitle(), QStringLiteral("Lab 2/Rn: A.B SN:4711, Cellar#1*?"));
+
+    // The save dialog starts in the folder with that name.
+    const QString folder = env.path(QStringLiteral("saved"));
+    DMStyleConfig->setGlobalSettings(QStringLiteral("exportdir-tgb"), folder + QLatin1Char('/'));
+    prompts.recorded.clear();
+    window->SaveButton->click();
+    ASSERT_EQ(prompts.recorded.size(), 1);
+    EXPECT_EQ(prompts.recorded[0].what, QStringLiteral("save"));
+    EXPECT_EQ(prompts.recorded[0].text, folder + QLatin1Char('/') + window->PresetFileName
+                                            + QStringLiteral("|ZEMT data files (*.tgb)|*.tgb"));
+}
+
+// Saving copies the temporary data file byte for byte; an existing file is replaced only when the user
+// says so and only by a whole copy.
+TEST_F(DataFiles, SavingCopiesTheTemporaryDataFile)
+{
+    connect();
+    ASSERT_TRUE(readOutAll());
+    const QByteArray temp = readFile(tempFile());
+    const QByteArray old("an older data file");
+    struct Case {
+        const char* name;
+        QString chosen;          // what the user picks (relative to the test's home); empty: cancelled
+        bool exists;             // the file is there already
+        int answer;              // to the overwrite question
+        QString written;         // the file that gets the copy
+        QStringList messages;
+        bool copied;
+    };
+    auto at = [&](const char* rel) { return env.path(QString::fromLatin1(rel)); };
+    const Case cases[] = {
+        {"a new file", at("out/new.tgb"), false, 0, at("out/new.tgb"),
+         {QStringLiteral("File saved as: ") + at("out/new.tgb")}, true},
+        {"a name without extension gets one", at("out/plain"), false, 0, at("out/plain.tgb"),
+         {QStringLiteral("File saved as: ") + at("out/plain.tgb")}, true},
+        {"overwrite: yes", at("out/old.tgb"), true, pbYes, at("out/old.tgb"),
+         {QStringLiteral("File saved as: ") + at("out/old.tgb")}, true},
+        {"overwrite: no (nothing shown)", at("out/kept.tgb"), true, pbNo, at("out/kept.tgb"), {}, false},
+        {"a folder that does not exist", at("missing/x.tgb"), false, 0, at("missing/x.tgb"), {UnableToSave}, false},
+        {"cancelled", QString(), false, 0, QString(), {}, false},
+    };
+    QDir().mkpath(at("out"));
+    for (const Case& c : cases) {
+        if (c.exists)
+            writeFile(c.chosen, old);
+        prompts.recorded.clear();
+        if (!c.chosen.isEmpty())
+            prompts.fileAnswers.enqueue(c.chosen);
+        if (c.answer)
+            prompts.buttonAnswers.enqueue(c.answer);
+        window->SaveButton->click();
+
+        EXPECT_EQ(prompts.messageTexts().mid(c.exists ? 1 : 0), c.messages) << c.name;
+        if (c.exists) {
+            ASSERT_GE(prompts.recorded.size(), 2) << c.name;
+            const RecordedPrompt& q = prompts.recorded[1];
+            EXPECT_EQ(q.caption, QStringLiteral("Save file")) << c.name;
+            EXPECT_EQ(q.text, QStringLiteral("File already exists, overwrite?")) << c.name;
+            EXPECT_EQ(q.kind, PromptKind::Warning) << c.name;
+            EXPECT_EQ(q.buttons, pbYes | pbNo | pbDefaultNo) << c.name;
+        }
+        if (c.copied)
+            EXPECT_EQ(readFile(c.written), temp) << c.name;
+        else if (c.exists)
+            EXPECT_EQ(readFile(c.written), old) << c.name;
+        else if (!c.written.isEmpty())
+            EXPECT_FALSE(QFileInfo::exists(c.written)) << c.name;
+        if (!c.chosen.isEmpty())
+            EXPECT_EQ(DMStyleConfig->getGlobalSettings(QStringLiteral("exportdir-tgb")),
+                      QFileInfo(c.chosen).absolutePath() + QLatin1Char('/')) << c.name;
+        EXPECT_EQ(QDir::currentPath(), QDir(dataFolder()).absolutePath()) << c.name;
+        // Nothing half-written is left beside the files.
+        const QStringList names = QDir(at("out")).entryList(QDir::Files);
+        for (const QString& n : names)
+            EXPECT_TRUE(n.endsWith(QLatin1String(".tgb"))) << c.name << ": " << n.toStdString();
+    }
+}
+
+// A copy that cannot be completed never costs the user the file that was there: the old file stays as
+// it was and the failure is shown, not "File saved as:".
+TEST_F(DataFiles, AFailedCopyKeepsTheOldFileAndSaysSo)
+{
+    connect();
+    ASSERT_TRUE(readOutAll());
+    const QByteArray old("an older data file");
+    const QString target = env.path(QStringLiteral("out/old.tgb"));
+
+    // The disk fills up half-way through the copy: no file may grow beyond 1000 bytes (the temporary
+    // data file has far more).
+    {
+        writeFile(target, old);
+        ASSERT_GT(readFile(tempFile()).size(), 1000);
+        prompts.recorded.clear();
+        prompts.fileAnswers.enqueue(target);
+        prompts.buttonAnswers.enqueue(pbYes);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 1000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        window->SaveButton->click();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{UnableToSave});
+        EXPECT_EQ(readFile(target), old);
+        EXPECT_EQ(QDir(env.path(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QStringLiteral("old.tgb")});
+    }
+
+    // A folder the user may not write to (the superuser may write everywhere: not for that one).
+    if (::geteuid() != 0) {
+        const QString folder = env.path(QStringLiteral("locked"));
+        writeFile(folder + QStringLiteral("/old.tgb"), old);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        prompts.recorded.clear();
+        prompts.fileAnswers.enqueue(folder + QStringLiteral("/old.tgb"));
+        prompts.buttonAnswers.enqueue(pbYes);
+        window->SaveButton->click();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{UnableToSave});
+        EXPECT_EQ(readFile(folder + QStringLiteral("/old.tgb")), old);
+    }
+}
+
+// Saving onto the temporary data file itself keeps it whole; without a temporary data file there is
+// nothing to save.
+TEST_F(DataFiles, SavingOntoItselfOrWithoutATemporaryFile)
+{
+    connect();
+    ASSERT_TRUE(readOutAll());
+    const QByteArray temp = readFile(tempFile());
+    prompts.recorded.clear();
+    prompts.fileAnswers.enqueue(tempFile());
+    prompts.buttonAnswers.enqueue(pbYes);
+    window->SaveButton->click();
+    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{QStringLiteral("File saved as: ") + tempFile()});
+    EXPECT_EQ(readFile(tempFile()), temp);
+
+    ASSERT_TRUE(QFile::remove(tempFile()));
+    prompts.recorded.clear();
+    prompts.fileAnswers.enqueue(env.path(QStringLiteral("x.tgb")));
+    window->SaveButton->click();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{UnableToSave});
+    EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("x.tgb"))));
+}
+
+// ---- open
+
+// Only an existing file whose name ends in ".tgb", exactly so, is read; the rest pass silently.
+TEST_F(DataFiles, OnlyDotTgbFilesOpen)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        bool create;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a data file", "a.tgb", true, true},
+        {"the extension in capitals", "b.TGB", true, false},
+        {"mixed case", "c.Tgb", true, false},
+        {"another extension after it", "d.tgb.bak", true, false},
+        {"no extension", "e", true, false},
+        {"a missing file", "missing.tgb", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString path = env.path(QStringLiteral("files/") + QString::fromLatin1(c.file));
+        if (c.create)
+            writeFile(path, dataFile(QString::fromLatin1(c.name)));
+        const PTrack before = window->TrackList;
+        const QString moduleBefore = window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName;
+        const QString titleBefore = diagram->windowTitle();
+        prompts.recorded.clear();
+        TraceLines trace;
+        window->LoadDataFileByName(path);
+        EXPECT_EQ(trace.take(), c.opens ? QStringList{QStringLiteral("Loading: ") + path} : QStringList()) << c.name;
+        if (c.opens) {
+            EXPECT_NE(window->TrackList, nullptr) << c.name;
+            EXPECT_EQ(window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, QString::fromLatin1(c.name)) << c.name;
+            EXPECT_EQ(diagram->windowTitle(),
+                      QString::fromLatin1(c.name) + QStringLiteral(", Cellar (") + path + QStringLiteral(")"))
+                << c.name;
+        } else {
+            EXPECT_EQ(window->TrackList, before) << c.name;
+            EXPECT_EQ(window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, moduleBefore) << c.name;
+            EXPECT_EQ(diagram->windowTitle(), titleBefore) << c.name;
+        }
+        EXPECT_EQ(diagram->State.TrackListRoot, window->TrackList) << c.name;
+        EXPECT_TRUE(prompts.recorded.isEmpty()) << c.name;
+    }
+}
+
+// The open button: the dialog starts in the data folder until a file was chosen, then in that file's
+// folder; the loading sign stands in the button's place only while the dialog runs.
+TEST_F(DataFiles, TheOpenButtonRemembersTheFolder)
+{
+    const QString file = env.path(QStringLiteral("stored/one.tgb"));
+    writeFile(file, dataFile(QStringLiteral("One")));
+    struct Seen {
+        bool openHidden = false;
+        bool loadingShown = false;
+    } seen;
+    prompts.fileAnswers.enqueue(file);
+    window->show();
+    // The scripted dialog answers at once; what the window shows meanwhile is seen by a reader wrapper.
+    const TDataFileReader real = window->DataFileReader;
+    window->DataFileReader = [&](const QString& f, const QString& n, PComponentInformation r, TZEMT_Configuration& c,
+                                 PTrack& l) {
+        seen.openHidden = window->OpenButton->isHidden();
+        seen.loadingShown = window->LoadingButton->isVisible();
+        real(f, n, r, c, l);
+    };
+    window->OpenButton->click();
+    EXPECT_TRUE(seen.openHidden);
+    EXPECT_TRUE(seen.loadingShown);
+    EXPECT_TRUE(window->OpenButton->isVisible());
+    EXPECT_TRUE(window->LoadingButton->isHidden());
+    ASSERT_EQ(prompts.recorded.size(), 1);
+    EXPECT_EQ(prompts.recorded[0].what, QStringLiteral("open"));
+    EXPECT_EQ(prompts.recorded[0].text, dataFolder() + QStringLiteral("|ZEMT data files|*.tgb"));
+    EXPECT_EQ(window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("One"));
+    EXPECT_EQ(DMStyleConfig->getGlobalSettings(QStringLiteral("exportdir-tgb")), env.path(QStringLiteral("stored/")));
+
+    prompts.recorded.clear();
+    window->OpenButton->click(); // cancelled
+    ASSERT_EQ(prompts.recorded.size(), 1);
+    EXPECT_EQ(prompts.recorded[0].text, env.path(QStringLiteral("stored/")) + QStringLiteral("|ZEMT data files|*.tgb"));
+    EXPECT_EQ(window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("One"));
+}
+
+// Opening a file after a read-out shows the file but keeps offering the read-out for saving.
+TEST_F(DataFiles, OpeningAFileKeepsTheReadOutToSave)
+{
+    connect();
+    ASSERT_TRUE(readOutAll());
+    const QString file = env.path(QStringLiteral("stored/one.tgb"));
+    writeFile(file, dataFile(QStringLiteral("One")));
+    window->LoadDataFileByName(file);
+    EXPECT_EQ(window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("One"));
+    EXPECT_EQ(trackCount(window->TrackList), 1);
+    EXPECT_TRUE(window->TempDataFileValid);
+    EXPECT_TRUE(window->SaveButton->isEnabled());
+    EXPECT_EQ(window->PresetFileName, TypicalPreset);
+}
+
+// Every read replaces the list the diagram shows, and the reader releases that list before it reads:
+// at that moment the diagram holds nothing of it, afterwards it holds the new list (or none).
+TEST_F(DataFiles, TheDiagramLetsGoOfTheOldListBeforeTheReaderReleasesIt)
+{
+    struct AtRelease {
+        PTrack diagramRoot;
+        size_t entries;
+        PTrackValue cursorValues;
+        PTrack released;
+    };
+    std::vector<AtRelease> seen;
+    const TDataFileReader real = window->DataFileReader;
+    window->DataFileReader = [&](const QString& f, const QString& n, PComponentInformation r, TZEMT_Configuration& c,
+                                 PTrack& l) {
+        seen.push_back({diagram->State.TrackListRoot, diagram->State.TrackEntries.size(),
+                        diagram->State.SelectedTrackHeader.FirstValuePtr, l});
+        real(f, n, r, c, l);
+    };
+    const QString a = env.path(QStringLiteral("a.tgb")), b = env.path(QStringLiteral("b.tgb")),
+                  bad = env.path(QStringLiteral("bad.tgb"));
+    writeFile(a, dataFile(QStringLiteral("First"), 3));
+    writeFile(b, dataFile(QStringLiteral("Second"), 5));
+    QByteArray damaged = dataFile(QStringLiteral("Third"));
+    damaged[damaged.size() - 128] = char(0x77); // a record of no known type among the data
+    writeFile(bad, damaged);
+
+    window->LoadDataFileByName(a);
+    const PTrack first = window->TrackList;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(diagram->State.TrackListRoot, first);
+
+    // From a shown list to the next one, and from there to a file that gives none; each time by file
+    // and once by a read-out.
+    window->LoadDataFileByName(b);
+    const PTrack second = window->TrackList;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(diagram->State.TrackListRoot, second);
+    connect();
+    ASSERT_TRUE(readOutAll());
+    const PTrack third = window->TrackList;
+    EXPECT_EQ(diagram->State.TrackListRoot, third);
+    window->LoadDataFileByName(bad);
+    EXPECT_EQ(window->TrackList, nullptr);
+    EXPECT_EQ(diagram->State.TrackListRoot, nullptr);
+
+    ASSERT_EQ(seen.size(), 4u);
+    const PTrack released[] = {nullptr, first, second, third};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].diagramRoot, nullptr) << i;
+        EXPECT_EQ(seen[i].entries, 0u) << i;
+        EXPECT_EQ(seen[i].cursorValues, nullptr) << i;
+        EXPECT_EQ(seen[i].released, released[i]) << i;
+    }
+}
+
+// The same road with everything the diagram and the map do with a list, so that the address sanitizer
+// sees any touch of a released one: opening a second file while the first is shown (with the map open
+// on its cursor track), then a damaged file.
+TEST_F(DataFiles, ASecondFileWhileTheFirstIsShown)
+{
+    const QString a = env.path(QStringLiteral("a.tgb")), b = env.path(QStringLiteral("b.tgb")),
+                  bad = env.path(QStringLiteral("bad.tgb"));
+    writeFile(a, dataFile(QStringLiteral("First"), 3));
+    writeFile(b, dataFile(QStringLiteral("Second"), 5));
+    QByteArray truncated = dataFile(QStringLiteral("Third"));
+    truncated.truncate(5 * 128 + 17);
+    writeFile(bad, truncated);
+
+    window->LoadDataFileByName(a);
+    ASSERT_NE(window->TrackList, nullptr);
+    program->GoogleMapsForm->show();
+    diagram->SelectCursor(Qt::LeftButton);
+    auto exercise = [&] {
+        diagram->repaint();
+        diagram->ShowAllButton->click();
+        diagram->HideAllButton->click();
+        diagram->ShowAllButtonClick();
+        diagram->SetStartToMinDate();
+        diagram->SetEndToMaxDate();
+        diagram->grab();
+    };
+    exercise();
+
+    map->calls.clear();
+    window->LoadDataFileByName(b);
+    ASSERT_NE(window->TrackList, nullptr);
+    EXPECT_EQ(diagram->State.TrackListRoot, window->TrackList);
+    // The map was cleared when the old list went and drawn again for the new cursor track.
+    ASSERT_FALSE(map->calls.isEmpty());
+    EXPECT_EQ(map->calls.first(), QStringLiteral("clear"));
+    EXPECT_TRUE(map->calls.last().startsWith(QLatin1String("bounds"))) << map->calls.last().toStdString();
+    exercise();
+
+    map->calls.clear();
+    window->LoadDataFileByName(bad);
+    EXPECT_EQ(window->TrackList, nullptr);
+    EXPECT_EQ(diagram->State.TrackListRoot, nullptr);
+    EXPECT_EQ(map->calls, QStringList{QStringLiteral("clear")});
+    EXPECT_TRUE(map->markers.isEmpty());
+    exercise();
+    EXPECT_TRUE(prompts.recorded.isEmpty());
+}
+
+// A recalibrated component from the gamma detector tools: the open dialog runs, and the chosen file is
+// read with a copy of that component as reference.
+TEST_F(DataFiles, AFileOpenedForARecalibratedComponent)
+{
+    const QString file = env.path(QStringLiteral("stored/one.tgb"));
+    writeFile(file, dataFile(QStringLiteral("One")));
+    TComponentInformation component;
+    component.ComponentName = "Radon";
+    component.ComponentType = ctCNT16;
+    QByteArray seenName;
+    const void* seenAt = nullptr;
+    const TDataFileReader real = window->DataFileReader;
+    window->DataFileReader = [&](const QString& f, const QString& n, PComponentInformation r, TZEMT_Configuration& c,
+                                 PTrack& l) {
+        seenName = r ? QByteArray(r->ComponentName) : QByteArray("<none>");
+        seenAt = r;
+        real(f, n, r, c, l);
+    };
+    prompts.fileAnswers.enqueue(file);
+    window->OpenDataFileForComponent(component);
+    EXPECT_EQ(seenName, QByteArray("Radon"));
+    EXPECT_NE(seenAt, static_cast<const void*>(&component));
+    ASSERT_EQ(prompts.recorded.size(), 1);
+    EXPECT_EQ(prompts.recorded[0].what, QStringLiteral("open"));
+    EXPECT_EQ(window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("One"));
+}

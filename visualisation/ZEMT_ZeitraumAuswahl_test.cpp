@@ -1,0 +1,209 @@
+#include "ZEMT_ZeitraumAuswahl.h"
+
+#include "DayNumber.h"
+#include "DialogActions.h"
+#include "Screenshot.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const TRealTime& t, std::ostream* os)
+{
+    *os << t.Year << '-' << t.Month << '-' << t.Day << ' ' << t.Hour << ':' << t.Min << ':' << t.Sec;
+}
+
+namespace {
+
+TRealTime realTime(int year, int month, int day, int hour, int minute, int second)
+{
+    TRealTime t;
+    t.Year = uint16_t(year);
+    t.Month = uint16_t(month);
+    t.Day = uint16_t(day);
+    t.Hour = uint16_t(hour);
+    t.Min = uint16_t(minute);
+    t.Sec = uint16_t(second);
+    return t;
+}
+
+// What the caller's variables hold after one call.
+struct Outcome {
+    bool shown = false;
+    bool result = false;
+    uint8_t transfer = 0;
+    TRealTime start, stop;
+};
+
+// Runs GetTimePeriod with the user's Action; the caller's variables start as markers (transfer 77,
+// both times 1999-09-09 09:09:09) so that "left alone" shows.
+Outcome period(TPeriodSelectionForm& form, const std::function<void(TPeriodSelectionForm*)>& Action)
+{
+    Outcome o;
+    o.transfer = 77;
+    o.start = o.stop = realTime(1999, 9, 9, 9, 9, 9);
+    o.shown = sim::ActOnModal<TPeriodSelectionForm>([&] { o.result = form.GetTimePeriod(o.transfer, o.start, o.stop); },
+                                                    Action);
+    return o;
+}
+
+// What a user's change of a picker leaves: its new value (and the picker's change notice).
+void setDate(QDateEdit* picker, const QDate& d) { picker->setDate(d); }
+void setTime(QTimeEdit* picker, const QTime& t) { picker->setTime(t); }
+
+// The user steps a picker's selected field up by one with the keyboard.
+void stepUp(QAbstractSpinBox* picker)
+{
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Up);
+}
+
+} // namespace
+
+TEST(PeriodSelectionForm, LooksAndStartsAsDesigned)
+{
+    const TDateTime before = Now();
+    TPeriodSelectionForm form;
+    const TDateTime after = Now();
+    EXPECT_EQ(form.objectName(), QStringLiteral("PeriodSelectionForm"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Select period"));
+    // 219 by 230 as designed, wider only where this font's check box text needs it.
+    EXPECT_GE(form.width(), 219);
+    EXPECT_LE(form.width(), std::max(219, form.AllDataCheckBox->sizeHint().width() + 24));
+    EXPECT_EQ(form.height(), 230);
+    EXPECT_EQ(form.palette().color(QPalette::Window), QColor(255, 255, 102));
+    EXPECT_EQ(form.Label2->text(), QStringLiteral("Read data from"));
+    EXPECT_EQ(form.Label3->text(), QStringLiteral("Read data to"));
+    EXPECT_EQ(form.AllDataCheckBox->text(), QStringLiteral("Read all available data from instrument"));
+    EXPECT_TRUE(form.AllDataCheckBox->isChecked());
+    EXPECT_EQ(form.OKButton->text(), QStringLiteral("OK"));
+    EXPECT_EQ(form.CancelButton->text(), QStringLiteral("Cancel"));
+
+    EXPECT_EQ(form.DateFromPicker->date(), QDate(2010, 1, 1));
+    EXPECT_EQ(form.TimeFromPicker->time(), QTime(0, 0, 0));
+    // The end: the moment the form was made.
+    const TDateTime end = QDateToDayNumber(form.DateToPicker->date())
+                          + EncodeTime(form.TimeToPicker->time().hour(), form.TimeToPicker->time().minute(),
+                                       form.TimeToPicker->time().second(), form.TimeToPicker->time().msec());
+    EXPECT_GE(end, before);
+    EXPECT_LE(end, after);
+
+    // Every control lies inside the client area, none hides another, and no text is cut.
+    const QList<QWidget*> controls = {form.Label2, form.DateFromPicker, form.TimeFromPicker, form.Label3,
+                                      form.DateToPicker, form.TimeToPicker, form.AllDataCheckBox, form.OKButton,
+                                      form.CancelButton};
+    for (QWidget* c : controls) {
+        EXPECT_TRUE(form.rect().contains(c->geometry())) << c->objectName().toStdString() << " at "
+                                                          << c->geometry().x() << "," << c->geometry().y() << " "
+                                                          << c->width() << "x" << c->height();
+        EXPECT_GE(c->width(), c->minimumSizeHint().width()) << c->objectName().toStdString();
+        for (QWidget* other : controls) {
+            if (other != c) {
+                EXPECT_FALSE(c->geometry().intersects(other->geometry()))
+                    << c->objectName().toStdString() << " and " << other->objectName().toStdString();
+            }
+        }
+    }
+    EXPECT_GE(form.AllDataCheckBox->width(), form.AllDataCheckBox->sizeHint().width())
+        << form.AllDataCheckBox->sizeHint().width();
+    SaveScreenshot(&form, QStringLiteral("PeriodSelectionForm"));
+}
+
+TEST(PeriodSelectionForm, EveryPickerUnticksTheAllDataBox)
+{
+    TPeriodSelectionForm form;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"start date", [&] { stepUp(form.DateFromPicker); }},
+        {"start time", [&] { stepUp(form.TimeFromPicker); }},
+        {"end date", [&] { stepUp(form.DateToPicker); }},
+        {"end time", [&] { stepUp(form.TimeToPicker); }},
+    };
+    form.show();
+    for (const Case& c : cases) {
+        form.AllDataCheckBox->setChecked(true);
+        c.change();
+        EXPECT_FALSE(form.AllDataCheckBox->isChecked()) << c.name;
+    }
+}
+
+// The table of what one confirmation or cancellation gives. The pickers are set as a user leaves them,
+// the box ticked again by a click or left unticked by the pickers' changes.
+TEST(PeriodSelectionForm, WhatTheDialogGives)
+{
+    struct Case {
+        const char* name;
+        QDateTime from, to;
+        bool tickAll;   // the user ticks the box again after the pickers
+        bool confirm;
+        bool result;
+        uint8_t transfer;
+        TRealTime start, stop;
+    };
+    const TRealTime untouched = realTime(1999, 9, 9, 9, 9, 9);
+    const QDateTime june4(QDate(2023, 6, 4), QTime(7, 5, 0));
+    const QDateTime june16(QDate(2023, 6, 16), QTime(18, 30, 0));
+    const Case cases[] = {
+        {"a period", june4, june16, false, true, true, 1, realTime(2023, 6, 4, 7, 5, 0), realTime(2023, 6, 16, 18, 30, 0)},
+        {"all data (the period comes along)", june4, june16, true, true, true, 0, realTime(2023, 6, 4, 7, 5, 0),
+         realTime(2023, 6, 16, 18, 30, 0)},
+        {"end one second after the start", june4, june4.addSecs(1), false, true, true, 1,
+         realTime(2023, 6, 4, 7, 5, 0), realTime(2023, 6, 4, 7, 5, 1)},
+        {"end equal to the start", june4, june4, false, true, false, 1, untouched, untouched},
+        {"end before the start", june16, june4, false, true, false, 1, untouched, untouched},
+        {"end before the start, all data ticked", june16, june4, true, true, false, 0, untouched, untouched},
+        {"the later date wins over the earlier time", QDateTime(QDate(2023, 6, 4), QTime(23, 59, 59)),
+         QDateTime(QDate(2023, 6, 5), QTime(0, 0, 0)), false, true, true, 1, realTime(2023, 6, 4, 23, 59, 59),
+         realTime(2023, 6, 5, 0, 0, 0)},
+        {"cancelled", june4, june16, false, false, false, 77, untouched, untouched},
+    };
+    TPeriodSelectionForm form;
+    for (const Case& c : cases) {
+        const Outcome o = period(form, [&](TPeriodSelectionForm* f) {
+            EXPECT_TRUE(f->AllDataCheckBox->isChecked()) << c.name << ": ticked before it shows";
+            // The pickers still show the previous case's values: the start is changed in any case.
+            setDate(f->DateFromPicker, QDate(2000, 1, 1));
+            EXPECT_FALSE(f->AllDataCheckBox->isChecked()) << c.name;
+            setDate(f->DateFromPicker, c.from.date());
+            setTime(f->TimeFromPicker, c.from.time());
+            setDate(f->DateToPicker, c.to.date());
+            setTime(f->TimeToPicker, c.to.time());
+            if (c.tickAll)
+                QTest::mouseClick(f->AllDataCheckBox, Qt::LeftButton);
+            QTest::mouseClick(c.confirm ? f->OKButton : f->CancelButton, Qt::LeftButton);
+        });
+        EXPECT_TRUE(o.shown) << c.name;
+        EXPECT_EQ(o.result, c.result) << c.name;
+        EXPECT_EQ(int(o.transfer), int(c.transfer)) << c.name;
+        EXPECT_EQ(o.start, c.start) << c.name;
+        EXPECT_EQ(o.stop, c.stop) << c.name;
+    }
+}
+
+// The pickers keep the user's values from one read-out to the next; the box is ticked again each time.
+TEST(PeriodSelectionForm, KeepsThePickersButTicksTheBoxAgain)
+{
+    TPeriodSelectionForm form;
+    period(form, [](TPeriodSelectionForm* f) {
+        setDate(f->DateFromPicker, QDate(2022, 3, 4));
+        QTest::mouseClick(f->OKButton, Qt::LeftButton);
+    });
+    EXPECT_FALSE(form.AllDataCheckBox->isChecked());
+    const Outcome o = period(form, [](TPeriodSelectionForm* f) {
+        EXPECT_TRUE(f->AllDataCheckBox->isChecked());
+        EXPECT_EQ(f->DateFromPicker->date(), QDate(2022, 3, 4));
+        QTest::mouseClick(f->OKButton, Qt::LeftButton);
+    });
+    EXPECT_TRUE(o.result);
+    EXPECT_EQ(int(o.transfer), 0);
+    EXPECT_EQ(o.start, realTime(2022, 3, 4, 0, 0, 0));
+}
