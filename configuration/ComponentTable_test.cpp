@@ -222,7 +222,9 @@ TEST(ComponentTableContents, OutputReferences)
     for (const auto& c : regulator) {
         r.put(5, 123, {c.target});
         const TComponentTableContents t = ComponentTableContents(r.Config, ctVREG, Texts);
-        ASSERT_EQ(t.Rows.size(), 1);
+        EXPECT_EQ(t.Rows.size(), 1) << int(c.target);
+        if (t.Rows.isEmpty())
+            continue;
         EXPECT_EQ(t.Rows[0].last(), QString::fromLatin1(c.text)) << int(c.target);
     }
 }

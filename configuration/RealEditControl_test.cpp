@@ -209,7 +209,9 @@ TEST(GridCells, TypingIntoACell)
     };
     for (const Case& c : cases) {
         EditedCell e(c.start);
-        ASSERT_NE(e.editor, nullptr) << c.name;
+        EXPECT_NE(e.editor, nullptr) << c.name;
+        if (!e.editor)
+            continue;
         e.editor->setCursorPosition(c.caret);
         for (const char* k = c.typed; *k; ++k) {
             if (*k == '\b')

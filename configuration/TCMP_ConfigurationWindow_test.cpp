@@ -59,7 +59,7 @@ TEST_P(ComparatorDialog, ShowsTheDecodedBlock)
         EXPECT_EQ(d->NameEdit->text(), QStringLiteral("Water level"));
         EXPECT_EQ(d->ThresholdEdit->text(), QStringLiteral("1500"));
         for (QComboBox* list : {d->PosHystComboBox, d->NegHystComboBox}) {
-            ASSERT_EQ(list->count(), 4);
+            EXPECT_EQ(list->count(), 4) << list->objectName().toStdString();
             EXPECT_EQ(list->itemText(0), QStringLiteral("0mV"));
             EXPECT_EQ(list->itemText(1), QStringLiteral("5mV"));
             EXPECT_EQ(list->itemText(2), QStringLiteral("10mV"));

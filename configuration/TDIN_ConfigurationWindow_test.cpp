@@ -78,7 +78,7 @@ TEST_P(StatusInputDialog, ShowsTheDecodedBlock)
         for (QComboBox* list : {d->ActiveAlarmIndexComboBox, d->InactiveAlarmIndexComboBox,
                                 d->TransitionAlarmIndexComboBox}) {
             EXPECT_EQ(list->currentIndex(), -1) << list->objectName().toStdString();
-            ASSERT_EQ(list->count(), 5);
+            EXPECT_EQ(list->count(), 5) << list->objectName().toStdString();
             EXPECT_EQ(list->itemText(0), QStringLiteral("inactive"));
             EXPECT_EQ(list->itemText(1), QStringLiteral("Radon"));
             EXPECT_EQ(list->itemText(2), QStringLiteral("Pump"));

@@ -255,9 +255,11 @@ TEST_F(TimeChart, ComponentEditsReachTheCallerOnlyWithTheCycle)
         const TZEMT_Configuration before = module.Config;
         const uint8_t action = edit([&](TTimeChartWindow* w) {
             opened([&] { clickChart(w, 3, rowY(w, PumpRow)); },
-                   [](QWidget* d) {
+                   [&](QWidget* d) {
                        auto* dialog = qobject_cast<TDOUT_ConfigurationWindow*>(d);
-                       ASSERT_NE(dialog, nullptr);
+                       EXPECT_NE(dialog, nullptr) << c.button;
+                       if (!dialog)
+                           return;
                        Type(dialog->NameEdit, QStringLiteral("Blower"));
                        Click(dialog->OKButton);
                    });
@@ -388,11 +390,13 @@ TEST_F(TimeChart, SetAsksBeforeCuttingSteps)
             EXPECT_EQ(w->Zoom.RightBorderTime, c.interval) << c.what;
             Click(w->UploadButton);
         });
-        ASSERT_GE(prompts.recorded.size(), 1) << c.what;
+        EXPECT_GE(prompts.recorded.size(), 1) << c.what;
+        if (prompts.recorded.isEmpty())
+            continue;
         EXPECT_EQ(prompts.recorded[0].caption, QStringLiteral("Define cycle interval")) << c.what;
         EXPECT_EQ(prompts.recorded[0].text, QStringLiteral("Enter new value in Seconds")) << c.what;
         EXPECT_EQ(prompts.messageTexts(), c.messages) << c.what;
-        if (c.messages.value(0) == question) {
+        if (c.messages.value(0) == question && prompts.recorded.size() > 1) {
             EXPECT_EQ(prompts.recorded[1].caption, QStringLiteral("New definition affects time stamps!")) << c.what;
             EXPECT_EQ(prompts.recorded[1].buttons, pbYes | pbNo | pbDefaultNo) << c.what;
         }
@@ -567,7 +571,9 @@ TEST_F(TimeChart, TheListHandsBackTheTickedCycles)
         uint8_t action = 0xFF;
         EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { chart.ShowTimeChartList(module.Config, set, action, nullptr); },
                                                  [&](TTimeChartWindow* w) {
-                                                     ASSERT_EQ(w->CycleList->count(), 9) << c.what;
+                                                     EXPECT_EQ(w->CycleList->count(), 9) << c.what;
+                                                     if (w->CycleList->count() < 9)
+                                                         return;
                                                      EXPECT_EQ(w->CycleList->item(8)->text(), QStringLiteral("(20) C20"));
                                                      w->CycleList->item(5)->setCheckState(Qt::Unchecked);
                                                      Click(c.upload ? w->UploadButton : w->SaveButton);

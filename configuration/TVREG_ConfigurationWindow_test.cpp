@@ -454,7 +454,10 @@ TEST_F(RegulatorStepValues, Editing)
         EditRegulatorStepValue(value, 1, &module.Config);
         EXPECT_EQ(value, c.result) << c.name;
         const bool asked = c.mode < 2;
-        ASSERT_EQ(prompts.recorded.size(), (asked ? 1 : 0) + (c.message.isEmpty() ? 0 : 1)) << c.name;
+        const qsizetype prompted = (asked ? 1 : 0) + (c.message.isEmpty() ? 0 : 1);
+        EXPECT_EQ(prompts.recorded.size(), prompted) << c.name;
+        if (prompts.recorded.size() != prompted)
+            continue;
         if (asked) {
             EXPECT_EQ(prompts.recorded[0].what, QStringLiteral("input")) << c.name;
             EXPECT_EQ(prompts.recorded[0].caption, QStringLiteral("Heater")) << c.name;

@@ -339,8 +339,8 @@ TEST(ManagerWindowStart, ClosingStoresTheLanguageAsASettingNeverInTheLangFile)
         EXPECT_EQ(h.setting(QStringLiteral("CultureIndex")), QStringLiteral("2")) << langFile;
         QFile lang(QDir(h.programFolder()).filePath(QStringLiteral("lang")));
         if (langFile) {
-            ASSERT_TRUE(lang.open(QIODevice::ReadOnly));
-            EXPECT_EQ(lang.readAll(), QByteArray("1"));
+            EXPECT_TRUE(lang.open(QIODevice::ReadOnly)) << langFile;
+            EXPECT_EQ(lang.readAll(), QByteArray("1")) << langFile;
         } else {
             EXPECT_FALSE(lang.exists());
         }
@@ -532,30 +532,34 @@ TEST(ManagerWindowConnect, SerialModuleShowsItselfAndTheButtonsFollow)
     EXPECT_EQ(h.enabled(), sorted({QStringLiteral("ConnectButton"), QStringLiteral("FileOpenButton"), QStringLiteral("ports")}));
 }
 
-// Buttons of operations nobody has plugged in yet stay off whatever the connection state says.
+// Buttons follow the connection state once their handlers are plugged in, also when plugged in again.
 TEST(ManagerWindowConnect, ButtonsWithoutAHandlerStayDisabled)
 {
     Harness h;
     ModuleOnPort line(h.env, 5);
     h.start();
     h.window->show();
-    // The program plugs in the configuration transfer and files; the clock and the cycles are not yet.
-    const QList<QToolButton*> plugged = {h.window->FileOpenButton, h.window->FileSaveButton,
-                                         h.window->GetConfigurationButton, h.window->SetConfigurationButton,
-                                         h.window->ResetComponentsButton};
+    // The program plugs in every button of the configuration, the clock and the cycles.
     for (QToolButton* b : h.laterButtons())
-        EXPECT_EQ(h.window->IsPluggedIn(b), plugged.contains(b)) << b->objectName().toStdString();
+        EXPECT_TRUE(h.window->IsPluggedIn(b)) << b->objectName().toStdString();
     ASSERT_TRUE(h.choose(QStringLiteral("COM5")));
     h.connect();
     ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
     EXPECT_EQ(h.enabled(), sorted({QStringLiteral("CutButton"), QStringLiteral("FileOpenButton"),
                                    QStringLiteral("GetConfigurationButton"), QStringLiteral("SetConfigurationButton"),
-                                   QStringLiteral("ResetComponentsButton")}));
+                                   QStringLiteral("ResetComponentsButton"), QStringLiteral("SetTimeButton")}));
     // Plugging one in later lets it follow the state it should have now.
     h.window->PlugIn(h.window->SetTimeButton, [] {});
     EXPECT_TRUE(h.window->SetTimeButton->isEnabled());
     h.window->PlugIn(h.window->ClearCyclesButton, [] {});
     EXPECT_FALSE(h.window->ClearCyclesButton->isEnabled());
+
+    // A button nothing is plugged into stays off whatever state it should have, until it is plugged in.
+    TZMT_ManagerWindow bare(TManagerWindowStart{h.programFolder(), {}});
+    bare.SetButtonEnabled(bare.SetTimeButton, true);
+    EXPECT_FALSE(bare.SetTimeButton->isEnabled());
+    bare.PlugIn(bare.SetTimeButton, [] {});
+    EXPECT_TRUE(bare.SetTimeButton->isEnabled());
 }
 
 TEST(ManagerWindowConnect, AModuleOnPortTenAndAboveIsReachedUnderItsLongName)
@@ -672,9 +676,14 @@ TEST(ManagerWindowConnect, BusAddressQuestion)
         h.window->RS485CheckBox->setChecked(true);
         if (c.answer)
             h.prompts.inputAnswers << QString::fromLatin1(c.answer);
-        ASSERT_TRUE(h.choose(QStringLiteral("COM5"))) << c.name;
+        const bool chosen = h.choose(QStringLiteral("COM5"));
+        EXPECT_TRUE(chosen) << c.name;
+        if (!chosen)
+            continue;
         h.connect();
-        ASSERT_FALSE(h.prompts.recorded.isEmpty()) << c.name;
+        EXPECT_FALSE(h.prompts.recorded.isEmpty()) << c.name;
+        if (h.prompts.recorded.isEmpty())
+            continue;
         EXPECT_EQ(h.prompts.recorded[0].what, QStringLiteral("input")) << c.name;
         EXPECT_EQ(h.prompts.recorded[0].caption, QStringLiteral("RS485 Network")) << c.name;
         EXPECT_EQ(h.prompts.recorded[0].text, QStringLiteral("Enter bus address")) << c.name;

@@ -2,6 +2,8 @@
 
 #include "Application.h"
 #include "ComponentTable.h"
+#include "CycleListHandlers.h"
+#include "ModuleClockHandler.h"
 #include "ModuleConfigurationHandlers.h"
 #include "ModuleSettingsUnit.h"
 #include "TConnectionPanel.h"
@@ -81,6 +83,9 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     ComponentTable->CMP_ConfigurationWindow = CMP_ConfigurationWindow.get();
     ComponentTable->TRMT_ConfigurationWindow = TRMT_ConfigurationWindow.get();
     ConfigurationHandlers = std::make_unique<TModuleConfigurationHandlers>(*ManagerWindow, *ComponentTable);
+    // The cycle group and the clock button; owned by the manager window.
+    new TCycleListHandlers(*ManagerWindow, *TimeChartWindow);
+    new TModuleClockHandler(*ManagerWindow);
 }
 
 TConfigurationProgram::~TConfigurationProgram()

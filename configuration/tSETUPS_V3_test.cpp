@@ -79,9 +79,10 @@ TEST(ConfigurationProgram, CreatesTheComponentDialogsHidden)
     const QWidget* dialogs[] = {program.CalibrationDialog.get(),        program.DIN_ConfigurationWindow.get(),
                                 program.DOUT_ConfigurationWindow.get(), program.TRMT_ConfigurationWindow.get(),
                                 program.VREG_ConfigurationWindow.get(), program.CMP_ConfigurationWindow.get()};
-    for (const QWidget* dialog : dialogs) {
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_FALSE(dialog->isVisible()) << dialog->objectName().toStdString();
+    for (size_t i = 0; i < std::size(dialogs); ++i) {
+        EXPECT_NE(dialogs[i], nullptr) << "dialog " << i;
+        if (dialogs[i])
+            EXPECT_FALSE(dialogs[i]->isVisible()) << dialogs[i]->objectName().toStdString();
     }
 }
 

@@ -162,7 +162,7 @@ TEST_F(LocalizerTest, UnusableFilesLeaveEveryTextEnglish)
     };
     for (const auto& c : cases) {
         Localizer l;
-        ASSERT_TRUE(l.load(write(twoCultures)));
+        EXPECT_TRUE(l.load(write(twoCultures))) << c.name << ": the good file before it";
         l.setCurrentCultureIndex(1);
         EXPECT_FALSE(l.load(write(c.content))) << c.name;
         EXPECT_TRUE(l.cultures().isEmpty()) << c.name;

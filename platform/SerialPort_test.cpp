@@ -187,7 +187,7 @@ TEST(SerialPortTest, NonStandardSpeedIsAcceptedAndReadBack)
         dc.BaudRate = baud;
         EXPECT_TRUE(SetPortDeviceControl(port.handle, dc));
         TDeviceControl back;
-        ASSERT_TRUE(GetPortDeviceControl(port.handle, back));
+        EXPECT_TRUE(GetPortDeviceControl(port.handle, back)) << baud;
         EXPECT_EQ(back.BaudRate, baud);
     }
     // The line stays raw: bytes pass unchanged in both directions.
@@ -234,8 +234,11 @@ TEST(SerialPortTest, ReadEndsAfterTheTotalTimeOut)
     EXPECT_EQ(ReadPort(port.handle, buf, 3), 0);
     EXPECT_GE(msSince(start), 140);
 
-    // Bytes trickling in faster than the gap do not extend the total.
-    setTimeouts(port.handle, 100, 200);
+    // Bytes trickling in do not extend the total. The gap allowed between bytes is ten times the total, so
+    // that only a writer stalled for seconds could end the read at a gap instead; the first byte is queued
+    // before the read starts, so that a slow start of the writer cannot leave the read empty.
+    setTimeouts(port.handle, 2000, 200);
+    pty.write({7});
     std::atomic<bool> stop = false;
     std::thread writer([&] {
         while (!stop) {

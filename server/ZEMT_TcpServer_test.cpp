@@ -125,7 +125,9 @@ TEST(ClientFrameReader, OnlyTheClientsOwnCommandFramesAreServerCommands)
     };
     for (const auto& c : cases) {
         const TClientFrame f = ReadClientFrame(c.data.data(), c.data.size());
-        ASSERT_EQ(f.Status, TClientFrameStatus::Frame) << c.what;
+        EXPECT_EQ(f.Status, TClientFrameStatus::Frame) << c.what;
+        if (f.Status != TClientFrameStatus::Frame)
+            continue;
         EXPECT_EQ(ClientFrameAction(f, c.data.data()), c.action) << c.what;
     }
     EXPECT_EQ(ClientFrameAction(TClientFrame{}, nullptr), TClientFrameAction::NoReply);

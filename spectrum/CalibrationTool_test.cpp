@@ -297,7 +297,9 @@ TEST_F(SpectrumFileTest, ExternalListsSumLargeResolutionsInto1024Channels)
     };
     for (const auto& c : cases) {
         const ReadResult r = readBytes(crlf(externalList(QString::fromLatin1(c.n), c.lines, [](int i) { return i; })));
-        ASSERT_TRUE(r.ok) << c.n;
+        EXPECT_TRUE(r.ok) << c.n;
+        if (!r.ok || !r.spectrum)
+            continue;
         EXPECT_EQ(r.spectrum->Size, c.size) << c.n;
         EXPECT_EQ(r.spectrum->AdcResolution, c.adc) << c.n;
         EXPECT_EQ(channels(*r.spectrum, 0, 3), c.first) << c.n;

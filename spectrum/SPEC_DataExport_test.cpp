@@ -486,36 +486,37 @@ TEST_F(ExportTest, HeaderLinesByRevisionModeAndHardware)
         int constantLines;
         int channels;        // columns of channels
         QString lastPulseHeight;
+        int rois; // columns of ROIs: 4 of mode 0, 3 of mode 2; none of an empty peak list or NaI definitions of energy 0
     };
     const QString kev = QString::fromUtf8("Energy square [keV/mV²]:\t1.5E-005");
     const Case cases[] = {
         {"revision 5, linear", 5, 5, 0x030000, 0, 0, 0, 64,
          {QStringLiteral("Energy gain [keV/mV]:\t0.8138"), QStringLiteral("Energy offset [keV]:\t-12.5")},
-         QString::fromUtf8("Radon (fast) [cpm/(Bq/m³)]: \t0"), 8, 64, QStringLiteral("2048")},
+         QString::fromUtf8("Radon (fast) [cpm/(Bq/m³)]: \t0"), 8, 64, QStringLiteral("2048"), 4},
         {"revision 5, quadratic: the square line first", 5, 5, 0x030000, 0, 1, 0, 64,
          {kev, QStringLiteral("Energy gain [keV/mV]:\t0.8138"), QStringLiteral("Energy offset [keV]:\t-12.5")},
-         QString::fromUtf8("Radon (fast) [cpm/(Bq/m³)]: \t0"), 8, 64, QStringLiteral("2048")},
+         QString::fromUtf8("Radon (fast) [cpm/(Bq/m³)]: \t0"), 8, 64, QStringLiteral("2048"), 4},
         {"revision 6: A0 to A3", 5, 6, 0x030000, 0, 1, 2, 64,
          {QStringLiteral("A0:\t-1.250000E+001"), QStringLiteral("A1:\t8.138000E-001"), QStringLiteral("A2:\t1.500000E-005"),
           QStringLiteral("A3:\t-2.000000E-009")},
-         QStringLiteral("Calibration [min/L]: \t0"), 9, 64, QStringLiteral("2048")},
+         QStringLiteral("Calibration [min/L]: \t0"), 9, 64, QStringLiteral("2048"), 3},
         {"mode 8: one constants line with the name of constant 0", 5, 6, 0x030000, 0, 0, 8, 64,
          {QStringLiteral("A0:\t-1.250000E+001"), QStringLiteral("A1:\t8.138000E-001"), QStringLiteral("A2:\t1.500000E-005"),
           QStringLiteral("A3:\t-2.000000E-009")},
-         QStringLiteral("Peak Width W0 []: \t"), 1, 64, QStringLiteral("2048")},
+         QStringLiteral("Peak Width W0 []: \t"), 1, 64, QStringLiteral("2048"), 0},
         {"mode 5: one constants line without a name", 5, 6, 0x030000, 0, 0, 5, 64,
          {QStringLiteral("A0:\t-1.250000E+001"), QStringLiteral("A1:\t8.138000E-001"), QStringLiteral("A2:\t1.500000E-005"),
           QStringLiteral("A3:\t-2.000000E-009")},
-         QStringLiteral(" []: \t"), 1, 64, QStringLiteral("2048")},
+         QStringLiteral(" []: \t"), 1, 64, QStringLiteral("2048"), 0},
         // Software version 1: 256 ADC channels, 64 spectrum channels and 2000 mV whatever the component
         // says; the configuration's 1024 ADC channels scale them: channel 63 ends at 2000 * 64 / 1024.
         {"software version 1", 1, 5, 0x040404, 4, 0, 8, 64,
          {QStringLiteral("Energy gain [keV/mV]:\t0.8138"), QStringLiteral("Energy offset [keV]:\t-12.5")},
-         QStringLiteral("Peak Width W0 []: \t"), 1, 64, QStringLiteral("125")},
+         QStringLiteral("Peak Width W0 []: \t"), 1, 64, QStringLiteral("125"), 0},
         // ADC code 4 (1024 channels) on hardware of 256 spectrum channels and 2500 mV: 2500 * 256 / 1024.
         {"256 of 1024 channels", 7, 5, 0x040204, 4, 0, 8, 256,
          {QStringLiteral("Energy gain [keV/mV]:\t0.8138"), QStringLiteral("Energy offset [keV]:\t-12.5")},
-         QStringLiteral("Peak Width W0 []: \t"), 1, 256, QStringLiteral("625")},
+         QStringLiteral("Peak Width W0 []: \t"), 1, 256, QStringLiteral("625"), 0},
     };
     for (const Case& c : cases) {
         HandTrack h(c.softwareVersion, c.revision, c.capability);
@@ -530,17 +531,19 @@ TEST_F(ExportTest, HeaderLinesByRevisionModeAndHardware)
         uint8_t code = 0;
         const QStringList l = h.exportLines(m_dir.filePath(QStringLiteral("variant.txt")), at(0, 0), at(23, 0), code);
         EXPECT_EQ(code, 0) << c.what;
-        ASSERT_GE(l.size(), 20) << c.what;
+        EXPECT_GE(l.size(), 20) << c.what;
+        if (l.size() < 20)
+            continue;
         EXPECT_EQ(l.mid(8, c.from9.size()), c.from9) << c.what;
         const int constants = 8 + int(c.from9.size()) + 4;
         EXPECT_EQ(l[constants], c.constants) << c.what;
         // The constants block, an empty line, three header rows, an empty line, one data row.
-        ASSERT_EQ(l.size(), constants + c.constantLines + 6) << c.what;
+        EXPECT_EQ(l.size(), constants + c.constantLines + 6) << c.what;
+        if (l.size() != constants + c.constantLines + 6)
+            continue;
         const QStringList header1 = l[constants + c.constantLines + 1].split(QLatin1Char('\t'));
         const QStringList row = l.last().split(QLatin1Char('\t'));
-        TROIList rois;
-        BuildRoiList(c.softwareVersion == 1 ? 0x20002 : c.capability, c.revision, h.cfg, rois);
-        EXPECT_EQ(header1.size(), 5 + rois.RoiCount + 1 + c.channels) << c.what;
+        EXPECT_EQ(header1.size(), 5 + c.rois + 1 + c.channels) << c.what;
         EXPECT_EQ(row.size(), header1.size()) << c.what;
         EXPECT_EQ(header1.last(), c.lastPulseHeight) << c.what;
     }
@@ -1107,7 +1110,9 @@ TEST_F(PainterTest, HeaderValuesByMode)
     };
     for (const auto& p : places) {
         const DrawnText* t = rec.find(QString::fromLatin1(p.text));
-        ASSERT_NE(t, nullptr) << p.text;
+        EXPECT_NE(t, nullptr) << p.text;
+        if (!t)
+            continue;
         EXPECT_EQ(t->at, QPoint(rect.left() + p.x, p.y)) << p.text;
         EXPECT_EQ(t->color, Black) << p.text;
     }

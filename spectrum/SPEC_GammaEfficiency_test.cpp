@@ -61,7 +61,7 @@ TEST(EfficiencyCalibrationRecord, SixteenBytesLittleEndian)
     for (const auto& c : cases) {
         EXPECT_EQ(EncodeEfficiencyCalibration(c.c).toHex(), c.bytes.toHex()) << c.what;
         TEfficiencyCalibration back;
-        ASSERT_TRUE(DecodeEfficiencyCalibration(c.bytes + "tail", back)) << c.what;
+        EXPECT_TRUE(DecodeEfficiencyCalibration(c.bytes + "tail", back)) << c.what;
         EXPECT_EQ(back.A0, c.c.A0) << c.what;
         EXPECT_EQ(back.B0, c.c.B0) << c.what;
         EXPECT_EQ(back.Ecut, c.c.Ecut) << c.what;

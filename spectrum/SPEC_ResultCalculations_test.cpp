@@ -100,6 +100,7 @@ TEST_P(EvaluateSpectrumInByteOrder, GammaQuantifierThroughTheDispatch)
     PTrackValue direct = nullptr;
     EvaluateGammaQuantifier(Capability1024, 7, cfg, *sp, list, direct);
     const auto want = Nodes(direct);
+    ASSERT_EQ(want.size(), nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         EXPECT_EQ(nodes[i].Result.MeanValue, want[i].Result.MeanValue) << i;
         EXPECT_EQ(nodes[i].Result.Maximum, want[i].Result.Maximum) << i;

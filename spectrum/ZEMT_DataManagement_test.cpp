@@ -290,7 +290,10 @@ TEST_F(Reader, MalformedFilesGiveNoList)
     };
     for (const Case& c : cases) {
         QFile f(m_dir.filePath(QStringLiteral("bad.tgb")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const bool opened = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        EXPECT_TRUE(opened) << c.what;
+        if (!opened)
+            continue;
         f.write(c.make());
         f.close();
         ReadResult r = readPath(f.fileName());

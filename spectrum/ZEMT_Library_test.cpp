@@ -224,7 +224,9 @@ TEST_F(FileTest, LibraryLines)
             EXPECT_EQ(list.Size, 0) << c.what;
             continue;
         }
-        ASSERT_EQ(list.Size, 1) << c.what;
+        EXPECT_EQ(list.Size, 1) << c.what;
+        if (list.Size < 1)
+            continue;
         EXPECT_EQ(list.Peak[0].Name, QString::fromUtf8(c.name)) << c.what;
         EXPECT_EQ(list.Peak[0].Energy, c.energy) << c.what;
         EXPECT_EQ(list.Peak[0].Probability, c.probability) << c.what;

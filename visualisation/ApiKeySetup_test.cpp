@@ -196,13 +196,18 @@ TEST_F(ApiKeySetupTest, TheEditorRewritesTheKeyFileForItsOwnerOnly)
             QFile::setPermissions(keyFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         }
         TFormApiKeySetup form;
-        ASSERT_TRUE(form.SetupGoogleApiKey()) << c.name;
+        const bool setUp = form.SetupGoogleApiKey();
+        EXPECT_TRUE(setUp) << c.name;
+        if (!setUp)
+            continue;
         const QString shownFirst = form.ApiKey();
 
         ModalDriver driver;
         driver.then([&](QWidget* window) {
             auto* dialog = qobject_cast<TFormApiKeySetup*>(window);
-            ASSERT_NE(dialog, nullptr);
+            EXPECT_NE(dialog, nullptr) << c.name;
+            if (!dialog)
+                return;
             EXPECT_EQ(dialog->Edit_ApiKey->text(), shownFirst) << c.name;
             EXPECT_EQ(dialog->Edit_ApiKey->echoMode(), QLineEdit::Password) << c.name << ": the key is masked";
             dialog->Edit_ApiKey->clear();

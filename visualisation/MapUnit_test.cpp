@@ -117,8 +117,8 @@ TEST(MapUnit, DrawDataMarksTheValuesOfThePeriodAndSpansFirstToLastPosition)
         form.drawData(&fixture.track, fixture.track, c.start, c.end);
 
         EXPECT_EQ(map->calls.value(0), QStringLiteral("clear")) << c.name;
-        ASSERT_EQ(map->markers.size(), qsizetype(c.markers.size())) << c.name;
-        for (size_t i = 0; i < c.markers.size(); ++i) {
+        EXPECT_EQ(map->markers.size(), qsizetype(c.markers.size())) << c.name;
+        for (size_t i = 0; i < c.markers.size() && qsizetype(i) < map->markers.size(); ++i) {
             EXPECT_EQ(map->markers[i].At, (MapCoordinate{c.markers[i].lat, c.markers[i].lon})) << c.name << " marker " << i;
             EXPECT_EQ(map->markers[i].Title, c.markers[i].title) << c.name << " marker " << i;
         }

@@ -504,8 +504,8 @@ TEST_F(DataFiles, SavingCopiesTheTemporaryDataFile)
         window->SaveButton->click();
 
         EXPECT_EQ(prompts.messageTexts().mid(c.exists ? 1 : 0), c.messages) << c.name;
-        if (c.exists) {
-            ASSERT_GE(prompts.recorded.size(), 2) << c.name;
+        EXPECT_GE(prompts.recorded.size(), c.exists ? 2 : 0) << c.name;
+        if (c.exists && prompts.recorded.size() >= 2) {
             const RecordedPrompt& q = prompts.recorded[1];
             EXPECT_EQ(q.caption, QStringLiteral("Save file")) << c.name;
             EXPECT_EQ(q.text, QStringLiteral("File already exists, overwrite?")) << c.name;

@@ -279,9 +279,10 @@ TEST(MainWindowStart, FormsCaptionPortRecordAndButtons)
                                    p.ModuleSettingsDialog.get(), p.DnsAccessForm.get(),     p.TcpIpDialogForm.get(),
                                    p.LibraryForm.get(),          p.FormApiKeySetup.get(),   p.GoogleMapsForm.get(),
                                    p.DiagramForm.get(),          p.PeriodSelectionForm.get()};
-    for (QWidget* form : forms) {
-        ASSERT_NE(form, nullptr);
-        EXPECT_FALSE(form->isVisible()) << form->objectName().toStdString();
+    for (qsizetype i = 0; i < forms.size(); ++i) {
+        EXPECT_NE(forms[i], nullptr) << "form " << i;
+        if (forms[i])
+            EXPECT_FALSE(forms[i]->isVisible()) << forms[i]->objectName().toStdString();
     }
     EXPECT_NE(p.TL, nullptr);
     EXPECT_NE(p.GlobalDefinitions, nullptr);
@@ -652,8 +653,12 @@ TEST(MainWindowConnect, FailuresCloseTheRouteAndSayWhy)
         }
         writeFile(h.langFile(), "0");
         h.start();
-        if (c.entry && QString::fromLatin1(c.entry) != QLatin1String("COM1"))
-            ASSERT_TRUE(h.choose(QString::fromLatin1(c.entry))) << c.name;
+        if (c.entry && QString::fromLatin1(c.entry) != QLatin1String("COM1")) {
+            const bool chosen = h.choose(QString::fromLatin1(c.entry));
+            EXPECT_TRUE(chosen) << c.name;
+            if (!chosen)
+                continue;
+        }
         if (!c.entry)
             h.window->ComPortComboBox->setCurrentIndex(-1);
         h.connect();
@@ -702,9 +707,14 @@ TEST(MainWindowConnect, BusAddressQuestion)
         h.window->RS485CheckBox->setChecked(true);
         if (c.answer)
             h.prompts.inputAnswers << QString::fromLatin1(c.answer);
-        ASSERT_TRUE(h.choose(QStringLiteral("COM5"))) << c.name;
+        const bool chosen = h.choose(QStringLiteral("COM5"));
+        EXPECT_TRUE(chosen) << c.name;
+        if (!chosen)
+            continue;
         h.connect();
-        ASSERT_FALSE(h.prompts.recorded.isEmpty()) << c.name;
+        EXPECT_FALSE(h.prompts.recorded.isEmpty()) << c.name;
+        if (h.prompts.recorded.isEmpty())
+            continue;
         EXPECT_EQ(h.prompts.recorded[0].what, QStringLiteral("input")) << c.name;
         EXPECT_EQ(h.prompts.recorded[0].caption, QStringLiteral("RS485 Network")) << c.name;
         EXPECT_EQ(h.prompts.recorded[0].text, QStringLiteral("Enter bus address")) << c.name;
@@ -1036,7 +1046,9 @@ TEST(MainWindowCommands, StopClearAndResetWithTheirConfirmationsAndTexts)
             QStringList shown;
             int at = 0;
             if (k.answer) {
-                ASSERT_FALSE(c.h.prompts.recorded.isEmpty()) << k.name;
+                EXPECT_FALSE(c.h.prompts.recorded.isEmpty()) << k.name << little;
+                if (c.h.prompts.recorded.isEmpty())
+                    continue;
                 const RecordedPrompt& q = c.h.prompts.recorded[0];
                 EXPECT_EQ(q.text, k.question) << k.name;
                 EXPECT_EQ(q.caption, k.caption) << k.name;
@@ -1076,7 +1088,9 @@ TEST(MainWindowCommands, TheClockInTheModulesByteOrder)
         const QDateTime before = QDateTime::currentDateTime();
         c.h.window->ClockButton->click();
         const auto clock = c.line->module.content().Clock;
-        ASSERT_EQ(clock.size(), 7u) << little;
+        EXPECT_EQ(clock.size(), 7u) << little;
+        if (clock.size() != 7u)
+            continue;
         const int year = before.date().year();
         const uint8_t high = uint8_t(year >> 8), low = uint8_t(year & 0xFF);
         EXPECT_EQ(clock[5], little ? low : high) << little;
@@ -1085,7 +1099,9 @@ TEST(MainWindowCommands, TheClockInTheModulesByteOrder)
         EXPECT_LE(clock[4], 12);
         EXPECT_LE(clock[0], 59);
         const QStringList shown = c.h.prompts.messageTexts();
-        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.size(), 1) << little;
+        if (shown.size() != 1)
+            continue;
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^Clock set to: \\d\\d:\\d\\d:\\d\\d$")).match(shown[0]).hasMatch())
             << shown[0].toStdString();
         // The time shown is the time sent.
@@ -1110,12 +1126,14 @@ TEST(MainWindowCommands, ModuleSettingsInTheModulesByteOrder)
         Connected c(little);
         writeDataFile(c.h.env.path(QStringLiteral("old.tgb")), QStringLiteral("Old"));
         c.h.window->LoadDataFileByName(c.h.env.path(QStringLiteral("old.tgb")));
-        ASSERT_EQ(c.h.window->ModuleConfiguration.ZEMT_ModuleID.ByteOrder, 0);
+        EXPECT_EQ(c.h.window->ModuleConfiguration.ZEMT_ModuleID.ByteOrder, 0) << little;
         QStringList numbers;
         ModalDriver driver;
         driver.then([&](QWidget* w) {
             auto* d = qobject_cast<TModuleSettingsDialog*>(w);
-            ASSERT_NE(d, nullptr);
+            EXPECT_NE(d, nullptr) << little;
+            if (!d)
+                return;
             numbers = {d->ClockSwitchDelayEdit->text(), d->ClockSwitchOnTimeEdit->text()};
             d->UploadButton->click();
             d->CancelButton->click();
@@ -1124,8 +1142,9 @@ TEST(MainWindowCommands, ModuleSettingsInTheModulesByteOrder)
         EXPECT_EQ(driver.handled, QStringList{QStringLiteral("ModuleSettingsDialog")}) << little;
         EXPECT_EQ(numbers, (QStringList{QStringLiteral("16909060"), QStringLiteral("3600")})) << little;
         const auto sent = c.sent(25);
-        ASSERT_EQ(sent.size(), 1u) << little;
-        EXPECT_EQ(sent[0], little ? littleEndian : bigEndian) << little;
+        EXPECT_EQ(sent.size(), 1u) << little;
+        if (!sent.empty())
+            EXPECT_EQ(sent[0], little ? littleEndian : bigEndian) << little;
         EXPECT_EQ(c.h.prompts.messageTexts(), (QStringList{QStringLiteral("Settings have been read!"),
                                                            QStringLiteral("Settings have been transferred!")}));
     }

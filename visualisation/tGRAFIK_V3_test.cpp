@@ -106,11 +106,18 @@ TEST(VisualisationProgram, StartsFromTheBuildAndCleansUpItsBackupCopy)
         TestEnvironment env;
         ProgramRun run(env);
         const QString backup = BackupExecutableName(run.programFile());
-        if (c.deletable)
+        if (c.deletable) {
             writeFile(backup, "old program");
-        else
-            ASSERT_TRUE(QDir().mkpath(backup + QStringLiteral("/inside"))) << c.name;
-        ASSERT_TRUE(run.start(c.parameters)) << c.name;
+        } else {
+            const bool made = QDir().mkpath(backup + QStringLiteral("/inside"));
+            EXPECT_TRUE(made) << c.name;
+            if (!made)
+                continue;
+        }
+        const bool started = run.start(c.parameters);
+        EXPECT_TRUE(started) << c.name;
+        if (!started)
+            continue;
         EXPECT_TRUE(run.waitForCache()) << c.name;
         EXPECT_TRUE(run.running()) << c.name;
         EXPECT_EQ(!QFileInfo::exists(backup), c.gone) << c.name;

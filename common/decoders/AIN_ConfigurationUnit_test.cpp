@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -166,8 +167,10 @@ TEST(SensorConfigurationEncoder, EveryFieldAtItsPositionAndNothingElse)
         EncodeSensorConfiguration(c, comp, 0, order);
         ExpectBlock(comp.ComponentConfiguration, order == Big ? big : little, 0xEE,
                     order == Big ? "big-endian" : "little-endian");
-        for (uint8_t x : comp.ExtComponentConfiguration)
-            ASSERT_EQ(x, 0x55);
+        // the extended block is not touched
+        EXPECT_EQ(std::count(comp.ExtComponentConfiguration.begin(), comp.ExtComponentConfiguration.end(), 0x55),
+                  ptrdiff_t(comp.ExtComponentConfiguration.size()))
+            << (order == Big ? "big-endian" : "little-endian");
     }
 }
 

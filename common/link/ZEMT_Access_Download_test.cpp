@@ -166,26 +166,30 @@ void readBack(const QByteArray& file, const SimulatedMemoryCard& card, ReadBack&
             present.push_back(i);
     std::array<TComponentInformation, MaxComponents> components{};
     for (int i : present) {
-        ASSERT_LT(r, count);
+        ASSERT_LT(r, count); // no record left to read for this or any later component
         rec = record(r++);
-        ASSERT_EQ(rec[0], recComponentInformation);
+        EXPECT_EQ(rec[0], recComponentInformation) << "component " << i;
         components[size_t(i)] = DecodeComponentInformation(rec, id.ByteOrder);
         EXPECT_EQ(components[size_t(i)].ComponentName, d.Components[size_t(i)].ComponentName) << i;
         out.componentInfoIndexes.push_back(i);
     }
     for (int i : present) {
         const auto& expected = d.Components[size_t(i)];
-        ASSERT_LT(r, count);
+        ASSERT_LT(r, count); // no record left to read for this or any later component
         rec = record(r++);
-        ASSERT_EQ(rec[0], recConfigurationBlock) << i;
-        for (size_t k = 0; k < expected.ComponentConfigurationBlockSize; ++k)
-            ASSERT_EQ(rec[1 + k], expected.ComponentConfiguration[k]) << i;
+        EXPECT_EQ(rec[0], recConfigurationBlock) << "component " << i;
+        const size_t size = std::min<size_t>(expected.ComponentConfigurationBlockSize, ComponentBlockSize);
+        EXPECT_EQ(Bytes(rec.begin() + 1, rec.begin() + 1 + size),
+                  Bytes(expected.ComponentConfiguration.begin(), expected.ComponentConfiguration.begin() + size))
+            << "component " << i;
         if (components[size_t(i)].ComponentAvailability & 0x80) {
-            ASSERT_LT(r, count);
+            ASSERT_LT(r, count); // no record left to read for this or any later component
             rec = record(r++);
-            ASSERT_EQ(rec[0], recExtConfigurationBlock) << i;
-            for (size_t k = 0; k < ComponentBlockSize; ++k)
-                ASSERT_EQ(rec[1 + k], expected.ExtComponentConfiguration[k]) << i;
+            EXPECT_EQ(rec[0], recExtConfigurationBlock) << "component " << i;
+            EXPECT_EQ(Bytes(rec.begin() + 1, rec.begin() + 1 + ComponentBlockSize),
+                      Bytes(expected.ExtComponentConfiguration.begin(),
+                            expected.ExtComponentConfiguration.begin() + ComponentBlockSize))
+                << "component " << i;
         }
     }
     ASSERT_LT(r, count);
@@ -207,14 +211,16 @@ void readBack(const QByteArray& file, const SimulatedMemoryCard& card, ReadBack&
             ++out.dataHeaders;
             continue;
         }
-        ASSERT_EQ(rec[0], recDataBlockStart) << "record " << r - 1;
+        EXPECT_EQ(rec[0], recDataBlockStart) << "record " << r - 1;
+        if (rec[0] != recDataBlockStart)
+            continue; // the blocks after it are still read
         const int size = blockSize();
         QByteArray block(reinterpret_cast<const char*>(rec.data()) + 1, 127);
         int used = 1;
         while (block.size() < size) {
-            ASSERT_LT(r, count);
+            ASSERT_LT(r, count); // the file ends inside the block: nothing left to read
             rec = record(r++);
-            ASSERT_EQ(rec[0], recDataBlockContinuation);
+            EXPECT_EQ(rec[0], recDataBlockContinuation) << "record " << r - 1;
             block.append(reinterpret_cast<const char*>(rec.data()) + 1, 127);
             ++used;
         }
@@ -498,7 +504,9 @@ TEST_F(Download, RepliesBeforeTheDataMustBeTheExpectedOnesWithoutTheFlag)
         EXPECT_EQ(written(), firstRecords(expectedWholeCard(c), k.records));
         // Nothing is asked after the failure.
         const auto types = line.module.requestTypes();
-        ASSERT_FALSE(types.empty());
+        EXPECT_FALSE(types.empty());
+        if (types.empty())
+            continue;
         EXPECT_EQ(types.back(), k.message);
         EXPECT_EQ(std::count(types.begin(), types.end(), k.message), 1);
     }
@@ -664,7 +672,10 @@ TEST_F(Download, ThroughTheInstrumentServer)
         k.change(d);
         SimulatedMemoryCard c(d);
         ScriptedInstrumentServer server([&](const ScriptedInstrumentServer::Request& r) { return c.serverAction(r); });
-        ASSERT_TRUE(ConnectServer(QStringLiteral("127.0.0.1"), server.port()));
+        const bool connected = ConnectServer(QStringLiteral("127.0.0.1"), server.port());
+        EXPECT_TRUE(connected);
+        if (!connected)
+            continue;
         TComPort route;
         route.Bridge = BridgeInstrumentServer;
         route.ReadTotalTimeOut = 150;

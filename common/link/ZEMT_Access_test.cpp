@@ -21,7 +21,9 @@ protected:
     Bytes request(size_t i) const { return line.module.requests().at(i); }
     void configure(const std::function<void(Content&)>& change) { line.module.configure(change); }
 
-    ModuleLine line{250ms};
+    // Every reply the module gives must arrive within the read time-out, which a loaded machine running
+    // the sanitizer build can stretch past a quarter second; the few silent cases wait it out in full.
+    ModuleLine line{1000ms};
 };
 
 } // namespace
@@ -203,7 +205,7 @@ TEST_F(CommandTest, ModuleSettingsInBothByteOrders)
         TModuleSettings s;
         uint8_t result = 0xFF;
         CmdGetModuleSettings(line.port, s, result, order);
-        ASSERT_EQ(result, 0);
+        EXPECT_EQ(result, 0) << "device type " << int(deviceType);
         EXPECT_EQ(s, SimulatedModule::typicalContent().Settings) << "device type " << int(deviceType);
     }
     EXPECT_EQ(request(0), (Bytes{24}));
@@ -425,7 +427,9 @@ TEST_F(CommandTest, OversizedBlockIsWrittenWithinOnePayload)
         uint8_t result = 0xFF;
         CmdSetComponentConfiguration(line.port, 1, k, result);
         EXPECT_EQ(result, 0) << int(size);
-        ASSERT_EQ(types(), (Bytes{5}));
+        EXPECT_EQ(types(), (Bytes{5})) << int(size);
+        if (types().empty())
+            continue;
         EXPECT_EQ(request(0).size(), 127u) << int(size);
     }
 }

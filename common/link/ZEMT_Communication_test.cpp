@@ -230,13 +230,14 @@ TEST_F(RawLine, ConfiguresSpeedAndTimeOutsBeforeEveryExchange)
         port.ReadTotalTimeOut = 120;
         ConfigurePort(port);
         TDeviceControl dc;
-        ASSERT_TRUE(GetPortDeviceControl(port.Handle, dc));
-        EXPECT_EQ(dc.BaudRate, expected) << baud;
+        SCOPED_TRACE(baud);
+        EXPECT_TRUE(GetPortDeviceControl(port.Handle, dc));
+        EXPECT_EQ(dc.BaudRate, expected);
         EXPECT_EQ(dc.Parity, 'N');
         EXPECT_EQ(dc.DataBits, 8);
         EXPECT_EQ(dc.StopBits, 1);
         TCommTimeouts t;
-        ASSERT_TRUE(GetPortTimeouts(port.Handle, t));
+        EXPECT_TRUE(GetPortTimeouts(port.Handle, t));
         EXPECT_EQ(t.ReadIntervalTimeout, 120u);
         EXPECT_EQ(t.ReadTotalTimeoutConstant, 120u);
         EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);

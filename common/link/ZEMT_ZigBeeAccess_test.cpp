@@ -119,7 +119,9 @@ TEST(ZigBeeChannel, SelectAndCloseRequestsAndTheirResults)
         CoordinatorLine line;
         line.coordinator.setSelectionReply(c.reply);
         EXPECT_EQ(ZigBeeSetChannel(line.port, 0x1234), c.result);
-        ASSERT_EQ(line.coordinator.requests().size(), 1u);
+        EXPECT_EQ(line.coordinator.requests().size(), 1u);
+        if (line.coordinator.requests().empty())
+            continue;
         EXPECT_EQ(line.coordinator.requests()[0], (std::vector<uint8_t>{0xC2, 0x34, 0x12}));
     }
 }

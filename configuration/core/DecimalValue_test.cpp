@@ -50,8 +50,9 @@ TEST(DecimalValue, ValuesOfDecimalTexts)
     };
     for (const Case& c : cases) {
         const auto v = DecimalTextValue(QString::fromLatin1(c.text));
-        ASSERT_TRUE(v.has_value()) << c.text;
-        EXPECT_EQ(*v, c.value) << c.text;
+        EXPECT_TRUE(v.has_value()) << c.text;
+        if (v)
+            EXPECT_EQ(*v, c.value) << c.text;
     }
 }
 

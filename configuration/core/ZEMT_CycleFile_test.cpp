@@ -74,11 +74,13 @@ void writeArchive(const QString& path, const std::vector<Entry>& entries)
     ASSERT_NE(zip, nullptr);
     for (const Entry& e : entries) {
         zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                        e.stored ? 0 : Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
-                  ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(zip, e.data.constData(), unsigned(e.data.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+        const int opened = zipOpenNewFileInZip64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                                 e.stored ? 0 : Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0);
+        EXPECT_EQ(opened, ZIP_OK) << e.name;
+        if (opened != ZIP_OK)
+            continue;
+        EXPECT_EQ(zipWriteInFileInZip(zip, e.data.constData(), unsigned(e.data.size())), ZIP_OK) << e.name;
+        EXPECT_EQ(zipCloseFileInZip(zip), ZIP_OK) << e.name;
     }
     ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 }

@@ -167,7 +167,10 @@ TEST_F(WebMapViewTest, BoundsAskedForAreOnScreenAlsoWhenAskedBeforeTheWindowShow
         if (c.zoom)
             map.setZoomLevel(*c.zoom);
         // Asked while hidden; the view must hold once the window has its size.
-        ASSERT_TRUE(map.isLoaded() || SpinUntil([&] { return map.isLoaded(); }));
+        const bool loaded = map.isLoaded() || SpinUntil([&] { return map.isLoaded(); });
+        EXPECT_TRUE(loaded) << c.name;
+        if (!loaded)
+            continue;
         show(map);
         const QJsonObject state = stateOf(map);
         const QJsonObject shown = state.value(QStringLiteral("shown")).toObject();
@@ -216,9 +219,12 @@ TEST_F(WebMapViewTest, TheBoundsFollowTheWindowsSizeUntilTheUserTakesTheMap)
         if (userTookIt)
             evaluate(map, QStringLiteral("document.getElementById('map').dispatchEvent(new MouseEvent('mousedown')); 1"));
         map.widget()->resize(200, 150);
-        ASSERT_TRUE(SpinUntil([&] {
+        const bool resized = SpinUntil([&] {
             return stateOf(map).value(QStringLiteral("size")).toObject().value(QStringLiteral("width")).toInt() == 200;
-        }));
+        });
+        EXPECT_TRUE(resized) << (userTookIt ? "the user took the map" : "the map fitted");
+        if (!resized)
+            continue;
         const QJsonObject state = stateOf(map);
         if (userTookIt) {
             EXPECT_EQ(state.value(QStringLiteral("zoom")).toInt(), fitted) << "the user's view stays";

@@ -236,8 +236,10 @@ TEST_F(Server, RelaysPlainAndBusFramesUnchanged)
         com2.module->clearRequests();
         c.send(f);
         const Bytes reply = c.read(8); // the module refuses them: 11, 0
-        EXPECT_EQ(reply.size(), 8u);
-        ASSERT_EQ(com2.module->requests().size(), 1u);
+        EXPECT_EQ(reply.size(), 8u) << int(f[3]);
+        EXPECT_EQ(com2.module->requests().size(), 1u) << int(f[3]);
+        if (com2.module->requests().empty())
+            continue;
         EXPECT_EQ(com2.module->requests()[0][0], f[3]);
     }
 

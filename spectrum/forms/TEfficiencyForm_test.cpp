@@ -217,7 +217,9 @@ TEST_F(EfficiencyFormTest, QuestionsForIntervalAndActivity)
             if (p.what == QLatin1String("message"))
                 EXPECT_EQ(p.caption, QStringLiteral("Warning")) << c.what;
         if (c.sampleTime <= 0) {
-            ASSERT_FALSE(prompts.recorded.isEmpty()) << c.what;
+            EXPECT_FALSE(prompts.recorded.isEmpty()) << c.what;
+            if (prompts.recorded.isEmpty())
+                continue;
             EXPECT_EQ(prompts.recorded[0].caption, QStringLiteral("Invalid sample interval!")) << c.what;
             EXPECT_EQ(prompts.recorded[0].text, QStringLiteral("Enter correct interval [sec.]")) << c.what;
         }

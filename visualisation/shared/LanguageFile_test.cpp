@@ -31,7 +31,10 @@ TEST(LanguageFile, TheFirstLineAsANumber)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("lang"));
         QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const bool opened = f.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(opened) << c.name;
+        if (!opened)
+            continue;
         f.write(c.content);
         f.close();
         if (c.index) {

@@ -39,7 +39,10 @@ TEST(StartupCleanup, OnlyTheFirstParameterAsksForTheDeletion)
         const QString program = dir.filePath(QStringLiteral("tSETUPS_V3"));
         const QString backup = dir.filePath(QStringLiteral("tSETUPS_V3.exe.bak"));
         QFile f(backup);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const bool opened = f.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(opened) << c.name;
+        if (!opened)
+            continue;
         f.close();
         EXPECT_TRUE(DeleteBackupExecutable(c.parameters, program)) << c.name;
         EXPECT_EQ(!QFileInfo::exists(backup), c.deleted) << c.name;

@@ -1,0 +1,437 @@
+#include "CycleListHandlers.h"
+
+#include "Application.h"
+#include "Exceptions.h"
+#include "Prompt.h"
+#include "TTimeChartWindow.h"
+#include "TZMT_ManagerWindow.h"
+#include "ZEMT_Access.h"
+#include "ZEMT_CycleFile.h"
+#include "ZEMT_Errors.h"
+#include "styleconfig.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStringList>
+#include <QToolButton>
+
+namespace {
+
+const QString Quote = QStringLiteral("\"");
+// An archive with many refused entries is reported in one message; the first ones are named.
+constexpr int MaxReportedRefusals = 20;
+
+bool askYesNo(const QString& Caption, const QString& Text)
+{
+    return Prompts().messageBox(Caption, Text, PromptKind::Warning, pbYes | pbNo | pbDefaultNo) == pbYes;
+}
+
+QString keyList(const TCycleDictionary& Cycles)
+{
+    QStringList keys;
+    for (const auto& entry : Cycles)
+        keys << QString::number(entry.first);
+    return keys.join(QStringLiteral(", "));
+}
+
+// The name a save dialog proposes for a file that gets a default extension: a name typed without one
+// gets it.
+QString withExtension(const QString& FileName, const QString& Extension)
+{
+    return QFileInfo(FileName).suffix().isEmpty() ? FileName + Extension : FileName;
+}
+
+} // namespace
+
+TCycleListHandlers::TCycleListHandlers(TZMT_ManagerWindow& Window, TTimeChartWindow& Chart)
+    : QObject(&Window), m_window(Window), m_chart(Chart)
+{
+    m_window.PlugIn(m_window.LoadCyclesButton, [this] { LoadCycles(); });
+    m_window.PlugIn(m_window.NewCycleButton, [this] { EditNewCycle(); });
+    m_window.PlugIn(m_window.OpenCycleButton, [this] { OpenCycle(); });
+    m_window.PlugIn(m_window.ClearCyclesButton, [this] { ClearAllCycles(); });
+    m_window.PlugIn(m_window.SaveCycleButton, [this] { SaveCycleList(); });
+    m_window.PlugIn(m_window.DeleteSingleCycleButton, [this] { DeleteSingleCycleButtonClick(); });
+    connect(m_window.CyclesListBox, &QListWidget::itemClicked, this, [this] { EditCycle(); });
+}
+
+QString TCycleListHandlers::translated(const char* Text) const
+{
+    return m_window.Translator1.translate(QString::fromLatin1(Text));
+}
+
+QString TCycleListHandlers::EntryText(int Index, const TCycleInformation& Header) const
+{
+    // Five characters before the name: "( 3) " and "(12) ".
+    const QString prefix = Index <= 9 ? QStringLiteral("( %1) ").arg(Index) : QStringLiteral("(%1) ").arg(Index);
+    return prefix + (Header.Valid == 1 ? Header.Name : translated("not assigned"));
+}
+
+// ---- the list
+
+void TCycleListHandlers::LoadCycles()
+{
+    TZEMT_CycleInformationList list;
+    uint8_t result = 0;
+    CmdGetCycleInformationList(GetComPort(), list, result);
+    QListWidget* box = m_window.CyclesListBox;
+    if (result == 0) {
+        // Qt draws every script in any font; the Cyrillic character set needs no font of its own.
+        box->clear();
+        // The headers sit at their slot numbers; a slot the module skipped counts as not assigned, so
+        // that every entry stays at its cycle index.
+        int count = std::min<int>(list.NumberOfItems, MaxCycleHeaders);
+        for (int i = 0; i < MaxCycleHeaders; ++i)
+            if (list.List[size_t(i)].Valid == 1)
+                count = std::max(count, i + 1);
+        for (int i = 0; i < count; ++i) {
+            const TCycleInformation& header = list.List[size_t(i)];
+            auto* item = new QListWidgetItem(EntryText(i, header), box);
+            item->setData(IndexRole, i);
+            item->setData(AssignedRole, header.Valid == 1);
+            item->setData(NameRole, header.Name);
+        }
+    }
+    if (box->count() > 0)
+        m_window.SetButtonEnabled(m_window.SaveCycleButton, true);
+    m_window.ShowOperationResult(result, translated("Cycle information list loaded"), true);
+}
+
+int TCycleListHandlers::selectedIndex() const
+{
+    const QListWidgetItem* item = m_window.CyclesListBox->currentItem();
+    return item && item->isSelected() ? item->data(IndexRole).toInt() : -1;
+}
+
+bool TCycleListHandlers::selectedAssigned() const
+{
+    const QListWidgetItem* item = m_window.CyclesListBox->currentItem();
+    return item && item->isSelected() && item->data(AssignedRole).toBool();
+}
+
+std::vector<int> TCycleListHandlers::assignedIndexes() const
+{
+    std::vector<int> indexes;
+    for (int row = 0; row < m_window.CyclesListBox->count(); ++row) {
+        const QListWidgetItem* item = m_window.CyclesListBox->item(row);
+        if (item->data(AssignedRole).toBool())
+            indexes.push_back(item->data(IndexRole).toInt());
+    }
+    return indexes;
+}
+
+void TCycleListHandlers::EditCycle()
+{
+    const int index = selectedIndex();
+    if (index < 0)
+        return;
+    const QListWidgetItem* item = m_window.CyclesListBox->currentItem();
+    TZEMT_Cycle cycle;
+    if (item->data(AssignedRole).toBool()) {
+        m_window.SetButtonEnabled(m_window.DeleteSingleCycleButton, true);
+        const QString name = item->data(NameRole).toString();
+        if (!askYesNo(translated("Data transfer"),
+                      translated("Read cycle ") + Quote + name + Quote + translated(" from module?")))
+            return;
+        uint8_t result = 0;
+        CmdReadCycle(GetComPort(), uint8_t(index), cycle, result);
+        m_window.ShowOperationResult(result, translated("Cycle information has been read"), true);
+        if (result != 0)
+            return;
+    } else {
+        m_window.SetButtonEnabled(m_window.DeleteSingleCycleButton, false);
+        if (!askYesNo(translated("Data transfer"), translated("Create New cycle #") + Quote + QString::number(index)
+                                                       + Quote + translated(" on module?")))
+            return;
+        // An empty record: the chart fills in a new cycle's defaults.
+        cycle.CycleInformation.Valid = 0;
+    }
+    editListedCycle(index, cycle);
+}
+
+void TCycleListHandlers::editListedCycle(int Index, TZEMT_Cycle& Cycle)
+{
+    m_chart.CycleID->setText(QString::number(Index));
+    m_chart.CycleID->show();
+    m_chart.ResizeView();
+    editSingleCycle(Cycle, true);
+    m_chart.CycleID->hide();
+    m_chart.ResizeView();
+}
+
+void TCycleListHandlers::editSingleCycle(TZEMT_Cycle& Cycle, bool ReloadAfterWrite)
+{
+    TZEMT_Configuration& record = m_window.ZMTConfiguration;
+    uint8_t action = TTimeChartWindow::NoAction;
+    m_chart.ShowTimeChart(record, Cycle, action, &m_window.DisplayNames);
+    if (action == TTimeChartWindow::UploadAction) {
+        WriteCycleToModule(record.ZEMT_ModuleID.CycleCountLimit, Cycle);
+        if (ReloadAfterWrite)
+            LoadCycles();
+    } else if (action == TTimeChartWindow::SaveAction) {
+        SaveCycleFile(Cycle, record.ZEMT_ModuleID.Language);
+    }
+}
+
+void TCycleListHandlers::EditNewCycle()
+{
+    TZEMT_Cycle cycle;
+    cycle.CycleInformation.Valid = 0;
+    editSingleCycle(cycle, false);
+}
+
+// ---- writing
+
+uint8_t TCycleListHandlers::WriteCycleToModule(uint8_t CycleCountLimit, const TZEMT_Cycle& Cycle)
+{
+    if (!askYesNo(translated("Data transfer"), translated("Write cycle to module?")))
+        return 0;
+
+    // The index the cycle was read from, when the chart shows it.
+    QString answer;
+    if (!m_chart.CycleID->isHidden()) {
+        bool ok = false;
+        const int proposed = m_chart.CycleID->text().trimmed().toInt(&ok);
+        answer = QString::number(ok ? proposed : 0);
+    }
+    const QString prompt = translated("Cycle index (0..") + QString::number(int(CycleCountLimit) - 1) + QStringLiteral("):");
+    int index = -1;
+    for (;;) {
+        if (!Prompts().inputQuery(translated("Upload cycle"), prompt, answer))
+            return 0;
+        // An answer that is no number is asked again like one out of range: it must never pick a slot
+        // the user did not name, whose cycle the write would replace.
+        bool ok = false;
+        index = answer.trimmed().toInt(&ok);
+        if (ok && index >= 0 && index < int(CycleCountLimit))
+            break;
+        ShowMessage(translated("Invalid cycle index! Select a value within the valid range."));
+    }
+
+    uint8_t result = 0;
+    CmdWriteCycle(GetComPort(), uint8_t(index), Cycle, result);
+    m_window.ShowOperationResult(result, translated("Cycle information has been written"), true);
+    return result;
+}
+
+bool TCycleListHandlers::writeCycles(const TCycleDictionary& Cycles, uint8_t& Result, TCycleDictionary& NotWritten)
+{
+    Result = 0;
+    NotWritten.clear();
+    if (!askYesNo(translated("Data transfer"), translated("Write cycles to module?") + QStringLiteral(": ") + keyList(Cycles)))
+        return false;
+
+    QLabel* status = m_window.ComLabel;
+    const QString writing = translated("Writing Cycle with the following ID:");
+    const TCycleSequenceResult r = WriteCycles(GetComPort(), Cycles, [&](int Key) {
+        status->setText(writing + QString::number(Key));
+        status->repaint();
+    });
+    status->clear();
+    Result = r.Result;
+    if (r.Result != 0)
+        for (const auto& [key, cycle] : Cycles)
+            if (key >= r.FailedIndex)
+                NotWritten[key] = cycle;
+    m_window.ShowOperationResult(Result, translated("Cycle information has been written"), true);
+    return true;
+}
+
+uint8_t TCycleListHandlers::WriteCyclesToModule(const TCycleDictionary& Cycles)
+{
+    uint8_t result = 0;
+    TCycleDictionary notWritten;
+    writeCycles(Cycles, result, notWritten);
+    return result;
+}
+
+// ---- files
+
+void TCycleListHandlers::SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Language)
+{
+    const QString proposal = TDMStyleConfig::sanitizeFileName(
+        ProposedCycleFileName(m_window.ZMTConfiguration, Cycle.CycleInformation.Name, GetSoftwareVersionText()));
+    QString fileName =
+        Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition files (*.cyc)|*.cyc"));
+    if (fileName.isEmpty())
+        return;
+    fileName = withExtension(fileName, QStringLiteral(".cyc"));
+    const TCycleFileResult r = ::SaveCycleFile(fileName, Cycle, Language);
+    if (r.Result != 0)
+        ShowException(EInOutError(r.Reason));
+}
+
+void TCycleListHandlers::SaveCycleListFile(const TCycleDictionary& Cycles, uint8_t Language)
+{
+    QString fileName =
+        Prompts().saveFileName(QString(), QString(), translated("ZMT cycle definition list files (*.cyl)|*.cyl"));
+    if (fileName.isEmpty())
+        return;
+    fileName = withExtension(fileName, QStringLiteral(".cyl"));
+    if (SaveCycleArchive(fileName, Cycles, Language).Result != 0)
+        ShowMessage(translated("Failed not write to ") + fileName + QStringLiteral("!"));
+}
+
+uint8_t TCycleListHandlers::OpenCycleFiles(TCycleDictionary& Cycles, uint8_t Language)
+{
+    Cycles.clear();
+    const QString fileName =
+        Prompts().openFileName(QString(), QString(), translated("ZMT cycle definition files (*.cyc)|*.cyc;*.cyl"));
+    if (fileName.isEmpty())
+        return 1;
+
+    TCycleFilesContents contents = ReadCycleFiles(fileName, Language);
+    switch (CycleFileKindOf(fileName)) {
+    case TCycleFileKind::None:
+        return contents.Result;
+    case TCycleFileKind::Cycle:
+        if (contents.Result == 3)
+            ShowException(EInOutError(QStringLiteral("The file %1 cannot be opened.").arg(fileName)));
+        else if (contents.Result != 0)
+            ShowException(EInOutError(contents.Reason));
+        break;
+    case TCycleFileKind::CycleList:
+        if (!contents.Reason.isEmpty())
+            ShowMessage(translated("Error while trying to Open the File: ") + fileName + QStringLiteral("(")
+                        + contents.Reason + QStringLiteral(")"));
+        if (!contents.Refusals.empty()) {
+            // Entries that are no plain "<index>.cyc", a second one for an index, or damaged ones: none of
+            // them is read, and none reaches the file system.
+            QStringList lines;
+            for (const TCycleArchiveRefusal& refusal : contents.Refusals) {
+                if (lines.size() == MaxReportedRefusals) {
+                    lines << QStringLiteral("...");
+                    break;
+                }
+                const QString stem = refusal.EntryName.endsWith(QStringLiteral(".cyc"))
+                                         ? refusal.EntryName.chopped(4)
+                                         : refusal.EntryName;
+                lines << translated("Error while trying to Open Cycle #") + stem + QStringLiteral(": ")
+                             + m_window.Translator1.translate(CycleArchiveRefusalText(refusal.Why));
+            }
+            ShowMessage(lines.join(QLatin1Char('\n')));
+        }
+        break;
+    }
+    Cycles = std::move(contents.Cycles);
+    return contents.Result;
+}
+
+void TCycleListHandlers::OpenCycle()
+{
+    TZEMT_Configuration& record = m_window.ZMTConfiguration;
+    TCycleDictionary cycles;
+    if (OpenCycleFiles(cycles, record.ZEMT_ModuleID.Language) != 0)
+        return;
+    if (cycles.empty()) {
+        ShowMessage(QStringLiteral("No Cycle Found"));
+        return;
+    }
+    if (cycles.size() == 1) {
+        const int key = cycles.begin()->first;
+        TZEMT_Cycle cycle = cycles.begin()->second;
+        if (key != -1) {
+            // Proposed when the cycle is written; the field stays shown afterwards.
+            m_chart.CycleID->setText(QString::number(key));
+            m_chart.CycleID->show();
+        }
+        m_chart.ResizeView();
+        editSingleCycle(cycle, true);
+        return;
+    }
+    uint8_t action = TTimeChartWindow::NoAction;
+    m_chart.ShowTimeChartList(record, cycles, action, &m_window.DisplayNames);
+    if (action == TTimeChartWindow::UploadAction) {
+        WriteCyclesToModule(cycles);
+        LoadCycles();
+    } else if (action == TTimeChartWindow::SaveAction) {
+        SaveCycleListFile(cycles, record.ZEMT_ModuleID.Language);
+    }
+}
+
+void TCycleListHandlers::SaveCycleList()
+{
+    const TZEMT_Configuration& record = m_window.ZMTConfiguration;
+    const QString proposal =
+        TDMStyleConfig::sanitizeFileName(ProposedCycleListFileName(record, GetSoftwareVersionText()));
+    QString fileName =
+        Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition list files (*.cyl)|*.cyl"));
+    if (fileName.isEmpty())
+        return;
+    fileName = withExtension(fileName, QStringLiteral(".cyl"));
+
+    // Only what the list holds now, each cycle freshly read: a cycle that cannot be read is reported
+    // and no archive is written, rather than one holding a cycle that is not the module's.
+    TCycleDictionary cycles;
+    const TCycleSequenceResult r = ReadCycles(GetComPort(), assignedIndexes(), cycles);
+    if (r.Result != 0) {
+        ShowErrorMessage(r.Result, QString());
+        return;
+    }
+    if (SaveCycleArchive(fileName, cycles, record.ZEMT_ModuleID.Language).Result != 0)
+        ShowMessage(translated("Failed not write to ") + fileName + QStringLiteral("!"));
+}
+
+// ---- clearing and deleting
+
+void TCycleListHandlers::ClearAllCycles()
+{
+    if (!askYesNo(translated("Clear cycles"), translated("Clear all stored cycles?")))
+        return;
+    uint8_t result = 0;
+    CmdClearCycles(GetComPort(), result);
+    m_window.ShowOperationResult(result, translated("All stored cycles removed"), false);
+    LoadCycles();
+    m_window.SetButtonEnabled(m_window.DeleteSingleCycleButton, false);
+}
+
+void TCycleListHandlers::DeleteSingleCycleButtonClick()
+{
+    const int index = selectedIndex();
+    if (index < 0) {
+        m_window.SetButtonEnabled(m_window.DeleteSingleCycleButton, false);
+        return;
+    }
+    if (!selectedAssigned())
+        return;
+    const QString indexText = QString::number(index);
+    if (!askYesNo(translated("Data transfer"),
+                  translated("Delete cycle #") + Quote + indexText + Quote + translated(" on module?")))
+        return;
+
+    const TCycleDeletion d = DeleteCycle(GetComPort(), assignedIndexes(), index);
+    if (d.FailedStage == TCycleDeletion::Done) {
+        m_window.ShowOperationResult(0, QStringLiteral("Cycle #") + indexText + QStringLiteral(" sucessfully deleted"),
+                                     true);
+        LoadCycles();
+        return;
+    }
+    // A failed read ends the deletion before anything is cleared: the module is as it was.
+    ShowErrorMessage(d.Result, QString());
+    if (d.FailedStage == TCycleDeletion::Reading)
+        return;
+
+    // Cleared, but not everything written back: what was not is still held here.
+    TCycleDictionary pending;
+    for (const auto& [key, cycle] : d.Kept)
+        if (d.FailedStage == TCycleDeletion::Clearing || key >= d.FailedIndex)
+            pending[key] = cycle;
+    rescueKeptCycles(std::move(pending));
+    LoadCycles();
+}
+
+void TCycleListHandlers::rescueKeptCycles(TCycleDictionary Pending)
+{
+    while (!Pending.empty()) {
+        uint8_t result = 0;
+        TCycleDictionary notWritten;
+        if (!writeCycles(Pending, result, notWritten)) {
+            // The user does not write them again: they can still go into a file.
+            SaveCycleListFile(Pending, m_window.ZMTConfiguration.ZEMT_ModuleID.Language);
+            return;
+        }
+        Pending = std::move(notWritten);
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The cycle group of the manager window: the list of the module's cycles, reading a listed cycle into the
+// time chart and writing it back, a new cycle, clearing all cycles, deleting one, and keeping cycles in
+// files (one cycle in a ".cyc" file, several in a ".cyl" archive).
+//
+// The handlers plug into the window's cycle buttons and its cycle list. They work on the window's record
+// ZMTConfiguration (language, cycle count limit, the names proposed for files) and hand it, with the
+// window's display names, to the time chart, which changes it only when the user writes or saves.
+//
+// Each entry of the list carries its cycle index, whether the module holds a cycle there and the cycle's
+// name, so that nothing depends on reading them back out of the shown text.
+
+#include "ZEMT_Cycle.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+class TTimeChartWindow;
+class TZMT_ManagerWindow;
+
+class TCycleListHandlers : public QObject {
+    Q_OBJECT
+public:
+    // Roles of the list entries' data.
+    static constexpr int IndexRole = Qt::UserRole;
+    static constexpr int AssignedRole = Qt::UserRole + 1;
+    static constexpr int NameRole = Qt::UserRole + 2;
+
+    // Plugs into the window's buttons and list; owned by the window.
+    TCycleListHandlers(TZMT_ManagerWindow& Window, TTimeChartWindow& Chart);
+
+    // Button "Read cycle from module": the cycle headers of the connected module into the list.
+    void LoadCycles();
+    // A click on the list: read the cycle (or start a new one at an unassigned index) and edit it.
+    void EditCycle();
+    // Button "Create a new cycle": edit an empty cycle; the list is not reloaded.
+    void EditNewCycle();
+    // Button "Open cycle file": a ".cyc" file or a ".cyl" archive into the chart.
+    void OpenCycle();
+    // Button "Clear all cycles stored in the module".
+    void ClearAllCycles();
+    // Button "Save Cycle List": every cycle the list shows, read from the module into a ".cyl" archive.
+    void SaveCycleList();
+    // The delete button: the module has no command to delete one cycle, so the others are read and kept,
+    // all are cleared and the kept ones are written back.
+    void DeleteSingleCycleButtonClick();
+
+    // After the user's confirmation and the index question; 0 also when the user declines.
+    uint8_t WriteCycleToModule(uint8_t CycleCountLimit, const TZEMT_Cycle& Cycle);
+    // After the user's confirmation; the first failure stops the writing.
+    uint8_t WriteCyclesToModule(const TCycleDictionary& Cycles);
+    // Save dialogs and files; a file that cannot be written is reported.
+    void SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Language);
+    void SaveCycleListFile(const TCycleDictionary& Cycles, uint8_t Language);
+    // Open dialog and the file's cycles into Cycles (a new set). 0 read, 1 dialog cancelled, 2 neither
+    // ".cyc" nor ".cyl", 3 a ".cyc" file that cannot be opened, 4 one that cannot be read whole. Entries
+    // of an archive that are refused are reported; the others are read.
+    uint8_t OpenCycleFiles(TCycleDictionary& Cycles, uint8_t Language);
+
+    // The text of the list entry of cycle index Index: "( 3) name", "(12) name", or the translated "not
+    // assigned" after the prefix.
+    QString EntryText(int Index, const TCycleInformation& Header) const;
+
+private:
+    QString translated(const char* Text) const;
+    // Puts the index into the chart's "Cycle ID" field, edits the cycle and does what the user chose;
+    // the field is hidden again afterwards.
+    void editListedCycle(int Index, TZEMT_Cycle& Cycle);
+    // Edits one cycle in the chart and writes it to the module (then reloads the list) or saves it.
+    void editSingleCycle(TZEMT_Cycle& Cycle, bool ReloadAfterWrite);
+    // The writing of a set, telling which cycles are not on the module when it fails. False when the user
+    // declined.
+    bool writeCycles(const TCycleDictionary& Cycles, uint8_t& Result, TCycleDictionary& NotWritten);
+    // After a deletion that failed once the module's cycles were cleared: the cycles read before are
+    // offered to be written again and, failing that, to be saved in a cycle list file.
+    void rescueKeptCycles(TCycleDictionary Pending);
+    // The indexes the list shows as holding a cycle.
+    std::vector<int> assignedIndexes() const;
+    int selectedIndex() const;
+    bool selectedAssigned() const;
+
+    TZMT_ManagerWindow& m_window;
+    TTimeChartWindow& m_chart;
+};

@@ -1,0 +1,628 @@
+#include "CycleListHandlers.h"
+
+#include "DialogActions.h"
+#include "PtyPair.h"
+#include "Screenshot.h"
+#include "ScriptedPrompts.h"
+#include "SimulatedModule.h"
+#include "SimulatedSetupCommands.h"
+#include "TTimeChartWindow.h"
+#include "TestEnvironment.h"
+#include "ZEMT_CycleFile.h"
+#include "ZEMT_Errors.h"
+#include "tSETUPS_V3.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using sim::ActOnModal;
+using Bytes = std::vector<uint8_t>;
+using Content = SimulatedModule::Content;
+using Store = SimulatedSetupCommands;
+
+namespace {
+
+// The entries of a ZIP archive by name with their inflated bytes, read apart from the code under test.
+std::map<QString, QByteArray> archiveEntries(const QString& path)
+{
+    std::map<QString, QByteArray> entries;
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    if (!zip) {
+        ADD_FAILURE() << "no archive at " << path.toStdString();
+        return entries;
+    }
+    for (int s = unzGoToFirstFile(zip); s == UNZ_OK; s = unzGoToNextFile(zip)) {
+        char name[256] = {};
+        unz_file_info64 info{};
+        unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+        unzOpenCurrentFile(zip);
+        QByteArray data(int(info.uncompressed_size), '\0');
+        unzReadCurrentFile(zip, data.data(), unsigned(data.size()));
+        unzCloseCurrentFile(zip);
+        entries[QString::fromLatin1(name)] = data;
+    }
+    unzClose(zip);
+    return entries;
+}
+
+// A ZIP archive with the given entries (deflated), written apart from the code under test.
+void writeArchive(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& entries)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    ASSERT_TRUE(zip);
+    for (const auto& [name, data] : entries) {
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                        Z_DEFAULT_COMPRESSION, 0),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, data.constData(), unsigned(data.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+}
+
+TZEMT_Cycle sampleCycle(const QString& name, int steps)
+{
+    TZEMT_Cycle c;
+    c.CycleInformation.Valid = 1;
+    c.CycleInformation.Name = name;
+    c.CycleInformation.CycleInterval = 3600;
+    c.CycleInformation.NumberOfRepeatations = 2;
+    c.CycleInformation.NumberOfSteps = uint8_t(steps);
+    for (int s = 0; s < steps; ++s) {
+        c.ActualSystemStatus[size_t(s)].TimeStamp = 600 * s;
+        c.ActualSystemStatus[size_t(s)].SwitchMask = uint32_t(1) << s;
+    }
+    return c;
+}
+
+// Scripted prompts that also keep what each input question offered before the answer.
+class Prompts : public ScriptedPrompts {
+public:
+    QStringList proposals;
+    bool inputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        proposals << value;
+        return ScriptedPrompts::inputQuery(caption, prompt, value);
+    }
+};
+
+// What a label showed each time it was painted.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QLabel* Label) { Label->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QString text = static_cast<QLabel*>(watched)->text();
+            if (!text.isEmpty() && (texts.isEmpty() || texts.last() != text))
+                texts << text;
+        }
+        return false;
+    }
+};
+
+QString messageOf(uint8_t code) { return ErrorMessageText(code, QString()).value_or(QString()); }
+
+// The configuration program with a simulated module on COM5 holding cycles, connected, its configuration
+// in the window's record as a read would leave it.
+class CycleList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        module.configure([](Content& c) {
+            c = SimulatedModule::typicalContent();
+            c.ModuleID.CycleCountLimit = 8;
+        });
+        store.install(module);
+        env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
+        QDir().mkpath(env.path(QStringLiteral("program")));
+        QDir::setCurrent(env.root());
+    }
+    void TearDown() override
+    {
+        if (window) {
+            TComPort port = GetComPort();
+            window->CloseInstrumentConnection(port);
+            SetComPort(port);
+        }
+        program.reset();
+        SetComPort(TComPort{});
+        QDir::setCurrent(m_savedCurrent);
+    }
+
+    void start(const QStringList& parameters = {QStringLiteral("--verbose")})
+    {
+        program = std::make_unique<TConfigurationProgram>(TConfigurationProgramStart{
+            env.path(QStringLiteral("program/tSETUPS_V3")), parameters, env.path(QStringLiteral("conf0")),
+            env.path(QStringLiteral("defaults"))});
+        window = program->ManagerWindow.get();
+        chart = program->TimeChartWindow.get();
+        window->ClosedReadTimeOut = 300;
+        TComPort port = GetComPort();
+        window->InitComPort(port);
+        SetComPort(port);
+        window->show();
+        QApplication::processEvents();
+
+        window->ComPortComboBox->showPopup();
+        window->ComPortComboBox->hidePopup();
+        window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+        window->ConnectButton->click();
+        ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
+        // The module's configuration read: the cycle buttons come on.
+        window->GetConfigurationButton->click();
+        ASSERT_EQ(window->ZMTConfiguration.ZEMT_ModuleID.CycleCountLimit, module.content().ModuleID.CycleCountLimit);
+        ASSERT_TRUE(window->LoadCyclesButton->isEnabled());
+        prompts.recorded.clear();
+        module.clearRequests();
+    }
+    void holdCycles(std::initializer_list<int> indexes)
+    {
+        store.configure([&](Store::State& s) {
+            s.Cycles.clear();
+            for (int index : indexes)
+                s.Cycles[index] = Store::sampleCycle(QByteArray("C") + QByteArray::number(index), 2);
+        });
+    }
+    void buttons(std::initializer_list<int> answers)
+    {
+        prompts.buttonAnswers.clear();
+        for (int a : answers)
+            prompts.buttonAnswers.enqueue(a);
+    }
+    void inputs(std::initializer_list<QString> answers)
+    {
+        prompts.inputAnswers.clear();
+        for (const QString& a : answers)
+            prompts.inputAnswers.enqueue(a);
+    }
+    void files(std::initializer_list<QString> answers)
+    {
+        prompts.fileAnswers.clear();
+        for (const QString& a : answers)
+            prompts.fileAnswers.enqueue(a);
+    }
+    QStringList entries() const
+    {
+        QStringList out;
+        for (int i = 0; i < window->CyclesListBox->count(); ++i)
+            out << window->CyclesListBox->item(i)->text();
+        return out;
+    }
+    void clickEntry(int row)
+    {
+        QListWidget* box = window->CyclesListBox;
+        const QRect r = box->visualItemRect(box->item(row));
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    std::vector<int> storedSlots() const
+    {
+        std::vector<int> indexes;
+        for (const auto& entry : store.state().Cycles)
+            indexes.push_back(entry.first);
+        return indexes;
+    }
+    // The prompts of one kind, as "caption|text".
+    QStringList asked(const QString& what) const
+    {
+        QStringList out;
+        for (const RecordedPrompt& p : prompts.recorded)
+            if (p.what == what)
+                out << p.caption + QLatin1Char('|') + p.text;
+        return out;
+    }
+
+    TestEnvironment env;
+    Prompts prompts;
+    PtyPair pty;
+    SimulatedModule module{pty.primary()};
+    Store store;
+    std::unique_ptr<TConfigurationProgram> program;
+    TZMT_ManagerWindow* window = nullptr;
+    TTimeChartWindow* chart = nullptr;
+
+private:
+    QString m_savedCurrent = QDir::currentPath();
+};
+
+const QString NotAssigned = QStringLiteral("not assigned");
+
+} // namespace
+
+TEST_F(CycleList, ListShowsEveryIndexWithItsPrefixAndQuietModeHidesOnlyTheSuccess)
+{
+    store.configure([](Store::State& s) {
+        s.Cycles[3] = Store::sampleCycle("Radon 1h", 2);
+        s.Cycles[7] = Store::sampleCycle("Thoron", 1);
+    });
+    module.configure([](Content& c) { c.ModuleID.CycleCountLimit = 13; });
+    start();
+    window->LoadCyclesButton->click();
+    const QStringList expected{
+        "( 0) " + NotAssigned, "( 1) " + NotAssigned, "( 2) " + NotAssigned, QStringLiteral("( 3) Radon 1h"),
+        "( 4) " + NotAssigned, "( 5) " + NotAssigned, "( 6) " + NotAssigned, QStringLiteral("( 7) Thoron"),
+        "( 8) " + NotAssigned, "( 9) " + NotAssigned, "(10) " + NotAssigned, "(11) " + NotAssigned,
+        "(12) " + NotAssigned};
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Cycle information list loaded")});
+    EXPECT_TRUE(window->SaveCycleButton->isEnabled());
+    EXPECT_FALSE(window->DeleteSingleCycleButton->isEnabled());
+    window->CyclesListBox->setCurrentRow(3);
+    SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_cycles"));
+
+    // Quiet: the success is not shown, a failure is; a failed read keeps the entries shown.
+    window->QuietMode->setChecked(true);
+    prompts.recorded.clear();
+    window->LoadCyclesButton->click();
+    EXPECT_TRUE(prompts.messageTexts().isEmpty());
+    module.setHandler(6, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
+    window->LoadCyclesButton->click();
+    EXPECT_EQ(prompts.messageTexts().size(), 1);
+    EXPECT_NE(prompts.messageTexts().value(0), QStringLiteral("Cycle information list loaded"));
+    EXPECT_EQ(entries(), expected);
+}
+
+TEST_F(CycleList, AListedCycleIsReadEditedAndWrittenUnderTheIndexTheUserGives)
+{
+    holdCycles({3});
+    start();
+    window->LoadCyclesButton->click();
+    prompts.recorded.clear();
+    module.clearRequests();
+
+    // Declined: nothing is read, but the delete button follows the entry.
+    buttons({pbNo});
+    clickEntry(3);
+    EXPECT_EQ(asked(QStringLiteral("message")),
+              QStringList{QStringLiteral("Data transfer|Read cycle \"C3\" from module?")});
+    EXPECT_TRUE(window->DeleteSingleCycleButton->isEnabled());
+    EXPECT_TRUE(module.requests().empty());
+
+    // Read, UPLOLAD, and the index question: "abc" and 9 are asked again, 5 is taken.
+    prompts.recorded.clear();
+    buttons({pbYes, pbOk, pbYes});
+    inputs({QStringLiteral("abc"), QStringLiteral("9"), QStringLiteral("5")});
+    QString shownId;
+    bool idShown = false;
+    EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { clickEntry(3); }, [&](TTimeChartWindow* c) {
+        idShown = c->CycleID->isVisible();
+        shownId = c->CycleID->text();
+        c->UploadButton->click();
+    }));
+    EXPECT_TRUE(idShown);
+    EXPECT_EQ(shownId, QStringLiteral("3"));
+    EXPECT_TRUE(chart->CycleID->isHidden());
+    const QString invalid = QStringLiteral("Invalid cycle index! Select a value within the valid range.");
+    EXPECT_EQ(prompts.messageTexts(),
+              (QStringList{QStringLiteral("Read cycle \"C3\" from module?"), QStringLiteral("Cycle information has been read"),
+                           QStringLiteral("Write cycle to module?"), invalid, invalid,
+                           QStringLiteral("Cycle information has been written"),
+                           QStringLiteral("Cycle information list loaded")}));
+    // The proposal is the index the cycle came from; asked again, the answer typed stays.
+    EXPECT_EQ(asked(QStringLiteral("input")).value(0), QStringLiteral("Upload cycle|Cycle index (0..7):"));
+    EXPECT_EQ(prompts.proposals, (QStringList{QStringLiteral("3"), QStringLiteral("abc"), QStringLiteral("9")}));
+    EXPECT_EQ(storedSlots(), (std::vector<int>{3, 5}));
+    EXPECT_EQ(store.state().Cycles.at(5).Name, QByteArray("C3"));
+    EXPECT_EQ(store.state().Cycles.at(5).Steps.size(), 2u);
+    EXPECT_EQ(entries().value(5), QStringLiteral("( 5) C3"));
+}
+
+TEST_F(CycleList, UnassignedIndexStartsANewCycleThere)
+{
+    holdCycles({0});
+    start();
+    window->LoadCyclesButton->click();
+    window->CyclesListBox->setCurrentRow(0);
+    window->SetButtonEnabled(window->DeleteSingleCycleButton, true);
+    prompts.recorded.clear();
+
+    // SAVE: the proposed file name, the ".cyc" file with the chart's new cycle.
+    buttons({pbYes});
+    const QString file = env.path(QStringLiteral("new-cycle"));
+    files({file});
+    QString shownId;
+    EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { clickEntry(4); }, [&](TTimeChartWindow* c) {
+        shownId = c->CycleID->text();
+        sim::Type(c->CycleNameEdit, QStringLiteral("Night"));
+        c->SaveButton->click();
+    }));
+    EXPECT_EQ(asked(QStringLiteral("message")).value(0), QStringLiteral("Data transfer|Create New cycle #\"4\" on module?"));
+    EXPECT_FALSE(window->DeleteSingleCycleButton->isEnabled());
+    EXPECT_EQ(shownId, QStringLiteral("4"));
+    EXPECT_EQ(asked(QStringLiteral("save")),
+              QStringList{QStringLiteral("|Radon_monitor-1234-cycle-Night-V") + GetSoftwareVersionText().replace('.', '_')
+                          + QStringLiteral("|ZMT cycle definition files (*.cyc)|*.cyc")});
+    TZEMT_Cycle saved;
+    ASSERT_EQ(ReadCycleFile(file + QStringLiteral(".cyc"), saved, 0).Result, 0);
+    EXPECT_EQ(saved.CycleInformation.Name, QStringLiteral("Night"));
+    EXPECT_EQ(saved.CycleInformation.Valid, 1);
+    // Nothing reached the module.
+    EXPECT_EQ(storedSlots(), std::vector<int>{0});
+}
+
+TEST_F(CycleList, DeletingOneCycleWritesTheOthersBack)
+{
+    holdCycles({0, 1, 2, 5});
+    start();
+    window->LoadCyclesButton->click();
+    buttons({pbNo});
+    clickEntry(2);
+    prompts.recorded.clear();
+
+    buttons({pbYes});
+    window->DeleteSingleCycleButton->click();
+    EXPECT_EQ(asked(QStringLiteral("message")),
+              (QStringList{QStringLiteral("Data transfer|Delete cycle #\"2\" on module?"),
+                           QStringLiteral("|Cycle #2 sucessfully deleted"), QStringLiteral("|Cycle information list loaded")}));
+    EXPECT_EQ(storedSlots(), (std::vector<int>{0, 1, 5}));
+    EXPECT_EQ(entries().value(2), "( 2) " + NotAssigned);
+    // Read 0, 1, 5; cleared once; written 0, 1, 5.
+    Bytes read, written;
+    int clears = 0;
+    for (const auto& r : module.requests()) {
+        if (r[0] == 6 && r.size() == 2 && clears == 0)
+            read.push_back(r[1]);
+        clears += r[0] == 10 && r.size() == 1;
+        if (r[0] == 8 && r.size() == 29)
+            written.push_back(r[28]);
+    }
+    EXPECT_EQ(read, (Bytes{0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 5})); // the list, then the kept ones
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(written, (Bytes{0, 1, 5}));
+}
+
+TEST_F(CycleList, ARefusedWriteDuringADeletionIsReportedAndTheKeptCyclesAreNotLost)
+{
+    holdCycles({0, 1, 2, 5});
+    start();
+    window->LoadCyclesButton->click();
+    buttons({pbNo});
+    clickEntry(2);
+    prompts.recorded.clear();
+    store.configure([](Store::State& s) { s.RefusedSlots = {1}; });
+
+    // Delete: yes; writing again: yes (refused again), then no; the cycles not on the module go into a
+    // cycle list file.
+    buttons({pbYes, pbOk, pbYes, pbOk, pbNo});
+    const QString file = env.path(QStringLiteral("rescued.cyl"));
+    files({file});
+    window->DeleteSingleCycleButton->click();
+    const QString refused = messageOf(5);
+    EXPECT_EQ(prompts.messageTexts(),
+              (QStringList{QStringLiteral("Delete cycle #\"2\" on module?"), refused,
+                           QStringLiteral("Write cycles to module?: 1, 5"), refused,
+                           QStringLiteral("Write cycles to module?: 1, 5"), QStringLiteral("Cycle information list loaded")}));
+    EXPECT_FALSE(prompts.messageTexts().join(u'\n').contains(QStringLiteral("sucessfully")));
+    EXPECT_EQ(storedSlots(), std::vector<int>{0});
+    const auto saved = archiveEntries(file);
+    ASSERT_EQ(saved.size(), 2u);
+    TZEMT_Cycle c1, c5;
+    ASSERT_TRUE(saved.count(QStringLiteral("1.cyc")) && saved.count(QStringLiteral("5.cyc")));
+    const QByteArray one = saved.at(QStringLiteral("1.cyc"));
+    ASSERT_TRUE(DecodeCycleFile(TByteSpan(reinterpret_cast<const uint8_t*>(one.constData()), size_t(one.size())), 0, c1));
+    EXPECT_EQ(c1.CycleInformation.Name, QStringLiteral("C1"));
+    EXPECT_EQ(c1.CycleInformation.NumberOfSteps, 2);
+    EXPECT_EQ(entries().value(0), QStringLiteral("( 0) C0"));
+    EXPECT_EQ(entries().value(1), "( 1) " + NotAssigned);
+
+
+    // A clear that gets no answer: the kept cycles are written again at once when the user agrees.
+    holdCycles({0, 1, 2, 5});
+    store.configure([](Store::State& s) { s.RefusedSlots.clear(); });
+    window->LoadCyclesButton->click();
+    buttons({pbNo});
+    clickEntry(2);
+    prompts.recorded.clear();
+    module.setHandler(10, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
+    buttons({pbYes, pbOk, pbYes});
+    window->DeleteSingleCycleButton->click();
+    EXPECT_EQ(prompts.messageTexts(),
+              (QStringList{QStringLiteral("Delete cycle #\"2\" on module?"), messageOf(3),
+                           QStringLiteral("Write cycles to module?: 0, 1, 5"),
+                           QStringLiteral("Cycle information has been written"),
+                           QStringLiteral("Cycle information list loaded")}));
+    EXPECT_EQ(storedSlots(), (std::vector<int>{0, 1, 2, 5}));
+}
+
+TEST_F(CycleList, ClearingAllCyclesIsAlwaysReportedAndReloadsTheList)
+{
+    holdCycles({0, 3});
+    start({}); // quiet
+    window->LoadCyclesButton->click();
+    window->SetButtonEnabled(window->DeleteSingleCycleButton, true);
+
+    buttons({pbNo});
+    window->ClearCyclesButton->click();
+    EXPECT_EQ(asked(QStringLiteral("message")), QStringList{QStringLiteral("Clear cycles|Clear all stored cycles?")});
+    EXPECT_EQ(storedSlots(), (std::vector<int>{0, 3}));
+
+    prompts.recorded.clear();
+    buttons({pbYes});
+    window->ClearCyclesButton->click();
+    EXPECT_TRUE(storedSlots().empty());
+    EXPECT_EQ(prompts.messageTexts(),
+              (QStringList{QStringLiteral("Clear all stored cycles?"), QStringLiteral("All stored cycles removed")}));
+    EXPECT_EQ(entries().value(3), "( 3) " + NotAssigned);
+    EXPECT_FALSE(window->DeleteSingleCycleButton->isEnabled());
+}
+
+TEST_F(CycleList, SavingTheListArchivesExactlyTheCyclesItShowsFreshlyRead)
+{
+    holdCycles({0, 3});
+    start();
+    window->LoadCyclesButton->click();
+    // The module changes after the list was read: cycle 3 is renamed, a cycle appears at 6.
+    store.configure([](Store::State& s) {
+        s.Cycles[3].Name = "Renamed";
+        s.Cycles[6] = Store::sampleCycle("Later", 1);
+    });
+    prompts.recorded.clear();
+    const QString file = env.path(QStringLiteral("module"));
+    files({file});
+    window->SaveCycleButton->click();
+    EXPECT_EQ(asked(QStringLiteral("save")),
+              QStringList{QStringLiteral("|Radon_monitor-1234-V") + GetSoftwareVersionText().replace('.', '_')
+                          + QStringLiteral("|ZMT cycle definition list files (*.cyl)|*.cyl")});
+    const auto saved = archiveEntries(file + QStringLiteral(".cyl"));
+    ASSERT_EQ(saved.size(), 2u);
+    for (const auto& [name, key, cycleName] : {std::tuple{"0.cyc", 0, "C0"}, std::tuple{"3.cyc", 3, "Renamed"}}) {
+        ASSERT_TRUE(saved.count(QString::fromLatin1(name))) << name;
+        const QByteArray data = saved.at(QString::fromLatin1(name));
+        EXPECT_EQ(data.size(), CycleFileSize) << name;
+        TZEMT_Cycle c;
+        ASSERT_TRUE(DecodeCycleFile(TByteSpan(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())), 0, c));
+        EXPECT_EQ(c.CycleInformation.Name, QString::fromLatin1(cycleName)) << name;
+        EXPECT_EQ(c.ActualSystemStatus[1].TimeStamp, 600) << name;
+        (void)key;
+    }
+
+    // A cycle that cannot be read: reported, and no archive is written.
+    module.configure([](Content& c) { c.Refusals[6] = 1; });
+    prompts.recorded.clear();
+    const QString second = env.path(QStringLiteral("second.cyl"));
+    files({second});
+    window->SaveCycleButton->click();
+    EXPECT_EQ(prompts.messageTexts().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+TEST_F(CycleList, OpeningFiles)
+{
+    start();
+    const QString folder = env.path(QStringLiteral("files"));
+    QDir().mkpath(folder);
+    auto cycFile = [](const TZEMT_Cycle& c) { return EncodeCycleFile(c, 0); };
+
+    // A single ".cyc" whose name is an index: the chart shows that index; UPLOLAD writes it there.
+    const QString seven = folder + QStringLiteral("/7.cyc");
+    {
+        QFile f(seven);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cycFile(sampleCycle(QStringLiteral("Seven"), 3)));
+    }
+    files({seven});
+    buttons({pbYes});
+    inputs({QStringLiteral("7")});
+    QString shownId;
+    EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { window->OpenCycleButton->click(); }, [&](TTimeChartWindow* c) {
+        shownId = c->CycleID->isVisible() ? c->CycleID->text() : QString();
+        EXPECT_EQ(c->CycleNameEdit->text(), QStringLiteral("Seven"));
+        c->UploadButton->click();
+    }));
+    EXPECT_EQ(asked(QStringLiteral("open")).value(0),
+              QStringLiteral("||ZMT cycle definition files (*.cyc)|*.cyc;*.cyl"));
+    EXPECT_EQ(shownId, QStringLiteral("7"));
+    EXPECT_EQ(storedSlots(), std::vector<int>{7});
+    EXPECT_EQ(store.state().Cycles.at(7).Steps.size(), 3u);
+    EXPECT_EQ(entries().value(7), QStringLiteral("( 7) Seven"));
+    // The field stays shown after a file with an index.
+    EXPECT_FALSE(chart->CycleID->isHidden());
+
+    // An archive of two: the list editor; UPLOLAD writes the ticked ones.
+    const QString pair = folder + QStringLiteral("/pair.cyl");
+    writeArchive(pair, {{"2.cyc", cycFile(sampleCycle(QStringLiteral("Two"), 1))},
+                        {"4.cyc", cycFile(sampleCycle(QStringLiteral("Four"), 2))}});
+    prompts.recorded.clear();
+    files({pair});
+    buttons({pbYes});
+    PaintedTexts status(window->ComLabel);
+    EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { window->OpenCycleButton->click(); },
+                                             [&](TTimeChartWindow* c) { c->UploadButton->click(); }));
+    EXPECT_EQ(prompts.messageTexts().value(0), QStringLiteral("Write cycles to module?: 2, 4"));
+    EXPECT_EQ(status.texts, (QStringList{QStringLiteral("Writing Cycle with the following ID:2"),
+                                         QStringLiteral("Writing Cycle with the following ID:4")}));
+    EXPECT_TRUE(window->ComLabel->text().isEmpty());
+    EXPECT_EQ(storedSlots(), (std::vector<int>{2, 4, 7}));
+    EXPECT_EQ(store.state().Cycles.at(4).Name, QByteArray("Four"));
+
+    // A hostile archive: every entry but "3.cyc" is refused and reported; the one left opens alone.
+    const QString hostile = folder + QStringLiteral("/hostile.cyl");
+    const QByteArray body = cycFile(sampleCycle(QStringLiteral("Three"), 1));
+    writeArchive(hostile, {{"../evil.cyc", body}, {"/abs.cyc", body}, {"a/b.cyc", body}, {"3.cyc", body},
+                           {"3.cyc", body}, {"x.cyc", body}});
+    prompts.recorded.clear();
+    files({hostile});
+    EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { window->OpenCycleButton->click(); }, [&](TTimeChartWindow* c) {
+        shownId = c->CycleID->text();
+        c->CancelButton->click();
+    }));
+    ASSERT_EQ(prompts.messageTexts().size(), 1);
+    const QStringList lines = prompts.messageTexts().value(0).split(u'\n');
+    EXPECT_EQ(lines,
+              (QStringList{QStringLiteral("Error while trying to Open Cycle #../evil: not a cycle file name of the form <index>.cyc"),
+                           QStringLiteral("Error while trying to Open Cycle #/abs: not a cycle file name of the form <index>.cyc"),
+                           QStringLiteral("Error while trying to Open Cycle #a/b: not a cycle file name of the form <index>.cyc"),
+                           QStringLiteral("Error while trying to Open Cycle #3: a cycle with this index was already read"),
+                           QStringLiteral("Error while trying to Open Cycle #x: the name is no cycle index")}));
+    EXPECT_EQ(shownId, QStringLiteral("3"));
+    EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("evil.cyc"))));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/abs.cyc")));
+
+    // Nothing usable in it, not an archive, a short ".cyc", another extension.
+    const QString none = folder + QStringLiteral("/none.cyl");
+    writeArchive(none, {{"x.cyc", body}});
+    const QString notZip = folder + QStringLiteral("/not.cyl");
+    const QString shortCyc = folder + QStringLiteral("/short.cyc");
+    for (const auto& [path, data] : {std::pair{notZip, QByteArray("PK no zip")}, std::pair{shortCyc, body.left(100)}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    struct Case {
+        QString file;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {none, {QStringLiteral("Error while trying to Open Cycle #x: the name is no cycle index"),
+                QStringLiteral("No Cycle Found")}},
+        {notZip, {"Error while trying to Open the File: " + notZip + "(not a ZIP archive)", QStringLiteral("No Cycle Found")}},
+        {shortCyc, {"The file " + shortCyc + " is too short for a cycle (100 bytes)."}},
+        {folder + QStringLiteral("/other.txt"), {}},
+    };
+    for (const Case& c : cases) {
+        prompts.recorded.clear();
+        files({c.file});
+        window->OpenCycleButton->click();
+        EXPECT_EQ(prompts.messageTexts(), c.messages) << c.file.toStdString();
+    }
+}
+
+TEST_F(CycleList, NewCycleIsWrittenWithoutReloadingTheList)
+{
+    start();
+    buttons({pbYes});
+    inputs({QStringLiteral("2")});
+    bool idShown = true;
+    EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { window->NewCycleButton->click(); }, [&](TTimeChartWindow* c) {
+        idShown = c->CycleID->isVisible();
+        sim::Type(c->CycleNameEdit, QStringLiteral("Fresh"));
+        c->UploadButton->click();
+    }));
+    EXPECT_FALSE(idShown);
+    // No proposal: the field was not shown.
+    EXPECT_EQ(prompts.proposals, QStringList{QString()});
+    EXPECT_EQ(prompts.messageTexts(),
+              (QStringList{QStringLiteral("Write cycle to module?"), QStringLiteral("Cycle information has been written")}));
+    EXPECT_EQ(storedSlots(), std::vector<int>{2});
+    EXPECT_EQ(store.state().Cycles.at(2).Name, QByteArray("Fresh"));
+    EXPECT_EQ(window->CyclesListBox->count(), 0);
+}
