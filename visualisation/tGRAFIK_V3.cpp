@@ -12,6 +12,7 @@
 #include "TDiagramForm.h"
 #include "TDataAccessForm.h"
 #include "TLibraryForm.h"
+#include "TTextExportDialog.h"
 #include "TCalibrationToolForm.h"
 #include "TEfficiencyForm.h"
 #include "TGammaCalibrationForm.h"
@@ -63,8 +64,9 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     const QString configFolder = AppConfig ? AppConfig->ConfigDirectory() : Start.ConfigDirectory;
 
     MainWindow = std::make_unique<TZemtDataMainWindow>(TMainWindowStart{Start.Parameters, configFolder});
-    // The text export dialog joins here once it exists. The basic data view opens the gamma detector
-    // tools, which are made later: it is given them once they exist.
+    TextExportDialog = std::make_unique<TTextExportDialog>();
+    // The basic data view opens the gamma detector tools, which are made later: it is given them once
+    // they exist.
     BasicDataWindow = std::make_unique<TBasicDataWindow>();
     // The diagram window and the recent readings window are given the track style dialog, the map key
     // setup and the map window when they are made, so these three come before them.
@@ -77,6 +79,8 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     links.TrackStyleDialog = TrackStyleDialog.get();
     links.GoogleMapsForm = GoogleMapsForm.get();
     links.FormApiKeySetup = FormApiKeySetup.get();
+    links.TextExportDialog = TextExportDialog.get();
+    links.BasicDataWindow = BasicDataWindow.get();
     DiagramForm = std::make_unique<TDiagramForm>(nullptr, links);
     RecentResultsWindow = std::make_unique<TRecentResultsWindow>(GoogleMapsForm.get());
     StartSamplingDialog = std::make_unique<TStartSamplingDialog>();
@@ -143,6 +147,7 @@ TVisualisationProgram::~TVisualisationProgram()
     FormApiKeySetup.reset();
     TrackStyleDialog.reset();
     BasicDataWindow.reset();
+    TextExportDialog.reset();
     MainWindow.reset();
     if (DMStyleConfig == StyleConfig.get())
         DMStyleConfig = nullptr;

@@ -30,6 +30,7 @@ class TRecentResultsWindow;
 class TStartSamplingDialog;
 class TTL;
 class TTcpIpDialogForm;
+class TTextExportDialog;
 class TTrackStyleDialog;
 class TZigBeeControlPanel;
 
@@ -56,6 +57,7 @@ public:
     // In the order of creation; destroyed in reverse, the settings data module last.
     std::unique_ptr<TDMStyleConfig> StyleConfig;
     std::unique_ptr<TZemtDataMainWindow> MainWindow;
+    std::unique_ptr<TTextExportDialog> TextExportDialog;
     std::unique_ptr<TBasicDataWindow> BasicDataWindow;
     std::unique_ptr<TTrackStyleDialog> TrackStyleDialog;
     std::unique_ptr<TFormApiKeySetup> FormApiKeySetup;
