@@ -1,5 +1,6 @@
 #include "tSETUPS_V3.h"
 
+#include "TestFileWriting.h"
 #include "ModuleSettingsUnit.h"
 #include "TConnectionPanel.h"
 #include "TModemParameterPanel.h"
@@ -29,21 +30,13 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // The start-up configuration a first-run wizard leaves for this program: folders below APPDATA/Tovak.
 void writeStartupConfiguration(const TestEnvironment& env)
 {
-    writeFile(env.path(QStringLiteral("config/Tovak/tSETUPS_V3/ApplicationConfig3.12.10.ini")),
-              "[Directories]\r\nBaseDirectorySource=APPDATA\r\nBaseDirectory=Tovak\r\nConfigDirectory=conf\r\n"
-              "DataDirectory=data\r\nDefaultsDirectory=conf\\defaults\r\nExportDirectory=data\\export\r\n"
-              "DirectoryAutoUpdate=1\r\nDirectoryHistory=10\r\n");
+    WriteTestFile(env.path(QStringLiteral("config/Tovak/tSETUPS_V3/ApplicationConfig3.12.10.ini")),
+                  "[Directories]\r\nBaseDirectorySource=APPDATA\r\nBaseDirectory=Tovak\r\nConfigDirectory=conf\r\n"
+                  "DataDirectory=data\r\nDefaultsDirectory=conf\\defaults\r\nExportDirectory=data\\export\r\n"
+                  "DirectoryAutoUpdate=1\r\nDirectoryHistory=10\r\n");
 }
 
 } // namespace
