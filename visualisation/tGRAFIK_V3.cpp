@@ -113,6 +113,7 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     MainWindow->ModuleSettingsDialog = ModuleSettingsDialog.get();
     MainWindow->RecentResultsWindow = RecentResultsWindow.get();
     MainWindow->PeriodSelectionForm = PeriodSelectionForm.get();
+    MainWindow->GammaCalibrationForm = GammaCalibrationForm.get();
     MainWindow->UpdateButtons();
 }
 
@@ -124,6 +125,7 @@ TVisualisationProgram::~TVisualisationProgram()
         MainWindow->StartSamplingDialog = nullptr;
         MainWindow->ModuleSettingsDialog = nullptr;
         MainWindow->PeriodSelectionForm = nullptr;
+        MainWindow->GammaCalibrationForm = nullptr;
     }
     TL.reset();
     GlobalDefinitions.reset();
