@@ -2,6 +2,7 @@
 
 #include "Format.h"
 #include "PaintBox.h"
+#include "Prompt.h"
 #include "SPEC_DataExport.h"
 #include "SPEC_Definitions.h"
 #include "TGammaCalibrationForm.h"
@@ -11,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSlider>
@@ -109,11 +109,6 @@ TBasicDataWindow::TBasicDataWindow(TGammaCalibrationForm* GammaCalibrationForm, 
     ScaleBar->setTickPosition(QSlider::TicksBothSides);
     ScaleBar->setRange(1, 1);
     connect(ScaleBar, &QSlider::valueChanged, this, [this] { ScaleBarChange(); });
-
-    PrintDialog = [this](QPrinter& Printer) {
-        QPrintDialog dialog(&Printer, this);
-        return dialog.exec() == QDialog::Accepted;
-    };
 
     for (QWidget* w : {static_cast<QWidget*>(LogViewCheckBox), static_cast<QWidget*>(CalibrateButton),
                        static_cast<QWidget*>(PrintButton), static_cast<QWidget*>(ScaleBar)})
@@ -325,7 +320,7 @@ void TBasicDataWindow::PrintButtonClick()
     if (!hasRawSpectrum())
         return;
     QPrinter printer(QPrinter::HighResolution);
-    if (!PrintDialog || !PrintDialog(printer))
+    if (!Prompts().printDialog(printer))
         return;
     // The spectrum is wide: always landscape, whatever was chosen in the dialog.
     printer.setPageOrientation(QPageLayout::Landscape);

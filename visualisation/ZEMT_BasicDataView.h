@@ -50,10 +50,6 @@ public:
 
     void SetGammaCalibrationForm(TGammaCalibrationForm* Form) { m_gammaForm = Form; }
 
-    // Asks the user to set up the printer; true to print. The default shows the toolkit's print dialog;
-    // tests replace it (for instance with a PDF file as output).
-    std::function<bool(QPrinter&)> PrintDialog;
-
     QLabel* ValueLabel = nullptr;
     QLabel* TimeLabel = nullptr;
     QLabel* AverageTextLabel = nullptr;

@@ -262,7 +262,7 @@ TEST_F(BasicDataView, PrintsOneLandscapePage)
     showSpectrum();
     const QString pdf = env.path(QStringLiteral("spectrum.pdf"));
     int asked = 0;
-    window->PrintDialog = [&](QPrinter& printer) {
+    prompts.printAnswer = [&](QPrinter& printer) {
         ++asked;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
@@ -288,7 +288,7 @@ TEST_F(BasicDataView, PrintsOneLandscapePage)
 
     // Cancelling the dialog prints nothing.
     QFile::remove(pdf);
-    window->PrintDialog = [&](QPrinter& printer) {
+    prompts.printAnswer = [&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         return false;
