@@ -12,6 +12,7 @@
 #include "TDIN_ConfigurationWindow.h"
 #include "TDOUT_ConfigurationWindow.h"
 #include "TRMT_Configuration.h"
+#include "TSPEC_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
 #include "TVREG_ConfigurationWindow.h"
 #include "TZMT_ManagerWindow.h"
@@ -415,8 +416,8 @@ void TComponentTable::ComponentTableDblClick()
             DOUT_ConfigurationWindow->DOUT_ConfigurationEdit(index, record);
         break;
     case ctSPEC64:
-        // Spectrometers: their dialog (SPEC_ConfigurationEdit) is not part of the program yet; the row
-        // opens nothing until it is.
+        if (SPEC_ConfigurationWindow)
+            SPEC_ConfigurationWindow->SPEC_ConfigurationEdit(index, record);
         break;
     case ctVREG:
         if (VREG_ConfigurationWindow)

@@ -26,6 +26,7 @@ class TAIN_ConfigurationWindow;
 class TCMP_ConfigurationWindow;
 class TDIN_ConfigurationWindow;
 class TDOUT_ConfigurationWindow;
+class TSPEC_ConfigurationWindow;
 class TTRMT_ConfigurationWindow;
 class TVREG_ConfigurationWindow;
 class TZMT_ManagerWindow;
@@ -76,6 +77,7 @@ public:
     TVREG_ConfigurationWindow* VREG_ConfigurationWindow = nullptr;
     TCMP_ConfigurationWindow* CMP_ConfigurationWindow = nullptr;
     TTRMT_ConfigurationWindow* TRMT_ConfigurationWindow = nullptr;
+    TSPEC_ConfigurationWindow* SPEC_ConfigurationWindow = nullptr;
 
     // Refills the type list.
     void UpdateComponentSelectionList();

@@ -394,8 +394,7 @@ TEST_F(ProgramWithTable, AClickPutsTheCellsTextIntoTheHint)
     EXPECT_EQ(table()->toolTip(), QStringLiteral("Text Active"));
 }
 
-// Each type's rows open their own dialog; the spectrometer's has yet to join, the name column and the
-// header row open nothing.
+// Each type's rows open their own dialog; the name column and the header row open nothing.
 TEST_F(ProgramWithTable, ADoubleClickOpensTheDialogOfTheType)
 {
     const struct {
@@ -410,7 +409,7 @@ TEST_F(ProgramWithTable, ADoubleClickOpensTheDialogOfTheType)
         {ctVREG, {QStringLiteral("VREG_ConfigurationWindow")}},
         {ctCMP12, {QStringLiteral("CMP_ConfigurationWindow")}},
         {ctTransmitter, {QStringLiteral("TRMT_ConfigurationWindow")}},
-        {ctSPEC64, {}},
+        {ctSPEC64, {QStringLiteral("SPEC_ConfigurationWindow")}},
     };
     for (const auto& c : cases) {
         choose(GetComponentTypeName(c.type));

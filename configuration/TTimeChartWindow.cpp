@@ -5,6 +5,7 @@
 #include "TAIN_ConfigurationWindow.h"
 #include "TDIN_ConfigurationWindow.h"
 #include "TDOUT_ConfigurationWindow.h"
+#include "TSPEC_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
 #include "TTimeStampDialog.h"
 #include "TVREG_ConfigurationWindow.h"
@@ -526,8 +527,8 @@ void TTimeChartWindow::OpenComponentDialog(int Component)
             DIN_ConfigurationWindow->DIN_ConfigurationEdit(index, module);
         break;
     case ctSPEC64:
-        // SPECTROMETER DIALOG: opens nothing until the spectrometer dialog is part of the program; then
-        // its SPEC_ConfigurationEdit(index, module) is called here.
+        if (SPEC_ConfigurationWindow)
+            SPEC_ConfigurationWindow->SPEC_ConfigurationEdit(index, module);
         break;
     case ctDOUT:
         if (DOUT_ConfigurationWindow)

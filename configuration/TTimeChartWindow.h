@@ -33,6 +33,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class TAIN_ConfigurationWindow;
+class TSPEC_ConfigurationWindow;
 class TDIN_ConfigurationWindow;
 class TDOUT_ConfigurationWindow;
 class TTRMT_ConfigurationWindow;
@@ -153,6 +154,7 @@ public:
     TDOUT_ConfigurationWindow* DOUT_ConfigurationWindow = nullptr;
     TVREG_ConfigurationWindow* VREG_ConfigurationWindow = nullptr;
     TTRMT_ConfigurationWindow* TRMT_ConfigurationWindow = nullptr;
+    TSPEC_ConfigurationWindow* SPEC_ConfigurationWindow = nullptr;
 
     // The dialog of component Component by its type: 2 and 4 the analog input dialog, 3 the status input
     // dialog, 6 the spectrometer dialog, 7 the switch output dialog, 8 the regulator dialog, 12 the

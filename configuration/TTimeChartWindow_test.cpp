@@ -7,6 +7,7 @@
 #include "TAIN_ConfigurationWindow.h"
 #include "TDIN_ConfigurationWindow.h"
 #include "TDOUT_ConfigurationWindow.h"
+#include "TSPEC_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
 #include "TTimeStampDialog.h"
 #include "TVREG_ConfigurationWindow.h"
@@ -132,6 +133,7 @@ protected:
         chart.DOUT_ConfigurationWindow = &dout;
         chart.VREG_ConfigurationWindow = &vreg;
         chart.TRMT_ConfigurationWindow = &trmt;
+        chart.SPEC_ConfigurationWindow = &spec;
     }
     void add(uint8_t type, const QByteArray& name) { module.add(type, name).ComponentAvailability |= TakesPart; }
 
@@ -153,6 +155,7 @@ protected:
     TDOUT_ConfigurationWindow dout;
     TVREG_ConfigurationWindow vreg;
     TTRMT_ConfigurationWindow trmt;
+    TSPEC_ConfigurationWindow spec;
     TTimeChartWindow chart;
 };
 
@@ -232,7 +235,7 @@ TEST_F(TimeChart, ANameOpensTheDialogOfItsType)
             {BaroRow, {QStringLiteral("TRMT_ConfigurationWindow")}},
             {HeaterRow, {QStringLiteral("VREG_ConfigurationWindow")}},
             {LimitRow, {}}, // the comparator's dialog is not offered here
-            {GammaRow, {}},
+            {GammaRow, {QStringLiteral("SPEC_ConfigurationWindow")}},
             {0, {}}, // a header
         };
         for (const auto& c : cases)

@@ -1,5 +1,7 @@
 #include "TZMT_ManagerWindow.h"
 
+#include "TestFileWriting.h"
+#include "ModemTestLines.h"
 #include "Localizer.h"
 #include "ModalDriver.h"
 #include "TConnectionPanel.h"
@@ -68,24 +70,6 @@ TModemTimings quick()
     return t;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// A phone book record written out by hand: two 256-byte short texts.
-QByteArray phoneBookRecord(const QByteArray& location, const QByteArray& number)
-{
-    QByteArray r(512, '\0');
-    r[0] = char(location.size());
-    r.replace(1, location.size(), location);
-    r[256] = char(number.size());
-    r.replace(257, number.size(), number);
-    return r;
-}
-
 // The configuration program with its forms, in a temporary home: the program folder holds a catalog of
 // three languages; the settings cache the window moves to is APPDATA/Tovak/conf.
 class Harness {
@@ -99,10 +83,10 @@ public:
     {
         QDir().mkpath(programFolder());
         QDir::setCurrent(env.root());
-        writeFile(QDir(programFolder()).filePath(QStringLiteral("languages_tGtStQ.i18n")),
-                  "cultures\ten-US\tde-DE\tfr-FR\n"
-                  "ZMT_ManagerWindow\tNo connection\t\tKeine Verbindung\tPas de connexion\n"
-                  "ZMT_ManagerWindow\tConnect instrument to port\t\tInstrument verbinden\tConnecter\n");
+        WriteTestFile(QDir(programFolder()).filePath(QStringLiteral("languages_tGtStQ.i18n")),
+                      "cultures\ten-US\tde-DE\tfr-FR\n"
+                      "ZMT_ManagerWindow\tNo connection\t\tKeine Verbindung\tPas de connexion\n"
+                      "ZMT_ManagerWindow\tConnect instrument to port\t\tInstrument verbinden\tConnecter\n");
         DataAccessForm().TransferReadTimeout = 1500;
     }
     ~Harness()
@@ -153,7 +137,7 @@ public:
     }
     void programFile(const char* name, const QByteArray& content) const
     {
-        writeFile(QDir(programFolder()).filePath(QString::fromLatin1(name)), content);
+        WriteTestFile(QDir(programFolder()).filePath(QString::fromLatin1(name)), content);
     }
 
     QStringList memo() const { return window->DeviceMemo->toPlainText().split(QLatin1Char('\n')); }
@@ -892,7 +876,7 @@ struct ModemRoad {
     {
         h.env.mapComPort(6, QString::fromStdString(pty.secondaryPath()));
         modem.setRemoteLine(far.lineFd());
-        writeFile(h.env.path(QStringLiteral("Connections")), phoneBookRecord("Hut", "0123"));
+        WriteTestFile(h.env.path(QStringLiteral("Connections")), PhoneBookRecord("Hut", "0123"));
     }
 };
 

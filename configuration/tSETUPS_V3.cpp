@@ -12,9 +12,12 @@
 #include "TAIN_ConfigurationWindow.h"
 #include "TCMP_ConfigurationWindow.h"
 #include "TCalibrationDialog.h"
+#include "TCalibrationToolForm.h"
 #include "TDIN_ConfigurationWindow.h"
 #include "TDOUT_ConfigurationWindow.h"
 #include "TDataAccessForm.h"
+#include "TLibraryForm.h"
+#include "TSPEC_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
 #include "TTimeChartWindow.h"
 #include "TTimeStampDialog.h"
@@ -51,21 +54,25 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     ConnectionPanel = std::make_unique<TConnectionPanel>(nullptr, ModemParameterPanel.get());
     // The module settings dialog of the visualisation program: created, never shown by this program.
     ModuleSettingsDialog = std::make_unique<TModuleSettingsDialog>();
-    // The spectrometer dialog joins here once it exists.
+    SPEC_ConfigurationWindow = std::make_unique<TSPEC_ConfigurationWindow>();
     TRMT_ConfigurationWindow = std::make_unique<TTRMT_ConfigurationWindow>();
     VREG_ConfigurationWindow = std::make_unique<TVREG_ConfigurationWindow>();
     TimeChartWindow = std::make_unique<TTimeChartWindow>();
     TimeStampDialog = std::make_unique<TTimeStampDialog>();
     CMP_ConfigurationWindow = std::make_unique<TCMP_ConfigurationWindow>();
     TcpIpDialogForm = std::make_unique<TTcpIpDialogForm>();
-    // The peak list editor joins here once it exists.
+    LibraryForm = std::make_unique<TLibraryForm>();
     TL = std::make_unique<TTL>();
-    // The calibration tool joins here once it exists. The setup wizard and the settings error window are
-    // made by the application configuration when it needs them.
+    CalibrationTool = std::make_unique<TCalibrationToolForm>();
+    // The setup wizard and the settings error window are made by the application configuration when it
+    // needs them.
 
     ManagerWindow->TcpIpDialog = TcpIpDialogForm.get();
     ManagerWindow->ZigBeePanel = ZigBeeControlPanel.get();
     ManagerWindow->ModemConnectionPanel = ConnectionPanel.get();
+    SPEC_ConfigurationWindow->LibraryForm = LibraryForm.get();
+    SPEC_ConfigurationWindow->CalibrationDialog = CalibrationDialog.get();
+    SPEC_ConfigurationWindow->CalibrationTool = CalibrationTool.get();
     ManagerWindow->TimeChartWindow = TimeChartWindow.get();
     // The dialogs the time chart opens.
     TimeChartWindow->TimeStampDialog = TimeStampDialog.get();
@@ -74,6 +81,7 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     TimeChartWindow->DOUT_ConfigurationWindow = DOUT_ConfigurationWindow.get();
     TimeChartWindow->VREG_ConfigurationWindow = VREG_ConfigurationWindow.get();
     TimeChartWindow->TRMT_ConfigurationWindow = TRMT_ConfigurationWindow.get();
+    TimeChartWindow->SPEC_ConfigurationWindow = SPEC_ConfigurationWindow.get();
 
     ComponentTable = std::make_unique<TComponentTable>(*ManagerWindow);
     ComponentTable->AIN_ConfigurationWindow = AIN_ConfigurationWindow.get();
@@ -82,6 +90,7 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     ComponentTable->VREG_ConfigurationWindow = VREG_ConfigurationWindow.get();
     ComponentTable->CMP_ConfigurationWindow = CMP_ConfigurationWindow.get();
     ComponentTable->TRMT_ConfigurationWindow = TRMT_ConfigurationWindow.get();
+    ComponentTable->SPEC_ConfigurationWindow = SPEC_ConfigurationWindow.get();
     ConfigurationHandlers = std::make_unique<TModuleConfigurationHandlers>(*ManagerWindow, *ComponentTable);
     // The cycle group and the clock button; owned by the manager window.
     new TCycleListHandlers(*ManagerWindow, *TimeChartWindow);
@@ -92,13 +101,16 @@ TConfigurationProgram::~TConfigurationProgram()
 {
     ConfigurationHandlers.reset();
     ComponentTable.reset();
+    CalibrationTool.reset();
     TL.reset();
+    LibraryForm.reset();
     TcpIpDialogForm.reset();
     CMP_ConfigurationWindow.reset();
     TimeStampDialog.reset();
     TimeChartWindow.reset();
     VREG_ConfigurationWindow.reset();
     TRMT_ConfigurationWindow.reset();
+    SPEC_ConfigurationWindow.reset();
     ModuleSettingsDialog.reset();
     ConnectionPanel.reset();
     ModemParameterPanel.reset();

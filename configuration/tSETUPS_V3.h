@@ -11,14 +11,17 @@
 class TAIN_ConfigurationWindow;
 class TCMP_ConfigurationWindow;
 class TCalibrationDialog;
+class TCalibrationToolForm;
 class TComponentTable;
 class TConnectionPanel;
 class TDIN_ConfigurationWindow;
 class TDOUT_ConfigurationWindow;
 class TDMStyleConfig;
+class TLibraryForm;
 class TModemParameterPanel;
 class TModuleConfigurationHandlers;
 class TModuleSettingsDialog;
+class TSPEC_ConfigurationWindow;
 class TTL;
 class TTRMT_ConfigurationWindow;
 class TVREG_ConfigurationWindow;
@@ -56,13 +59,16 @@ public:
     std::unique_ptr<TModemParameterPanel> ModemParameterPanel;
     std::unique_ptr<TConnectionPanel> ConnectionPanel;
     std::unique_ptr<TModuleSettingsDialog> ModuleSettingsDialog;
+    std::unique_ptr<TSPEC_ConfigurationWindow> SPEC_ConfigurationWindow;
     std::unique_ptr<TTRMT_ConfigurationWindow> TRMT_ConfigurationWindow;
     std::unique_ptr<TVREG_ConfigurationWindow> VREG_ConfigurationWindow;
     std::unique_ptr<TTimeChartWindow> TimeChartWindow;
     std::unique_ptr<TTimeStampDialog> TimeStampDialog;
     std::unique_ptr<TCMP_ConfigurationWindow> CMP_ConfigurationWindow;
     std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
+    std::unique_ptr<TLibraryForm> LibraryForm;
     std::unique_ptr<TTL> TL;
+    std::unique_ptr<TCalibrationToolForm> CalibrationTool;
 
     // The manager window's handlers of its component table and of whole configurations (read, write,
     // reset, files), plugged in once the dialogs they open exist; gone before the window and the dialogs.

@@ -1,13 +1,17 @@
 #include "tSETUPS_V3.h"
 
+#include "TestFileWriting.h"
 #include "ModuleSettingsUnit.h"
 #include "TConnectionPanel.h"
 #include "TModemParameterPanel.h"
 #include "TAIN_ConfigurationWindow.h"
 #include "TCMP_ConfigurationWindow.h"
 #include "TCalibrationDialog.h"
+#include "TCalibrationToolForm.h"
 #include "TDIN_ConfigurationWindow.h"
 #include "TDOUT_ConfigurationWindow.h"
+#include "TLibraryForm.h"
+#include "TSPEC_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
 #include "TTimeChartWindow.h"
 #include "TTimeStampDialog.h"
@@ -26,21 +30,13 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // The start-up configuration a first-run wizard leaves for this program: folders below APPDATA/Tovak.
 void writeStartupConfiguration(const TestEnvironment& env)
 {
-    writeFile(env.path(QStringLiteral("config/Tovak/tSETUPS_V3/ApplicationConfig3.12.10.ini")),
-              "[Directories]\r\nBaseDirectorySource=APPDATA\r\nBaseDirectory=Tovak\r\nConfigDirectory=conf\r\n"
-              "DataDirectory=data\r\nDefaultsDirectory=conf\\defaults\r\nExportDirectory=data\\export\r\n"
-              "DirectoryAutoUpdate=1\r\nDirectoryHistory=10\r\n");
+    WriteTestFile(env.path(QStringLiteral("config/Tovak/tSETUPS_V3/ApplicationConfig3.12.10.ini")),
+                  "[Directories]\r\nBaseDirectorySource=APPDATA\r\nBaseDirectory=Tovak\r\nConfigDirectory=conf\r\n"
+                  "DataDirectory=data\r\nDefaultsDirectory=conf\\defaults\r\nExportDirectory=data\\export\r\n"
+                  "DirectoryAutoUpdate=1\r\nDirectoryHistory=10\r\n");
 }
 
 } // namespace
@@ -78,12 +74,19 @@ TEST(ConfigurationProgram, CreatesTheComponentDialogsHidden)
                                    QString()});
     const QWidget* dialogs[] = {program.CalibrationDialog.get(),        program.DIN_ConfigurationWindow.get(),
                                 program.DOUT_ConfigurationWindow.get(), program.TRMT_ConfigurationWindow.get(),
-                                program.VREG_ConfigurationWindow.get(), program.CMP_ConfigurationWindow.get()};
+                                program.VREG_ConfigurationWindow.get(), program.CMP_ConfigurationWindow.get(),
+                                program.SPEC_ConfigurationWindow.get(), program.LibraryForm.get(),
+                                program.CalibrationTool.get()};
     for (size_t i = 0; i < std::size(dialogs); ++i) {
         EXPECT_NE(dialogs[i], nullptr) << "dialog " << i;
         if (dialogs[i])
             EXPECT_FALSE(dialogs[i]->isVisible()) << dialogs[i]->objectName().toStdString();
     }
+    // The spectrometer dialog edits peak lists and energy calibrations through the program's own dialogs.
+    ASSERT_NE(program.SPEC_ConfigurationWindow, nullptr);
+    EXPECT_EQ(program.SPEC_ConfigurationWindow->LibraryForm, program.LibraryForm.get());
+    EXPECT_EQ(program.SPEC_ConfigurationWindow->CalibrationDialog, program.CalibrationDialog.get());
+    EXPECT_EQ(program.SPEC_ConfigurationWindow->CalibrationTool, program.CalibrationTool.get());
 }
 
 // The time chart and the time stamp editor exist from the start, hidden; the chart opens the program's
@@ -106,6 +109,7 @@ TEST(ConfigurationProgram, CreatesTheTimeChartWithTheDialogsItOpens)
     EXPECT_EQ(chart.DOUT_ConfigurationWindow, program.DOUT_ConfigurationWindow.get());
     EXPECT_EQ(chart.VREG_ConfigurationWindow, program.VREG_ConfigurationWindow.get());
     EXPECT_EQ(chart.TRMT_ConfigurationWindow, program.TRMT_ConfigurationWindow.get());
+    EXPECT_EQ(chart.SPEC_ConfigurationWindow, program.SPEC_ConfigurationWindow.get());
 }
 
 // The program as built: with a start-up configuration in place it comes up without the setup wizard,

@@ -47,6 +47,12 @@ PromptService* standard = nullptr;
 
 } // namespace
 
+bool PromptService::printDialog(QPrinter&)
+{
+    qCWarning(lcPrompt).noquote() << "print dialog without a user";
+    return false;
+}
+
 PromptService& Prompts()
 {
     if (installed)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
+
 enum class PromptKind { Information, Warning, Error, Confirmation, Plain };
 
 // Buttons, combinable as flags; a dialog returns the one pressed.
@@ -36,6 +38,9 @@ public:
     virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString saveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString existingFolder(const QString& caption, const QString& folder) = 0;
+    // The print dialog: the user chooses and sets up the printer. False when cancelled. A service that
+    // cannot ask (the base) reads it as cancelled.
+    virtual bool printDialog(QPrinter& printer);
 };
 
 // The service in force. Never null: the installed one, else the default. Without a default (a program

@@ -2,6 +2,7 @@
 #include "ZEMT_Library.h"
 
 #include "Exceptions.h"
+#include "DecimalPointFileTest.h"
 #include "Format.h"
 
 #include <QBuffer>
@@ -51,27 +52,8 @@ TZEMTPeakList fullList()
     return l;
 }
 
-class FileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_saved = FormatSettings();
-        FormatSettings().DecimalSeparator = QLatin1Char('.');
-    }
-    void TearDown() override { FormatSettings() = m_saved; }
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-    void write(const QString& name, const QByteArray& bytes) const
-    {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-
-    QTemporaryDir m_dir;
-
-private:
-    TFormatSettings m_saved;
-};
+// The peak list files of a test lie in a temporary folder.
+using FileTest = DecimalPointFileTest;
 
 TEST(PeakListFile, EveryOffsetOfTheRecord)
 {

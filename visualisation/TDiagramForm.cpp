@@ -3,7 +3,11 @@
 #include "ApiKeySetup.h"
 #include "Format.h"
 #include "MapUnit.h"
+#include "Prompt.h"
+#include "TTextExportDialog.h"
+#include "ZEMT_BasicDataView.h"
 #include "TTrackStyleDialog.h"
+#include "tGRAFIK_Config.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,7 +20,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QFileInfo>
 #include <QPixmap>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -139,18 +145,86 @@ constexpr int TimeSelectBarHeight = 30;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
+// The cursor
+
+TDateTime DiagramTimeAt(const TDiagramState& State, int X, bool ForCursor)
+{
+    const TPixelRect& plot = State.DiagramRect;
+    const double span = ForCursor ? std::max(std::fabs(State.SelectedEndTime - State.SelectedStartTime), TrackPartGap)
+                                  : State.SelectedEndTime - State.SelectedStartTime;
+    const int width = plot.Right - plot.Left;
+    if (width <= 0 || span == 0)
+        return State.SelectedStartTime;
+    const double offset = (X - plot.Left) / (width / span);
+    return State.SelectedStartTime + std::nearbyint(offset * 1e6) / 1e6;
+}
+
+TDiagramCursor DiagramCursorAt(const TDiagramState& State, int X, int Y, int LineHeight)
+{
+    TDiagramCursor c;
+    const TPixelRect& plot = State.DiagramRect;
+    c.X = X;
+    c.Y = Y;
+    c.Plot = plot;
+    c.Visible = plot.ContainsStrictly(X, Y);
+    if (!c.Visible)
+        return c;
+    const int top = Y - 70 < 1 ? Y + 5 : Y - 70;
+    c.Box = QRect(X + 5, top, 100, 65);
+    c.Frame = !State.TimeGrid && !State.ValueGrid;
+    c.FrameColor = State.LabelColor;
+    c.TextColor = ColorFromTColor(State.SelectedTrackHeader.Style.LineColor);
+    c.TextBackground = State.BackgroundColor;
+    c.LineHeight = LineHeight;
+    const TDateTime t = DiagramTimeAt(State, X, true);
+    const double value = State.ActualYScaleMin
+        + double(plot.Bottom - Y) * (State.ActualYScaleMax - State.ActualYScaleMin) / double(plot.Bottom - plot.Top);
+    c.Lines = QStringList{DateToStr(t), TimeToStr(t), FloatToStrF(value, TFloatFormat::General, 8, 3),
+                          State.SelectedTrackHeader.TrackUnit};
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // The paint box
 
 TDiagramPaintBox::TDiagramPaintBox(TDiagramState& state, QWidget* parent)
     : QWidget(parent), m_state(state)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
 }
 
 void TDiagramPaintBox::Invalidate()
 {
     m_dirty = true;
+    m_cursor.Visible = false;
     update();
+}
+
+void TDiagramPaintBox::SetCursor(const TDiagramCursor& cursor)
+{
+    m_cursor = cursor;
+    update();
+}
+
+int TDiagramPaintBox::CursorLineHeight() const { return DiagramFont(8, logicalDpiY()).pixelSize(); }
+
+void TDiagramPaintBox::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+    if (onMouseMove) {
+        const QPoint at = event->position().toPoint();
+        onMouseMove(at.x(), at.y());
+    }
+}
+
+void TDiagramPaintBox::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    if (onMouseDown) {
+        const QPoint at = event->position().toPoint();
+        onMouseDown(event->button(), event->modifiers(), at.x(), at.y());
+    }
 }
 
 void TDiagramPaintBox::paintPicture()
@@ -178,6 +252,33 @@ void TDiagramPaintBox::paintEvent(QPaintEvent*)
         paintPicture();
     QPainter painter(this);
     painter.drawImage(0, 0, m_picture);
+    if (!m_cursor.Visible)
+        return;
+
+    // The crosshair inverts what lies under it, so it shows on any sheet and over any track.
+    const TDiagramCursor& c = m_cursor;
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawLine(c.X, c.Plot.Top, c.X, c.Plot.Bottom - 1);
+    painter.drawLine(c.Plot.Left, c.Y, c.Plot.Right - 1, c.Y);
+    painter.restore();
+
+    if (c.Frame) {
+        painter.setPen(c.FrameColor);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(c.Box.adjusted(0, 0, -1, -1));
+    }
+    QFont font = DiagramFont(8, logicalDpiY());
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    for (int k = 0; k < c.Lines.size(); ++k) {
+        const QRect line(c.Box.left() + 5, c.Box.top() + 5 + k * c.LineHeight, metrics.horizontalAdvance(c.Lines[k]),
+                         metrics.height());
+        painter.fillRect(line, c.TextBackground);
+        painter.setPen(c.TextColor);
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignTop, c.Lines[k]);
+    }
 }
 
 void TDiagramPaintBox::resizeEvent(QResizeEvent* event)
@@ -314,8 +415,13 @@ TDiagramForm::TDiagramForm(QWidget* parent, const TLinks& links)
     connect(ValueGridCheckBox, &QCheckBox::clicked, this, &TDiagramForm::ToggleValueGrid);
     connect(BlackBackgroundCheckBox, &QCheckBox::clicked, this, &TDiagramForm::ChangeBackgroundColor);
     connect(MapViewCheckBox, &QCheckBox::clicked, this, &TDiagramForm::MapViewCheckBoxClick);
-    // PrintGraphicButton, TextExportButton and ExportButton, and the mouse on DiagramPaintBox, are not
-    // connected yet: printing, the exports and the cursor come with their own handlers.
+    connect(PrintGraphicButton, &QPushButton::clicked, this, &TDiagramForm::PrintDiagram);
+    connect(TextExportButton, &QPushButton::clicked, this, &TDiagramForm::TextExportButtonClick);
+    connect(ExportButton, &QPushButton::clicked, this, &TDiagramForm::ExportButtonClick);
+    DiagramPaintBox->onMouseMove = [this](int x, int y) { MoveCursor(x, y); };
+    DiagramPaintBox->onMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+        PlaceCursorMark(button, shift, x, y);
+    };
 
     InitDiagramForm();
     ResizeDiagram();
@@ -372,6 +478,30 @@ TFormApiKeySetup& TDiagramForm::formApiKeySetup()
     return *m_ownKeySetup;
 }
 
+TTextExportDialog& TDiagramForm::textExportDialog()
+{
+    if (m_links.TextExportDialog)
+        return *m_links.TextExportDialog;
+    if (!m_ownExportDialog)
+        m_ownExportDialog = std::make_unique<TTextExportDialog>();
+    return *m_ownExportDialog;
+}
+
+TBasicDataWindow& TDiagramForm::basicDataWindow()
+{
+    if (m_links.BasicDataWindow)
+        return *m_links.BasicDataWindow;
+    if (!m_ownBasicDataWindow)
+        m_ownBasicDataWindow = std::make_unique<TBasicDataWindow>();
+    return *m_ownBasicDataWindow;
+}
+
+void TDiagramForm::basicDataForgetsList()
+{
+    if (TBasicDataWindow* window = m_links.BasicDataWindow ? m_links.BasicDataWindow : m_ownBasicDataWindow.get())
+        window->ForgetTrackList();
+}
+
 bool TDiagramForm::mapFormVisible() const
 {
     const TGoogleMapsForm* form = m_links.GoogleMapsForm ? m_links.GoogleMapsForm : m_ownMapForm.get();
@@ -396,6 +526,7 @@ void TDiagramForm::ShowGraphic(PZEMT_Configuration ThisModuleConfig, PTrack This
         return;
     }
     // Nothing of the old list is touched from here on: the reader may release it once this returns.
+    basicDataForgetsList();
     releaseEntries();
     State.ModuleConfiguration = ThisModuleConfig;
     State.TrackListRoot = ThisTrackList;
@@ -475,6 +606,7 @@ void TDiagramForm::releaseEntries()
 
 void TDiagramForm::ForgetTrackList()
 {
+    basicDataForgetsList();
     releaseEntries();
     State.TrackListRoot = nullptr;
     State.lastSelected = -1;
@@ -924,4 +1056,147 @@ void TDiagramForm::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange)
         ActivateDiagramForm();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The mouse on the diagram
+
+void TDiagramForm::MoveCursor(int x, int y)
+{
+    State.DiagramRefreshed = false;
+    DiagramPaintBox->SetCursor(DiagramCursorAt(State, x, y, DiagramPaintBox->CursorLineHeight()));
+    // Positions far outside the box are of no use to anyone; the fields keep what fits.
+    State.CursorOldX = uint16_t(std::clamp(x, 0, 65535));
+    State.CursorOldY = uint16_t(std::clamp(y, 0, 65535));
+    const QRect box = DiagramPaintBox->Cursor().Box;
+    if (DiagramPaintBox->Cursor().Visible) {
+        State.CursorRectOldX = uint16_t(std::clamp(box.left(), 0, 65535));
+        State.CursorRectOldY = uint16_t(std::clamp(box.top(), 0, 65535));
+    }
+}
+
+TComponentInformation TDiagramForm::cursorComponent() const
+{
+    const uint8_t index = State.SelectedTrackHeader.ComponentIndex;
+    if (!State.ModuleConfiguration || index >= MaxComponents)
+        return TComponentInformation();
+    return State.ModuleConfiguration->ZEMT_Components[index];
+}
+
+void TDiagramForm::PlaceCursorMark(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+{
+    const TPixelRect& plot = State.DiagramRect;
+    if (plot.ContainsStrictly(x, y)) {
+        // Without a list there is no value to show, and no span of data to zoom within.
+        if (!State.TrackListRoot)
+            return;
+        const TDateTime t = DiagramTimeAt(State, x, false);
+        const Qt::KeyboardModifiers keys = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (keys == Qt::ControlModifier && button == Qt::LeftButton)
+            showBasicData(t);
+        else if (button == Qt::LeftButton)
+            State.CursorTimeStamp = t;
+        else if (button == Qt::RightButton && t != State.CursorTimeStamp)
+            zoomTo(t);
+        return;
+    }
+    if (y < plot.Top) {
+        QString title = State.DiagramTitle;
+        if (Prompts().inputQuery(Trans.translate(QStringLiteral("Diagram title")),
+                                 Trans.translate(QStringLiteral("Enter diagram title")) + QLatin1Char(':'), title)) {
+            State.DiagramTitle = title;
+            Repaint();
+        }
+    } else if (y > plot.Bottom) {
+        QString subtitle = State.DiagramSubTitle;
+        if (Prompts().inputQuery(Trans.translate(QStringLiteral("Diagram title")),
+                                 Trans.translate(QStringLiteral("Enter diagram subtitle:")), subtitle)) {
+            State.DiagramSubTitle = subtitle;
+            Repaint();
+        }
+    }
+}
+
+void TDiagramForm::showBasicData(TDateTime t)
+{
+    TBasicDataWindow& window = basicDataWindow();
+    if (window.isHidden())
+        window.show();
+    const TComponentInformation component = cursorComponent();
+    TTrackValue value;
+    if (FindTrackValueAfter(&State.SelectedTrackHeader, t, value))
+        window.UpdateBasicDataView(moduleID(), component, State.SelectedTrackHeader, value);
+}
+
+void TDiagramForm::zoomTo(TDateTime t)
+{
+    const TDateTime mark = State.CursorTimeStamp;
+    TDateTime start = 0;
+    TDateTime end = 0;
+    if (t < mark) {
+        start = std::max(State.MinDate, t);
+        end = std::min(mark, State.MaxDate);
+    } else {
+        start = std::max(mark, State.MinDate);
+        end = std::min(t, State.MaxDate);
+    }
+    const PeriodUpdate update(*this);
+    SetSelectedStartTime(start);
+    SetSelectedEndTime(end);
+    ChangeStartTime();
+}
+
+void TDiagramForm::PrintDiagram()
+{
+    QPrinter printer;
+    if (!Prompts().printDialog(printer))
+        return;
+    printer.setPageOrientation(QPageLayout::Landscape);
+    const int width = printer.width();
+    const int height = printer.height();
+    const TPixelRect page{int(std::nearbyint(0.05 * width)), int(std::nearbyint(0.05 * height)),
+                          int(std::nearbyint(width - 0.05 * width)), int(std::nearbyint(height - 0.05 * height))};
+    // The painting lays the page out in the state; the screen's layout is what the mouse works with
+    // until the next paint of the window.
+    const TPixelRect screenRect = State.DiagramRect;
+    const double screenMin = State.ActualYScaleMin;
+    const double screenMax = State.ActualYScaleMax;
+    const bool refreshed = State.DiagramRefreshed;
+    QPainter painter;
+    if (painter.begin(&printer)) {
+        State.DrawDiagram(painter, page);
+        painter.end();
+    }
+    State.DiagramRect = screenRect;
+    State.ActualYScaleMin = screenMin;
+    State.ActualYScaleMax = screenMax;
+    State.DiagramRefreshed = refreshed;
+}
+
+void TDiagramForm::TextExportButtonClick()
+{
+    if (!State.TrackListRoot)
+        return;
+    TZEMT_ModuleID module = moduleID();
+    TComponentInformation component = cursorComponent();
+    textExportDialog().AsciiExport(State.TrackListRoot, &State.SelectedTrackHeader, &module, &component,
+                                   State.SelectedStartTime, State.SelectedEndTime);
+}
+
+void TDiagramForm::ExportButtonClick()
+{
+    TDMStyleConfig* c = cache();
+    if (!c)
+        return;
+    QString folder = c->getGlobalSettings(QStringLiteral("exportdir-view"));
+    if ((AppConfig && !AppConfig->DirectoryAutoUpdate()) || folder.isEmpty())
+        folder = AppConfig ? AppConfig->DefaultsDirectory() : folder;
+    const QString start = folder.isEmpty() ? FileSaveDialog.FileName : folder + QLatin1Char('/') + FileSaveDialog.FileName;
+    QString file = Prompts().saveFileName(Trans.translate(QStringLiteral("Save As")), start, FileSaveDialog.Filter);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += FileSaveDialog.DefaultExt;
+    c->setGlobalSettings(QStringLiteral("exportdir-view"), QFileInfo(file).absolutePath());
+    c->exportAll(moduleID(), State.trackHolders(), file);
 }

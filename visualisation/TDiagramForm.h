@@ -6,8 +6,14 @@
 // settings cache. The painting itself is TDiagramState::DrawDiagram (ZEMT_Diagram.h): the window keeps
 // one state, forwards its controls into it and paints through it.
 //
-// Created once at program start and hidden until the first ShowGraphic. The print, text export and
-// export buttons and the mouse on the painted diagram are placed here but not yet connected.
+// The mouse on the painted diagram: a crosshair with a read-out box of time and value follows it, a left
+// click marks a time, a right click zooms to the period between the mark and the click, Ctrl with a
+// left click shows the cursor track's next value in the basic data window (which is told to let go of
+// the list's raw data whenever the diagram lets go of the list), and a click above or below the plot
+// edits the title or the subtitle. The output buttons print the diagram on one landscape page
+// and export the shown period (text, basic data, KML) or the view settings.
+//
+// Created once at program start and hidden until the first ShowGraphic.
 
 #include "DayNumber.h"
 #include "Localizer.h"
@@ -15,9 +21,13 @@
 #include "ZEMT_GlobalDefinitions.h"
 #include "styleconfig.h"
 
+#include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -28,20 +38,56 @@ class QMenu;
 class QPushButton;
 class QSlider;
 class QTimeEdit;
+class TBasicDataWindow;
 class TFormApiKeySetup;
+class TTextExportDialog;
 class TGoogleMapsForm;
 class TTrackStyleDialog;
 
+// The cursor as the paint box draws it over the picture of the diagram: a crosshair through (X, Y) across
+// the plot, whose pixels it inverts, and the read-out box (100 by 65 pixels) with its four lines of text.
+struct TDiagramCursor {
+    bool Visible = false;
+    int X = 0;
+    int Y = 0;
+    TPixelRect Plot;   // the plot the crosshair spans
+    QRect Box;         // the read-out box
+    bool Frame = false; // the box is framed (no grid is shown)
+    QColor FrameColor;
+    QColor TextColor;
+    QColor TextBackground;
+    int LineHeight = 0; // the font's pixel height: the lines' pitch
+    QStringList Lines;  // date, time of day, value, unit
+};
+
+// The time at pixel column X of the state's last painted plot: the shown period's start plus the
+// column's share of the span, rounded to 6 decimal places of a day (ties to even). The cursor's span is
+// the period's length but at least the track-part gap; a click's span is End - Start.
+TDateTime DiagramTimeAt(const TDiagramState& State, int X, bool ForCursor);
+
+// The cursor at (X, Y) over the state's last paint (not visible outside the plot): the read-out box
+// 5 pixels right of the crosshair and 70 above it (5 below near the top edge), the date and time of
+// day of X, the cursor track's value at Y (general format, 8 digits) and its unit, in its line colour.
+TDiagramCursor DiagramCursorAt(const TDiagramState& State, int X, int Y, int LineHeight);
+
 // The paint box of the diagram. It keeps the last painted diagram as a picture and paints it anew only
-// when the window asks for it (Invalidate) or its size changes, so that a later overlay (the cursor) can
-// be drawn over the picture without repainting the diagram.
+// when the window asks for it (Invalidate) or its size changes, so that the cursor is drawn over the
+// picture without repainting the diagram.
 class TDiagramPaintBox : public QWidget {
     Q_OBJECT
 public:
     TDiagramPaintBox(TDiagramState& state, QWidget* parent);
 
-    // The diagram is painted anew on the next paint event.
+    // The diagram is painted anew on the next paint event; the cursor goes with the old picture.
     void Invalidate();
+    // The cursor drawn over the picture from the next paint event on; hidden when not Visible.
+    void SetCursor(const TDiagramCursor& cursor);
+    const TDiagramCursor& Cursor() const { return m_cursor; }
+    // The pixel height of the read-out box's lines on this box.
+    int CursorLineHeight() const;
+
+    std::function<void(int x, int y)> onMouseMove;
+    std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)> onMouseDown;
     // The picture of the last paint (device pixels; empty before the first).
     const QImage& Picture() const { return m_picture; }
     // How often the diagram was painted into the picture.
@@ -50,11 +96,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void paintPicture();
 
     TDiagramState& m_state;
+    TDiagramCursor m_cursor;
     QImage m_picture;
     bool m_dirty = true;
     int m_paintCount = 0;
@@ -74,6 +123,8 @@ struct TDiagramLinks {
     TTrackStyleDialog* TrackStyleDialog = nullptr;
     TGoogleMapsForm* GoogleMapsForm = nullptr;
     TFormApiKeySetup* FormApiKeySetup = nullptr;
+    TTextExportDialog* TextExportDialog = nullptr;
+    TBasicDataWindow* BasicDataWindow = nullptr;
 };
 
 class TDiagramForm : public QWidget {
@@ -129,6 +180,14 @@ public:
     // The diagram is painted anew (once, however often this is asked before the next paint).
     void Repaint();
 
+    // The mouse on the paint box (paint box pixels).
+    void MoveCursor(int x, int y);
+    void PlaceCursorMark(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // The output buttons. Printing asks for the printer through the prompt service.
+    void PrintDiagram();
+    void TextExportButtonClick();
+    void ExportButtonClick();
+
     // The window's diagram: shown list, period, options, and what the last paint laid out.
     TDiagramState State;
     TFileSavePreset FileSaveDialog;
@@ -175,6 +234,13 @@ private:
     TTrackStyleDialog& trackStyleDialog();
     TGoogleMapsForm& googleMapsForm();
     TFormApiKeySetup& formApiKeySetup();
+    TTextExportDialog& textExportDialog();
+    TBasicDataWindow& basicDataWindow();
+    // The basic data window, when there is one, lets go of the raw data of the shown list.
+    void basicDataForgetsList();
+    TComponentInformation cursorComponent() const;
+    void showBasicData(TDateTime t);
+    void zoomTo(TDateTime t);
     bool mapFormVisible() const;
     void drawMapData();
 
@@ -193,6 +259,8 @@ private:
     std::unique_ptr<TTrackStyleDialog> m_ownStyleDialog;
     std::unique_ptr<TGoogleMapsForm> m_ownMapForm;
     std::unique_ptr<TFormApiKeySetup> m_ownKeySetup;
+    std::unique_ptr<TTextExportDialog> m_ownExportDialog;
+    std::unique_ptr<TBasicDataWindow> m_ownBasicDataWindow;
 
     int m_periodUpdates = 0;
     bool m_periodPending = false;

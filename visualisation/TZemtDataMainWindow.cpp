@@ -8,6 +8,7 @@
 #include "ModuleSettingsUnit.h"
 #include "Prompt.h"
 #include "SpeedButtonGlyphs.h"
+#include "TGammaCalibrationForm.h"
 #include "TDiagramForm.h"
 #include "USerialFunctions.h"
 #include "ZEMT_Access.h"
@@ -683,7 +684,7 @@ void TZemtDataMainWindow::LoadDataFromCard()
     TExchangeBusy busy;
     if (!busy.Acquired())
         return;
-    // The gamma detector tools' recalibration registers OpenDataFileForComponent here once they exist.
+    RegisterApplyNewConfig();
     if (!Connected() || !PeriodSelectionForm)
         return;
 
@@ -754,7 +755,7 @@ void TZemtDataMainWindow::OpenDataFile()
 
 void TZemtDataMainWindow::OpenDataFileDialog(PComponentInformation Reference)
 {
-    // The gamma detector tools' recalibration registers OpenDataFileForComponent here once they exist.
+    RegisterApplyNewConfig();
     const QString filter = Trans.translate(QStringLiteral("ZEMT data files")) + QStringLiteral("|*.tgb");
     QString folder = DMStyleConfig ? DMStyleConfig->getGlobalSettings(QStringLiteral("exportdir-tgb")) : QString();
     if (!AppConfig || AppConfig->DirectoryAutoUpdate() == 0 || folder.isEmpty())
@@ -765,6 +766,14 @@ void TZemtDataMainWindow::OpenDataFileDialog(PComponentInformation Reference)
     LoadDataFileByName(chosen, Reference);
     if (DMStyleConfig)
         DMStyleConfig->setGlobalSettings(QStringLiteral("exportdir-tgb"), FolderWithDelimiter(chosen));
+}
+
+void TZemtDataMainWindow::RegisterApplyNewConfig()
+{
+    if (GammaCalibrationForm)
+        GammaCalibrationForm->OnApplyNewConfigEvent = [this](const TComponentInformation& Component) {
+            OpenDataFileForComponent(Component);
+        };
 }
 
 void TZemtDataMainWindow::OpenDataFileForComponent(const TComponentInformation& Component)

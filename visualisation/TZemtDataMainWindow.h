@@ -29,6 +29,7 @@ class QPlainTextEdit;
 class QToolButton;
 class TConnectionPanel;
 class TDiagramForm;
+class TGammaCalibrationForm;
 class TModuleSettingsDialog;
 class TPeriodSelectionForm;
 class TRecentResultsWindow;
@@ -116,6 +117,7 @@ public:
     TRecentResultsWindow* RecentResultsWindow = nullptr;
     TDiagramForm* DiagramForm = nullptr;
     TPeriodSelectionForm* PeriodSelectionForm = nullptr;
+    TGammaCalibrationForm* GammaCalibrationForm = nullptr;
 
     // The data file reader every read-out and opened file goes through; tests wrap it to see what the
     // diagram holds at the moment the reader releases the old list.
@@ -166,6 +168,8 @@ public:
     void OpenDataFileDialog(PComponentInformation Reference = nullptr);
     // What the gamma detector tools call with a recalibrated component: the open dialog with a copy of it.
     void OpenDataFileForComponent(const TComponentInformation& Component);
+    // Makes the gamma tools' "apply to file" re-read a data file with the new component record.
+    void RegisterApplyNewConfig();
     // Opens a ".tgb" file into the window and the diagram; any other name, or a file that does not
     // exist, does nothing. Reference: the component a recalibration hands over.
     void LoadDataFileByName(const QString& FileName, PComponentInformation Reference = nullptr);

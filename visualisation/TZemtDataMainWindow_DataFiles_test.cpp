@@ -14,6 +14,7 @@
 #include "SimulatedModule.h"
 #include "TDataAccessForm.h"
 #include "TDiagramForm.h"
+#include "TGammaCalibrationForm.h"
 #include "TestEnvironment.h"
 #include "ZEMT_Access.h"
 #include "ZEMT_DataManagement.h"
@@ -679,6 +680,46 @@ TEST_F(DataFiles, TheOpenButtonRemembersTheFolder)
     ASSERT_EQ(prompts.recorded.size(), 1);
     EXPECT_EQ(prompts.recorded[0].text, env.path(QStringLiteral("stored/")) + QStringLiteral("|ZEMT data files|*.tgb"));
     EXPECT_EQ(window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("One"));
+}
+
+// The gamma tools' "apply to file" hands its new component record to the main window, which registers
+// itself at every open dialog and read-out: the chosen file is read with a copy of that record as the
+// reference component.
+TEST_F(DataFiles, ApplyToFileReadsTheChosenFileWithTheNewComponentRecord)
+{
+    TGammaCalibrationForm* gamma = program->GammaCalibrationForm.get();
+    ASSERT_NE(gamma, nullptr);
+    EXPECT_FALSE(gamma->OnApplyNewConfigEvent);
+    window->OpenButton->click(); // cancelled: registers all the same
+    ASSERT_TRUE(gamma->OnApplyNewConfigEvent);
+
+    const QString file = env.path(QStringLiteral("stored/gamma.tgb"));
+    writeFile(file, dataFile(QStringLiteral("Gamma")));
+    TComponentInformation applied;
+    applied.ComponentIndex = 40;
+    applied.ComponentType = 6;
+    applied.ComponentRevision = 7;
+    applied.ComponentAvailability = 0x80;
+    applied.ComponentName = "NaI";
+    bool hadReference = false;
+    TComponentInformation seen;
+    const TDataFileReader real = window->DataFileReader;
+    window->DataFileReader = [&](const QString& f, const QString& n, PComponentInformation r, TZEMT_Configuration& c,
+                                 PTrack& l) {
+        hadReference = r != nullptr;
+        if (r)
+            seen = *r;
+        real(f, n, r, c, l);
+    };
+    prompts.recorded.clear();
+    prompts.fileAnswers.enqueue(file);
+    gamma->OnApplyNewConfigEvent(applied);
+    ASSERT_EQ(prompts.recorded.size(), 1);
+    EXPECT_EQ(prompts.recorded[0].what, QStringLiteral("open"));
+    EXPECT_TRUE(hadReference);
+    EXPECT_EQ(seen, applied);
+    EXPECT_EQ(window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("Gamma"));
+    EXPECT_EQ(diagram->State.TrackListRoot, window->TrackList);
 }
 
 // Opening a file after a read-out shows the file but keeps offering the read-out for saving.

@@ -12,6 +12,11 @@
 #include "TDiagramForm.h"
 #include "TDataAccessForm.h"
 #include "TLibraryForm.h"
+#include "TTextExportDialog.h"
+#include "TCalibrationToolForm.h"
+#include "TEfficiencyForm.h"
+#include "TGammaCalibrationForm.h"
+#include "ZEMT_BasicDataView.h"
 #include "TTrackStyleDialog.h"
 #include "ZEMT_Errors.h"
 #include "ZEMT_GlobalDefinitions.h"
@@ -24,8 +29,12 @@
 #include "tGRAFIK_Config.h"
 #include "translations.h"
 
+#include "AdministratorAccess.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <cstring>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -55,7 +64,10 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     const QString configFolder = AppConfig ? AppConfig->ConfigDirectory() : Start.ConfigDirectory;
 
     MainWindow = std::make_unique<TZemtDataMainWindow>(TMainWindowStart{Start.Parameters, configFolder});
-    // The text export dialog and the basic data view join here once they exist.
+    TextExportDialog = std::make_unique<TTextExportDialog>();
+    // The basic data view opens the gamma detector tools, which are made later: it is given them once
+    // they exist.
+    BasicDataWindow = std::make_unique<TBasicDataWindow>();
     // The diagram window and the recent readings window are given the track style dialog, the map key
     // setup and the map window when they are made, so these three come before them.
     TrackStyleDialog = std::make_unique<TTrackStyleDialog>();
@@ -67,6 +79,8 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     links.TrackStyleDialog = TrackStyleDialog.get();
     links.GoogleMapsForm = GoogleMapsForm.get();
     links.FormApiKeySetup = FormApiKeySetup.get();
+    links.TextExportDialog = TextExportDialog.get();
+    links.BasicDataWindow = BasicDataWindow.get();
     DiagramForm = std::make_unique<TDiagramForm>(nullptr, links);
     RecentResultsWindow = std::make_unique<TRecentResultsWindow>(GoogleMapsForm.get());
     StartSamplingDialog = std::make_unique<TStartSamplingDialog>();
@@ -81,9 +95,12 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     // The registration lookup is made just before the TCP/IP dialog, which asks through it.
     DnsAccessForm = std::make_unique<TDnsAccessForm>();
     TcpIpDialogForm = std::make_unique<TTcpIpDialogForm>(nullptr, DnsAccessForm.get());
-    // The calibration tool joins here once it exists.
+    CalibrationToolForm = std::make_unique<TCalibrationToolForm>();
     LibraryForm = std::make_unique<TLibraryForm>();
-    // The gamma calibration and efficiency calibration windows join here once they exist.
+    GammaCalibrationForm = std::make_unique<TGammaCalibrationForm>();
+    EfficiencyForm = std::make_unique<TEfficiencyForm>(*LibraryForm);
+    GammaCalibrationForm->SetLinks({LibraryForm.get(), CalibrationToolForm.get(), EfficiencyForm.get()});
+    BasicDataWindow->SetGammaCalibrationForm(GammaCalibrationForm.get());
     GlobalDefinitions = std::make_unique<TForm_ZEMT_GlobalDefinitions>();
     TL = std::make_unique<TTL>();
     // The diagram's print form joins here once it exists.
@@ -96,6 +113,7 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     MainWindow->ModuleSettingsDialog = ModuleSettingsDialog.get();
     MainWindow->RecentResultsWindow = RecentResultsWindow.get();
     MainWindow->PeriodSelectionForm = PeriodSelectionForm.get();
+    MainWindow->GammaCalibrationForm = GammaCalibrationForm.get();
     MainWindow->UpdateButtons();
 }
 
@@ -107,10 +125,16 @@ TVisualisationProgram::~TVisualisationProgram()
         MainWindow->StartSamplingDialog = nullptr;
         MainWindow->ModuleSettingsDialog = nullptr;
         MainWindow->PeriodSelectionForm = nullptr;
+        MainWindow->GammaCalibrationForm = nullptr;
     }
     TL.reset();
     GlobalDefinitions.reset();
+    if (BasicDataWindow)
+        BasicDataWindow->SetGammaCalibrationForm(nullptr);
+    EfficiencyForm.reset();
+    GammaCalibrationForm.reset();
     LibraryForm.reset();
+    CalibrationToolForm.reset();
     TcpIpDialogForm.reset();
     DnsAccessForm.reset();
     ModuleSettingsDialog.reset();
@@ -124,14 +148,53 @@ TVisualisationProgram::~TVisualisationProgram()
     GoogleMapsForm.reset();
     FormApiKeySetup.reset();
     TrackStyleDialog.reset();
+    BasicDataWindow.reset();
+    TextExportDialog.reset();
     MainWindow.reset();
     if (DMStyleConfig == StyleConfig.get())
         DMStyleConfig = nullptr;
     StyleConfig.reset();
 }
 
+int SetAdministratorCode(FILE* Input, FILE* Errors, const QString& SettingsFile)
+{
+    // On a terminal the code is not shown while it is typed.
+    const int fd = ::fileno(Input);
+    termios saved{};
+    const bool terminal = ::isatty(fd) && ::tcgetattr(fd, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(fd, TCSANOW, &quiet);
+        std::fputs("Administrator code: ", Errors);
+    }
+    QByteArray line;
+    for (int c = std::fgetc(Input); c != EOF && c != '\n'; c = std::fgetc(Input))
+        line.append(char(c));
+    if (terminal) {
+        ::tcsetattr(fd, TCSANOW, &saved);
+        std::fputs("\n", Errors);
+    }
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QString code = QString::fromUtf8(line);
+    if (code.isEmpty()) {
+        std::fputs("No administrator code given; nothing stored.\n", Errors);
+        return 1;
+    }
+    if (!StoreAdministratorCodeHash(SettingsFile, HashAdministratorCode(code))) {
+        std::fprintf(Errors, "Cannot write %s\n", qPrintable(SettingsFile));
+        return 1;
+    }
+    return 0;
+}
+
 int RunVisualisationProgram(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--set-administrator-code") == 0) {
+        QCoreApplication app(argc, argv);
+        return SetAdministratorCode(stdin, stderr, DefaultAdministratorAccessFile());
+    }
     // The map's web engine shares OpenGL contexts between its views; that must be set before the
     // application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

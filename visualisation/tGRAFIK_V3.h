@@ -5,11 +5,16 @@
 #include "TZemtDataMainWindow.h"
 
 #include <QString>
+#include <cstdio>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 class MapView;
+class TBasicDataWindow;
+class TCalibrationToolForm;
+class TEfficiencyForm;
+class TGammaCalibrationForm;
 class TConnectionPanel;
 class TDMStyleConfig;
 class TDiagramForm;
@@ -25,6 +30,7 @@ class TRecentResultsWindow;
 class TStartSamplingDialog;
 class TTL;
 class TTcpIpDialogForm;
+class TTextExportDialog;
 class TTrackStyleDialog;
 class TZigBeeControlPanel;
 
@@ -51,6 +57,8 @@ public:
     // In the order of creation; destroyed in reverse, the settings data module last.
     std::unique_ptr<TDMStyleConfig> StyleConfig;
     std::unique_ptr<TZemtDataMainWindow> MainWindow;
+    std::unique_ptr<TTextExportDialog> TextExportDialog;
+    std::unique_ptr<TBasicDataWindow> BasicDataWindow;
     std::unique_ptr<TTrackStyleDialog> TrackStyleDialog;
     std::unique_ptr<TFormApiKeySetup> FormApiKeySetup;
     std::unique_ptr<TGoogleMapsForm> GoogleMapsForm;
@@ -64,10 +72,20 @@ public:
     std::unique_ptr<TModuleSettingsDialog> ModuleSettingsDialog;
     std::unique_ptr<TDnsAccessForm> DnsAccessForm;
     std::unique_ptr<TTcpIpDialogForm> TcpIpDialogForm;
+    std::unique_ptr<TCalibrationToolForm> CalibrationToolForm;
     std::unique_ptr<TLibraryForm> LibraryForm;
+    std::unique_ptr<TGammaCalibrationForm> GammaCalibrationForm;
+    std::unique_ptr<TEfficiencyForm> EfficiencyForm;
     std::unique_ptr<TForm_ZEMT_GlobalDefinitions> GlobalDefinitions;
     std::unique_ptr<TTL> TL;
 };
 
 // Runs the program until its main window closes; the process's exit code.
+// `tGRAFIK_V3 --set-administrator-code` instead reads the administrator code of the gamma detector tools
+// from its standard input (one line, not echoed on a terminal) and stores a salted hash of it in the
+// all-users setting (AdministratorAccess.h); it opens no window.
 int RunVisualisationProgram(int argc, char** argv);
+
+// The option's work: Input's first line is the code (an empty one is refused); exit code 0 when its hash
+// was stored in SettingsFile, else 1 with a message on Errors.
+int SetAdministratorCode(FILE* Input, FILE* Errors, const QString& SettingsFile);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include "AdministratorAccess.h"
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -120,5 +121,44 @@ TEST(VisualisationProgram, StartsFromTheBuildAndCleansUpItsBackupCopy)
         EXPECT_TRUE(run.waitForCache()) << c.name;
         EXPECT_TRUE(run.running()) << c.name;
         EXPECT_EQ(!QFileInfo::exists(backup), c.gone) << c.name;
+    }
+}
+
+// The administrator sets the gamma tools' code with the program itself: the code comes from standard
+// input, its salted hash goes into the all-users setting, and no window opens. An empty line stores
+// nothing.
+TEST(VisualisationProgram, SetsTheAdministratorCodeFromStandardInput)
+{
+    const struct {
+        const char* name;
+        QByteArray input;
+        int exitCode;
+        bool stored;
+    } cases[] = {
+        {"a code", "Gamma4Admins!\n", 0, true},
+        {"a code with CR LF", "Gamma4Admins!\r\n", 0, true},
+        {"an empty line", "\n", 1, false},
+    };
+    for (const auto& c : cases) {
+        TestEnvironment env;
+        env.set("ZEMT_SYSTEM_CONFIG_DIR", env.path(QStringLiteral("etc")));
+        QProcess process;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(e);
+        process.start(QStringLiteral(ZEMT_TGRAFIK_PROGRAM), {QStringLiteral("--set-administrator-code")});
+        ASSERT_TRUE(process.waitForStarted(60000)) << c.name;
+        process.write(c.input);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(120000)) << c.name;
+        EXPECT_EQ(process.exitCode(), c.exitCode) << c.name;
+        const QString file = env.path(QStringLiteral("etc/Tovak/tGRAFIK_V3/AdministratorAccess.ini"));
+        EXPECT_EQ(QFile::exists(file), c.stored) << c.name;
+        if (!c.stored)
+            continue;
+        TAdministratorAccess access(file);
+        EXPECT_TRUE(access.configured()) << c.name;
+        EXPECT_TRUE(access.matches(QStringLiteral("Gamma4Admins!"))) << c.name;
+        EXPECT_FALSE(access.matches(QStringLiteral("gamma4Admins!"))) << c.name;
     }
 }

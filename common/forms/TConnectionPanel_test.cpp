@@ -2,6 +2,8 @@
 // a pty line.
 #include "TConnectionPanel.h"
 
+#include "TestFileWriting.h"
+#include "ModemTestLines.h"
 #include "PtyPair.h"
 #include "QuickModemTimings.h"
 #include "Screenshot.h"
@@ -24,53 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// One 512-byte record written out by hand.
-QByteArray record(const QByteArray& location, const QByteArray& number)
-{
-    QByteArray r(512, '\0');
-    r[0] = char(location.size());
-    r.replace(1, location.size(), location);
-    r[256] = char(number.size());
-    r.replace(257, number.size(), number);
-    return r;
-}
-
-// A folder for the modem files and a serial line (COM6) with a simulated modem at the far end.
-struct ModemSetup {
-    TestEnvironment env;
-    PtyPair pty;
-    SimulatedModem modem{pty.primary()};
-    TPortHandle handle = InvalidPortHandle;
-    QString savedCurrent = QDir::currentPath();
-
-    ModemSetup()
-    {
-        env.mapComPort(6, QString::fromStdString(pty.secondaryPath()));
-        handle = OpenComPort(6);
-    }
-    ~ModemSetup()
-    {
-        CloseComPort(handle);
-        QDir::setCurrent(savedCurrent);
-    }
-    QString folder() const { return env.root(); }
-    void modemFile(const QByteArray& dialIn, int32_t timeOut)
-    {
-        TModem m = DefaultModem();
-        m.Name = "Test modem";
-        m.DialInSequence = dialIn;
-        m.ConnectionTimeOut = timeOut;
-        SaveModemParameters(folder(), m);
-    }
-};
-
 } // namespace
 
 TEST(ConnectionPanel, HasTheNamedControls)
@@ -87,7 +42,7 @@ TEST(ConnectionPanel, HasTheNamedControls)
 TEST(ConnectionPanel, EditsThePhoneBookAndSavesItOnClose)
 {
     ModemSetup s;
-    writeFile(s.env.path(QStringLiteral("Connections")), record("A", "1") + record("B", "2"));
+    WriteTestFile(s.env.path(QStringLiteral("Connections")), PhoneBookRecord("A", "1") + PhoneBookRecord("B", "2"));
     ScriptedPrompts prompts;
     TConnectionPanel panel;
     panel.ApplicationDirectory = s.folder();
@@ -114,7 +69,7 @@ TEST(ConnectionPanel, EditsThePhoneBookAndSavesItOnClose)
         panel.reject();
     });
     panel.exec();
-    EXPECT_EQ(ReadFileBytes(s.env.path(QStringLiteral("Connections"))), record("C", QByteArray(255, '7')));
+    EXPECT_EQ(ReadFileBytes(s.env.path(QStringLiteral("Connections"))), PhoneBookRecord("C", QByteArray(255, '7')));
     EXPECT_EQ(ReadFileBytes(s.env.path(QStringLiteral("Modem"))).size(), 1028);
     ASSERT_GE(prompts.recorded.size(), 2);
     EXPECT_EQ(prompts.recorded[0].caption, QStringLiteral("Modem Connection"));
@@ -179,7 +134,7 @@ TEST(ConnectionPanel, Dialling)
         SCOPED_TRACE(c.name);
         ModemSetup s;
         s.modemFile(c.dialIn, 3);
-        writeFile(s.env.path(QStringLiteral("Connections")), record("Hut", "0123"));
+        WriteTestFile(s.env.path(QStringLiteral("Connections")), PhoneBookRecord("Hut", "0123"));
         s.modem.setDialOutcome(c.outcome, 60ms);
         s.modem.setSilent(c.silentModem);
         TConnectionPanel panel;
@@ -204,7 +159,7 @@ TEST(ConnectionPanel, Dialling)
 TEST(ConnectionPanel, DialDoesNothingWithoutAChosenNumberOrPort)
 {
     ModemSetup s;
-    writeFile(s.env.path(QStringLiteral("Connections")), record("Nowhere", "") + record("Hut", "0123"));
+    WriteTestFile(s.env.path(QStringLiteral("Connections")), PhoneBookRecord("Nowhere", "") + PhoneBookRecord("Hut", "0123"));
     for (int chosen : {-1, 0, 1}) {
         SCOPED_TRACE(chosen);
         TConnectionPanel panel;
@@ -228,7 +183,7 @@ TEST(ConnectionPanel, DisconnectEscapesAndHangsUp)
 {
     ModemSetup s;
     s.modemFile("at&f; atq0; atdt;", 3);
-    writeFile(s.env.path(QStringLiteral("Connections")), record("Hut", "0123"));
+    WriteTestFile(s.env.path(QStringLiteral("Connections")), PhoneBookRecord("Hut", "0123"));
     TConnectionPanel panel;
     panel.ApplicationDirectory = s.folder();
     panel.ComPort = s.handle;
@@ -256,7 +211,7 @@ TEST(ConnectionPanel, DisconnectEscapesAndHangsUp)
 TEST(ConnectionPanel, Screenshot)
 {
     ModemSetup s;
-    writeFile(s.env.path(QStringLiteral("Connections")), record("Hut", "0123") + record("Lab", "0456"));
+    WriteTestFile(s.env.path(QStringLiteral("Connections")), PhoneBookRecord("Hut", "0123") + PhoneBookRecord("Lab", "0456"));
     TConnectionPanel panel;
     panel.ApplicationDirectory = s.folder();
     panel.ComPort = s.handle;

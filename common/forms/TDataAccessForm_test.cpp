@@ -2,6 +2,7 @@
 // module on a pty line.
 #include "TDataAccessForm.h"
 
+#include "DownloadProgressSteps.h"
 #include "Localizer.h"
 #include "ModuleLine.h"
 #include "Screenshot.h"
@@ -138,12 +139,7 @@ protected:
 TEST_F(WindowDownload, WindowShowsEachStep)
 {
     auto& c = useCard();
-    struct Seen {
-        Bytes request;
-        QString label;
-        int value, maximum;
-        bool visible;
-    };
+    using Seen = ProgressStep;
     std::mutex m;
     std::vector<Seen> seen;
     // What the window shows while the module answers: read at the turn of the message loop after it.
@@ -161,30 +157,7 @@ TEST_F(WindowDownload, WindowShowsEachStep)
     QCoreApplication::processEvents();
 
     std::lock_guard lock(m);
-    auto find = [&](const Bytes& r) {
-        auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.request == r; });
-        return it == seen.end() ? Seen{r, QStringLiteral("not seen"), -1, -1, false} : *it;
-    };
-    Seen s = find({19, 35});
-    EXPECT_EQ(s.label, QStringLiteral("Load module information"));
-    EXPECT_EQ(s.value, 36);
-    EXPECT_EQ(s.maximum, 41);
-    EXPECT_TRUE(s.visible);
-    s = find({31, 35});
-    EXPECT_EQ(s.label, QStringLiteral("Load component configuration"));
-    EXPECT_EQ(s.value, 36);
-    // Each data block start advances the count; continuations and headers do not.
-    std::vector<QString> dataLabels;
-    for (const Seen& x : seen)
-        if (x.request == Bytes{15})
-            dataLabels.push_back(x.label);
-    const std::vector<QString> expected{
-        QStringLiteral("Load data 1/6"), QStringLiteral("Load data 1/6"), QStringLiteral("Load data 2/6"),
-        QStringLiteral("Load data 2/6"), QStringLiteral("Load data 2/6"), QStringLiteral("Load data 3/6"),
-        QStringLiteral("Load data 4/6"), QStringLiteral("Load data 4/6"), QStringLiteral("Load data 5/6"),
-        QStringLiteral("Load data 5/6"), QStringLiteral("Load data 5/6"), QStringLiteral("Load data 6/6"),
-        QStringLiteral("Load data 6/6"), QStringLiteral("Load data 6/6"), QStringLiteral("Load data 6/6")};
-    EXPECT_EQ(dataLabels, expected);
+    ExpectSixBlockReadOutSteps(seen);
 
     const TDataAccessForm& w = DataAccessForm();
     EXPECT_FALSE(w.isVisible());

@@ -1,6 +1,7 @@
 // The registration lookup window against a registration server on loopback.
 #include "TDnsAccessForm.h"
 
+#include "DnsTestFolder.h"
 #include "LineServer.h"
 #include "Screenshot.h"
 
@@ -14,35 +15,13 @@
 #include <memory>
 #include <unistd.h>
 
-namespace {
-class InTempFolder : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_saved = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-    }
-    void TearDown() override { QDir::setCurrent(m_saved); }
-    void writeDnsIni(const QByteArray& content)
-    {
-        QFile f(m_dir.filePath(QStringLiteral("DNS.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-    QTemporaryDir m_dir;
-    QString m_saved;
-};
-
-QString entry(const QString& name, const QString& address, const QString& port)
-{
-    return QStringLiteral("> 1 > %1 > %2 > %3").arg(name, address, port);
-}
-} // namespace
+// Each test runs in a temporary working folder of its own.
+using InTempFolder = DnsTestFolder;
 
 TEST_F(InTempFolder, LookupFindsTheNameIgnoringCaseWithoutTheDialog)
 {
     LineServer registration(LineServer::registrationList(
-        {entry("Hall 3", "192.0.2.1", "50000"), entry("Lab A", "192.0.2.7", "50100")}));
+        {RegistrationEntry("Hall 3", "192.0.2.1", "50000"), RegistrationEntry("Lab A", "192.0.2.7", "50100")}));
     writeDnsIni("127.0.0.1\n" + QByteArray::number(registration.port()) + "\n");
     TDnsAccessForm form;
     QString name = QStringLiteral("lab a"), address, port;
@@ -55,7 +34,7 @@ TEST_F(InTempFolder, LookupFindsTheNameIgnoringCaseWithoutTheDialog)
 
 TEST_F(InTempFolder, UnknownNameShowsTheListAndADoubleClickChooses)
 {
-    LineServer registration(LineServer::registrationList({entry("Hall 3", "192.0.2.1", "50000")}));
+    LineServer registration(LineServer::registrationList({RegistrationEntry("Hall 3", "192.0.2.1", "50000")}));
     writeDnsIni("127.0.0.1\n" + QByteArray::number(registration.port()) + "\n");
     TDnsAccessForm form;
     QTimer::singleShot(0, &form, [&] {
@@ -86,7 +65,7 @@ TEST_F(InTempFolder, FloodingRegistrationServerFailsTheLookup)
         {"more entries than a list holds",
          [entries, sent = std::make_shared<int>(0)](const QString&) -> std::optional<QString> {
              // Ends after the limit only so that the test ends without the bound too.
-             return ++*sent <= entries + 10 ? entry(QStringLiteral("S%1").arg(*sent), "192.0.2.1", "50000")
+             return ++*sent <= entries + 10 ? RegistrationEntry(QStringLiteral("S%1").arg(*sent), "192.0.2.1", "50000")
                                             : QStringLiteral("EndOfList");
          }},
         {"a line of a MiB",

@@ -2,6 +2,8 @@
 // simulated modem on a pty line.
 #include "TModemParameterPanel.h"
 
+#include "TestFileWriting.h"
+#include "ModemTestLines.h"
 #include "PtyPair.h"
 #include "QuickModemTimings.h"
 #include "Screenshot.h"
@@ -23,49 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray recordBytes(const TModem& m)
-{
-    const TModemRecord r = EncodeModem(m);
-    return QByteArray(reinterpret_cast<const char*>(r.data()), qsizetype(r.size()));
-}
-
-TModem sampleModem()
-{
-    TModem m;
-    m.Name = "Office";
-    m.SetupSequence = "atz;";
-    m.DialInSequence = "atz; atdt;";
-    m.HangUpSequence = "+++; ath0;";
-    m.ConnectionTimeOut = 45;
-    return m;
-}
-
-// A serial line (COM4) with the test holding the far end.
-struct Line {
-    TestEnvironment env;
-    PtyPair pty;
-    TPortHandle handle = InvalidPortHandle;
-    QString savedCurrent = QDir::currentPath();
-
-    Line()
-    {
-        env.mapComPort(4, QString::fromStdString(pty.secondaryPath()));
-        handle = OpenComPort(4);
-    }
-    ~Line()
-    {
-        CloseComPort(handle);
-        QDir::setCurrent(savedCurrent);
-    }
-};
-
 } // namespace
 
 TEST(ModemParameterPanel, HasTheNamedControls)
@@ -83,7 +42,7 @@ TEST(ModemParameterPanel, OkWritesTheEditsBackAndCancelDoesNot)
     ScriptedPrompts prompts;
     prompts.buttonAnswers.append({pbNo, pbNo});
     TModemParameterPanel panel;
-    TModem m = sampleModem();
+    TModem m = SampleModem();
     QTimer::singleShot(0, &panel, [&] {
         EXPECT_EQ(panel.NameEdit->text(), QStringLiteral("Office"));
         EXPECT_EQ(panel.TimeOutEdit->text(), QStringLiteral("45"));
@@ -116,18 +75,18 @@ TEST(ModemParameterPanel, SaveAsksBeforeOverwritingAndAddsTheExtension)
     TestEnvironment env;
     ScriptedPrompts prompts;
     TModemParameterPanel panel;
-    panel.ShowModem(sampleModem());
-    writeFile(env.path(QStringLiteral("old.mod")), "keep");
+    panel.ShowModem(SampleModem());
+    WriteTestFile(env.path(QStringLiteral("old.mod")), "keep");
 
     prompts.fileAnswers.append({env.path(QStringLiteral("new")), env.path(QStringLiteral("old.mod")), env.path(QStringLiteral("old.mod"))});
     prompts.buttonAnswers.append({pbNo, pbYes});
     panel.SaveButtonClick();
-    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("new.mod"))), recordBytes(sampleModem()));
+    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("new.mod"))), ModemRecordBytes(SampleModem()));
     EXPECT_TRUE(prompts.messageTexts().isEmpty());
     panel.SaveButtonClick();
     EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("old.mod"))), QByteArray("keep"));
     panel.SaveButtonClick();
-    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("old.mod"))), recordBytes(sampleModem()));
+    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("old.mod"))), ModemRecordBytes(SampleModem()));
 
     ASSERT_EQ(prompts.messageTexts().size(), 2);
     const RecordedPrompt& ask = prompts.recorded.last();
@@ -143,8 +102,8 @@ TEST(ModemParameterPanel, OpenOffersToSaveChangesThenReadsTheFirstRecord)
     TestEnvironment env;
     ScriptedPrompts prompts;
     TModemParameterPanel panel;
-    writeFile(env.path(QStringLiteral("a.mod")), recordBytes(sampleModem()) + "tail");
-    writeFile(env.path(QStringLiteral("short.mod")), recordBytes(DefaultModem()).left(600));
+    WriteTestFile(env.path(QStringLiteral("a.mod")), ModemRecordBytes(SampleModem()) + "tail");
+    WriteTestFile(env.path(QStringLiteral("short.mod")), ModemRecordBytes(DefaultModem()).left(600));
 
     panel.ShowModem(DefaultModem());
     panel.ParametersChanged = true;
@@ -152,20 +111,20 @@ TEST(ModemParameterPanel, OpenOffersToSaveChangesThenReadsTheFirstRecord)
     prompts.fileAnswers.append({env.path(QStringLiteral("saved.mod")), env.path(QStringLiteral("a.mod"))});
     panel.OpenButtonClick();
     EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Configuration changed, save changes?")});
-    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("saved.mod"))), recordBytes(DefaultModem()));
-    EXPECT_EQ(panel.ModemFromEdits(), sampleModem());
+    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("saved.mod"))), ModemRecordBytes(DefaultModem()));
+    EXPECT_EQ(panel.ModemFromEdits(), SampleModem());
     EXPECT_FALSE(panel.ParametersChanged);
 
     // A truncated file leaves the edits as they are.
     prompts.fileAnswers.enqueue(env.path(QStringLiteral("short.mod")));
     panel.OpenButtonClick();
-    EXPECT_EQ(panel.ModemFromEdits(), sampleModem());
+    EXPECT_EQ(panel.ModemFromEdits(), SampleModem());
     EXPECT_EQ(prompts.messageTexts().size(), 1);
 }
 
 TEST(ModemParameterPanel, ConfigSendsTheSetupCommandsAndRestoresTheEdit)
 {
-    Line line;
+    ModemTestLine line;
     SimulatedModem modem(line.pty.primary());
     TModemParameterPanel panel;
     panel.Timings = QuickModemTimings();
@@ -190,6 +149,6 @@ TEST(ModemParameterPanel, ConfigSendsTheSetupCommandsAndRestoresTheEdit)
 TEST(ModemParameterPanel, Screenshot)
 {
     TModemParameterPanel panel;
-    panel.ShowModem(sampleModem());
+    panel.ShowModem(SampleModem());
     EXPECT_FALSE(SaveScreenshot(&panel, QStringLiteral("ModemParameterPanel")).isEmpty());
 }

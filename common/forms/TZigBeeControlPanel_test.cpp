@@ -1,6 +1,7 @@
 // The ZigBee panel: the instruments of a simulated coordinator on a pty line, chosen and selected.
 #include "TZigBeeControlPanel.h"
 
+#include "CoordinatorLine.h"
 #include "PtyPair.h"
 #include "Screenshot.h"
 #include "SimulatedZigBeeCoordinator.h"
@@ -17,24 +18,6 @@
 namespace {
 
 using Instrument = SimulatedZigBeeCoordinator::Instrument;
-
-// A coordinator on COM7 through a pty, with short exchange time-outs.
-struct CoordinatorLine {
-    TestEnvironment env;
-    PtyPair pty;
-    SimulatedZigBeeCoordinator coordinator{pty.primary()};
-    TComPort port;
-
-    CoordinatorLine()
-    {
-        env.mapComPort(7, QString::fromStdString(pty.secondaryPath()));
-        port.Handle = OpenComPort(7);
-        port.ReadTotalTimeOut = 200;
-        port.Bridge = BridgeSerial;
-        port.BaudRate = 9600;
-    }
-    ~CoordinatorLine() { CloseComPort(port.Handle); }
-};
 
 const Instrument first{0x1234, 2, 3, 7, 12345, 0x030C0A};
 const Instrument second{0x0042, 2, 4, 9, 4711, 0x030C0B};

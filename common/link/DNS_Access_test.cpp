@@ -1,5 +1,6 @@
 #include "DNS_Access.h"
 
+#include "DnsTestFolder.h"
 #include "LineServer.h"
 
 #include <QDir>
@@ -9,30 +10,8 @@
 #include <memory>
 #include <unistd.h>
 
-namespace {
-class InTempFolder : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_saved = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-    }
-    void TearDown() override { QDir::setCurrent(m_saved); }
-    void writeDnsIni(const QByteArray& content)
-    {
-        QFile f(m_dir.filePath(QStringLiteral("DNS.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-    QTemporaryDir m_dir;
-    QString m_saved;
-};
-
-QString entry(const QString& name, const QString& address, const QString& port)
-{
-    return QStringLiteral("> 1 > %1 > %2 > %3").arg(name, address, port);
-}
-} // namespace
+// Each test runs in a temporary working folder of its own.
+using InTempFolder = DnsTestFolder;
 
 TEST(RegistrationLine, FieldsTwoToFour)
 {
@@ -99,7 +78,7 @@ TEST_F(InTempFolder, DnsIniIsReplacedWholeWithCrLf)
 
 TEST(RegistrationQuery, AsksForEntriesUntilTheListEnds)
 {
-    const QStringList entries{entry("Hall 3", "192.0.2.1", "50000"), entry("Lab A", "192.0.2.7", "50100")};
+    const QStringList entries{RegistrationEntry("Hall 3", "192.0.2.1", "50000"), RegistrationEntry("Lab A", "192.0.2.7", "50100")};
     LineServer registration(LineServer::registrationList(entries));
     TcpClient client;
     QStringList got{QStringLiteral("left from before")};
@@ -136,7 +115,7 @@ TEST(RegistrationQuery, AFloodFailsTheLookup)
     } cases[] = {
         {"more entries than allowed",
          [sent = std::make_shared<int>(0)](const QString&) -> std::optional<QString> {
-             return ++*sent <= 4 ? entry(QStringLiteral("S%1").arg(*sent), "192.0.2.1", "50000") : QStringLiteral("EndOfList");
+             return ++*sent <= 4 ? RegistrationEntry(QStringLiteral("S%1").arg(*sent), "192.0.2.1", "50000") : QStringLiteral("EndOfList");
          }},
         {"a line of a MiB",
          [](const QString& line) -> std::optional<QString> {

@@ -1,5 +1,7 @@
 #include "Modems.h"
 
+#include "TestFileWriting.h"
+#include "ModemTestLines.h"
 #include "PtyPair.h"
 #include "QuickModemTimings.h"
 #include "SimulatedModem.h"
@@ -18,56 +20,13 @@ using namespace std::chrono_literals;
 
 QByteArray bytesOf(const std::vector<uint8_t>& v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())); }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray recordBytes(const TModem& m)
-{
-    const TModemRecord r = EncodeModem(m);
-    return QByteArray(reinterpret_cast<const char*>(r.data()), qsizetype(r.size()));
-}
-
-TModem sampleModem()
-{
-    TModem m;
-    m.Name = "Office";
-    m.SetupSequence = "atz;";
-    m.DialInSequence = "atz; atdt;";
-    m.HangUpSequence = "+++; ath0;";
-    m.ConnectionTimeOut = 45;
-    return m;
-}
-
-// A serial line (COM4) with the test holding the far end.
-struct Line {
-    TestEnvironment env;
-    PtyPair pty;
-    TPortHandle handle = InvalidPortHandle;
-    QString savedCurrent = QDir::currentPath();
-
-    Line()
-    {
-        env.mapComPort(4, QString::fromStdString(pty.secondaryPath()));
-        handle = OpenComPort(4);
-    }
-    ~Line()
-    {
-        CloseComPort(handle);
-        QDir::setCurrent(savedCurrent);
-    }
-};
-
 } // namespace
 
 TEST(ModemRecord, LayoutByteForByte)
 {
     TModem m = DefaultModem();
     m.ConnectionTimeOut = -2;
-    const QByteArray b = recordBytes(m);
+    const QByteArray b = ModemRecordBytes(m);
     ASSERT_EQ(b.size(), 1028);
     EXPECT_EQ(uint8_t(b[0]), 18);
     EXPECT_EQ(b.mid(1, 18), QByteArray("Standard Modem 56k"));
@@ -109,7 +68,7 @@ TEST(ModemRecord, TextsAreCutToTheirFieldAndShortBuffersDecodeToNothing)
 
 TEST(ModemFile, LoadTakesTheFirstWholeRecordOrTheDefaults)
 {
-    const QByteArray record = recordBytes(sampleModem());
+    const QByteArray record = ModemRecordBytes(SampleModem());
     struct Case {
         const char* name;
         std::optional<QByteArray> content;
@@ -120,18 +79,18 @@ TEST(ModemFile, LoadTakesTheFirstWholeRecordOrTheDefaults)
         {"empty file", QByteArray(), false},
         {"truncated record", record.left(1000), false},
         {"one record", record, true},
-        {"oversized file", record + recordBytes(DefaultModem()) + QByteArray(7, 'z'), true},
+        {"oversized file", record + ModemRecordBytes(DefaultModem()) + QByteArray(7, 'z'), true},
     };
     const QString saved = QDir::currentPath();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestEnvironment env;
         if (c.content)
-            writeFile(env.path(QStringLiteral("Modem")), *c.content);
+            WriteTestFile(env.path(QStringLiteral("Modem")), *c.content);
         TModem m;
         m.Name = "unchanged";
         LoadModemParameters(env.root(), m);
-        EXPECT_EQ(m, c.sample ? sampleModem() : DefaultModem());
+        EXPECT_EQ(m, c.sample ? SampleModem() : DefaultModem());
         EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(env.root()).canonicalPath());
     }
     QDir::setCurrent(saved);
@@ -141,10 +100,10 @@ TEST(ModemFile, SaveWritesOneRecordAndSkipsAnUnwritableFolder)
 {
     const QString saved = QDir::currentPath();
     TestEnvironment env;
-    SaveModemParameters(env.root(), sampleModem());
-    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("Modem"))), recordBytes(sampleModem()));
+    SaveModemParameters(env.root(), SampleModem());
+    EXPECT_EQ(ReadFileBytes(env.path(QStringLiteral("Modem"))), ModemRecordBytes(SampleModem()));
     // A folder that does not exist writes nothing anywhere.
-    SaveModemParameters(env.path(QStringLiteral("missing")), sampleModem());
+    SaveModemParameters(env.path(QStringLiteral("missing")), SampleModem());
     EXPECT_FALSE(QFile::exists(env.path(QStringLiteral("missing/Modem"))));
     QDir::setCurrent(saved);
 }
@@ -185,7 +144,7 @@ TEST(SendATCommand, AnswersWithAndWithoutEcho)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Line line;
+        ModemTestLine line;
         ConfigureModemPort(line.handle, QuickModemTimings());
         if (!c.reply.isEmpty())
             line.pty.write(std::vector<uint8_t>(c.reply.begin(), c.reply.end()));
@@ -198,7 +157,7 @@ TEST(SendATCommand, AnswersWithAndWithoutEcho)
 
 TEST(SendATCommand, RetriesWaitForALateAnswer)
 {
-    Line line;
+    ModemTestLine line;
     ConfigureModemPort(line.handle, QuickModemTimings());
     std::thread modem([&] {
         line.pty.read(4, 2000ms);
@@ -229,7 +188,7 @@ TEST(DetectModem, FindsAHayesModemAndReportsSilence)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Line line;
+        ModemTestLine line;
         SimulatedModem modem(line.pty.primary());
         modem.setEcho(c.echo);
         modem.setSilent(c.silent);

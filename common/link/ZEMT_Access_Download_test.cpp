@@ -3,6 +3,7 @@
 // the replies make, and read back record by record as a reader of data files would. What the download
 // shows goes to a recording transfer progress; the communication window's own part is tested with the
 // window.
+#include "DownloadProgressSteps.h"
 #include "ModuleLine.h"
 #include "ScriptedInstrumentServer.h"
 #include "SimulatedMemoryCard.h"
@@ -368,12 +369,7 @@ TEST_F(Download, PeriodSendsItsBoundsAndKeepsTheHeadersOfItsBlocks)
 TEST_F(Download, ProgressShowsEachStep)
 {
     auto& c = useCard();
-    struct Seen {
-        Bytes request;
-        QString label;
-        int value, maximum;
-        bool visible;
-    };
+    using Seen = ProgressStep;
     std::mutex m;
     std::vector<Seen> seen;
     // What the window shows while the module answers: read at the turn of the message loop after it.
@@ -389,30 +385,7 @@ TEST_F(Download, ProgressShowsEachStep)
     QCoreApplication::processEvents();
 
     std::lock_guard lock(m);
-    auto find = [&](const Bytes& r) {
-        auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.request == r; });
-        return it == seen.end() ? Seen{r, QStringLiteral("not seen"), -1, -1, false} : *it;
-    };
-    Seen s = find({19, 35});
-    EXPECT_EQ(s.label, QStringLiteral("Load module information"));
-    EXPECT_EQ(s.value, 36);
-    EXPECT_EQ(s.maximum, 41);
-    EXPECT_TRUE(s.visible);
-    s = find({31, 35});
-    EXPECT_EQ(s.label, QStringLiteral("Load component configuration"));
-    EXPECT_EQ(s.value, 36);
-    // Each data block start advances the count; continuations and headers do not.
-    std::vector<QString> dataLabels;
-    for (const Seen& x : seen)
-        if (x.request == Bytes{15})
-            dataLabels.push_back(x.label);
-    const std::vector<QString> expected{
-        QStringLiteral("Load data 1/6"), QStringLiteral("Load data 1/6"), QStringLiteral("Load data 2/6"),
-        QStringLiteral("Load data 2/6"), QStringLiteral("Load data 2/6"), QStringLiteral("Load data 3/6"),
-        QStringLiteral("Load data 4/6"), QStringLiteral("Load data 4/6"), QStringLiteral("Load data 5/6"),
-        QStringLiteral("Load data 5/6"), QStringLiteral("Load data 5/6"), QStringLiteral("Load data 6/6"),
-        QStringLiteral("Load data 6/6"), QStringLiteral("Load data 6/6"), QStringLiteral("Load data 6/6")};
-    EXPECT_EQ(dataLabels, expected);
+    ExpectSixBlockReadOutSteps(seen);
 }
 
 TEST_F(Download, StopAfterNextValueEndsAtTheNextBlockStart)

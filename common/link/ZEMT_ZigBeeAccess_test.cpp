@@ -1,5 +1,6 @@
 #include "ZEMT_ZigBeeAccess.h"
 
+#include "CoordinatorLine.h"
 #include "PtyPair.h"
 #include "SimulatedZigBeeCoordinator.h"
 #include "TestEnvironment.h"
@@ -12,24 +13,6 @@
 namespace {
 
 using Instrument = SimulatedZigBeeCoordinator::Instrument;
-
-// A coordinator on COM7 through a pty, with short exchange time-outs.
-struct CoordinatorLine {
-    TestEnvironment env;
-    PtyPair pty;
-    SimulatedZigBeeCoordinator coordinator{pty.primary()};
-    TComPort port;
-
-    CoordinatorLine()
-    {
-        env.mapComPort(7, QString::fromStdString(pty.secondaryPath()));
-        port.Handle = OpenComPort(7);
-        port.ReadTotalTimeOut = 200;
-        port.Bridge = BridgeSerial;
-        port.BaudRate = 9600;
-    }
-    ~CoordinatorLine() { CloseComPort(port.Handle); }
-};
 
 const Instrument first{0x1234, 2, 3, 7, 12345, 0x030C0A};
 const Instrument second{0x0042, 2, 4, 9, 4711, 0x030C0B};

@@ -1,5 +1,7 @@
 #include "translations.h"
 
+#include "ComponentTypeNames.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,23 +16,7 @@ TEST(TTL, CompositeTextsInEnglish)
 
 TEST(TTL, ComponentTypeDescriptions)
 {
-    const std::pair<int, const char*> cases[] = {
-        {0, ""},
-        {1, "8 bit analogous inputs"},
-        {2, "12 bit configurable analogous inputs"},
-        {3, "Digital status inputs"},
-        {4, "16 bit counters"},
-        {5, "Voltage comparator input"},
-        {6, "Spectrometer"},
-        {7, "Switch outputs"},
-        {8, "P-Regulator/analogous output"},
-        {9, "Analogous voltage output"},
-        {10, "Internal sensors"},
-        {11, "256 channel spectrometer module"},
-        {12, "Transmitter"},
-        {13, ""},
-    };
-    for (auto [code, text] : cases)
+    for (auto [code, text] : ComponentTypeNameCases)
         EXPECT_EQ(TTL::ComponentTypeDescription(code), QString::fromLatin1(text)) << code;
 }
 

@@ -1,6 +1,7 @@
 #include "KVAccessManager.h"
 
 #include "TestEnvironment.h"
+#include "TestFileWriting.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,14 +11,6 @@ namespace {
 
 const QString sectionMessage = QStringLiteral("Sektion %s fehlt");
 const QString valueMessage = QStringLiteral("In %s fehlt %s");
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
 
 template <typename F> QString loadErrorOf(F&& f)
 {
@@ -58,7 +51,7 @@ TEST(KVAccessManager, IniManagerReadsLenientlyAndReportsWhatIsMissing)
 {
     TestEnvironment env;
     const QString path = env.path(QStringLiteral("c.ini"));
-    writeFile(path, "[Directories]\r\nConfigDirectory=conf\r\nDirectoryHistory=abc\r\nDirectoryAutoUpdate=-1\r\n");
+    WriteTestFile(path, "[Directories]\r\nConfigDirectory=conf\r\nDirectoryHistory=abc\r\nDirectoryAutoUpdate=-1\r\n");
     TINIAccessManager ini(path, false);
     EXPECT_EQ(loadErrorOf([&] { ini.InitReadLocation(QStringLiteral("Missing"), sectionMessage); }),
               QStringLiteral("Sektion Missing fehlt"));
@@ -84,7 +77,7 @@ TEST(KVAccessManager, IniManagerWritesAtOnceAndTurnsUnwritableFilesIntoSaveError
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("[Directories]\r\nA=x\r\nB=-3\r\nC=1\r\n"));
 
-    writeFile(env.path(QStringLiteral("blocker")), "x");
+    WriteTestFile(env.path(QStringLiteral("blocker")), "x");
     TINIAccessManager blocked(env.path(QStringLiteral("blocker/w.ini")), false);
     blocked.InitWriteLocation(QStringLiteral("Directories"), sectionMessage);
     try {
@@ -165,7 +158,7 @@ TEST(KVAccessManager, RegistryManagerCreatesKeysOnlyWhenWriting)
 TEST(KVAccessManager, RegistryKeyThatCannotBeCreatedIsASaveError)
 {
     TestEnvironment env;
-    writeFile(env.path(QStringLiteral("config/zemt-registry")), "in the way");
+    WriteTestFile(env.path(QStringLiteral("config/zemt-registry")), "in the way");
     TRegAccessManager writer(RegistryRoot::CurrentUser, QStringLiteral("Software\\Tovak\\P\\3.12.10"), false);
     try {
         writer.InitWriteLocation(QStringLiteral("Directories"), sectionMessage);

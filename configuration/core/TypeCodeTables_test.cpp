@@ -1,31 +1,18 @@
 #include "TypeCodeTables.h"
 
+#include "ComponentTypeNames.h"
 #include "Localizer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <vector>
 
 TEST(TypeCodeTables, NamesOfTheTwelveTypesAndNothingElse)
 {
-    const std::pair<int, const char*> cases[] = {
-        {0, ""},
-        {1, "8 bit analogous inputs"},
-        {2, "12 bit configurable analogous inputs"},
-        {3, "Digital status inputs"},
-        {4, "16 bit counters"},
-        {5, "Voltage comparator input"},
-        {6, "Spectrometer"},
-        {7, "Switch outputs"},
-        {8, "P-Regulator/analogous output"},
-        {9, "Analogous voltage output"},
-        {10, "Internal sensors"},
-        {11, "256 channel spectrometer module"},
-        {12, "Transmitter"},
-        {13, ""},
-        {200, ""},
-        {255, ""},
-    };
+    std::vector<std::pair<int, const char*>> cases(std::begin(ComponentTypeNameCases), std::end(ComponentTypeNameCases));
+    cases.insert(cases.end(), {{200, ""}, {255, ""}});
     for (auto [code, name] : cases) {
         EXPECT_EQ(GetComponentTypeName(uint8_t(code)), QString::fromLatin1(name)) << code;
         EXPECT_EQ(IsValidComponentType(uint8_t(code)), code >= 1 && code <= 12) << code;

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 
 int WidgetPromptService::messageBox(const QString& caption, const QString& text, PromptKind kind, int buttons)
 {
@@ -60,6 +61,12 @@ QString WidgetPromptService::saveFileName(const QString& caption, const QString&
 QString WidgetPromptService::existingFolder(const QString& caption, const QString& folder)
 {
     return QFileDialog::getExistingDirectory(nullptr, caption, folder);
+}
+
+bool WidgetPromptService::printDialog(QPrinter& printer)
+{
+    QPrintDialog dialog(&printer);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 WidgetPromptService& WidgetPrompts()

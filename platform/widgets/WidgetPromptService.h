@@ -11,6 +11,7 @@ public:
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString existingFolder(const QString& caption, const QString& folder) override;
+    bool printDialog(QPrinter& printer) override;
 };
 
 // The one instance, living until the program ends.

@@ -7,6 +7,7 @@
 // 100 s their net counts are efficiency * 1000 * 0.5 * 100.
 #include "TEfficiencyForm.h"
 
+#include "DecimalPointFileTest.h"
 #include "Format.h"
 #include "ModalDriver.h"
 #include "PaintBox.h"
@@ -86,27 +87,8 @@ TEfficiencyCalibration calibration(float a0, float b0, float ecut, float m)
     return c;
 }
 
-class EfficiencyFormTest : public ::testing::Test {
+class EfficiencyFormTest : public DecimalPointFileTest {
 protected:
-    void SetUp() override
-    {
-        m_saved = FormatSettings();
-        FormatSettings().DecimalSeparator = QLatin1Char('.');
-    }
-    void TearDown() override { FormatSettings() = m_saved; }
-
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-    void write(const QString& name, const QByteArray& bytes) const
-    {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray read(const QString& name) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     // Runs GetEfficiencyCurveFromSpectrum with the standard reference, doing Action while the form shows.
     bool run(TEfficiencyCalibration& c, const std::function<void()>& action, int32_t sampleTime = 100)
     {
@@ -121,13 +103,9 @@ protected:
         return ok;
     }
 
-    QTemporaryDir m_dir;
     ScriptedPrompts prompts;
     TLibraryForm libraryForm;
     TEfficiencyForm form{libraryForm};
-
-private:
-    TFormatSettings m_saved;
 };
 
 TEST_F(EfficiencyFormTest, AtCreation)

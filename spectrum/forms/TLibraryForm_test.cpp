@@ -2,6 +2,7 @@
 #include "TLibraryForm.h"
 
 #include "Exceptions.h"
+#include "DecimalPointFileTest.h"
 #include "Format.h"
 #include "ModalDriver.h"
 #include "Screenshot.h"
@@ -37,12 +38,11 @@ TZEMTPeak peak(const char* name, uint16_t energy, float probability, float extra
     return p;
 }
 
-class LibraryFormTest : public ::testing::Test {
+class LibraryFormTest : public DecimalPointFileTest {
 protected:
     void SetUp() override
     {
-        m_saved = FormatSettings();
-        FormatSettings().DecimalSeparator = QLatin1Char('.');
+        DecimalPointFileTest::SetUp();
         write(QStringLiteral("NaI_Library.txt"),
               "Cs-137\t661.657\t85.1\r\n"
               "Co-60\t1173.2\t99.85\r\n"
@@ -51,20 +51,6 @@ protected:
               "K-40\t1460.8\tunknown\r\n"
               "Am-241\t59.54\t35.9\tlow energy\r\n"
               "Tl-208\t2614.5\t35.85\r\n");
-    }
-    void TearDown() override { FormatSettings() = m_saved; }
-
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-    void write(const QString& name, const QByteArray& bytes) const
-    {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray read(const QString& name) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     void loadLibrary(TLibraryForm& form)
     {
@@ -77,11 +63,7 @@ protected:
         form.AddPeakButton->click();
     }
 
-    QTemporaryDir m_dir;
     ScriptedPrompts prompts;
-
-private:
-    TFormatSettings m_saved;
 };
 
 TEST_F(LibraryFormTest, TheLibraryTakesTheLinesThatHoldANuclide)

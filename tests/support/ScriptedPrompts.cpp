@@ -47,6 +47,12 @@ QString ScriptedPrompts::existingFolder(const QString& caption, const QString& f
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
+bool ScriptedPrompts::printDialog(QPrinter& printer)
+{
+    recorded.append({QStringLiteral("print"), QString(), QString(), 0, PromptKind::Plain});
+    return printAnswer ? printAnswer(printer) : false;
+}
+
 QStringList ScriptedPrompts::messageTexts() const
 {
     QStringList out;

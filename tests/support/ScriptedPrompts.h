@@ -7,9 +7,10 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <functional>
 
 struct RecordedPrompt {
-    QString what; // "message", "input", "open", "save", "folder"
+    QString what; // "message", "input", "open", "save", "folder", "print"
     QString caption;
     QString text;
     int buttons = 0;
@@ -24,6 +25,8 @@ public:
     QQueue<int> buttonAnswers;       // message boxes; empty queue: the first offered of Ok, Yes
     QQueue<QString> inputAnswers;    // input queries; empty queue: cancelled
     QQueue<QString> fileAnswers;     // file and folder dialogs; empty queue: cancelled
+    // The print dialog: sets up the printer (a PDF file, say) and confirms with true; none: cancelled.
+    std::function<bool(QPrinter&)> printAnswer;
     QList<RecordedPrompt> recorded;
 
     int messageBox(const QString& caption, const QString& text, PromptKind kind, int buttons) override;
@@ -31,6 +34,7 @@ public:
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString existingFolder(const QString& caption, const QString& folder) override;
+    bool printDialog(QPrinter& printer) override;
 
     QStringList messageTexts() const;
 
