@@ -119,7 +119,7 @@ protected:
         QTest::mouseClick(window->ConnectButton, Qt::LeftButton);
     }
 
-    ModuleLine line{150ms};
+    ModuleLine line{ReplyTimeOut};
     ScriptedPrompts prompts;
     RecordingMapView* map = nullptr;
     std::unique_ptr<TGoogleMapsForm> mapForm;
@@ -395,6 +395,7 @@ TEST_F(RecentReadingsTest, AFailedReadingEmptiesTheLabelsAndForwardsEmptyLines)
     ASSERT_EQ(window->ResultLabel->text(), QStringLiteral("123.4 Bq/m3"));
     EXPECT_EQ(forward->read(size_t(fiveComponentsStream.size()), 5s).size(), size_t(fiveComponentsStream.size()));
 
+    window->ComPort.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
     line.module.setFault(ModuleFault::Silence, 1);
     window->ReadResultButton->click();
     EXPECT_TRUE(window->NameLabel->text().isEmpty());

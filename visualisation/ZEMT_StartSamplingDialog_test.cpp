@@ -58,7 +58,7 @@ protected:
         return found;
     }
 
-    ModuleLine line{150ms};
+    ModuleLine line{ReplyTimeOut};
     ScriptedPrompts prompts;
     TStartSamplingDialog dialog;
 };
@@ -176,6 +176,7 @@ TEST_F(StartSamplingTest, ThePayloadSentForEachChoice)
 TEST_F(StartSamplingTest, AFailedReadOfTheCycleListIsReturnedWithoutShowingTheDialog)
 {
     useCycles({cycle(1, "Radon 1h")});
+    line.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
     line.module.setFault(ModuleFault::Silence);
     ModalDriver driver;
     QString name = QStringLiteral("previous");
@@ -194,7 +195,8 @@ TEST_F(StartSamplingTest, TheStartWaitsLongerForItsReplyThanTheRoute)
     line.module.setLateDelay(600ms);
     ModalDriver driver;
     driver.then([&](QWidget* window) {
-        // Only the reply to the start comes late: four times the route's own time-out.
+        // Only the reply to the start comes late: far beyond the short route wait below, well within the
+        // start's own.
         line.module.setFault(ModuleFault::LateReply, 1);
         static_cast<TStartSamplingDialog*>(window)->OKButton->click();
     });
@@ -205,9 +207,10 @@ TEST_F(StartSamplingTest, TheStartWaitsLongerForItsReplyThanTheRoute)
     EXPECT_EQ(name, QStringLiteral("Radon 1h"));
     EXPECT_EQ(line.module.content().StartedCycle, std::optional<uint8_t>(0));
     // The dialog's copy of the port has its own time-out back.
-    EXPECT_EQ(dialog.ComPort.ReadTotalTimeOut, 150);
+    EXPECT_EQ(dialog.ComPort.ReadTotalTimeOut, int32_t(ReplyTimeOut.count()));
 
-    // The same late reply with the route's time-out is missed.
+    // The same late reply with a route's short time-out is missed.
+    line.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
     line.module.setFault(ModuleFault::LateReply, 1);
     uint8_t direct = 0xFF;
     CmdStartSampling(line.port, 0, direct);

@@ -330,9 +330,15 @@ TEST(SimulatedModuleExchange, FaultsGiveTheirResultCodes)
         {ModuleFault::SplitReply, false, 600ms, 4}, // a gap longer than the time-out ends the read
         {ModuleFault::LateReply, false, 0ms, 3},
     };
-    ModuleLine line(250ms);
+    ModuleLine line(ReplyTimeOut);
     line.module.setLateDelay(600ms);
     for (const auto& c : cases) {
+        // Only where no whole frame comes in time does the read wait its time-out out: there it is the
+        // short one the late and split replies are measured against; a frame that comes whole is waited long.
+        const bool unfinished = c.fault == ModuleFault::Silence || c.fault == ModuleFault::TruncatedHeader
+                                || c.fault == ModuleFault::ShortPayload || c.fault == ModuleFault::LateReply
+                                || c.pause >= 600ms;
+        line.port.ReadTotalTimeOut = unfinished ? 250 : int32_t(ReplyTimeOut.count());
         line.module.configure([&](SimulatedModule::Content& m) {
             m.Bus = c.bus;
             m.Address = 17;
@@ -377,6 +383,7 @@ TEST(SimulatedModuleExchange, LateBytesAreDiscardedByTheNextExchange)
     buffer[0] = 0x70;
     buffer[1] = 2;
     flag = 1;
+    line.port.ReadTotalTimeOut = int32_t(ReplyTimeOut.count()); // this answer must come
     EXPECT_EQ(SerialTransfer(line.port, flag, 2, length, buffer), TransferSuccess);
     EXPECT_EQ(length, 2);
     EXPECT_EQ(buffer[1], 2); // the answer to this request, not the late one
@@ -384,7 +391,7 @@ TEST(SimulatedModuleExchange, LateBytesAreDiscardedByTheNextExchange)
 
 TEST(SimulatedModuleExchange, ThreadsSharingOnePortTakeTurns)
 {
-    ModuleLine line(300ms);
+    ModuleLine line(ReplyTimeOut);
     line.module.setHandler(0x70, [](const Bytes& r, SimulatedModule::Content&) {
         return std::optional<SimulatedReply>(SimulatedReply{r, true});
     });

@@ -39,7 +39,7 @@ protected:
         return indexes;
     }
 
-    ModuleLine line{250ms};
+    ModuleLine line{ReplyTimeOut};
     SimulatedSetupCommands store;
 };
 
@@ -151,23 +151,28 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
 {
     struct Case {
         const char* what;
-        std::function<void(SimulatedModule&)> arrange;
+        std::function<void(ModuleLine&)> arrange;
         uint8_t result;
         Bytes components;
     } cases[] = {
-        {"identification silent", [](SimulatedModule& m) { m.setFault(ModuleFault::Silence, 1); }, 3, {}},
-        {"information refused", [](SimulatedModule& m) { m.setHandler(1, answerWith({11, 0})); }, 5, {}},
+        {"identification silent",
+         [](ModuleLine& l) {
+             l.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
+             l.module.setFault(ModuleFault::Silence, 1);
+         },
+         3, {}},
+        {"information refused", [](ModuleLine& l) { l.module.setHandler(1, answerWith({11, 0})); }, 5, {}},
         {"component 1 refused",
-         [](SimulatedModule& m) {
-             m.setHandler(3, [](const Bytes& r, Content& c) {
+         [](ModuleLine& l) {
+             l.module.setHandler(3, [](const Bytes& r, Content& c) {
                  return r[1] == 1 ? answerWith({11, 0})(r, c) : answerWith({10, 1, 2, 0, 0, 0, 0, 0, 'X'})(r, c);
              });
          },
          5, {0, 1}},
     };
     for (const auto& c : cases) {
-        ModuleLine line{250ms};
-        c.arrange(line.module);
+        ModuleLine line{ReplyTimeOut};
+        c.arrange(line);
         TZEMT_Configuration config;
         RecordingSink sink;
         EXPECT_EQ(ReadModuleConfiguration(line.port, config, sink), c.result) << c.what;
@@ -274,6 +279,7 @@ TEST_F(TransferTest, ResetSendsElevenAndTakesAnyReply)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(store.state().ComponentResets, 1);
 
+    line.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
     line.module.setFault(ModuleFault::Silence, 1);
     CmdResetComponentConfiguration(line.port, result);
     EXPECT_EQ(result, 3);

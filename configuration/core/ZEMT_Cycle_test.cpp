@@ -178,7 +178,7 @@ protected:
         return n;
     }
 
-    ModuleLine line{250ms};
+    ModuleLine line{ReplyTimeOut};
     Store store;
 };
 
@@ -398,13 +398,19 @@ TEST_P(CycleCommandTest, FailuresOfTheCommands)
     const Case cases[] = {
         {"header of a slot beyond the limit", [] {}, false, 9, 5, {12, 6}},
         {"header refused", [&] { line.module.configure([](Content& c) { c.Refusals[6] = 1; }); }, false, 1, 5, {12, 6}},
-        {"identification silent", [&] { line.module.setFault(ModuleFault::Silence, 1); }, false, 1, 3, {12}},
+        {"identification silent",
+         [&] {
+             line.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
+             line.module.setFault(ModuleFault::Silence, 1);
+         },
+         false, 1, 3, {12}},
         {"write header refused", [&] { line.module.configure([](Content& c) { c.Refusals[8] = 1; }); }, true, 6, 5,
          {12, 8}},
         {"end refused", [&] { line.module.configure([](Content& c) { c.Refusals[9] = 1; }); }, true, 6, 5,
          {12, 8, 0, 60, 9}},
     };
     for (const auto& c : cases) {
+        line.port.ReadTotalTimeOut = int32_t(ReplyTimeOut.count());
         line.module.configure([](Content& k) { k.Refusals.clear(); });
         line.module.clearFault();
         std::this_thread::sleep_for(20ms);

@@ -28,7 +28,7 @@ protected:
         });
     }
 
-    ModuleLine line{250ms};
+    ModuleLine line{ReplyTimeOut};
     Store store;
 };
 
@@ -141,6 +141,7 @@ TEST_F(ModuleClockTest, AModuleThatCannotBeIdentifiedIsNeitherReadNorSet)
 
     line.module.configure([](Content& c) { c.RequireLaterVersion = false; });
     line.module.clearRequests();
+    line.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
     line.module.setFault(ModuleFault::Silence, 1);
     EXPECT_EQ(ReadModuleClockForQuestion(line.port).Result, 3);
     EXPECT_EQ(line.module.requestTypes(), Bytes{12});

@@ -55,6 +55,16 @@ Bytes frame(std::initializer_list<int> payload, bool flag = true, int bus = -1)
 }
 
 const Bytes EndOfList = {0x42, 0x80, 0x7F, 0xE4, 0xE4, 0x00, 0x45};
+
+// The server's waits for a module. A reply that must come (a relayed frame, the probe of a port whose
+// listing a case looks at) is waited long: the wait runs out only when something is wrong, and a loaded
+// machine must not make it run out. A wait a case expects to run out (a bus address nobody answers, the
+// silent ports of a scan whose listing the case does not look at) is short, to keep the suite quick.
+constexpr int ReplyWait = 2000;
+constexpr int ShortProbeWait = 100;
+constexpr int ShortRelayWait = 300;
+// A list request waits for the scan, which waits out each silent port.
+constexpr std::chrono::milliseconds ScanReplyWait{3000 + 3 * ReplyWait};
 const Bytes PortOpened = {0x42, 0x80, 0x7F, 0xE5, 0xE5, 0x00, 0x45};
 const Bytes PortNotOpened = {0x42, 0x80, 0x7F, 0xE6, 0xE6, 0x00, 0x45};
 
@@ -123,9 +133,9 @@ protected:
     {
         form = std::make_unique<TZEMT_ServerForm>();
         form->StartServerTimer->stop();
-        form->ProbeTimeOut = 100;
+        form->ProbeTimeOut = ShortProbeWait;
         form->ScanPause = 0;
-        form->RelayTimeOut = 300;
+        form->RelayTimeOut = ReplyWait;
         form->PortEdit->setText(QStringLiteral("0"));
         form->RegistrationCheckBox->setChecked(false);
         form->StartServerTimerTimer();
@@ -162,8 +172,9 @@ TEST_F(Server, ListWalksTheEntriesThenEndsForGood)
 {
     writeSettings("0\r\n127.0.0.1\r\n50002\r\nbox\r\n7=Hall/\r\n");
     start();
+    form->ProbeTimeOut = ReplyWait; // COM2's module must be found
     RawClient c(port);
-    const Bytes first = c.exchange(frame({0xE0}), 45);
+    const Bytes first = c.exchange(frame({0xE0}), 45, ScanReplyWait);
     ASSERT_EQ(first.size(), 45u);
     EXPECT_EQ(Bytes(first.begin() + 3, first.begin() + 10), (Bytes{0xE3, 2, 3, 42, 1234 & 0xFF, 1234 >> 8, 5}));
     const Bytes second = c.exchange(frame({0xE1}), 45);
@@ -184,7 +195,8 @@ TEST_F(Server, ListWalksTheEntriesThenEndsForGood)
 TEST_F(Server, TheRealClientListsSelectsAndTransfers)
 {
     start();
-    ServerRoute().TransferReadTimeout = 3000;
+    form->ProbeTimeOut = ReplyWait; // COM2's module must be found
+    ServerRoute().TransferReadTimeout = 3000 + 2 * ReplyWait; // the scan waits out COM5 and COM7
     ASSERT_TRUE(ConnectServer(QStringLiteral("127.0.0.1"), port));
     TConnectionList list;
     ASSERT_EQ(GetServerConnectionList(list), 0);
@@ -202,6 +214,7 @@ TEST_F(Server, TheRealClientListsSelectsAndTransfers)
     QTRY_VERIFY(form->ActiveConnectionEdit->text().startsWith(QStringLiteral("COM2 - ")));
 
     // The active port is held: a new list no longer shows it.
+    form->ProbeTimeOut = ShortProbeWait; // nothing left that must answer
     ASSERT_EQ(GetServerConnectionList(list), 0);
     EXPECT_EQ(list.NumberOfConnections, 0);
     DisconnectServer();
@@ -256,12 +269,16 @@ TEST_F(Server, RelaysPlainAndBusFramesUnchanged)
 TEST_F(Server, NoReplyAndBrokenRepliesOfTheModule)
 {
     start();
+    form->RelayTimeOut = ShortRelayWait; // taken over when the port is selected
     RawClient c(port);
     EXPECT_EQ(c.exchange(frame({0xE2, 5}), 7), PortOpened);
     // Nobody at address 6 on the bus: after the port's wait, "no reply" as a bus frame.
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(c.exchange(frame({12, 1, 2, 3}, true, 6), 8), (Bytes{0x62, 0x06, 0x80, 0x7F, 0xE8, 0xE8, 0x00, 0x45}));
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 250ms);
+    // The replies that must come are waited long again.
+    form->RelayTimeOut = ReplyWait;
+    EXPECT_EQ(c.exchange(frame({0xE2, 5}), 7), PortOpened);
     com5.module->setFault(ModuleFault::WrongEndByte, 1);
     EXPECT_EQ(c.exchange(frame({0x70}, true, 5), 8), (Bytes{0x62, 0x05, 0x80, 0x7F, 0xE7, 0xE7, 0x00, 0x45}));
     const Bytes ok = frame({0x70, 3}, true, 5);
@@ -334,7 +351,8 @@ TEST_F(Server, AClientLeavingMidRelayClosesThePortAndTheServerGoesOn)
     EXPECT_TRUE(logLines().contains(QStringLiteral("Connected to 127.0.0.1")));
 
     RawClient b(port);
-    const Bytes first = b.exchange(frame({0xE0}), 45);
+    form->ProbeTimeOut = ReplyWait; // COM2's module must be found
+    const Bytes first = b.exchange(frame({0xE0}), 45, ScanReplyWait);
     EXPECT_EQ(first.size(), 45u); // COM2 is free and listed again
     selectCom2(b);
     const Bytes echo = frame({0x70, 2});
@@ -541,7 +559,7 @@ TEST_F(Window, TheStartTimerStartsTheServer)
     writeSettings("0\r\n");
     form = std::make_unique<TZEMT_ServerForm>();
     form->ScanPause = 0;
-    form->ProbeTimeOut = 100;
+    form->ProbeTimeOut = ShortProbeWait;
     form->StartServerTimer->setInterval(20);
     QTRY_VERIFY(form->IsListening());
     EXPECT_FALSE(form->StartServerTimer->isActive());
@@ -562,7 +580,7 @@ TEST_F(Window, ShowingTheWindowScansThePorts)
     form = std::make_unique<TZEMT_ServerForm>();
     form->StartServerTimer->stop();
     form->ScanPause = 0;
-    form->ProbeTimeOut = 100;
+    form->ProbeTimeOut = ReplyWait; // COM2's module must be found
     form->show();
     ASSERT_TRUE(form->WaitForScans(10000));
     QTRY_COMPARE(form->ConnectionsListBox->count(), 2);
@@ -580,7 +598,7 @@ TEST_F(Window, Screenshot)
     form = std::make_unique<TZEMT_ServerForm>();
     form->StartServerTimer->stop();
     form->ScanPause = 0;
-    form->ProbeTimeOut = 100;
+    form->ProbeTimeOut = ReplyWait; // COM2's module must be found
     form->RegistrationCheckBox->setChecked(false);
     form->show();
     ASSERT_TRUE(form->WaitForScans(10000));
@@ -600,7 +618,7 @@ TEST_F(Window, AddingAndClearingBusPorts)
     form = std::make_unique<TZEMT_ServerForm>();
     form->StartServerTimer->stop();
     form->ScanPause = 0;
-    form->ProbeTimeOut = 50;
+    form->ProbeTimeOut = ShortProbeWait;
     form->show();
     ASSERT_TRUE(form->WaitForScans(10000)); // the scan holds the ports it probes
     form->RS485ComPortChangeButtonClick();
@@ -621,6 +639,7 @@ TEST_F(Window, AddingAndClearingBusPorts)
         ASSERT_TRUE(form->WaitForScans(10000));
     };
     prompts.inputAnswers << QStringLiteral("Hall");
+    form->ProbeTimeOut = ReplyWait; // COM2's module must be found
     choose(QStringLiteral("COM7"));
     EXPECT_EQ(form->BusPorts().Count, 1);
     EXPECT_EQ(form->BusPorts().List[0].Name, QStringLiteral("Hall"));
@@ -630,6 +649,7 @@ TEST_F(Window, AddingAndClearingBusPorts)
     QTRY_COMPARE(form->ConnectionsListBox->count(), 2); // COM2's module and the Hall bus
     EXPECT_FALSE(form->ComPortComboBox->isVisible());
 
+    form->ProbeTimeOut = ShortProbeWait; // the listing is not looked at until the bus ports are cleared
     choose(QStringLiteral("COM7")); // already a bus port: nothing changes, nothing asked
     EXPECT_EQ(form->BusPorts().Count, 1);
     const int asked = int(prompts.recorded.size());
@@ -643,6 +663,7 @@ TEST_F(Window, AddingAndClearingBusPorts)
     EXPECT_EQ(form->RS485ComPortLabel->text(),
               QStringLiteral("Selected port(s) for RS485 BUS:\rCOM7, COM10, COM11, COM12, COM13, COM14, COM15, COM16"));
 
+    form->ProbeTimeOut = ReplyWait; // COM2's module must be found
     form->ComPortComboBoxSelect(1); // CLEAR ALL
     ASSERT_TRUE(form->WaitForScans(10000));
     EXPECT_EQ(form->BusPorts().Count, 0);

@@ -9,6 +9,13 @@
 
 #include <chrono>
 
+// How long a test's port waits for the module. A reply that must come is waited long: the wait runs out
+// only when something is wrong, and a loaded machine (sanitizers, two busy cores) must not make it run
+// out. A case that expects the wait to run out (a silent module, a frame refused without a reply) sets
+// the short one for itself, so that the suite stays quick.
+inline constexpr std::chrono::milliseconds ReplyTimeOut{2000};
+inline constexpr std::chrono::milliseconds SilenceTimeOut{150};
+
 class ModuleLine {
 public:
     explicit ModuleLine(std::chrono::milliseconds Timeout = std::chrono::milliseconds(150), int ComNumber = 5);

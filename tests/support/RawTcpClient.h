@@ -60,10 +60,11 @@ public:
         }
         return out;
     }
-    Bytes exchange(const Bytes& request, size_t replySize)
+    Bytes exchange(const Bytes& request, size_t replySize,
+                   std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
     {
         send(request);
-        return read(replySize);
+        return read(replySize, timeout);
     }
     // True when the server ends the connection within Timeout without sending anything first.
     bool endedByPeer(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))

@@ -46,7 +46,7 @@ protected:
     }
     uint8_t byteOrder() const { return line.module.content().byteOrder(); }
 
-    ModuleLine line{150ms};
+    ModuleLine line{ReplyTimeOut};
     ScriptedPrompts prompts;
     TModuleSettingsDialog dialog;
 };
@@ -306,6 +306,7 @@ TEST_F(ModuleSettingsTest, TransferAgainAfterAChange)
 
 TEST_F(ModuleSettingsTest, AFailedReadIsShownAndTheDialogDoesNotOpen)
 {
+    line.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
     line.module.setFault(ModuleFault::Silence);
     ModalDriver driver;
     dialog.ChangeModuleSettings(line.port, byteOrder());
