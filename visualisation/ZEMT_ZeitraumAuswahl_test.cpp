@@ -129,6 +129,12 @@ TEST(PeriodSelectionForm, EveryPickerUnticksTheAllDataBox)
         {"end time", [&] { stepUp(form.TimeToPicker); }},
     };
     form.show();
+    // Away from the pickers' ends, so that a step up changes the value at any time of day (an end time
+    // of now after 23:00 cannot step its hour up).
+    for (QDateTimeEdit* picker : {static_cast<QDateTimeEdit*>(form.DateFromPicker), static_cast<QDateTimeEdit*>(form.DateToPicker)})
+        picker->setDate(QDate(2020, 6, 15));
+    for (QDateTimeEdit* picker : {static_cast<QDateTimeEdit*>(form.TimeFromPicker), static_cast<QDateTimeEdit*>(form.TimeToPicker)})
+        picker->setTime(QTime(12, 30, 30));
     for (const Case& c : cases) {
         form.AllDataCheckBox->setChecked(true);
         c.change();
