@@ -2,6 +2,7 @@
 
 #include "DecimalValue.h"
 #include "Format.h"
+#include "NamedWidget.h"
 #include "RealEditControl.h"
 #include "TypeCodeTables.h"
 #include "ZEMT_Tools.h"
@@ -23,7 +24,6 @@
 #include <limits>
 
 namespace {
-
 constexpr int8_t TargetInactive = -1;
 constexpr int8_t TargetStopCycle = 127;
 // Availability bit of the components an alarm may switch.
@@ -38,11 +38,6 @@ constexpr int SensorNameLength = SensorBlock::SensorNameSize - 1;
 constexpr int SensorValueLength = SensorBlock::SensorValueSize - 1;
 constexpr int PhysicalUnitLength = SensorBlock::PhysicalUnitSize - 1;
 
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QString tl(const char* text) { return Translate(QString::fromUtf8(text), QStringLiteral("*")); }
 

@@ -1,6 +1,7 @@
 #include "TCMP_ConfigurationWindow.h"
 
 #include "ComponentDialogTools.h"
+#include "NamedWidget.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,12 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 constexpr int HysteresisSteps = 4;
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "ComponentDialogTools.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "NamedWidget.h"
 #include "RealEditControl.h"
 
 #include <QGridLayout>
@@ -16,12 +17,6 @@
 #include <cmath>
 
 namespace {
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 // The text of a point as a number in the program's format settings; a text that is none is reported as
 // the run-time library reports a failed conversion.
 bool ReadPoint(const QLineEdit* Edit, double& Value)

@@ -2,6 +2,7 @@
 
 #include "ComponentDialogTools.h"
 #include "DIN_ConfigurationUnit.h"
+#include "NamedWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,14 +14,6 @@
 #include <QVBoxLayout>
 #include <tuple>
 #include <utility>
-
-namespace {
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-} // namespace
 
 TDIN_ConfigurationWindow::TDIN_ConfigurationWindow(QWidget* parent)
     : QDialog(parent)

@@ -2,6 +2,7 @@
 
 #include "ComponentDialogTools.h"
 #include "DOUT_ConfigurationUnit.h"
+#include "NamedWidget.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,14 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <utility>
-
-namespace {
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-} // namespace
 
 TDOUT_ConfigurationWindow::TDOUT_ConfigurationWindow(QWidget* parent)
     : QDialog(parent)

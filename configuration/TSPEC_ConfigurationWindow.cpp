@@ -2,6 +2,7 @@
 
 #include "ComponentDialogTools.h"
 #include "Format.h"
+#include "NamedWidget.h"
 #include "SPEC_ConfigurationUnit.h"
 #include "SPEC_ResultCalculations.h"
 #include "SPEC_Tools.h"
@@ -27,12 +28,6 @@
 #include <functional>
 
 namespace {
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 constexpr uint8_t AlertFlagDisableAutoReset = 0x01;
 constexpr uint8_t AlertFlagConfirmation = 0x02;

@@ -2,6 +2,7 @@
 
 #include "ComponentDialogTools.h"
 #include "Format.h"
+#include "NamedWidget.h"
 #include "RealEditControl.h"
 #include "TRMT_Configuration.h"
 
@@ -18,12 +19,6 @@
 #include <utility>
 
 namespace {
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QString Fixed6(float Value) { return FloatToStrF(Value, TFloatFormat::Fixed, 8, 6); }
 
 // The text as a number in the program's format settings, NoNumber when it is none or does not fit a

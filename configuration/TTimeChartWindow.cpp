@@ -1,6 +1,7 @@
 #include "TTimeChartWindow.h"
 
 #include "ComponentDialogTools.h"
+#include "NamedWidget.h"
 #include "Prompt.h"
 #include "TAIN_ConfigurationWindow.h"
 #include "TDIN_ConfigurationWindow.h"
@@ -23,12 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 // Layout of the fields above the chart.
 constexpr int FieldLabelTop = 10;

@@ -1,6 +1,7 @@
 #include "TTimeStampDialog.h"
 
 #include "ComponentDialogTools.h"
+#include "NamedWidget.h"
 #include "Prompt.h"
 #include "TimeStampDefinitionUnit.h"
 
@@ -16,12 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 // A field as the carries and ADD read it: empty, a lone sign or anything else that is no number counts
 // as 0.

@@ -2,6 +2,7 @@
 
 #include "ComponentDialogTools.h"
 #include "Format.h"
+#include "NamedWidget.h"
 #include "Prompt.h"
 #include "RealEditControl.h"
 
@@ -24,12 +25,6 @@
 #include <tuple>
 
 namespace {
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 const FormTranslator& Texts()
 {

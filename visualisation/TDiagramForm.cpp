@@ -3,6 +3,7 @@
 #include "ApiKeySetup.h"
 #include "Format.h"
 #include "MapUnit.h"
+#include "NamedWidget.h"
 #include "Prompt.h"
 #include "TTextExportDialog.h"
 #include "ZEMT_BasicDataView.h"
@@ -34,12 +35,6 @@
 #include <functional>
 
 namespace {
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 // The check list of tracks: the mouse and key handlers run after the list has moved its selection, so
 // they see the entry the user pressed.

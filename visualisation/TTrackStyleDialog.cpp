@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "Format.h"
 #include "IniFile.h"
+#include "NamedWidget.h"
 #include "ZEMT_Diagram.h"
 #include "ZEMT_TrackStyleDialog.h"
 
@@ -22,7 +23,6 @@
 #include <functional>
 
 namespace {
-
 // The sample box: paints through the dialog.
 class SampleBox : public QWidget {
 public:
@@ -52,11 +52,6 @@ QIcon colorIcon(int32_t color)
     return QIcon(swatch);
 }
 
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 // The form's geometry: client area 400 by 320, rows 22 high with 5 between.
 constexpr int FieldHeight = 22;
