@@ -1,5 +1,6 @@
 #include "TZMT_ManagerWindow.h"
 
+#include "ConnectRoadSuite.h"
 #include "TestFileWriting.h"
 #include "ModemTestLines.h"
 #include "Localizer.h"
@@ -481,40 +482,65 @@ TEST(ManagerWindowPorts, ListsThePortsThatOpenAndTheInstrumentServer)
 
 // ---- connecting
 
-TEST(ManagerWindowConnect, SerialModuleShowsItselfAndTheButtonsFollow)
-{
+namespace {
+
+// The configuration program's window for the connect road's suite: a connect drops the record's bus
+// settings first, the window keeps no identification of the module, and while an attempt runs connect,
+// disconnect and the port list are off.
+struct ManagerWindowRoad {
     Harness h;
-    ModuleOnPort line(h.env, 5);
-    h.start();
-    h.window->show();
-    h.plugInEverything();
-    const QStringList whenShown = h.enabled();
-    EXPECT_EQ(whenShown, sorted({QStringLiteral("ConnectButton"), QStringLiteral("FileOpenButton"), QStringLiteral("ports")}));
 
-    ASSERT_TRUE(h.choose(QStringLiteral("COM5")));
-    h.connect();
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("COM5 ->")} + TypicalModuleLines);
-    const TComPort port = GetComPort();
-    EXPECT_EQ(port.Bridge, BridgeSerial);
-    EXPECT_NE(port.Handle, InvalidPortHandle);
-    EXPECT_EQ(port.Protocol, 0);
-    EXPECT_EQ(port.ReadTotalTimeOut, 300);
-    EXPECT_EQ(line.module.requestTypes(), (std::vector<uint8_t>{12, 12, 1}));
-    EXPECT_TRUE(h.prompts.recorded.isEmpty());
-    // Connected: the clear-all button stays off until the configuration has been read.
-    EXPECT_EQ(h.enabled(), sorted({QStringLiteral("CutButton"), QStringLiteral("FileOpenButton"),
-                                   QStringLiteral("GetConfigurationButton"), QStringLiteral("SetConfigurationButton"),
-                                   QStringLiteral("ResetComponentsButton"), QStringLiteral("SetTimeButton")}));
-    EXPECT_FALSE(portIsFree(5));
-    SaveScreenshot(h.window, QStringLiteral("ZMT_ManagerWindow_connected"));
+    TestEnvironment& env() { return h.env; }
+    ScriptedPrompts& prompts() { return h.prompts; }
+    void start() { h.start(); }
+    // A port listed earlier and gone now.
+    void startWithAnEntryThatDoesNotOpen()
+    {
+        h.start();
+        h.window->GetAvailableComPorts();
+        h.window->ComPortComboBox->addItem(QStringLiteral("COM7"));
+        h.window->ComPortComboBox->setCurrentIndex(h.window->ComPortComboBox->findText(QStringLiteral("COM7")));
+    }
+    QWidget* window() { return h.window; }
+    QComboBox* ports() { return h.window->ComPortComboBox; }
+    QCheckBox* busBox() { return h.window->RS485CheckBox; }
+    QToolButton* connectButton() { return h.window->ConnectButton; }
+    QToolButton* disconnectButton() { return h.window->CutButton; }
+    QPlainTextEdit* memoControl() { return h.window->DeviceMemo; }
+    void connectInstrument() { h.window->ConnectInstrument(); }
+    void disconnectInstrument() { h.window->DisconnectInstrument(); }
+    TConnectionPanel* connectionPanel() { return h.program->ConnectionPanel.get(); }
+    QString programDirectory() { return h.window->ProgramDirectory; }
 
-    h.window->CutButton->click();
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_EQ(GetComPort().Bridge, 0);
-    EXPECT_EQ(GetComPort().Handle, InvalidPortHandle);
-    EXPECT_TRUE(portIsFree(5));
-    EXPECT_EQ(h.enabled(), sorted({QStringLiteral("ConnectButton"), QStringLiteral("FileOpenButton"), QStringLiteral("ports")}));
-}
+    static QString tcpIpLine() { return QStringLiteral("TCP-IP ->"); }
+    static QString modemLine() { return QStringLiteral("MODEM ->"); }
+    static QString zigBeeLine() { return QStringLiteral("ZigBee ->"); }
+    // Not connected: connecting and opening a configuration file. Connected: the clear-all button stays
+    // off until the configuration has been read.
+    static QStringList notConnectedButtons()
+    {
+        return sorted({QStringLiteral("ConnectButton"), QStringLiteral("FileOpenButton"), QStringLiteral("ports")});
+    }
+    static QStringList connectedButtons()
+    {
+        return sorted({QStringLiteral("CutButton"), QStringLiteral("FileOpenButton"), QStringLiteral("GetConfigurationButton"),
+                       QStringLiteral("SetConfigurationButton"), QStringLiteral("ResetComponentsButton"),
+                       QStringLiteral("SetTimeButton")});
+    }
+    static QStringList offWhileConnecting()
+    {
+        return {QStringLiteral("ConnectButton"), QStringLiteral("CutButton"), QStringLiteral("ports")};
+    }
+    static QString screenshotName() { return QStringLiteral("ZMT_ManagerWindow"); }
+    static constexpr bool ForgetsTheBusFirst = true;
+    static constexpr bool KeepsTheIdentifiedModule = false;
+};
+
+} // namespace
+
+namespace connect_road {
+INSTANTIATE_TYPED_TEST_SUITE_P(ManagerWindow, ConnectRoad, ManagerWindowRoad);
+} // namespace connect_road
 
 // Buttons follow the connection state once their handlers are plugged in, also when plugged in again.
 TEST(ManagerWindowConnect, ButtonsWithoutAHandlerStayDisabled)
@@ -557,58 +583,6 @@ TEST(ManagerWindowConnect, AModuleOnPortTenAndAboveIsReachedUnderItsLongName)
     EXPECT_EQ(GetComPort().Bridge, BridgeSerial);
 }
 
-TEST(ManagerWindowConnect, FailuresCloseTheRouteAndSayWhy)
-{
-    struct Case {
-        const char* name;
-        const char* entry; // "" = nothing chosen
-        std::function<void(SimulatedModule&)> setUp;
-        QStringList messages;
-        std::vector<uint8_t> requests; // what the module saw
-    };
-    const Case cases[] = {
-        {"nothing chosen", "", nullptr, {NoAccessText}, {}},
-        {"a port that does not open", "COM7", nullptr, {NoAccessText}, {}},
-        {"a module that does not answer", "COM5", [](SimulatedModule& m) { m.setFault(ModuleFault::Silence); },
-         {NoResponseText}, {12}},
-        {"a module that refuses its information", "COM5",
-         [](SimulatedModule& m) {
-             m.setHandler(1, [](const auto&, auto&) { return std::optional<SimulatedReply>(SimulatedReply{{11, 3}, true}); });
-         },
-         {QStringLiteral("Unexpected response!")}, {12, 12, 1}},
-        // Not a module (device types 1 to 4): the code has no message, so only the memo tells.
-        {"a device that is no module", "COM5", [](SimulatedModule& m) { m.configure([](auto& c) { c.ModuleID.DeviceType = 7; }); },
-         {}, {12, 12}},
-    };
-    for (const Case& c : cases) {
-        Harness h;
-        ModuleOnPort line(h.env, 5);
-        if (c.setUp)
-            c.setUp(line.module);
-        h.start();
-        h.plugInEverything();
-        if (*c.entry) {
-            h.window->GetAvailableComPorts();
-            h.window->ComPortComboBox->addItem(QStringLiteral("COM7")); // listed earlier, gone now
-            h.window->ComPortComboBox->setCurrentIndex(h.window->ComPortComboBox->findText(QString::fromLatin1(c.entry)));
-        }
-        h.connect();
-        EXPECT_EQ(h.prompts.messageTexts(), c.messages) << c.name;
-        EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")}) << c.name;
-        const TComPort port = GetComPort();
-        EXPECT_EQ(port.Bridge, 0) << c.name;
-        EXPECT_EQ(port.Handle, InvalidPortHandle) << c.name;
-        EXPECT_EQ(port.ReadTotalTimeOut, 300) << c.name;
-        EXPECT_TRUE(portIsFree(5)) << c.name;
-        EXPECT_EQ(line.module.requestTypes(), c.requests) << c.name;
-        EXPECT_TRUE(h.window->ConnectButton->isEnabled()) << c.name;
-        EXPECT_TRUE(h.window->ComPortComboBox->isEnabled()) << c.name;
-        EXPECT_FALSE(h.window->CutButton->isEnabled()) << c.name;
-        EXPECT_FALSE(h.window->GetConfigurationButton->isEnabled()) << c.name;
-        EXPECT_FALSE(h.window->SetTimeButton->isEnabled()) << c.name;
-    }
-}
-
 // What the module reports is taken as outside input: counts and block sizes at their limits bound
 // nothing here.
 TEST(ManagerWindowConnect, AModuleReportingImpossibleSizesConnects)
@@ -630,306 +604,7 @@ TEST(ManagerWindowConnect, AModuleReportingImpossibleSizesConnects)
     EXPECT_LE(h.memo()[1].size(), 40);
 }
 
-TEST(ManagerWindowConnect, BusAddressQuestion)
-{
-    struct Case {
-        const char* name;
-        const char* answer; // nullptr: cancelled
-        bool busModule;
-        bool connected;
-        QStringList messages;
-        uint8_t protocol, address;
-    };
-    const Case cases[] = {
-        {"address 7", "7", true, true, {}, 1, 7},
-        {"address 250", "250", true, true, {}, 1, 250},
-        {"the universal address warns", "251", true, true, {UniversalKeyText}, 1, 251},
-        {"0", "0", true, false, {BadBusText}, 0, 0},
-        {"252", "252", true, false, {BadBusText}, 0, 0},
-        {"abc", "abc", true, false, {BadBusText}, 0, 0},
-        {"cancelled: no bus addressing", nullptr, false, true, {}, 0, 0},
-    };
-    for (const Case& c : cases) {
-        Harness h;
-        ModuleOnPort line(h.env, 5);
-        line.module.configure([&](SimulatedModule::Content& m) {
-            m.Bus = c.busModule;
-            m.Address = uint8_t(c.address == 251 || c.address == 0 ? 7 : c.address);
-        });
-        h.start();
-        h.window->RS485CheckBox->setChecked(true);
-        if (c.answer)
-            h.prompts.inputAnswers << QString::fromLatin1(c.answer);
-        const bool chosen = h.choose(QStringLiteral("COM5"));
-        EXPECT_TRUE(chosen) << c.name;
-        if (!chosen)
-            continue;
-        h.connect();
-        EXPECT_FALSE(h.prompts.recorded.isEmpty()) << c.name;
-        if (h.prompts.recorded.isEmpty())
-            continue;
-        EXPECT_EQ(h.prompts.recorded[0].what, QStringLiteral("input")) << c.name;
-        EXPECT_EQ(h.prompts.recorded[0].caption, QStringLiteral("RS485 Network")) << c.name;
-        EXPECT_EQ(h.prompts.recorded[0].text, QStringLiteral("Enter bus address")) << c.name;
-        EXPECT_EQ(h.prompts.messageTexts(), c.messages) << c.name;
-        const TComPort port = GetComPort();
-        EXPECT_EQ(port.Bridge != 0, c.connected) << c.name;
-        EXPECT_EQ(port.Protocol, c.protocol) << c.name;
-        EXPECT_EQ(port.BusAddress, c.address) << c.name;
-        if (c.connected) {
-            EXPECT_EQ(h.memo(), QStringList{QStringLiteral("COM5 ->")} + TypicalModuleLines) << c.name;
-        } else {
-            // The question comes before the port is opened: nothing was sent.
-            EXPECT_TRUE(line.module.requests().empty()) << c.name;
-            EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")}) << c.name;
-        }
-    }
-}
-
-TEST(ManagerWindowConnect, WithoutTheBusBoxNoQuestionAndNoAddressing)
-{
-    Harness h;
-    ModuleOnPort line(h.env, 5);
-    h.start();
-    TComPort port = GetComPort();
-    port.Protocol = 1;
-    port.BusAddress = 7;
-    SetComPort(port);
-    ASSERT_TRUE(h.choose(QStringLiteral("COM5")));
-    h.connect();
-    EXPECT_TRUE(h.prompts.recorded.isEmpty());
-    EXPECT_EQ(GetComPort().Protocol, 0);
-    EXPECT_EQ(GetComPort().BusAddress, 0);
-    EXPECT_EQ(GetComPort().Bridge, BridgeSerial);
-}
-
-// ---- instrument server
-
-TEST(ManagerWindowConnect, ThroughTheInstrumentServer)
-{
-    Harness h;
-    ModuleInstrumentServer server;
-    h.start();
-    h.window->show();
-    h.plugInEverything();
-    ASSERT_TRUE(h.choose(QStringLiteral("TCP-IP")));
-    QStringList enabledWhileConnecting;
-    ModalDriver driver;
-    driver.then([&](QWidget* w) {
-        enabledWhileConnecting = h.enabled();
-        auto* dialog = static_cast<TTcpIpDialogForm*>(w);
-        dialog->IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
-        dialog->PortEdit->setText(QString::number(server.port()));
-        dialog->ConnectButtonClick();
-        dialog->ConnectionsComboBoxSelect(0);
-    });
-    h.connect();
-    EXPECT_EQ(driver.handled, QStringList{QStringLiteral("TcpIpDialogForm")});
-    // Connect pressed: connect, disconnect and the port list are off while the attempt runs.
-    EXPECT_FALSE(enabledWhileConnecting.contains(QStringLiteral("ConnectButton")));
-    EXPECT_FALSE(enabledWhileConnecting.contains(QStringLiteral("CutButton")));
-    EXPECT_FALSE(enabledWhileConnecting.contains(QStringLiteral("ports")));
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("TCP-IP ->")} + TypicalModuleLines);
-    EXPECT_EQ(GetComPort().Bridge, BridgeInstrumentServer);
-    EXPECT_TRUE(ServerConnected());
-    EXPECT_TRUE(h.prompts.recorded.isEmpty());
-    EXPECT_EQ(server.relay.module.requestTypes(), (std::vector<uint8_t>{12, 12, 1}));
-
-    h.window->CutButton->click();
-    EXPECT_FALSE(ServerConnected());
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_EQ(GetComPort().Bridge, 0);
-}
-
-TEST(ManagerWindowConnect, ThroughTheInstrumentServerToABus)
-{
-    Harness h;
-    ModuleInstrumentServer::Entry adapter;
-    adapter.Port = 5;
-    adapter.DeviceFamily = 4;
-    adapter.DeviceType = 201;
-    adapter.Name = "Hall";
-    ModuleInstrumentServer server({adapter});
-    server.relay.module.configure([](SimulatedModule::Content& c) {
-        c.Bus = true;
-        c.Address = 9;
-    });
-    h.start();
-    ASSERT_TRUE(h.choose(QStringLiteral("TCP-IP")));
-    h.prompts.inputAnswers << QStringLiteral("9");
-    ModalDriver driver;
-    driver.then([&](QWidget* w) {
-        auto* dialog = static_cast<TTcpIpDialogForm*>(w);
-        dialog->IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
-        dialog->PortEdit->setText(QString::number(server.port()));
-        dialog->ConnectButtonClick();
-        dialog->ConnectionsComboBoxSelect(0);
-    });
-    h.connect();
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("TCP-IP ->")} + TypicalModuleLines);
-    EXPECT_EQ(GetComPort().Protocol, 1);
-    EXPECT_EQ(GetComPort().BusAddress, 9);
-    const auto requests = server.requests();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().busAddress, 9);
-}
-
-TEST(ManagerWindowConnect, TheInstrumentServerDialogCancelled)
-{
-    Harness h;
-    h.start();
-    ASSERT_TRUE(h.choose(QStringLiteral("TCP-IP")));
-    ModalDriver driver;
-    driver.then([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
-    h.connect();
-    EXPECT_EQ(h.prompts.messageTexts(),
-              QStringList{QStringLiteral("TCP/IP connection could not be established or cancelled by user")});
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_EQ(GetComPort().Bridge, 0);
-    EXPECT_TRUE(h.window->ConnectButton->isEnabled());
-}
-
-// A server that drops the connection in the middle of the identification raises the TCP client's
-// failure; the attempt ends with the route closed and the window ready for the next attempt.
-TEST(ManagerWindowConnect, AServerThatDropsTheConnectionLeavesNothingHalfOpen)
-{
-    Harness h;
-    ScriptedInstrumentServer server([](const ScriptedInstrumentServer::Request& r) {
-        const uint8_t type = uint8_t(r.payload[0]);
-        if (type == 0xE0)
-            return ServerAction{MakeInstrumentFrame(ModuleInstrumentServer::entryPayload({}), true), false};
-        if (type == 0xE1)
-            return ServerAction{MakeInstrumentFrame(QByteArray(1, char(0xE4)), true), false};
-        if (type == 0xE2)
-            return ServerAction{MakeInstrumentFrame(QByteArray(1, char(0xE5)), true), false};
-        return ServerAction{QByteArray(), true};
-    });
-    h.start();
-    ASSERT_TRUE(h.choose(QStringLiteral("TCP-IP")));
-    ModalDriver driver;
-    driver.then([&](QWidget* w) {
-        auto* dialog = static_cast<TTcpIpDialogForm*>(w);
-        dialog->IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
-        dialog->PortEdit->setText(QString::number(server.port()));
-        dialog->ConnectButtonClick();
-        dialog->ConnectionsComboBoxSelect(0);
-    });
-    EXPECT_THROW(h.window->ConnectInstrument(), ETcpClientError);
-    EXPECT_FALSE(ServerConnected());
-    EXPECT_EQ(GetComPort().Bridge, 0);
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_TRUE(h.window->ConnectButton->isEnabled());
-    EXPECT_TRUE(h.window->ComPortComboBox->isEnabled());
-    EXPECT_FALSE(h.window->CutButton->isEnabled());
-}
-
-// ---- ZigBee
-
-TEST(ManagerWindowConnect, AnInstrumentBehindAZigBeeCoordinator)
-{
-    Harness h;
-    PtyPair pty;
-    SimulatedZigBeeCoordinator coordinator(pty.primary());
-    SimulatedZigBeeCoordinator::Instrument first, second;
-    first.ShortAddress = 0x1234;
-    first.DeviceType = 3;
-    first.SerialNumber = 4711;
-    second.ShortAddress = 0x0042;
-    second.DeviceType = 4;
-    second.SerialNumber = 815;
-    coordinator.setInstruments({first, second});
-    h.env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
-    h.start();
-    ASSERT_TRUE(h.choose(QStringLiteral("COM5")));
-    ModalDriver driver;
-    driver.then([](QWidget* w) {
-        auto* panel = static_cast<TZigBeeControlPanel*>(w);
-        panel->ChannelSelectionComboBox->setCurrentIndex(1);
-        panel->OKButton->click();
-    });
-    h.connect();
-    EXPECT_EQ(driver.handled, QStringList{QStringLiteral("ZigBeeControlPanel")});
-    EXPECT_EQ(h.memo(), (QStringList{QStringLiteral("COM5 ->"), QStringLiteral("ZigBee ->"), QString(), QString(),
-                                     QStringLiteral("ZEMT32 V1.0"), QStringLiteral("SN: 815")}));
-    EXPECT_EQ(GetComPort().Bridge, BridgeZigBee);
-    EXPECT_EQ(coordinator.selectedChannel(), 0x0042);
-    EXPECT_TRUE(h.prompts.recorded.isEmpty());
-
-    h.window->DisconnectInstrument();
-    EXPECT_EQ(coordinator.selections(), (std::vector<uint16_t>{0x0042, 0}));
-    EXPECT_EQ(coordinator.selectedChannel(), 0);
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_TRUE(portIsFree(5));
-}
-
 // ---- modem
-
-namespace {
-
-// A serial line with a modem on COM6 whose telephone line leads to a module.
-struct ModemRoad {
-    PtyPair pty;
-    SimulatedModem modem{pty.primary()};
-    ModuleRelay far;
-
-    explicit ModemRoad(Harness& h)
-    {
-        h.env.mapComPort(6, QString::fromStdString(pty.secondaryPath()));
-        modem.setRemoteLine(far.lineFd());
-        WriteTestFile(h.env.path(QStringLiteral("Connections")), PhoneBookRecord("Hut", "0123"));
-    }
-};
-
-} // namespace
-
-TEST(ManagerWindowConnect, TheModemRoadDialsAndIdentifiesTheModuleAgain)
-{
-    Harness h;
-    ModemRoad road(h);
-    h.start();
-    ASSERT_TRUE(h.choose(QStringLiteral("COM6")));
-    ModalDriver driver;
-    driver.then([](QWidget* w) {
-        auto* panel = static_cast<TConnectionPanel*>(w);
-        panel->SelectionBoxSelect(0);
-        panel->DialButton->click();
-    });
-    h.connect();
-    EXPECT_EQ(driver.handled, QStringList{QStringLiteral("ConnectionPanel")});
-    EXPECT_EQ(h.program->ConnectionPanel->ApplicationDirectory, h.window->ProgramDirectory);
-    EXPECT_EQ(road.modem.dialledNumber(), "0123");
-    EXPECT_EQ(h.memo(), QStringList({QStringLiteral("COM6 ->"), QStringLiteral("MODEM ->")}) + TypicalModuleLines);
-    EXPECT_EQ(GetComPort().Bridge, BridgeModem);
-    EXPECT_EQ(GetComPort().ReadTotalTimeOut, 300);
-    EXPECT_TRUE(h.prompts.recorded.isEmpty());
-    EXPECT_EQ(road.far.module.requestTypes(), (std::vector<uint8_t>{12, 12, 1}));
-
-    h.window->DisconnectInstrument();
-    EXPECT_FALSE(road.modem.online());
-    const auto commands = road.modem.commands();
-    ASSERT_GE(commands.size(), 2u);
-    EXPECT_EQ(commands[commands.size() - 2], "+++");
-    EXPECT_EQ(commands.back(), "ath0");
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_TRUE(portIsFree(6));
-}
-
-TEST(ManagerWindowConnect, TheModemPanelCancelled)
-{
-    Harness h;
-    ModemRoad road(h);
-    h.start();
-    ASSERT_TRUE(h.choose(QStringLiteral("COM6")));
-    ModalDriver driver;
-    driver.then([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
-    h.connect();
-    EXPECT_EQ(h.prompts.messageTexts(),
-              QStringList{QStringLiteral("Modem connection could not be established or cancelled by user")});
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_EQ(GetComPort().Bridge, 0);
-    EXPECT_TRUE(portIsFree(6));
-    EXPECT_TRUE(road.far.module.requests().empty());
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "TZemtDataMainWindow.h"
 
+#include "ConnectRoadSuite.h"
 #include "ApiKeySetup.h"
 #include "TDnsAccessForm.h"
 #include "DataFileBuilder.h"
@@ -95,17 +96,6 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// A phone book record written out by hand: two 256-byte short texts.
-QByteArray phoneBookRecord(const QByteArray& location, const QByteArray& number)
-{
-    QByteArray r(512, '\0');
-    r[0] = char(location.size());
-    r.replace(1, location.size(), location);
-    r[256] = char(number.size());
-    r.replace(257, number.size(), number);
-    return r;
 }
 
 TRealTime stamp(int y, int mo, int d, int h, int mi)
@@ -596,158 +586,56 @@ TEST(MainWindowPorts, ListsThePortsThatOpenAndTheInstrumentServer)
 
 // ---- connecting
 
-TEST(MainWindowConnect, ASerialModuleShowsItselfAndTheButtonsFollow)
-{
+namespace {
+
+// The visualisation program's window for the connect road's suite: a cancelled bus question keeps the
+// record's bus settings, the window keeps the identified module, and while an attempt runs the commands
+// of a connection stay off (a second connect is held off by the busy flag, not by the button).
+struct MainWindowRoad {
     Harness h;
-    ModuleOnPort line(h.env, 5);
-    h.start();
-    h.window->show();
-    SaveScreenshot(h.window, QStringLiteral("ZemtDataMainWindow_not_connected"));
-    ASSERT_TRUE(h.choose(QStringLiteral("COM5")));
-    h.connect();
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("COM5 ->")} + TypicalModuleLines);
-    const TComPort port = GetComPort();
-    EXPECT_EQ(port.Bridge, BridgeSerial);
-    EXPECT_NE(port.Handle, InvalidPortHandle);
-    EXPECT_EQ(port.ReadTotalTimeOut, 300); // the connection's wait (20 s unless a test shortens it)
-    EXPECT_EQ(port.BaudRate, 9600);
-    EXPECT_EQ(port.Protocol, 0);
-    EXPECT_EQ(h.window->ConnectedModuleID.DeviceNumber, 1234);
-    EXPECT_EQ(line.module.requestTypes(), (std::vector<uint8_t>{12, 12, 1}));
-    EXPECT_TRUE(h.prompts.recorded.isEmpty());
-    EXPECT_EQ(h.enabled(), ConnectedButtons);
-    EXPECT_FALSE(portIsFree(5));
-    SaveScreenshot(h.window, QStringLiteral("ZemtDataMainWindow_connected"));
 
-    h.window->DisconnectButton->click();
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_EQ(GetComPort().Bridge, 0);
-    EXPECT_EQ(GetComPort().Handle, InvalidPortHandle);
-    EXPECT_EQ(GetComPort().ReadTotalTimeOut, 300);
-    EXPECT_EQ(h.window->ConnectedModuleID.DeviceNumber, 0);
-    EXPECT_TRUE(portIsFree(5));
-    EXPECT_EQ(h.enabled(), NotConnectedButtons);
-}
-
-TEST(MainWindowConnect, FailuresCloseTheRouteAndSayWhy)
-{
-    struct Case {
-        const char* name;
-        const char* entry; // nullptr: none chosen
-        bool module;       // a module on COM5
-        bool silent;       // it does not answer
-        QStringList messages;
-    };
-    const Case cases[] = {
-        {"nothing chosen", nullptr, false, false, {NoAccessText}},
-        {"the COM1 entry of the lang file, where no port opens", "COM1", false, false, {NoAccessText}},
-        {"no module answers and no modem either", "COM5", true, true, {NoResponseText}},
-    };
-    for (const Case& c : cases) {
-        Harness h;
-        std::unique_ptr<ModuleOnPort> line;
-        if (c.module) {
-            line = std::make_unique<ModuleOnPort>(h.env, 5);
-            if (c.silent)
-                line->module.setFault(ModuleFault::Silence);
-        }
+    TestEnvironment& env() { return h.env; }
+    ScriptedPrompts& prompts() { return h.prompts; }
+    void start() { h.start(); }
+    // The lang file's COM1 entry, whose port does not open here.
+    void startWithAnEntryThatDoesNotOpen()
+    {
         writeFile(h.langFile(), "0");
         h.start();
-        if (c.entry && QString::fromLatin1(c.entry) != QLatin1String("COM1")) {
-            const bool chosen = h.choose(QString::fromLatin1(c.entry));
-            EXPECT_TRUE(chosen) << c.name;
-            if (!chosen)
-                continue;
-        }
-        if (!c.entry)
-            h.window->ComPortComboBox->setCurrentIndex(-1);
-        h.connect();
-        EXPECT_EQ(h.prompts.messageTexts(), c.messages) << c.name;
-        EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")}) << c.name;
-        EXPECT_EQ(GetComPort().Bridge, 0) << c.name;
-        EXPECT_EQ(GetComPort().Handle, InvalidPortHandle) << c.name;
-        EXPECT_EQ(h.enabled(), NotConnectedButtons) << c.name;
-        if (line)
-            EXPECT_TRUE(portIsFree(5)) << c.name;
     }
-}
+    QWidget* window() { return h.window; }
+    QComboBox* ports() { return h.window->ComPortComboBox; }
+    QCheckBox* busBox() { return h.window->RS485CheckBox; }
+    QToolButton* connectButton() { return h.window->ConnectButton; }
+    QToolButton* disconnectButton() { return h.window->DisconnectButton; }
+    QPlainTextEdit* memoControl() { return h.window->DeviceMemo; }
+    void connectInstrument() { h.window->ConnectInstrument(); }
+    void disconnectInstrument() { h.window->DisconnectInstrument(); }
+    TConnectionPanel* connectionPanel() { return h.program->ConnectionPanel.get(); }
+    QString programDirectory() { return h.window->ProgramDirectory; }
+    TZEMT_ModuleID identified() { return h.window->ConnectedModuleID; }
 
-TEST(MainWindowConnect, BusAddressQuestion)
-{
-    struct Case {
-        const char* name;
-        const char* answer; // nullptr: cancelled
-        bool connected;
-        QStringList messages;
-        uint8_t protocol, address;
-    };
-    // The record comes with bus address 9 from an earlier connection; the module listens on 9, and on
-    // 251 as every bus module does.
-    const Case cases[] = {
-        {"address 9", "9", true, {}, 1, 9},
-        {"the universal address warns", "251", true, {UniversalKeyText}, 1, 251},
-        {"0", "0", false, {BadBusText}, 1, 9},
-        {"252", "252", false, {BadBusText}, 1, 9},
-        {"-1", "-1", false, {BadBusText}, 1, 9},
-        {"abc", "abc", false, {BadBusText}, 1, 9},
-        {"cancelled: the old bus settings stay", nullptr, true, {}, 1, 9},
-    };
-    for (const Case& c : cases) {
-        Harness h;
-        ModuleOnPort line(h.env, 5);
-        line.module.configure([&](SimulatedModule::Content& m) {
-            m.Bus = true;
-            m.Address = 9;
-        });
-        h.start();
-        TComPort port = GetComPort();
-        port.Protocol = 1;
-        port.BusAddress = 9;
-        SetComPort(port);
-        h.window->RS485CheckBox->setChecked(true);
-        if (c.answer)
-            h.prompts.inputAnswers << QString::fromLatin1(c.answer);
-        const bool chosen = h.choose(QStringLiteral("COM5"));
-        EXPECT_TRUE(chosen) << c.name;
-        if (!chosen)
-            continue;
-        h.connect();
-        EXPECT_FALSE(h.prompts.recorded.isEmpty()) << c.name;
-        if (h.prompts.recorded.isEmpty())
-            continue;
-        EXPECT_EQ(h.prompts.recorded[0].what, QStringLiteral("input")) << c.name;
-        EXPECT_EQ(h.prompts.recorded[0].caption, QStringLiteral("RS485 Network")) << c.name;
-        EXPECT_EQ(h.prompts.recorded[0].text, QStringLiteral("Enter bus address")) << c.name;
-        EXPECT_EQ(h.prompts.messageTexts(), c.messages) << c.name;
-        EXPECT_EQ(GetComPort().Bridge != 0, c.connected) << c.name;
-        EXPECT_EQ(GetComPort().Protocol, c.protocol) << c.name;
-        EXPECT_EQ(GetComPort().BusAddress, c.address) << c.name;
-        if (c.connected) {
-            EXPECT_EQ(h.memo(), QStringList{QStringLiteral("COM5 ->")} + TypicalModuleLines) << c.name;
-        } else {
-            // The question comes before the port is opened: nothing was sent.
-            EXPECT_TRUE(line.module.requests().empty()) << c.name;
-            EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")}) << c.name;
-        }
+    static QString tcpIpLine() { return QStringLiteral("TCP-IP->"); }
+    static QString modemLine() { return QStringLiteral("MODEM->"); }
+    static QString zigBeeLine() { return QStringLiteral("ZigBee->"); }
+    static QStringList notConnectedButtons() { return NotConnectedButtons; }
+    static QStringList connectedButtons() { return ConnectedButtons; }
+    static QStringList offWhileConnecting()
+    {
+        return {QStringLiteral("StartButton"),  QStringLiteral("StopButton"),  QStringLiteral("ClockButton"),
+                QStringLiteral("SetupButton"),  QStringLiteral("ClearButton"), QStringLiteral("ResetButton"),
+                QStringLiteral("ResultButton"), QStringLiteral("LoadButton"),  QStringLiteral("DisconnectButton")};
     }
-}
+    static QString screenshotName() { return QStringLiteral("ZemtDataMainWindow"); }
+    static constexpr bool ForgetsTheBusFirst = false;
+    static constexpr bool KeepsTheIdentifiedModule = true;
+};
 
-TEST(MainWindowConnect, WithoutTheBusBoxNoQuestionAndNoAddressing)
-{
-    Harness h;
-    ModuleOnPort line(h.env, 5);
-    h.start();
-    TComPort port = GetComPort();
-    port.Protocol = 1;
-    port.BusAddress = 7;
-    SetComPort(port);
-    ASSERT_TRUE(h.choose(QStringLiteral("COM5")));
-    h.connect();
-    EXPECT_TRUE(h.prompts.recorded.isEmpty());
-    EXPECT_EQ(GetComPort().Protocol, 0);
-    EXPECT_EQ(GetComPort().BusAddress, 0);
-    EXPECT_EQ(GetComPort().Bridge, BridgeSerial);
-}
+} // namespace
+
+namespace connect_road {
+INSTANTIATE_TYPED_TEST_SUITE_P(MainWindow, ConnectRoad, MainWindowRoad);
+} // namespace connect_road
 
 // The card-reader option sets the speed of the record, before or during a connection, without
 // reopening the port.
@@ -769,220 +657,6 @@ TEST(MainWindowConnect, TheCardReaderOption)
     EXPECT_EQ(GetComPort().Bridge, BridgeSerial);
     h.window->DisconnectInstrument();
     EXPECT_EQ(GetComPort().BaudRate, 9600);
-}
-
-// ---- instrument server
-
-namespace {
-
-void chooseServer(ModalDriver& driver, quint16 port)
-{
-    driver.then([port](QWidget* w) {
-        auto* dialog = static_cast<TTcpIpDialogForm*>(w);
-        dialog->IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
-        dialog->PortEdit->setText(QString::number(port));
-        dialog->ConnectButtonClick();
-        dialog->ConnectionsComboBoxSelect(0);
-    });
-}
-
-} // namespace
-
-TEST(MainWindowConnect, ThroughTheInstrumentServer)
-{
-    Harness h;
-    ModuleInstrumentServer server;
-    h.start();
-    ASSERT_TRUE(h.choose(QStringLiteral("TCP-IP")));
-    ModalDriver driver;
-    chooseServer(driver, server.port());
-    h.connect();
-    EXPECT_EQ(driver.handled, QStringList{QStringLiteral("TcpIpDialogForm")});
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("TCP-IP->")} + TypicalModuleLines);
-    EXPECT_EQ(GetComPort().Bridge, BridgeInstrumentServer);
-    EXPECT_EQ(GetComPort().Handle, InvalidPortHandle);
-    EXPECT_TRUE(ServerConnected());
-    EXPECT_TRUE(h.prompts.recorded.isEmpty());
-    EXPECT_EQ(server.relay.module.requestTypes(), (std::vector<uint8_t>{12, 12, 1}));
-    EXPECT_EQ(h.enabled(), ConnectedButtons);
-
-    h.window->DisconnectButton->click();
-    EXPECT_FALSE(ServerConnected());
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_EQ(GetComPort().Bridge, 0);
-}
-
-TEST(MainWindowConnect, ThroughTheInstrumentServerToABus)
-{
-    Harness h;
-    ModuleInstrumentServer::Entry adapter;
-    adapter.Port = 5;
-    adapter.DeviceFamily = 4;
-    adapter.DeviceType = 201;
-    adapter.Name = "Hall";
-    ModuleInstrumentServer server({adapter});
-    server.relay.module.configure([](SimulatedModule::Content& c) {
-        c.Bus = true;
-        c.Address = 9;
-    });
-    h.start();
-    ASSERT_TRUE(h.choose(QStringLiteral("TCP-IP")));
-    h.prompts.inputAnswers << QStringLiteral("9");
-    ModalDriver driver;
-    chooseServer(driver, server.port());
-    h.connect();
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("TCP-IP->")} + TypicalModuleLines);
-    EXPECT_EQ(GetComPort().Protocol, 1);
-    EXPECT_EQ(GetComPort().BusAddress, 9);
-    const auto requests = server.requests();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().busAddress, 9);
-}
-
-TEST(MainWindowConnect, TheInstrumentServerDialogCancelled)
-{
-    Harness h;
-    h.start();
-    ASSERT_TRUE(h.choose(QStringLiteral("TCP-IP")));
-    ModalDriver driver;
-    driver.then([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
-    h.connect();
-    EXPECT_EQ(h.prompts.messageTexts(), QStringList{ServerCancelledText});
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_EQ(GetComPort().Bridge, 0);
-    EXPECT_EQ(h.enabled(), NotConnectedButtons);
-}
-
-// A server that drops the connection during the identification raises the TCP client's failure; the
-// attempt ends with the route closed and the window ready for the next one.
-TEST(MainWindowConnect, AServerThatDropsTheConnectionLeavesNothingHalfOpen)
-{
-    Harness h;
-    ScriptedInstrumentServer server([](const ScriptedInstrumentServer::Request& r) {
-        const uint8_t type = uint8_t(r.payload[0]);
-        if (type == 0xE0)
-            return ServerAction{MakeInstrumentFrame(ModuleInstrumentServer::entryPayload({}), true), false};
-        if (type == 0xE1)
-            return ServerAction{MakeInstrumentFrame(QByteArray(1, char(0xE4)), true), false};
-        if (type == 0xE2)
-            return ServerAction{MakeInstrumentFrame(QByteArray(1, char(0xE5)), true), false};
-        return ServerAction{QByteArray(), true};
-    });
-    h.start();
-    ASSERT_TRUE(h.choose(QStringLiteral("TCP-IP")));
-    ModalDriver driver;
-    chooseServer(driver, server.port());
-    EXPECT_THROW(h.window->ConnectInstrument(), ETcpClientError);
-    EXPECT_FALSE(ServerConnected());
-    EXPECT_EQ(GetComPort().Bridge, 0);
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_EQ(h.enabled(), NotConnectedButtons);
-}
-
-// ---- ZigBee
-
-TEST(MainWindowConnect, AnInstrumentBehindAZigBeeCoordinator)
-{
-    Harness h;
-    PtyPair pty;
-    SimulatedZigBeeCoordinator coordinator(pty.primary());
-    SimulatedZigBeeCoordinator::Instrument first, second;
-    first.ShortAddress = 0x1234;
-    first.DeviceType = 3;
-    first.SerialNumber = 4711;
-    second.ShortAddress = 0x0042;
-    second.DeviceType = 4;
-    second.SerialNumber = 815;
-    coordinator.setInstruments({first, second});
-    h.env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
-    h.start();
-    ASSERT_TRUE(h.choose(QStringLiteral("COM5")));
-    ModalDriver driver;
-    driver.then([](QWidget* w) {
-        auto* panel = static_cast<TZigBeeControlPanel*>(w);
-        panel->ChannelSelectionComboBox->setCurrentIndex(1);
-        panel->OKButton->click();
-    });
-    h.connect();
-    EXPECT_EQ(driver.handled, QStringList{QStringLiteral("ZigBeeControlPanel")});
-    EXPECT_EQ(h.memo(), (QStringList{QStringLiteral("COM5 ->"), QStringLiteral("ZigBee->"), QString(), QString(),
-                                     QStringLiteral("ZEMT32 V1.0"), QStringLiteral("SN: 815")}));
-    EXPECT_EQ(GetComPort().Bridge, BridgeZigBee);
-    EXPECT_EQ(GetComPort().ReadTotalTimeOut, 300);
-    EXPECT_EQ(coordinator.selectedChannel(), 0x0042);
-    // The module behind the coordinator, a little-endian one, is the connected module.
-    EXPECT_EQ(h.window->ConnectedModuleID.DeviceType, 4);
-    EXPECT_EQ(h.window->ConnectedModuleID.ByteOrder, 1);
-    EXPECT_TRUE(h.prompts.recorded.isEmpty());
-
-    h.window->DisconnectInstrument();
-    EXPECT_EQ(coordinator.selections(), (std::vector<uint16_t>{0x0042, 0}));
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_TRUE(portIsFree(5));
-}
-
-// ---- modem
-
-namespace {
-
-// A serial line with a modem on COM6 whose telephone line leads to a module.
-struct ModemRoad {
-    PtyPair pty;
-    SimulatedModem modem{pty.primary()};
-    ModuleRelay far;
-
-    explicit ModemRoad(Harness& h)
-    {
-        h.env.mapComPort(6, QString::fromStdString(pty.secondaryPath()));
-        modem.setRemoteLine(far.lineFd());
-        writeFile(h.env.path(QStringLiteral("Connections")), phoneBookRecord("Hut", "0123"));
-    }
-};
-
-} // namespace
-
-TEST(MainWindowConnect, TheModemRoadDialsAndIdentifiesTheModuleAgain)
-{
-    Harness h;
-    ModemRoad road(h);
-    h.start();
-    ASSERT_TRUE(h.choose(QStringLiteral("COM6")));
-    ModalDriver driver;
-    driver.then([](QWidget* w) {
-        auto* panel = static_cast<TConnectionPanel*>(w);
-        panel->SelectionBoxSelect(0);
-        panel->DialButton->click();
-    });
-    h.connect();
-    EXPECT_EQ(driver.handled, QStringList{QStringLiteral("ConnectionPanel")});
-    EXPECT_EQ(h.program->ConnectionPanel->ApplicationDirectory, h.window->ProgramDirectory);
-    EXPECT_EQ(road.modem.dialledNumber(), "0123");
-    EXPECT_EQ(h.memo(), QStringList({QStringLiteral("COM6 ->"), QStringLiteral("MODEM->")}) + TypicalModuleLines);
-    EXPECT_EQ(GetComPort().Bridge, BridgeModem);
-    EXPECT_EQ(GetComPort().ReadTotalTimeOut, 300);
-    EXPECT_TRUE(h.prompts.recorded.isEmpty());
-    EXPECT_EQ(road.far.module.requestTypes(), (std::vector<uint8_t>{12, 12, 1}));
-
-    h.window->DisconnectInstrument();
-    EXPECT_FALSE(road.modem.online());
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_TRUE(portIsFree(6));
-}
-
-TEST(MainWindowConnect, TheModemPanelCancelled)
-{
-    Harness h;
-    ModemRoad road(h);
-    h.start();
-    ASSERT_TRUE(h.choose(QStringLiteral("COM6")));
-    ModalDriver driver;
-    driver.then([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
-    h.connect();
-    EXPECT_EQ(h.prompts.messageTexts(), QStringList{ModemCancelledText});
-    EXPECT_EQ(h.memo(), QStringList{QStringLiteral("No connection")});
-    EXPECT_EQ(GetComPort().Bridge, 0);
-    EXPECT_TRUE(portIsFree(6));
-    EXPECT_TRUE(road.far.module.requests().empty());
 }
 
 // ---- instrument commands
