@@ -59,6 +59,18 @@ void SetFieldText(QLineEdit* Edit, const QString& Text)
         Edit->setText(Text);
 }
 
+void TShownTexts::Show(QLineEdit* Edit, const QString& Text)
+{
+    SetFieldText(Edit, Text);
+    m_shown.insert(Edit, Edit->text());
+}
+
+bool TShownTexts::Changed(const QLineEdit* Edit) const
+{
+    const auto shown = m_shown.constFind(Edit);
+    return shown != m_shown.cend() && Edit->text() != *shown;
+}
+
 void FillTargetList(QComboBox* List, const TZEMT_Configuration& ZEMT, const QString& InactiveText,
                     bool WithStopCycle)
 {

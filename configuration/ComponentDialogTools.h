@@ -11,6 +11,7 @@
 
 #include "ZEMT_GlobalDefinitions.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,22 @@ std::optional<int32_t> IntegerTextValue(const QString& Text);
 // none then), so that the field's check and the value it stores follow what it shows at every opening,
 // not only when the text differs from the previous one.
 void SetFieldText(QLineEdit* Edit, const QString& Text);
+
+// The texts a dialog showed in its number fields when it opened. Such a text is a view of the stored
+// value, rounded to the digits it shows: read back, it would change a value the user never touched. A
+// dialog therefore reads a field back on OK only when its text is no longer the one it showed there.
+class TShownTexts {
+public:
+    // Shows Text in Edit (as SetFieldText does) and keeps what the field then holds.
+    void Show(QLineEdit* Edit, const QString& Text);
+    // Whether Edit now holds another text than the one shown; false for a field not shown since Clear.
+    bool Changed(const QLineEdit* Edit) const;
+    // At every opening, before the fields are shown.
+    void Clear() { m_shown.clear(); }
+
+private:
+    QHash<const QLineEdit*, QString> m_shown;
+};
 
 // Fills List as described above. InactiveText is the dialog's translated "inactive".
 void FillTargetList(QComboBox* List, const TZEMT_Configuration& ZEMT, const QString& InactiveText,

@@ -16,6 +16,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -281,12 +283,7 @@ protected:
         fixFormats();
         QDir().mkpath(env.path(QStringLiteral("program")));
         QDir::setCurrent(env.root());
-        program = std::make_unique<TConfigurationProgram>(TConfigurationProgramStart{
-            env.path(QStringLiteral("program/tSETUPS_V3")), {}, env.path(QStringLiteral("conf0")),
-            env.path(QStringLiteral("defaults"))});
-        window = program->ManagerWindow.get();
-        window->show();
-        QApplication::processEvents();
+        startProgram();
         window->ZMTConfiguration = module.Config;
         program->ComponentTable->ShowNewConfiguration();
     }
@@ -296,6 +293,17 @@ protected:
         QDir::setCurrent(m_savedCurrent);
     }
 
+    // A program as it starts, its window shown, without a configuration.
+    void startProgram()
+    {
+        program.reset();
+        program = std::make_unique<TConfigurationProgram>(TConfigurationProgramStart{
+            env.path(QStringLiteral("program/tSETUPS_V3")), {}, env.path(QStringLiteral("conf0")),
+            env.path(QStringLiteral("defaults"))});
+        window = program->ManagerWindow.get();
+        window->show();
+        QApplication::processEvents();
+    }
     QTableWidget* table() const { return window->ComponentTable; }
     QString cell(int row, int column) const
     {
@@ -446,6 +454,44 @@ TEST_F(ProgramWithTable, AnEditShowsInTheTableButNotInTheDisplayNames)
 }
 
 // A configuration without a type to list leaves no rows of the one before.
+// The type list shows its placeholder "Select Components" whole when the program starts, each type name
+// once a configuration is there, and the placeholder again without one, also after the list has settled
+// (its own adjusting to its entries, 20 ms after a change, cut the placeholder to "Select Co").
+TEST_F(ProgramWithTable, TheTypeListShowsItsTextsWhole)
+{
+    startProgram();
+    QComboBox* list = window->ComponentSelectionComboBox;
+    const auto fieldWidth = [&list] {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        return list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list).width();
+    };
+    const auto expectWhole = [&](const QString& text, const char* what) {
+        EXPECT_GE(fieldWidth(), list->fontMetrics().horizontalAdvance(text)) << what << ": " << text.toStdString();
+    };
+    // What the user sees once the list has settled.
+    QTest::qWait(250);
+    ASSERT_EQ(list->count(), 0);
+    EXPECT_EQ(list->placeholderText(), QStringLiteral("Select Components"));
+    expectWhole(list->placeholderText(), "at the start");
+    SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_Start"));
+
+    window->ZMTConfiguration = module.Config;
+    program->ComponentTable->ShowNewConfiguration();
+    QTest::qWait(250);
+    ASSERT_EQ(list->count(), 10);
+    for (int i = 0; i < list->count(); ++i)
+        expectWhole(list->itemText(i), "a type");
+
+    sim::ModuleConfiguration big;
+    big.add(ctSPEC256, "Big");
+    window->ZMTConfiguration = big.Config;
+    program->ComponentTable->ShowNewConfiguration();
+    QTest::qWait(250);
+    ASSERT_EQ(list->count(), 0);
+    expectWhole(list->placeholderText(), "no configuration");
+}
+
 TEST_F(ProgramWithTable, ANewConfigurationWithoutTypesEmptiesTheTable)
 {
     sim::ModuleConfiguration big;

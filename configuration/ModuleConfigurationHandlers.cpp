@@ -99,7 +99,7 @@ void TModuleConfigurationHandlers::RecieveConfiguration()
     uint8_t code = 0;
     {
         StatusLineSink status(w.ComLabel);
-        code = ReadModuleConfiguration(GetComPort(), w.ZMTConfiguration, status);
+        code = ReadModuleConfiguration(GetComPort(), w.ZMTConfiguration, w.ComponentBlocksRead, status);
         w.ShowOperationResult(code, translated("Configuration loaded"), true);
     }
     if (code != 0) {
@@ -128,7 +128,8 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
     uint8_t code = 0;
     {
         StatusLineSink status(m_window.ComLabel);
-        code = WriteModuleConfiguration(GetComPort(), m_window.ZMTConfiguration, QDate::currentDate(), status);
+        code = WriteModuleConfiguration(GetComPort(), m_window.ZMTConfiguration, m_window.ComponentBlocksRead,
+                                        QDate::currentDate(), status);
     }
     m_window.ShowOperationResult(code, translated("Configuration transmitted"), false);
     if (code == 0)
@@ -224,6 +225,8 @@ void TModuleConfigurationHandlers::OpenConfigurationFile()
     const TConfigurationFileResult result = LoadConfigurationFile(fileName, w.ZMTConfiguration);
     switch (result.Outcome) {
     case TConfigurationFileResult::Done:
+        // A file holds every component's blocks.
+        w.ComponentBlocksRead.set();
         for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.FileSaveButton})
             w.SetButtonEnabled(b, true);
         UpdateModuleID();
@@ -231,13 +234,14 @@ void TModuleConfigurationHandlers::OpenConfigurationFile()
         m_table.ShowNewConfiguration();
         break;
     case TConfigurationFileResult::NotLoaded:
+    case TConfigurationFileResult::Failed:
+        // No file was loaded: the cycle commands wait for a configuration that is.
         for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.SaveCycleButton,
                                w.DeleteSingleCycleButton})
             w.SetButtonEnabled(b, false);
-        break;
-    case TConfigurationFileResult::Failed:
         // A damaged file: the record is left whole as it was, and the user learns why.
-        ShowException(EInOutError(result.Reason));
+        if (result.Outcome == TConfigurationFileResult::Failed)
+            ShowException(EInOutError(result.Reason));
         break;
     }
 }

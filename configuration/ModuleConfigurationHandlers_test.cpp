@@ -322,6 +322,56 @@ TEST_F(ConfigurationHandlers, ReadEditAndWriteBackByteForByte)
     EXPECT_EQ(store.state().InformationWrites, 1);
 }
 
+// The module hands out no blocks of a slot named "?" or of a component whose name is longer than 8
+// characters: a read and a write leave its blocks on the module as they were, while the status line
+// still names it. A configuration loaded from a file writes every component's blocks.
+TEST_F(ConfigurationHandlers, AReadAndAWriteKeepTheBlocksTheModuleNeverHandedOut)
+{
+    module.configure([](Content& c) {
+        c.ModuleID.ComponentCount = 7;
+        c.ModuleID.ComponentAvailabilityBitControl = 0x7F;
+        const char* names[] = {"?", "Ventilate"};
+        for (int i = 5; i < 7; ++i) {
+            TComponentInformation& k = c.Components[size_t(i)];
+            k.ComponentType = ctDOUT;
+            k.ComponentAvailability = 0x08;
+            k.ComponentName = names[i - 5];
+            k.ComponentConfigurationBlockSize = 52;
+            k.ComponentConfiguration.fill(uint8_t(0x50 + i));
+        }
+    });
+    start({QStringLiteral("--verbose")});
+    connect();
+    const Content before = module.content();
+    read();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Configuration loaded")});
+    EXPECT_EQ(asked(4), (Bytes{0, 1, 2, 3, 4}));
+
+    PaintedTexts status(window->ComLabel);
+    prompts.recorded.clear();
+    module.clearRequests();
+    window->SetConfigurationButton->click();
+    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{QStringLiteral("Configuration transmitted")});
+    EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4}));
+    EXPECT_EQ(status.texts.mid(5), (QStringList{QStringLiteral("Write configuration of component: ?"),
+                                                QStringLiteral("Write configuration of component: Ventilate")}));
+    const Content after = module.content();
+    for (int i = 0; i < 7; ++i)
+        sim::ExpectBlock(after.Components[size_t(i)].ComponentConfiguration,
+                         before.Components[size_t(i)].ComponentConfiguration, {}, "component " + std::to_string(i));
+
+    // Saved and loaded again, the configuration holds every block: all of them are written.
+    const QString file = env.path(QStringLiteral("all.zmtx"));
+    prompts.fileAnswers.enqueue(file);
+    window->FileSaveButton->click();
+    prompts.fileAnswers.enqueue(file);
+    window->FileOpenButton->click();
+    prompts.recorded.clear();
+    module.clearRequests();
+    window->SetConfigurationButton->click();
+    EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(ConfigurationHandlers, AQuietReadSaysNothingAFailedOneAlways)
 {
     start();
@@ -576,12 +626,14 @@ TEST_F(ConfigurationHandlers, FilesThatAreNotLoaded)
             EXPECT_TRUE(shown[0].contains(QString::fromLatin1(c.name))) << shown[0].toStdString();
             EXPECT_EQ(prompts.recorded.last().kind, PromptKind::Error) << c.name;
         }
-        // A file not taken for a configuration turns the cycle buttons off; a damaged one changes nothing.
-        EXPECT_EQ(window->OpenCycleButton->isEnabled(), c.reported) << c.name;
-        EXPECT_EQ(window->DeleteSingleCycleButton->isEnabled(), c.reported) << c.name;
+        // A file not loaded, damaged or not taken for a configuration, turns the cycle buttons off.
+        for (QToolButton* b : {window->OpenCycleButton, window->NewCycleButton, window->LoadCyclesButton,
+                               window->SaveCycleButton, window->DeleteSingleCycleButton})
+            EXPECT_FALSE(b->isEnabled()) << c.name << ", " << b->objectName().toStdString();
     }
 
     // Cancelling the dialog changes nothing at all.
+    window->SetButtonEnabled(window->OpenCycleButton, true);
     prompts.recorded.clear();
     window->FileOpenButton->click();
     EXPECT_TRUE(window->OpenCycleButton->isEnabled());

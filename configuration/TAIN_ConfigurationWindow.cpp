@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cmath>
@@ -148,20 +147,6 @@ QString GetTransferFunctionText(uint8_t Code)
     case SensorTransferFunction::Reciprocal: return tl("c/(bx + a)");
     default: return QString();
     }
-}
-
-bool RangeLimitValue(const QString& Text, double& Value)
-{
-    static const QRegularExpression power(QStringLiteral("^([0-9]{1,3})\\^([0-9]{1,3})$"));
-    const QRegularExpressionMatch m = power.match(Text);
-    if (m.hasMatch()) {
-        const double v = std::pow(m.captured(1).toDouble(), m.captured(2).toDouble());
-        if (!std::isfinite(v))
-            return false;
-        Value = v;
-        return true;
-    }
-    return TryStrToFloat(Text, Value);
 }
 
 TAIN_ConfigurationWindow::TAIN_ConfigurationWindow(QWidget* parent)
@@ -427,8 +412,13 @@ void TAIN_ConfigurationWindow::decimalEditChanged(QLineEdit* Edit)
     if (m_showing)
         return;
     auto& a = AInConfig.SensorCalibration.A;
-    if (Edit == SignalLoEdit || Edit == SignalHiEdit || Edit == RangeLoEdit || Edit == RangeHiEdit)
-        TwoPointToCoefficients();
+    if (Edit == SignalLoEdit || Edit == SignalHiEdit || Edit == RangeLoEdit || Edit == RangeHiEdit) {
+        // The line through the two points the point edits hold.
+        const TLinearCoefficients line = TwoPointToCoefficients(editValue(SignalLoEdit), editValue(SignalHiEdit),
+                                                                editValue(RangeLoEdit), editValue(RangeHiEdit));
+        a[1] = line.A1;
+        a[0] = line.A0;
+    }
     else if (Edit == a0Edit)
         a[0] = toSingle(value);
     else if (Edit == a1Edit)
@@ -626,16 +616,11 @@ void TAIN_ConfigurationWindow::UpdateAinView()
         InputTypeHiLabel->setText(range.InputUnitText);
         RangeLoLabel->setText(unit);
         RangeHiLabel->setText(unit);
-        // A range without limit texts is shown between the signals 0 and 1: offset and slope as they are.
-        double lo = 0, hi = 1;
-        if (!RangeLimitValue(range.LowerLimitText, lo) || !RangeLimitValue(range.UpperLimitText, hi)) {
-            lo = 0;
-            hi = 1;
-        }
-        showText(RangeLoEdit, fixed(double(a[1]) * lo + double(a[0]), 10, 5));
-        showText(RangeHiEdit, fixed(double(a[1]) * hi + double(a[0]), 10, 5));
-        showText(SignalLoEdit, FloatToStr(lo));
-        showText(SignalHiEdit, FloatToStr(hi));
+        const TTwoPointView view = TwoPointView(range.LowerLimitText, range.UpperLimitText, a[0], a[1]);
+        showText(RangeLoEdit, view.RangeLoText);
+        showText(RangeHiEdit, view.RangeHiText);
+        showText(SignalLoEdit, view.SignalLoText);
+        showText(SignalHiEdit, view.SignalHiText);
     } else {
         TwoPointCalibrationPanel->hide();
         TransferFunctionPanel->show();
@@ -688,14 +673,4 @@ void TAIN_ConfigurationWindow::UpdateAinView()
             w->setVisible(a2Row);
     }
     m_showing = was;
-}
-
-void TAIN_ConfigurationWindow::TwoPointToCoefficients()
-{
-    const double signalLo = editValue(SignalLoEdit), signalHi = editValue(SignalHiEdit);
-    const double rangeLo = editValue(RangeLoEdit), rangeHi = editValue(RangeHiEdit);
-    const double a1 = signalHi == signalLo ? 0.0 : (rangeHi - rangeLo) / (signalHi - signalLo);
-    const double a0 = rangeLo - a1 * signalLo;
-    AInConfig.SensorCalibration.A[1] = toSingle(a1);
-    AInConfig.SensorCalibration.A[0] = toSingle(a0);
 }

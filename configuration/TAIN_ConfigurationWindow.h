@@ -16,6 +16,7 @@
 #include "EditControl.h"
 #include "Localizer.h"
 #include "AIN_ConfigurationUnit.h"
+#include "TwoPointCalibration.h"
 #include "ZEMT_GlobalDefinitions.h"
 
 #include <QDialog>
@@ -47,10 +48,6 @@ void GetCounterRangeSettings(uint8_t Code, TRangeSettings& Settings);
 void GetBinaryRangeSettings(uint8_t Code, TRangeSettings& Settings);
 // The translated name of a transfer function code 0 to 4; the empty text for other codes.
 QString GetTransferFunctionText(uint8_t Code);
-
-// The signal a range limit text stands for: a decimal number, or a power written "2^15". False for any
-// other text (the binary table's codes without texts).
-bool RangeLimitValue(const QString& Text, double& Value);
 
 class TAIN_ConfigurationWindow : public QDialog {
     Q_OBJECT
@@ -132,8 +129,6 @@ public:
 
     // Brings labels, panels and the shown points or coefficients in line with the working copy.
     void UpdateAinView();
-    // A1 and A0 of the line through the two points the point edits hold.
-    void TwoPointToCoefficients();
     // The target a typed alarm-list text names: 127 for "STOP CYCLE", else the last component of that
     // name, else -1.
     int8_t AlarmTargetByText(const QString& Text) const;

@@ -2,6 +2,7 @@
 
 #include "ComponentDialogTools.h"
 #include "NamedWidget.h"
+#include "Prompt.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -51,11 +52,34 @@ TCMP_ConfigurationWindow::TCMP_ConfigurationWindow(QWidget* parent)
     setMinimumWidth(360);
 
     connect(ThresholdEdit, &QLineEdit::textChanged, this, [this] { IntegerEditChange(ThresholdEdit, EditRecent); });
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKButton, &QPushButton::clicked, this, &TCMP_ConfigurationWindow::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TCMP_ConfigurationWindow::~TCMP_ConfigurationWindow() = default;
+
+bool TCMP_ConfigurationWindow::ThresholdInRange(const QString& Text)
+{
+    // A text without digits is no threshold at all and stands for the default.
+    const std::optional<int32_t> threshold = IntegerTextValue(Text);
+    return !threshold || (*threshold >= 0 && *threshold <= ComparatorMaximumThreshold);
+}
+
+void TCMP_ConfigurationWindow::OKButtonClick()
+{
+    // The block holds 16 bits: a threshold beyond them would go in cut to its low 16 bits (70000 mV
+    // becoming 4464 mV), which nobody typed. The user is told and corrects it; nothing is stored until
+    // then.
+    if (!ThresholdInRange(ThresholdEdit->text())) {
+        Prompts().messageBox(QString(),
+                             Trans.translate(QStringLiteral("The threshold voltage must lie from 0 to %1 mV."))
+                                 .arg(ComparatorMaximumThreshold),
+                             PromptKind::Warning, pbOk);
+        ThresholdEdit->setFocus();
+        return;
+    }
+    accept();
+}
 
 void TCMP_ConfigurationWindow::CMP_ConfigurationEdit(uint8_t ComponentIndex, PZEMT_Configuration ZEMT)
 {
@@ -83,11 +107,8 @@ void TCMP_ConfigurationWindow::CMP_ConfigurationEdit(uint8_t ComponentIndex, PZE
         return;
 
     ComparatorConfiguration.Name = NameEdit->text();
-    // The block holds 16 bits: a threshold it cannot hold counts as no threshold at all, rather than
-    // going in cut to its low 16 bits (70000 mV would become 4464 mV).
-    const std::optional<int32_t> threshold = IntegerTextValue(ThresholdEdit->text());
-    ComparatorConfiguration.ThresholdVoltage =
-        threshold && *threshold >= 0 && *threshold <= ComparatorMaximumThreshold ? *threshold : NoThreshold;
+    // OK took only a threshold within the block's range, or a text without one.
+    ComparatorConfiguration.ThresholdVoltage = IntegerTextValue(ThresholdEdit->text()).value_or(NoThreshold);
     const auto chosenStep = [](const QComboBox* list) {
         return list->currentIndex() < 0 ? uint8_t(255) : uint8_t(list->currentIndex());
     };

@@ -1,6 +1,7 @@
 #pragma once
 // The comparator dialog (type 5): a name, a threshold voltage and two hysteresis steps. Created once at
-// program start and shown modally for each edit; the record is changed only on OK.
+// program start and shown modally for each edit; the record is changed only on OK, which takes no
+// threshold the block cannot hold.
 
 #include "CMP_ConfigurationUnit.h"
 #include "EditControl.h"
@@ -23,8 +24,14 @@ public:
     // the record's components or a missing record shows nothing and changes nothing.
     void CMP_ConfigurationEdit(uint8_t ComponentIndex, PZEMT_Configuration ZEMT);
 
-    // The threshold stored for a text that is no integer the block's 16 bits can hold.
+    // The threshold stored for a text that holds no integer.
     static constexpr int32_t NoThreshold = 1000;
+    // Whether a threshold text may be stored: an integer from 0 to the block's 65535 mV, or a text
+    // without one.
+    static bool ThresholdInRange(const QString& Text);
+    // Click of OKButton: a threshold out of range is refused with a message and the dialog stays open
+    // with the user's text.
+    void OKButtonClick();
 
     QLineEdit* NameEdit = nullptr;
     QLineEdit* ThresholdEdit = nullptr;

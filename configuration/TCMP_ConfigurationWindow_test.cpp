@@ -3,6 +3,7 @@
 #include "ComponentConfigurations.h"
 #include "DialogActions.h"
 #include "Screenshot.h"
+#include "ScriptedPrompts.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -99,14 +100,7 @@ TEST_P(ComparatorDialog, OkWritesTheEditedFieldsAtTheirPositions)
          65535, {{20, {0}}}},
         {"threshold 0", [](TCMP_ConfigurationWindow* d) { Type(d->ThresholdEdit, QStringLiteral("0")); }, 0,
          {{20, {0}}}},
-        // A threshold the block cannot hold counts as none, as an unreadable one does: 1000 mV, never
-        // its low 16 bits (70000 would become 4464).
-        {"70000 mV", [](TCMP_ConfigurationWindow* d) { Type(d->ThresholdEdit, QStringLiteral("70000")); }, 1000,
-         {{20, {0}}}},
-        {"65536 mV", [](TCMP_ConfigurationWindow* d) { Type(d->ThresholdEdit, QStringLiteral("65536")); }, 1000,
-         {{20, {0}}}},
-        {"a negative threshold", [](TCMP_ConfigurationWindow* d) { Type(d->ThresholdEdit, QStringLiteral("-5")); },
-         1000, {{20, {0}}}},
+        // A text without a number is no threshold: 1000 mV.
         {"an emptied threshold", [](TCMP_ConfigurationWindow* d) { Type(d->ThresholdEdit, QString()); }, 1000,
          {{20, {0}}}},
         {"a lone sign", [](TCMP_ConfigurationWindow* d) { Type(d->ThresholdEdit, QStringLiteral("+")); }, 1000,
@@ -125,6 +119,56 @@ TEST_P(ComparatorDialog, OkWritesTheEditedFieldsAtTheirPositions)
         changes[17] = Word16(c.threshold);
         sim::ExpectBlock(module.block(2), read, changes, c.name);
     }
+}
+
+// A threshold the block cannot hold is refused with a message when the user confirms: the dialog stays
+// open with the typed text and nothing is stored, never 1000 mV nor the low 16 bits (70000 would become
+// 4464). Corrected, it is stored; cancelled, nothing is.
+TEST_P(ComparatorDialog, OutOfRangeThresholdsAreRefused)
+{
+    const char* refused[] = {"70000", "65536", "-5", "-0065536"};
+    for (const char* text : refused) {
+        for (bool corrected : {true, false}) {
+            const std::string what = std::string(text) + (corrected ? ", corrected" : ", cancelled");
+            module.block(2) = read;
+            ScriptedPrompts prompts;
+            EXPECT_TRUE(edit([&](TCMP_ConfigurationWindow* d) {
+                Type(d->NameEdit, QStringLiteral("Overflow"));
+                Type(d->ThresholdEdit, QString::fromLatin1(text));
+                Ok(d);
+                ASSERT_EQ(prompts.recorded.size(), 1) << what;
+                EXPECT_EQ(prompts.recorded[0].what, QStringLiteral("message")) << what;
+                EXPECT_EQ(prompts.recorded[0].kind, PromptKind::Warning) << what;
+                EXPECT_EQ(prompts.recorded[0].text, QStringLiteral("The threshold voltage must lie from 0 to 65535 mV."))
+                    << what;
+                EXPECT_TRUE(d->isVisible()) << what;
+                EXPECT_EQ(d->ThresholdEdit->text(), QString::fromLatin1(text)) << what;
+                EXPECT_TRUE(d->ThresholdEdit->hasFocus()) << what;
+                sim::ExpectBlock(module.block(2), read, {}, what + ", while open");
+                if (!corrected) {
+                    Cancel(d);
+                    return;
+                }
+                // Enter confirms as the OK button does, and is refused the same way.
+                QTest::keyClick(d->ThresholdEdit, Qt::Key_Return);
+                EXPECT_EQ(prompts.recorded.size(), 2) << what;
+                EXPECT_TRUE(d->isVisible()) << what;
+                Type(d->ThresholdEdit, QStringLiteral("4464"));
+                Ok(d);
+                EXPECT_EQ(prompts.recorded.size(), 2) << what;
+            })) << what;
+            if (corrected)
+                sim::ExpectBlock(module.block(2), read,
+                                 {{0, {'O', 'v', 'e', 'r', 'f', 'l', 'o', 'w', 0}}, {17, Word16(4464)}, {20, {0}}}, what);
+            else
+                sim::ExpectBlock(module.block(2), read, {}, what);
+        }
+    }
+    EXPECT_FALSE(TCMP_ConfigurationWindow::ThresholdInRange(QStringLiteral("65536")));
+    EXPECT_TRUE(TCMP_ConfigurationWindow::ThresholdInRange(QStringLiteral("65535")));
+    EXPECT_TRUE(TCMP_ConfigurationWindow::ThresholdInRange(QStringLiteral("0")));
+    EXPECT_TRUE(TCMP_ConfigurationWindow::ThresholdInRange(QStringLiteral("-")));
+    EXPECT_TRUE(TCMP_ConfigurationWindow::ThresholdInRange(QString()));
 }
 
 TEST_P(ComparatorDialog, CancelChangesNoByte)

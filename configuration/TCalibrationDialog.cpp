@@ -3,9 +3,9 @@
 #include "Application.h"
 #include "ComponentDialogTools.h"
 #include "Exceptions.h"
-#include "Format.h"
 #include "NamedWidget.h"
 #include "RealEditControl.h"
+#include "TwoPointCalibration.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,24 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cfloat>
-#include <cmath>
-
-namespace {
-// The text of a point as a number in the program's format settings; a text that is none is reported as
-// the run-time library reports a failed conversion.
-bool ReadPoint(const QLineEdit* Edit, double& Value)
-{
-    if (TryStrToFloat(Edit->text(), Value))
-        return true;
-    ShowException(ZemtError(QStringLiteral("'%1' is not a valid floating point value").arg(Edit->text())));
-    return false;
-}
-
-bool FitsSingle(double Value) { return std::isfinite(Value) && std::fabs(Value) <= FLT_MAX; }
-
-QString General(double Value, int Precision) { return FloatToStrF(Value, TFloatFormat::General, Precision, 0); }
-} // namespace
 
 TCalibrationDialog::TCalibrationDialog(QWidget* parent)
     : QDialog(parent)
@@ -103,21 +85,21 @@ void TCalibrationDialog::GetCalibration(const QString& HeadLine, const QString& 
 {
     EditRecent = TEditRecent();
     setWindowTitle(HeadLine);
-    Gain = CalculatedGain;
-    Offset = CalculatedOffset;
-    const auto caption = [](const QString& value, const QString& unit, const char* point) {
-        return value + QStringLiteral(" [") + unit + QStringLiteral("] ") + QLatin1String(point);
-    };
-    X1Label->setText(caption(XValue, XUnit, "P1"));
-    X2Label->setText(caption(XValue, XUnit, "P2"));
-    Y1Label->setText(caption(YValue, YUnit, "P1"));
-    Y2Label->setText(caption(YValue, YUnit, "P2"));
-    GainEdit->setText(General(CalculatedGain, 8));
-    OffsetEdit->setText(General(CalculatedOffset, 8));
-    SetFieldText(X1Edit, General(PresetX1, 8));
-    SetFieldText(X2Edit, General(PresetX2, 8));
-    SetFieldText(Y1Edit, General(PresetY1, 8));
-    SetFieldText(Y2Edit, General(PresetY2, 8));
+    const TwoPointCalibration::TOpening opening =
+        TwoPointCalibration::GetCalibration(XValue, YValue, XUnit, YUnit, PresetX1, PresetX2, PresetY1, PresetY2,
+                                            CalculatedGain, CalculatedOffset);
+    Gain = opening.Gain;
+    Offset = opening.Offset;
+    X1Label->setText(opening.X1Label);
+    X2Label->setText(opening.X2Label);
+    Y1Label->setText(opening.Y1Label);
+    Y2Label->setText(opening.Y2Label);
+    GainEdit->setText(opening.GainText);
+    OffsetEdit->setText(opening.OffsetText);
+    SetFieldText(X1Edit, opening.X1Text);
+    SetFieldText(X2Edit, opening.X2Text);
+    SetFieldText(Y1Edit, opening.Y1Text);
+    SetFieldText(Y2Edit, opening.Y2Text);
     X1Edit->setFocus();
 
     if (exec() != QDialog::Accepted)
@@ -128,22 +110,17 @@ void TCalibrationDialog::GetCalibration(const QString& HeadLine, const QString& 
 
 void TCalibrationDialog::Calibrate()
 {
-    if (!ReadPoint(X1Edit, X1) || !ReadPoint(Y1Edit, Y1) || !ReadPoint(X2Edit, X2) || !ReadPoint(Y2Edit, Y2))
-        return;
-    // Two points with one X give no line: refused, where the division would give an infinite gain.
-    if (X2 == X1) {
-        ShowException(ZemtError(QStringLiteral("Floating point division by zero")));
-        return;
-    }
-    const double gain = (Y2 - Y1) / (X2 - X1);
-    const double offset = Y2 - gain * X2;
-    // Both go back as single-precision values.
-    if (!FitsSingle(gain) || !FitsSingle(offset)) {
-        ShowException(ZemtError(QStringLiteral("Floating point overflow")));
+    TwoPointCalibration::TPoints points{X1, Y1, X2, Y2};
+    const QString failure = TwoPointCalibration::Calibrate(X1Edit->text(), Y1Edit->text(), X2Edit->text(),
+                                                           Y2Edit->text(), points, Gain, Offset);
+    X1 = points.X1;
+    Y1 = points.Y1;
+    X2 = points.X2;
+    Y2 = points.Y2;
+    if (!failure.isEmpty()) {
+        ShowException(ZemtError(failure));
         return;
     }
-    Gain = gain;
-    Offset = offset;
-    GainEdit->setText(General(Gain, 7));
-    OffsetEdit->setText(General(Offset, 7));
+    GainEdit->setText(TwoPointCalibration::ResultText(Gain));
+    OffsetEdit->setText(TwoPointCalibration::ResultText(Offset));
 }

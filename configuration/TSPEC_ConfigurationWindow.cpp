@@ -186,9 +186,9 @@ TSPEC_ConfigurationWindow::TSPEC_ConfigurationWindow(QWidget* parent)
                               QAbstractItemView::AnyKeyPressed);
     }
     EcalTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    // Room for "-1.2345E-05" and "-1234.5678901" in every column.
-    EcalTable->setMinimumWidth(4 * (fontMetrics().horizontalAdvance(QStringLiteral("-1234.5678901")) + 12) +
-                               2 * EcalTable->frameWidth());
+    // Room for "-1.2345E-05" and "-1234.5678901" in every column, more when a text needs it.
+    m_ecalColumnWidth = QFontMetrics(EcalTable->font()).horizontalAdvance(QStringLiteral("-1234.5678901")) + 12;
+    fitColumnsToTexts(EcalTable);
     EcalTable->setFixedHeight(2 * EcalTable->verticalHeader()->defaultSectionSize() + 2 * EcalTable->frameWidth());
     EcalTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     EcalTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -199,6 +199,9 @@ TSPEC_ConfigurationWindow::TSPEC_ConfigurationWindow(QWidget* parent)
     EcalTable->setItemDelegate(new CheckedCellDelegate(EcalTable, [this](int r, int c) { ecalCellChanged(r, c); }));
     CalibrationTable->setItemDelegate(
         new CheckedCellDelegate(CalibrationTable, [this](int r, int c) { calibrationCellChanged(r, c); }));
+    // A text the user leaves in a cell is shown whole too.
+    for (QTableWidget* grid : {EcalTable, CalibrationTable})
+        connect(grid, &QTableWidget::itemChanged, this, [this, grid] { fitColumnsToTexts(grid); });
 
     for (QLineEdit* e : {TimeToPeakEdit, WindowOffsetEdit, PeakThresholdEdit, BetaThresholdEdit, Alert1LevelEdit,
                          Alert2LevelEdit, EfficiencyEdit, DoseRateCalEdit})
@@ -384,6 +387,58 @@ void TSPEC_ConfigurationWindow::setCell(QTableWidget* Grid, int Row, int Column,
     Grid->setItem(Row, Column, item);
 }
 
+void TSPEC_ConfigurationWindow::fitColumnsToTexts(QTableWidget* Grid)
+{
+    const QFontMetrics metrics(Grid->font());
+    // The item view's text margins on both sides, and a little air.
+    const int margin = 2 * (Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1) + 8;
+    const auto needed = [&](int Column, int Least) {
+        int width = Least;
+        for (int row = 0; row < Grid->rowCount(); ++row)
+            width = std::max(width, metrics.horizontalAdvance(cell(Grid, row, Column)) + margin);
+        return width;
+    };
+    if (Grid == EcalTable) {
+        // Four columns of one width share the table.
+        int width = 0;
+        for (int column = 0; column < EcalTable->columnCount(); ++column)
+            width = std::max(width, needed(column, m_ecalColumnWidth));
+        EcalTable->horizontalHeader()->setMinimumSectionSize(width);
+        EcalTable->setMinimumWidth(EcalTable->columnCount() * width + 2 * EcalTable->frameWidth());
+    } else {
+        int width = 2 * Grid->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        for (int column = 0; column < Grid->columnCount(); ++column) {
+            if (Grid->isColumnHidden(column))
+                continue;
+            Grid->setColumnWidth(column, needed(column, m_calibrationColumnWidth));
+            width += Grid->columnWidth(column);
+        }
+        Grid->setMinimumWidth(width);
+    }
+    // Laid out at once, so that the columns have their room before anything paints.
+    if (layout())
+        layout()->activate();
+}
+
+void TSPEC_ConfigurationWindow::showEcalCell(int Column, const QString& Text)
+{
+    setCell(EcalTable, EcalValueRow, Column, Text, true);
+    m_ecalShown[size_t(Column)] = Text;
+}
+
+void TSPEC_ConfigurationWindow::readEnergyCalibration(TSpectrometerConfiguration& Config) const
+{
+    const std::pair<int, std::pair<float*, float>> cells[] = {{OffsetColumn, {&Config.EnergyOffset, 0.0f}},
+                                                              {GainColumn, {&Config.EnergyGain, DefaultEnergyGain}},
+                                                              {ECal2Column, {&Config.ECal2, 0.0f}},
+                                                              {Ecal3Column, {&Config.Ecal3, 0.0f}}};
+    for (const auto& [column, field] : cells) {
+        const QString text = cell(EcalTable, EcalValueRow, column);
+        if (text != m_ecalShown[size_t(column)])
+            *field.first = ReadSingle(text, field.second);
+    }
+}
+
 void TSPEC_ConfigurationWindow::SPEC_ConfigurationEdit(uint8_t SelectedComponent, PZEMT_Configuration ZEMT)
 {
     EditRecent = TEditRecent();
@@ -421,10 +476,11 @@ void TSPEC_ConfigurationWindow::SPEC_ConfigurationEdit(uint8_t SelectedComponent
     for (int column = 0; column < 4; ++column)
         setCell(EcalTable, 0, column, Trans.translate(QLatin1String(headings[column])), false);
     SpectrometerNameEdit->setText(s.SpectrometerName);
-    SetFieldText(TimeToPeakEdit, QString::number(s.TimeToPeak));
-    SetFieldText(WindowOffsetEdit, QString::number(s.WindowOffset));
-    SetFieldText(Alert1LevelEdit, General(s.Alarm1Level, 8));
-    SetFieldText(Alert2LevelEdit, General(s.Alarm2Level, 8));
+    m_shown.Clear();
+    m_shown.Show(TimeToPeakEdit, QString::number(s.TimeToPeak));
+    m_shown.Show(WindowOffsetEdit, QString::number(s.WindowOffset));
+    m_shown.Show(Alert1LevelEdit, General(s.Alarm1Level, 8));
+    m_shown.Show(Alert2LevelEdit, General(s.Alarm2Level, 8));
 
     // Lists; a stored code the list does not hold selects nothing.
     const auto select = [](QComboBox* list, int code) { list->setCurrentIndex(code < list->count() ? code : -1); };
@@ -462,18 +518,19 @@ void TSPEC_ConfigurationWindow::SPEC_ConfigurationEdit(uint8_t SelectedComponent
     DisableAutoAlertResetCheckBox->setChecked(s.AlertFlags & AlertFlagDisableAutoReset);
     AlertConfirmationCheckBox->setChecked(s.AlertFlags & AlertFlagConfirmation);
 
-    setCell(EcalTable, EcalValueRow, Ecal3Column, FloatToStrF(s.Ecal3, TFloatFormat::Exponent, 5, 2), true);
-    setCell(EcalTable, EcalValueRow, ECal2Column, FloatToStrF(s.ECal2, TFloatFormat::Exponent, 5, 2), true);
-    setCell(EcalTable, EcalValueRow, GainColumn, FloatToStrF(s.EnergyGain, TFloatFormat::Fixed, 7, 7), true);
-    setCell(EcalTable, EcalValueRow, OffsetColumn, FloatToStrF(s.EnergyOffset, TFloatFormat::Fixed, 7, 7), true);
-    SetFieldText(PeakThresholdEdit, FloatToStrF(s.PeakThreshold, TFloatFormat::Fixed, 7, 7));
-    SetFieldText(BetaThresholdEdit, QString::number(s.BetaThreshold));
+    showEcalCell(Ecal3Column, FloatToStrF(s.Ecal3, TFloatFormat::Exponent, 5, 2));
+    showEcalCell(ECal2Column, FloatToStrF(s.ECal2, TFloatFormat::Exponent, 5, 2));
+    showEcalCell(GainColumn, FloatToStrF(s.EnergyGain, TFloatFormat::Fixed, 7, 7));
+    showEcalCell(OffsetColumn, FloatToStrF(s.EnergyOffset, TFloatFormat::Fixed, 7, 7));
+    fitColumnsToTexts(EcalTable);
+    m_shown.Show(PeakThresholdEdit, FloatToStrF(s.PeakThreshold, TFloatFormat::Fixed, 7, 7));
+    m_shown.Show(BetaThresholdEdit, QString::number(s.BetaThreshold));
 
     fillTableValues();
     // These edits are filled at every opening, so that a mode chosen now never finds another
     // component's values in them.
-    SetFieldText(EfficiencyEdit, FloatToStr(s.NaIPeakDefs.ReferenceEfficiency));
-    SetFieldText(DoseRateCalEdit, QString::number(s.DoseRateCal));
+    m_shown.Show(EfficiencyEdit, FloatToStr(s.NaIPeakDefs.ReferenceEfficiency));
+    m_shown.Show(DoseRateCalEdit, QString::number(s.DoseRateCal));
     ECalRecent = SnapshotGridCells(EcalTable);
     m_filling = false;
     UpdateThresholdVoltages();
@@ -497,8 +554,7 @@ void TSPEC_ConfigurationWindow::ShowPeakTable()
     if (ShowsNaIPeakDefs(mode)) {
         CalibrationTable->setColumnCount(NaIColumns);
         CalibrationTable->setRowCount(NaIRows);
-        for (int column = 0; column < NaIColumns; ++column)
-            CalibrationTable->setColumnWidth(column, NaIColumnWidth);
+        m_calibrationColumnWidth = NaIColumnWidth;
         const char* headings[] = {"Name", "E [keV]", "P [0/0]", "W [0/00]", "S [0/0]"};
         for (int column = 1; column < NaIColumns; ++column)
             setCell(CalibrationTable, 0, column, Trans.translate(QLatin1String(headings[column - 1])), false);
@@ -507,8 +563,7 @@ void TSPEC_ConfigurationWindow::ShowPeakTable()
         const int rows = GetCalibrationConstantName(revision(), s, 0, name, unit);
         CalibrationTable->setColumnCount(ConstantColumns);
         CalibrationTable->setRowCount(rows);
-        for (int column = 0; column < ConstantColumns; ++column)
-            CalibrationTable->setColumnWidth(column, ConstantColumnWidth);
+        m_calibrationColumnWidth = ConstantColumnWidth;
         for (int row = 0; row < rows; ++row) {
             name.clear();
             unit.clear();
@@ -516,21 +571,10 @@ void TSPEC_ConfigurationWindow::ShowPeakTable()
             setCell(CalibrationTable, row, NameColumn, name, false);
             setCell(CalibrationTable, row, UnitColumn, unit, false);
         }
-        // Names and units wider than the column get the room they need.
-        for (int column : {NameColumn, UnitColumn}) {
-            int width = ConstantColumnWidth;
-            for (int row = 0; row < rows; ++row)
-                width = std::max(width, CalibrationTable->fontMetrics().horizontalAdvance(
-                                            cell(CalibrationTable, row, column)) + 12);
-            CalibrationTable->setColumnWidth(column, width);
-        }
     }
     // The first column holds each row's format tag and is never shown.
     CalibrationTable->setColumnHidden(TagColumn, true);
-    int width = 2 * CalibrationTable->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    for (int column = 1; column < CalibrationTable->columnCount(); ++column)
-        width += CalibrationTable->columnWidth(column);
-    CalibrationTable->setMinimumWidth(width);
+    fitColumnsToTexts(CalibrationTable);
 
     for (QWidget* w : std::initializer_list<QWidget*>{EfficiencyEdit, EfficiencyLabel, DetectorTypeComboBox,
                                                       DetectorTypeLabel, DoseRateCalEdit, DoseRateCalLabel,
@@ -583,6 +627,7 @@ void TSPEC_ConfigurationWindow::fillTableValues()
     }
     CalibrationRecent = SnapshotGridCells(CalibrationTable);
     m_editedRows.clear();
+    fitColumnsToTexts(CalibrationTable);
     m_filling = was;
 }
 
@@ -680,6 +725,7 @@ void TSPEC_ConfigurationWindow::ecalCellChanged(int Row, int Column)
     if (m_filling)
         return;
     RealGridCellChange(EcalTable, Column, Row, ECalRecent);
+    fitColumnsToTexts(EcalTable);
     UpdateThresholdVoltages();
 }
 
@@ -689,12 +735,11 @@ void TSPEC_ConfigurationWindow::calibrationCellChanged(int Row, int Column)
         return;
     m_editedRows.insert(Row);
     const QString tag = cell(CalibrationTable, Row, TagColumn);
-    if (tag.isEmpty())
-        return;
     if (tag == CalibrationRowTag::Float())
         RealGridCellChange(CalibrationTable, Column, Row, CalibrationRecent);
-    else if (tag != CalibrationRowTag::Integer())
+    else if (!tag.isEmpty() && tag != CalibrationRowTag::Integer())
         DebugTrace(QStringLiteral("Unknown format:") + tag);
+    fitColumnsToTexts(CalibrationTable);
 }
 
 void TSPEC_ConfigurationWindow::UpdateThresholdVoltages()
@@ -703,12 +748,11 @@ void TSPEC_ConfigurationWindow::UpdateThresholdVoltages()
     if (!c)
         return;
     TSpectrometerConfiguration copy = SpectrometerConfiguration;
-    copy.EnergyOffset = ReadSingle(cell(EcalTable, EcalValueRow, OffsetColumn), 0.0f);
-    copy.EnergyGain = ReadSingle(cell(EcalTable, EcalValueRow, GainColumn), DefaultEnergyGain);
-    copy.ECal2 = ReadSingle(cell(EcalTable, EcalValueRow, ECal2Column), 0.0f);
-    copy.Ecal3 = ReadSingle(cell(EcalTable, EcalValueRow, Ecal3Column), 0.0f);
-    copy.PeakThreshold = ReadSingle(PeakThresholdEdit->text(), DefaultPeakThreshold);
-    copy.BetaThreshold = uint16_t(ReadRounded(BetaThresholdEdit->text(), 0, 0xFFFF, DefaultBetaThreshold));
+    readEnergyCalibration(copy);
+    if (m_shown.Changed(PeakThresholdEdit))
+        copy.PeakThreshold = ReadSingle(PeakThresholdEdit->text(), DefaultPeakThreshold);
+    if (m_shown.Changed(BetaThresholdEdit))
+        copy.BetaThreshold = uint16_t(ReadRounded(BetaThresholdEdit->text(), 0, 0xFFFF, DefaultBetaThreshold));
     const uint8_t r = c->ComponentRevision;
     const double reference = GetSpectrometerHardware(c->HardwareCapability).ReferenceVoltage;
     const double peak = PeakVoltageFactor * EnergyToPulseHeight(r, copy.PeakThreshold, copy);
@@ -748,8 +792,7 @@ void TSPEC_ConfigurationWindow::EnergyCalibration()
         return;
     TSpectrometerConfiguration& s = SpectrometerConfiguration;
     // The dialog starts from what the energy table holds now.
-    s.EnergyGain = ReadSingle(cell(EcalTable, EcalValueRow, GainColumn), DefaultEnergyGain);
-    s.EnergyOffset = ReadSingle(cell(EcalTable, EcalValueRow, OffsetColumn), 0.0f);
+    readEnergyCalibration(s);
     const auto tr = [this](const char* text) { return Trans.translate(QLatin1String(text)); };
     if (revision() > 5)
         CalibrationDialog->GetCalibration(tr("V = Gain * E + Offset"), tr("Energy"), tr("Voltage"), tr("keV"),
@@ -759,8 +802,10 @@ void TSPEC_ConfigurationWindow::EnergyCalibration()
         CalibrationDialog->GetCalibration(tr("E = Gain * V + Offset"), tr("Voltage"), tr("Energy"), tr("mV"),
                                           tr("keV"), PresetVoltage1, PresetVoltage2, PresetEnergy1, PresetEnergy2,
                                           s.EnergyGain, s.EnergyOffset);
-    setCell(EcalTable, EcalValueRow, GainColumn, General(s.EnergyGain, 7), true);
-    setCell(EcalTable, EcalValueRow, OffsetColumn, General(s.EnergyOffset, 7), true);
+    // The working copy holds gain and offset as the two-point dialog gave them; the table shows them.
+    showEcalCell(GainColumn, General(s.EnergyGain, 7));
+    showEcalCell(OffsetColumn, General(s.EnergyOffset, 7));
+    fitColumnsToTexts(EcalTable);
     ECalRecent = SnapshotGridCells(EcalTable);
     UpdateThresholdVoltages();
 }
@@ -768,20 +813,35 @@ void TSPEC_ConfigurationWindow::EnergyCalibration()
 void TSPEC_ConfigurationWindow::ApplyToolCalibration(const std::array<double, 5>& VvsE,
                                                      const std::array<double, 5>& SvsE)
 {
-    setCell(EcalTable, EcalValueRow, OffsetColumn, General(VvsE[0], 7), true);
-    setCell(EcalTable, EcalValueRow, GainColumn, General(VvsE[1], 7), true);
-    setCell(EcalTable, EcalValueRow, ECal2Column, General(VvsE[2], 7), true);
-    setCell(EcalTable, EcalValueRow, Ecal3Column, General(VvsE[3], 7), true);
+    // The working copy takes the fitted coefficients as singles; the tables show them with 7 digits.
+    TSpectrometerConfiguration& s = SpectrometerConfiguration;
+    s.EnergyOffset = float(VvsE[0]);
+    s.EnergyGain = float(VvsE[1]);
+    s.ECal2 = float(VvsE[2]);
+    s.Ecal3 = float(VvsE[3]);
+    showEcalCell(OffsetColumn, General(VvsE[0], 7));
+    showEcalCell(GainColumn, General(VvsE[1], 7));
+    showEcalCell(ECal2Column, General(VvsE[2], 7));
+    showEcalCell(Ecal3Column, General(VvsE[3], 7));
+    fitColumnsToTexts(EcalTable);
     ECalRecent = SnapshotGridCells(EcalTable);
     // The peak width constants are the first three of the gamma quantifier's; the NaI modes' table holds
     // peak definitions, which a peak width must not overwrite.
-    if (!ShowsNaIPeakDefs(SpectrometerConfiguration.CalculationMode)) {
+    if (!ShowsNaIPeakDefs(s.CalculationMode)) {
         for (int row = 0; row < 3 && row < CalibrationTable->rowCount(); ++row) {
             setCell(CalibrationTable, row, TagColumn, CalibrationRowTag::Float(), false);
             setCell(CalibrationTable, row, ValueColumn, General(SvsE[size_t(row)], 7), true);
-            m_editedRows.insert(row);
+            // A row that holds just its own constant takes the fitted value itself; any other layout
+            // reads the row's text on OK.
+            if (ConstantsOfRow(s.CalculationMode, row) == QList<int>{row}) {
+                s.CalibrationConstants[size_t(row)] = float(SvsE[size_t(row)]);
+                m_editedRows.remove(row);
+            } else {
+                m_editedRows.insert(row);
+            }
         }
         CalibrationRecent = SnapshotGridCells(CalibrationTable);
+        fitColumnsToTexts(CalibrationTable);
     }
     UpdateThresholdVoltages();
 }
@@ -791,19 +851,25 @@ void TSPEC_ConfigurationWindow::readControls()
     TSpectrometerConfiguration& s = SpectrometerConfiguration;
     // The table is laid out for the working copy's mode; it is read by that layout.
     const uint8_t shownMode = s.CalculationMode;
+    // The number fields and cells show their values rounded to the digits of their formats: only those the
+    // user changed are read, the others keep the working copy's values bit for bit.
+    const auto changed = [this](const QLineEdit* Edit) { return m_shown.Changed(Edit); };
     s.SpectrometerName = SpectrometerNameEdit->text();
     s.CalculationMode = uint8_t(Position(CalculationModeComboBox, 0));
     s.ADCResolution = uint8_t(Position(ADCResolutionComboBox, 2));
-    s.TimeToPeak = uint16_t(ReadInteger(TimeToPeakEdit->text(), 0, 0xFFFF, DefaultTimeToPeak));
-    s.WindowOffset = uint16_t(ReadInteger(WindowOffsetEdit->text(), 0, 0xFFFF, 0));
-    s.EnergyOffset = ReadSingle(cell(EcalTable, EcalValueRow, OffsetColumn), 0.0f);
-    s.EnergyGain = ReadSingle(cell(EcalTable, EcalValueRow, GainColumn), DefaultEnergyGain);
-    s.ECal2 = ReadSingle(cell(EcalTable, EcalValueRow, ECal2Column), 0.0f);
-    s.Ecal3 = ReadSingle(cell(EcalTable, EcalValueRow, Ecal3Column), 0.0f);
-    s.PeakThreshold = ReadSingle(PeakThresholdEdit->text(), DefaultPeakThreshold);
-    s.BetaThreshold = uint16_t(ReadRounded(BetaThresholdEdit->text(), 0, 0xFFFF, DefaultBetaThreshold));
-    s.Alarm1Level = ReadSingle(Alert1LevelEdit->text(), 0.0f);
-    s.Alarm2Level = ReadSingle(Alert2LevelEdit->text(), DefaultAlarm2Level);
+    if (changed(TimeToPeakEdit))
+        s.TimeToPeak = uint16_t(ReadInteger(TimeToPeakEdit->text(), 0, 0xFFFF, DefaultTimeToPeak));
+    if (changed(WindowOffsetEdit))
+        s.WindowOffset = uint16_t(ReadInteger(WindowOffsetEdit->text(), 0, 0xFFFF, 0));
+    readEnergyCalibration(s);
+    if (changed(PeakThresholdEdit))
+        s.PeakThreshold = ReadSingle(PeakThresholdEdit->text(), DefaultPeakThreshold);
+    if (changed(BetaThresholdEdit))
+        s.BetaThreshold = uint16_t(ReadRounded(BetaThresholdEdit->text(), 0, 0xFFFF, DefaultBetaThreshold));
+    if (changed(Alert1LevelEdit))
+        s.Alarm1Level = ReadSingle(Alert1LevelEdit->text(), 0.0f);
+    if (changed(Alert2LevelEdit))
+        s.Alarm2Level = ReadSingle(Alert2LevelEdit->text(), DefaultAlarm2Level);
     alertSourceChanged(Alert1SourceCheckListBox, s.Alert1SourceIndex);
     alertSourceChanged(Alert2SourceCheckListBox, s.Alert2SourceIndex);
     s.AlertFlags = uint8_t((DisableAutoAlertResetCheckBox->isChecked() ? AlertFlagDisableAutoReset : 0) |
@@ -813,18 +879,20 @@ void TSPEC_ConfigurationWindow::readControls()
     const auto readGammaSettings = [&] {
         s.UnitScheme = uint8_t(Position(RadUnitComboBox, 0));
         s.DetectorType = uint8_t(Position(DetectorTypeComboBox, 0));
-        s.DoseRateCal = uint8_t(ReadRounded(DoseRateCalEdit->text(), 0, 0xFF, DefaultDoseRateCal));
+        if (changed(DoseRateCalEdit))
+            s.DoseRateCal = uint8_t(ReadRounded(DoseRateCalEdit->text(), 0, 0xFF, DefaultDoseRateCal));
     };
-    readTableValues(shownMode, false);
+    readTableValues(shownMode, true);
     if (ShowsNaIPeakDefs(shownMode)) {
-        s.NaIPeakDefs.ReferenceEfficiency = ReadSingle(EfficiencyEdit->text(), DefaultReferenceEfficiency);
+        if (changed(EfficiencyEdit))
+            s.NaIPeakDefs.ReferenceEfficiency = ReadSingle(EfficiencyEdit->text(), DefaultReferenceEfficiency);
         readGammaSettings();
     } else {
         s.UnitScheme = uint8_t(Position(UnitSelectionComboBox, 0));
         if (UsesPeakList(shownMode)) {
-            // The core gamma log evaluates exactly three peaks: a list of three is the user's and stays; any
-            // other list gets the default peaks.
-            if (shownMode == CoreGammaLogMode && s.PeakList.Size != CoreGammaLogPeaks)
+            // The core gamma log evaluates its measurands from exactly the three default peaks, whatever
+            // the peak list editor produced.
+            if (shownMode == CoreGammaLogMode)
                 SetDefaultPeakList(s.PeakList);
             readGammaSettings();
             s.PeakList.Mode = uint8_t(Position(PeakListModeComboBox, 0));

@@ -8,8 +8,10 @@
 // The dialog works on a copy of the decoded configuration: the list handlers, the peak list editor and
 // the two-point calibration change only the copy, and the component's blocks receive it on OK alone;
 // Cancel leaves the record as it was. Lists are read by their positions, never by their (translated)
-// texts, so that every language stores what the user chose.
+// texts, so that every language stores what the user chose. Number fields and table cells show their
+// values rounded; OK reads only those the user changed, so an untouched value comes back bit for bit.
 
+#include "ComponentDialogTools.h"
 #include "EditControl.h"
 #include "Localizer.h"
 #include "RealEditControl.h"
@@ -128,6 +130,22 @@ private:
     QString cell(const QTableWidget* Grid, int Row, int Column) const;
     void setCell(QTableWidget* Grid, int Row, int Column, const QString& Text, bool Editable);
 
+    // Widens the grid's columns (and the grid) so that every cell shows its whole text, never less than
+    // the layout's own column width.
+    void fitColumnsToTexts(QTableWidget* Grid);
+    // Shows Text in the energy table's value row and keeps it as the text the copy's value stands for.
+    void showEcalCell(int Column, const QString& Text);
+    // The energy table's coefficients into Config: a cell the user changed is read, the others keep
+    // Config's values (the texts round them).
+    void readEnergyCalibration(TSpectrometerConfiguration& Config) const;
+
+    // The texts shown in the number fields and in the energy table's value row for the working copy's
+    // values.
+    TShownTexts m_shown;
+    std::array<QString, 4> m_ecalShown;
+    // The least widths of the energy table's columns and of the calibration table's (by its layout).
+    int m_ecalColumnWidth = 0;
+    int m_calibrationColumnWidth = 0;
     // True while the dialog fills its own controls: their change events then change nothing.
     bool m_filling = false;
     // Rows of the calibration table the user has edited since it was filled.

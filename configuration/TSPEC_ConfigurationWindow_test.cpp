@@ -20,10 +20,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <bit>
 #include <gtest/gtest.h>
 
 using sim::BlockChanges;
@@ -206,6 +208,29 @@ void CoreLogBlock(SpectrometerModule& m)
     m.peak(0, "Bi214", 1764, 0x41700000 /* 15 */, 0);
     m.peak(1, "Tl208", 2614, 0x42C60000 /* 99 */, 0);
     m.peak(2, "K40", 1460, 0x41200000 /* 10 */, 0);
+}
+
+// The extended block's bytes of the default peak list (Bi-21, Tl-20, K-40) in Module's byte order, with
+// More besides.
+BlockChanges DefaultPeaks(const SpectrometerModule& Module, BlockChanges More = {})
+{
+    const auto F32 = [&](uint32_t v) { return Module.F32(v); };
+    const auto W16 = [&](uint16_t v) { return Module.W16(v); };
+    BlockChanges changes = {{0, {3}},
+                            {2, {'B', 'i', '-', '2', '1', 0}},
+                            {8, W16(1764)},
+                            {10, F32(0x4174CCCD)}, // 15.3
+                            {14, F32(0x447A0000)}, // 1000
+                            {18, {'T', 'l', '-', '2', '0', 0}},
+                            {24, W16(2615)},
+                            {26, F32(0x42C78000)}, // 99.75
+                            {30, F32(0x447A0000)},
+                            {34, {'K', '-', '4', '0', 0}},
+                            {40, W16(1461)},
+                            {42, F32(0x419C6666)}, // 19.55
+                            {46, F32(0x447A0000)}};
+    changes.merge(More);
+    return changes;
 }
 
 void Ok(Dialog* d) { QTest::mouseClick(d->OKButton, Qt::LeftButton); }
@@ -447,8 +472,9 @@ TEST_P(SpectrometerFamilies, OkWritesTheEditedFieldsAtTheirPositions)
          {{35, {0}}, {60, F32(0x3FC00000)}},
          // K-40 moves to the first slot; the second is no longer written.
          {{0, {1}}, {1, {2}}, {2, {'K', '-', '4', '0', 0}}, {8, W16(1461)}, {10, F32(0x41280000)}, {14, F32(0x40000000)}}},
-        // The core log's own three peaks stay.
-        {"core gamma log, untouched", 8, CoreLogBlock, {on(Ok)}, {}, {}},
+        // The core log evaluates its measurands from the three default peaks: OK puts them in place of
+        // whatever the list held.
+        {"core gamma log, untouched", 8, CoreLogBlock, {on(Ok)}, {}, DefaultPeaks(probe)},
         {"core gamma log, detector, dose rate and method",
          8,
          CoreLogBlock,
@@ -459,9 +485,9 @@ TEST_P(SpectrometerFamilies, OkWritesTheEditedFieldsAtTheirPositions)
              TypeCell(d->CalibrationTable, 9, 2, QStringLiteral("2"));
              Ok(d);
          })},
-         // 49.5 rounds to the even 50; the three peaks of the block stay.
+         // 49.5 rounds to the even 50; the three default peaks replace the block's.
          {{121, {4}}, {122, {50}}, {72, F32(0x40000000)}},
-         {{1, {2}}}},
+         DefaultPeaks(probe, {{1, {2}}})},
     };
     for (const Case& c : cases) {
         SpectrometerModule m(GetParam(), c.revision);
@@ -475,6 +501,86 @@ TEST_P(SpectrometerFamilies, OkWritesTheEditedFieldsAtTheirPositions)
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, SpectrometerFamilies, ::testing::Values(uint8_t(0), uint8_t(1)),
                          [](const auto& info) { return info.param == 1 ? "LittleEndian" : "BigEndian"; });
+
+// OK without an edit keeps the energy calibration, the thresholds, the alarm levels and the constants bit
+// for bit, although the table and the fields show them rounded (a gain of 0.0001234567 as 0.0001235,
+// 1.19e-7 as 1.1921E-07); what the user types is read, the rest stays.
+TEST_P(SpectrometerFamilies, OkKeepsTheValuesOfFieldsTheUserLeftAlone)
+{
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    // Values no text of the dialog holds exactly.
+    const auto unprintable = [&](SpectrometerModule& m) {
+        m.put(22, m.F32(bits(0.0001234567f)));         // gain, 7 decimals
+        m.put(26, m.F32(bits(-12.34567891f)));         // offset
+        m.put(30, m.F32(bits(0.0123456789f)));         // peak threshold, 7 decimals
+        m.put(103, m.F32(bits(1.1920928955078125e-7f))); // alarm 1, 8 digits
+        m.put(107, m.F32(bits(1e30f)));                // alarm 2
+        m.put(113, m.F32(bits(-3.3333333e-5f)));       // C2, 5 digits
+        m.put(117, m.F32(bits(1.23456789e-9f)));       // C3
+    };
+    struct Case {
+        const char* name;
+        void (*block)(SpectrometerModule&);
+        std::vector<ModalDriver::Action> actions;
+        // Besides the alert flags' unused bits, which are cleared.
+        std::function<BlockChanges(const SpectrometerModule&)> changes;
+        BlockChanges extChanges;
+    };
+    const auto none = [](const SpectrometerModule&) { return BlockChanges{}; };
+    const Case cases[] = {
+        {"alpha", AlphaBlock, {on(Ok)}, none, {}},
+        {"net peak area", NetPeakAreaBlock, {on(Ok)}, none, {}},
+        {"NaI", NaIBlock, {on(Ok)}, none, {}},
+        {"gamma quantifier", GammaQuantifierBlock, {on(Ok)}, none, {}},
+        // Passing through the cells and the fields, or leaving a cell with Return, is no edit.
+        {"gamma quantifier, passed through",
+         GammaQuantifierBlock,
+         {on([](Dialog* d) {
+             for (int column = 0; column < 4; ++column) {
+                 d->EcalTable->setFocus();
+                 d->EcalTable->setCurrentCell(1, column);
+             }
+             for (QLineEdit* e : {d->PeakThresholdEdit, d->Alert1LevelEdit, d->Alert2LevelEdit, d->BetaThresholdEdit})
+                 e->setFocus();
+             d->SpectrometerNameEdit->setFocus();
+             Ok(d);
+         })},
+         none,
+         {}},
+        {"gamma quantifier, the offset typed",
+         GammaQuantifierBlock,
+         {on([](Dialog* d) {
+             EXPECT_EQ(Cell(d->EcalTable, 1, 2), QStringLiteral("0.0001235"));
+             TypeCell(d->EcalTable, 1, 3, QStringLiteral("2.5"));
+             Ok(d);
+         })},
+         [](const SpectrometerModule& m) { return BlockChanges{{26, m.F32(0x40200000)}}; },
+         {}},
+        {"alpha, a constant and alarm 2 typed",
+         AlphaBlock,
+         {on([](Dialog* d) {
+             TypeCell(d->CalibrationTable, 2, 2, QStringLiteral("4"));
+             Type(d->Alert2LevelEdit, QStringLiteral("250"));
+             Ok(d);
+         })},
+         [](const SpectrometerModule& m) { return BlockChanges{{44, m.F32(0x40800000)}, {107, m.F32(0x437A0000)}}; },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SpectrometerModule m(GetParam(), 8);
+        c.block(m);
+        unprintable(m);
+        // Alpha constants that no 15-digit text holds either.
+        if (c.block == AlphaBlock)
+            m.constants({bits(0.1f), bits(1.0f / 3), bits(2.0f / 3), bits(1e-38f), bits(3.4e38f), bits(-0.0f),
+                         bits(7.7777777f), bits(123456.789f), bits(0.3f)});
+        m.put(123, {uint8_t(m.block()[123] & 0x03)});
+        const TComponentConfiguration read = m.block(), readExt = m.extBlock();
+        EXPECT_TRUE(edit(m, c.actions)) << c.name;
+        ExpectBlock(m.block(), read, c.changes(m), c.name);
+        ExpectBlock(m.extBlock(), readExt, c.extChanges, std::string(c.name) + ", extended block");
+    }
+}
 
 // A core gamma log evaluates exactly three peaks: a list of another size gets the default peaks.
 TEST_F(SpectrometerDialog, CoreGammaLogWithoutItsThreePeaksGetsTheDefaultPeaks)
@@ -790,7 +896,8 @@ TEST_F(SpectrometerDialog, ThresholdVoltages)
 }
 
 // The two-point calibration by revision: V = f(E) from revision 6 on, E = f(V) before, with the presets
-// of Po-218 and Po-214; its gain and offset reach the energy table and, on OK, the block.
+// of Po-218 and Po-214; its gain and offset reach the energy table (7 digits) and, on OK, the block as
+// the dialog gave them, not as the table rounds them.
 TEST_F(SpectrometerDialog, TwoPointCalibrationByRevision)
 {
     struct Case {
@@ -810,7 +917,8 @@ TEST_F(SpectrometerDialog, TwoPointCalibrationByRevision)
     const Case cases[] = {
         // 300 / 1685 and 1500 - 7687 * 300 / 1685.
         {7, "V = Gain * E + Offset", "Energy [keV] P1", "Voltage [mV] P1", "6002", "7687", "1200", "1500",
-         "0.1780415", "131.3947", 0x3E365083, 0x4303650B},
+         "0.1780415", "131.3947", std::bit_cast<uint32_t>(float(300.0 / 1685)),
+         std::bit_cast<uint32_t>(float(1500 - 7687 * (300.0 / 1685)))},
         // 1685 / 300 and 7687 - 1500 * 1685 / 300.
         {5, "E = Gain * V + Offset", "Voltage [mV] P1", "Energy [keV] P1", "1200", "1500", "6002", "7687",
          "5.616667", "-738", 0x40B3BBBC, 0xC4388000},
@@ -982,6 +1090,40 @@ TEST_F(SpectrometerDialog, CellsAreCheckedByTheirRowsTag)
         // powers of ten are single-precision values.
         TypeCell(d->EcalTable, 1, 2, QStringLiteral("q"));
         EXPECT_EQ(Cell(d->EcalTable, 1, 2), QStringLiteral("0.250000002921524"));
+        Cancel(d);
+    })}));
+}
+
+// Every cell of both tables shows its whole text: the columns widen to the longest, such as the 15-digit
+// standard texts a checked cell is rewritten with, never cut to "0.2...".
+TEST_F(SpectrometerDialog, CellsShowTheirWholeTexts)
+{
+    const auto expectWhole = [](const QTableWidget* grid, const char* what) {
+        const QFontMetrics metrics(grid->font());
+        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        for (int row = 0; row < grid->rowCount(); ++row)
+            for (int column = 0; column < grid->columnCount(); ++column) {
+                if (grid->isColumnHidden(column))
+                    continue;
+                const QString text = Cell(grid, row, column);
+                EXPECT_GE(grid->columnWidth(column), metrics.horizontalAdvance(text) + margins)
+                    << what << ", row " << row << ", column " << column << ": " << text.toStdString();
+            }
+    };
+    SpectrometerModule m(0, 7);
+    NetPeakAreaBlock(m);
+    EXPECT_TRUE(edit(m, {on([&](Dialog* d) {
+        expectWhole(d->EcalTable, "energy table at opening");
+        expectWhole(d->CalibrationTable, "constants at opening");
+        TypeCell(d->EcalTable, 1, 2, QStringLiteral("q"));
+        TypeCell(d->EcalTable, 1, 3, QStringLiteral("-0.333333333"));
+        TypeCell(d->CalibrationTable, 3, 2, QStringLiteral("0.333333333"));
+        EXPECT_EQ(Cell(d->EcalTable, 1, 2), QStringLiteral("0.250000002921524"));
+        EXPECT_EQ(Cell(d->EcalTable, 1, 3), QStringLiteral("-0.33333332357269"));
+        EXPECT_EQ(Cell(d->CalibrationTable, 3, 2), QStringLiteral("0.333333333"));
+        expectWhole(d->EcalTable, "energy table typed in");
+        expectWhole(d->CalibrationTable, "constants typed in");
+        SaveScreenshot(d, QStringLiteral("TSPEC_ConfigurationWindow_LongNumbers"));
         Cancel(d);
     })}));
 }

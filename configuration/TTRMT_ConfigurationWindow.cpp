@@ -130,9 +130,10 @@ void TTRMT_ConfigurationWindow::TRMT_ConfigurationEdit(uint8_t ComponentIndex, P
     TransmitterNameEdit->setText(config.SensorName);
     TransmitterValueEdit->setText(config.SensorValue);
     TransmitterUnitEdit->setText(config.PhysicalUnit);
-    SetFieldText(UnitFactorEdit, Fixed6(config.UnitFactor));
-    SetFieldText(LowerAlertLimitEdit, Fixed6(config.TransmitterLimits.LowerLimit));
-    SetFieldText(UpperAlertLimitEdit, Fixed6(config.TransmitterLimits.UpperLimit));
+    Shown.Clear();
+    Shown.Show(UnitFactorEdit, Fixed6(config.UnitFactor));
+    Shown.Show(LowerAlertLimitEdit, Fixed6(config.TransmitterLimits.LowerLimit));
+    Shown.Show(UpperAlertLimitEdit, Fixed6(config.TransmitterLimits.UpperLimit));
 
     const QString inactive = Trans.translate(QStringLiteral("inactive"));
     const bool warnings = component->ComponentRevision >= WarningRevision;
@@ -145,8 +146,8 @@ void TTRMT_ConfigurationWindow::TRMT_ConfigurationEdit(uint8_t ComponentIndex, P
     ShowTarget(AlertIndexLoComboBox, config.LowerLimitAlarmIndex, *ZEMT, inactive, true);
     ShowTarget(AlertIndexHiComboBox, config.UpperLimitAlarmIndex, *ZEMT, inactive, true);
     if (warnings) {
-        SetFieldText(LowerWarnLimitEdit, Fixed6(config.TrmtWarnLimits.LowerLimit));
-        SetFieldText(UpperWarnLimitEdit, Fixed6(config.TrmtWarnLimits.UpperLimit));
+        Shown.Show(LowerWarnLimitEdit, Fixed6(config.TrmtWarnLimits.LowerLimit));
+        Shown.Show(UpperWarnLimitEdit, Fixed6(config.TrmtWarnLimits.UpperLimit));
         FillTargetList(WarnIndexLoComboBox, *ZEMT, inactive, false);
         FillTargetList(WarnIndexHiComboBox, *ZEMT, inactive, false);
         ShowTarget(WarnIndexLoComboBox, config.LowerLimitWarnIndex, *ZEMT, inactive, false);
@@ -162,14 +163,20 @@ void TTRMT_ConfigurationWindow::TRMT_ConfigurationEdit(uint8_t ComponentIndex, P
     config.SensorName = TransmitterNameEdit->text();
     config.SensorValue = TransmitterValueEdit->text();
     config.PhysicalUnit = TransmitterUnitEdit->text();
-    config.UnitFactor = ReadLimit(UnitFactorEdit);
-    config.TransmitterLimits.LowerLimit = ReadLimit(LowerAlertLimitEdit);
-    config.TransmitterLimits.UpperLimit = ReadLimit(UpperAlertLimitEdit);
+    // The factor and the limits are shown with 6 decimals: a field the user left as it was shown keeps
+    // the stored value, whatever digits it has.
+    const auto read = [this](const QLineEdit* Edit, float& Value) {
+        if (Shown.Changed(Edit))
+            Value = ReadLimit(Edit);
+    };
+    read(UnitFactorEdit, config.UnitFactor);
+    read(LowerAlertLimitEdit, config.TransmitterLimits.LowerLimit);
+    read(UpperAlertLimitEdit, config.TransmitterLimits.UpperLimit);
     config.LowerLimitAlarmIndex = SelectedTarget(AlertIndexLoComboBox, config.LowerLimitAlarmIndex);
     config.UpperLimitAlarmIndex = SelectedTarget(AlertIndexHiComboBox, config.UpperLimitAlarmIndex);
     if (warnings) {
-        config.TrmtWarnLimits.LowerLimit = ReadLimit(LowerWarnLimitEdit);
-        config.TrmtWarnLimits.UpperLimit = ReadLimit(UpperWarnLimitEdit);
+        read(LowerWarnLimitEdit, config.TrmtWarnLimits.LowerLimit);
+        read(UpperWarnLimitEdit, config.TrmtWarnLimits.UpperLimit);
         config.LowerLimitWarnIndex = SelectedTarget(WarnIndexLoComboBox, config.LowerLimitWarnIndex);
         config.UpperLimitWarnIndex = SelectedTarget(WarnIndexHiComboBox, config.UpperLimitWarnIndex);
     }

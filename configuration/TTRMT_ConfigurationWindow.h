@@ -2,8 +2,9 @@
 // The transmitter dialog (type 12): the transmitter's texts, the unit factor, two alert limits with their
 // alert targets, from component revision 2 on two warning limits with their warning targets, and two
 // alert flags. Created once at program start and shown modally for each edit; the record is changed
-// only on OK.
+// only on OK, and a factor or limit only when the user changed its field.
 
+#include "ComponentDialogTools.h"
 #include "EditControl.h"
 #include "Localizer.h"
 #include "ZEMT_GlobalDefinitions.h"
@@ -52,5 +53,7 @@ public:
     QPushButton* CancelButton = nullptr;
 
     TEditRecent EditRecent;
+    // The factor and limit texts shown at the opening.
+    TShownTexts Shown;
     FormTranslator Trans{QStringLiteral("TRMT_ConfigurationWindow")};
 };

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <bit>
 #include <gtest/gtest.h>
 
 using sim::ActOnModal;
@@ -176,6 +177,52 @@ TEST_P(TransmitterDialog, OkWritesTheEditedFieldsAtTheirPositions)
     for (const Case& c : cases) {
         module.block(3) = read;
         EXPECT_TRUE(edit([&](TTRMT_ConfigurationWindow* d) {
+            c.action(d);
+            Ok(d);
+        })) << c.name;
+        sim::ExpectBlock(module.block(3), read, c.changes, c.name);
+    }
+}
+
+// OK without an edit keeps factor and limits bit for bit, although their 6-decimal texts hold fewer
+// digits (2.5e-7 shows as 0.000000, 0.00123456789 as 0.001235); an edited field is read, the others
+// stay.
+TEST_P(TransmitterDialog, OkKeepsTheValuesOfFieldsTheUserLeftAlone)
+{
+    const uint8_t o = order();
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    struct Case {
+        const char* name;
+        std::function<void(TTRMT_ConfigurationWindow*)> action;
+        sim::BlockChanges changes;
+    };
+    const Case cases[] = {
+        {"untouched", [](TTRMT_ConfigurationWindow*) {}, {{68, {0x01}}}},
+        {"passed through without typing",
+         [](TTRMT_ConfigurationWindow* d) {
+             for (QLineEdit* e : {d->UnitFactorEdit, d->LowerAlertLimitEdit, d->UpperAlertLimitEdit,
+                                  d->LowerWarnLimitEdit, d->UpperWarnLimitEdit})
+                 e->setFocus();
+             d->TransmitterNameEdit->setFocus();
+         },
+         {{68, {0x01}}}},
+        // A letter is refused as it is typed: the field shows what it showed.
+        {"a refused letter", [](TTRMT_ConfigurationWindow* d) { QTest::keyClicks(d->UpperAlertLimitEdit, QStringLiteral("x")); },
+         {{68, {0x01}}}},
+        {"the upper alert limit typed", [](TTRMT_ConfigurationWindow* d) { Type(d->UpperAlertLimitEdit, QStringLiteral("2.5")); },
+         {{52, Single(TwoAndHalf, o)}, {68, {0x01}}}},
+    };
+    module.put(3, 43, Single(bits(2.5e-7f), o));
+    module.put(3, 48, Single(bits(0.00123456789f), o));
+    module.put(3, 52, Single(bits(1e30f), o));
+    module.put(3, 58, Single(bits(-1.1920928955078125e-7f), o));
+    module.put(3, 62, Single(bits(12345.6789f), o));
+    read = module.block(3);
+    for (const Case& c : cases) {
+        module.block(3) = read;
+        EXPECT_TRUE(edit([&](TTRMT_ConfigurationWindow* d) {
+            EXPECT_EQ(d->UnitFactorEdit->text(), QStringLiteral("0.000000")) << c.name;
+            EXPECT_EQ(d->LowerAlertLimitEdit->text(), QStringLiteral("0.001235")) << c.name;
             c.action(d);
             Ok(d);
         })) << c.name;

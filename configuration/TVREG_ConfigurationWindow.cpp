@@ -305,8 +305,9 @@ TVREG_ConfigurationWindow::TVREG_ConfigurationWindow(QWidget* parent)
     for (const DecimalField& f : decimalFields()) {
         QLineEdit* edit = f.Edit;
         connect(edit, &QLineEdit::textChanged, this, [this, edit] {
-            if (float* value = decimalFieldOf(edit))
-                *value = ToSingle(RealEditChange(edit, EditRecent));
+            const double checked = RealEditChange(edit, EditRecent);
+            if (float* value = decimalFieldOf(edit); value && !m_showing)
+                *value = ToSingle(checked);
         });
     }
     connect(ResetSetpointEdit, &QLineEdit::textChanged, this, &TVREG_ConfigurationWindow::startUpChange);
@@ -354,7 +355,8 @@ float* TVREG_ConfigurationWindow::decimalFieldOf(const QLineEdit* Edit)
 void TVREG_ConfigurationWindow::startUpChange()
 {
     // No pattern check here: whatever is no number counts 1 volt.
-    VRegConfig.StartUpVoltage = SingleOr(ResetSetpointEdit->text(), 1.0f);
+    if (!m_showing)
+        VRegConfig.StartUpVoltage = SingleOr(ResetSetpointEdit->text(), 1.0f);
 }
 
 void TVREG_ConfigurationWindow::toleranceChange()
@@ -365,7 +367,8 @@ void TVREG_ConfigurationWindow::toleranceChange()
     int tolerance = int(std::llabs(typed) & 0xFF);
     if (tolerance > VREGMaximumTolerance)
         tolerance %= 10;
-    VRegConfig.Tolerance = uint8_t(tolerance);
+    if (!m_showing)
+        VRegConfig.Tolerance = uint8_t(tolerance);
     const QString shown = QString::number(tolerance);
     {
         const QSignalBlocker block(ToleranceEdit);
@@ -377,12 +380,15 @@ void TVREG_ConfigurationWindow::toleranceChange()
 
 void TVREG_ConfigurationWindow::rewriteFromField(QLineEdit* Edit)
 {
+    const bool was = m_showing;
+    m_showing = true;
     if (const float* value = decimalFieldOf(Edit))
         Edit->setText(General(*value, 7));
     else if (Edit == ResetSetpointEdit)
         Edit->setText(General(VRegConfig.StartUpVoltage, 7));
     else if (Edit == ToleranceEdit)
         Edit->setText(QString::number(VRegConfig.Tolerance));
+    m_showing = was;
 }
 
 bool TVREG_ConfigurationWindow::eventFilter(QObject* watched, QEvent* event)
@@ -401,14 +407,13 @@ bool TVREG_ConfigurationWindow::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::FocusIn:
         // A field holding just 0 is emptied so that the user types a fresh number. That is no edit: a
-        // start-up voltage must not turn into the 1 volt of an empty text because the user passed by.
+        // start-up voltage must not turn into the 1 volt of an empty text, nor a value shown as 0 into
+        // 0, because the user passed by.
         if (numberField && edit->text() == QLatin1String("0")) {
-            if (edit == ResetSetpointEdit) {
-                const QSignalBlocker block(edit);
-                edit->clear();
-            } else {
-                edit->clear();
-            }
+            const bool was = m_showing;
+            m_showing = true;
+            edit->clear();
+            m_showing = was;
         }
         break;
     case QEvent::FocusOut:
@@ -430,8 +435,9 @@ void TVREG_ConfigurationWindow::VREG_ConfigurationEdit(uint8_t ComponentIndex, P
     const TZEMT_ModuleID& module = ZEMT->ZEMT_ModuleID;
     setWindowTitle(ComponentDialogCaption(*ZEMT, *component));
     DecodeVREGConfiguration(*component, VRegConfig, module.Language, module.ByteOrder);
-    // The texts set below store into VRegConfig through the fields' change events, as typing does.
     const TVREG_Configuration decoded = VRegConfig;
+    // The number texts set below are checked as typing is, and store nothing.
+    m_showing = true;
 
     RegulatorNameEdit->setText(decoded.RegulatorName);
     OperationModeComboBox->clear();
@@ -477,6 +483,7 @@ void TVREG_ConfigurationWindow::VREG_ConfigurationEdit(uint8_t ComponentIndex, P
     SetFieldText(ResetSetpointEdit, General(decoded.StartUpVoltage, 7));
     LogDataCheckBox->setChecked(decoded.LogData != 0);
     SetFieldText(ToleranceEdit, QString::number(decoded.Tolerance));
+    m_showing = false;
     RegulatorNameEdit->setFocus();
 
     if (exec() != QDialog::Accepted)

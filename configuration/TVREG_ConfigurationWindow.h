@@ -2,7 +2,8 @@
 // The regulator dialog (type 8): a component that works as a PID regulator, as an analog voltage output
 // or as an analog input, with its sensor (input) characteristic, its output characteristic and its
 // regulator constants. Created once at program start and shown modally for each edit; the fields follow
-// the controls as the user types, and only OK writes them into the record.
+// the controls as the user types (never the texts the dialog shows itself), and only OK writes them into
+// the record.
 //
 // Beside the dialog, what the cycle time chart needs of a regulator: the text of one step value and the
 // editing of it. A step value is a signed 32-bit value: in modes 0 and 1 an output voltage in millivolts,
@@ -84,7 +85,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The coefficient and regulator constant fields: each change stores the checked value.
+    // The coefficient and regulator constant fields: each change the user makes stores the checked value.
     struct DecimalField {
         QLineEdit* Edit;
         float* Value;
@@ -94,4 +95,9 @@ private:
     void startUpChange();
     void toleranceChange();
     void rewriteFromField(QLineEdit* Edit);
+
+    // True while the dialog writes its own texts into the number fields: those texts are views of the
+    // stored values (7 significant digits), and their change events store nothing, so that a value the
+    // user leaves alone comes back bit for bit.
+    bool m_showing = false;
 };

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <bit>
 #include <gtest/gtest.h>
 
 using sim::ActOnModal;
@@ -188,6 +189,57 @@ TEST_P(RegulatorDialog, OkWritesTheEditedFieldsAtTheirPositions)
     for (const Case& c : cases) {
         module.block(1) = read;
         EXPECT_TRUE(edit([&](TVREG_ConfigurationWindow* d) {
+            c.action(d);
+            Ok(d);
+        })) << c.name;
+        sim::ExpectBlock(module.block(1), read, c.changes, c.name);
+    }
+}
+
+// OK without an edit keeps every coefficient, constant and the start-up voltage bit for bit, although
+// the fields show 7 significant digits; passing through the fields (which empties a 0 and rewrites each
+// field on leaving) is no edit either. What the user types is stored, the rest stays.
+TEST_P(RegulatorDialog, OkKeepsTheValuesOfFieldsTheUserLeftAlone)
+{
+    const uint8_t o = order();
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const float values[] = {0.0123456789f, 1.1920928955078125e-7f, 1e30f, -0.0f,        -3.3333333f, 12345.678f,
+                            2.5e-7f,       0.1f,                   1e-30f, 98765.4321f, 7.777777e-3f};
+    const uint16_t positions[] = {71, 75, 79, 83, 88, 92, 96, 100, 105, 109, 113};
+    for (size_t i = 0; i < std::size(values); ++i)
+        module.put(1, positions[i], Single(bits(values[i]), o));
+    module.put(1, 117, Single(bits(4.123456789f), o));
+    read = module.block(1);
+
+    struct Case {
+        const char* name;
+        std::function<void(TVREG_ConfigurationWindow*)> action;
+        sim::BlockChanges changes;
+    };
+    const Case cases[] = {
+        {"untouched", [](TVREG_ConfigurationWindow*) {}, {}},
+        {"passed through every field",
+         [](TVREG_ConfigurationWindow* d) {
+             for (QLineEdit* e : {d->InputK0Edit, d->InputK1Edit, d->InputK2Edit, d->InputK3Edit, d->OutputK0Edit,
+                                  d->OutputK1Edit, d->OutputK2Edit, d->OutputK3Edit, d->RegulatorKPEdit,
+                                  d->RegulatorTIEdit, d->RegulatorTDEdit, d->ResetSetpointEdit, d->ToleranceEdit})
+                 e->setFocus();
+             d->RegulatorNameEdit->setFocus();
+         },
+         {}},
+        {"one coefficient typed, the start-up voltage passed by",
+         [](TVREG_ConfigurationWindow* d) {
+             Type(d->OutputK1Edit, QStringLiteral("2.5"));
+             d->ResetSetpointEdit->setFocus();
+             d->RegulatorNameEdit->setFocus();
+         },
+         {{92, Single(TwoAndHalf, o)}}},
+    };
+    for (const Case& c : cases) {
+        module.block(1) = read;
+        EXPECT_TRUE(edit([&](TVREG_ConfigurationWindow* d) {
+            EXPECT_EQ(d->InputK0Edit->text(), QStringLiteral("0.01234568")) << c.name;
+            EXPECT_EQ(d->ResetSetpointEdit->text(), QStringLiteral("4.123457")) << c.name;
             c.action(d);
             Ok(d);
         })) << c.name;

@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QThread>
 #include <QToolButton>
@@ -82,6 +83,27 @@ void fitWidth(QWidget* w, int width)
         w->setFont(font);
     }
 }
+
+// The width a list needs to show each of its entries and its placeholder whole, beside its arrow and frame.
+int listWidthForTexts(const QComboBox* combo)
+{
+    QStringList texts{combo->placeholderText()};
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    const QFontMetrics metrics(combo->font());
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    // A few pixels of air, as the list's own size hint keeps.
+    const QSize contents(widest + 4, metrics.height());
+    return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width();
+}
+
+// The component type list: at least as wide as the design has it, wider for a text that needs it.
+int componentListWidth(const QComboBox* combo) { return std::max(240, listWidthForTexts(combo)); }
 
 // The same for a narrow list's placeholder, beside the list's arrow and frame.
 void fitPlaceholder(QComboBox* combo, int width)
@@ -278,7 +300,9 @@ void TZMT_ManagerWindow::buildControls()
     ComponentPanel = panel("ComponentPanel");
     ComponentSelectionComboBox = new QComboBox(ComponentPanel);
     ComponentSelectionComboBox->setObjectName(QStringLiteral("ComponentSelectionComboBox"));
-    ComponentSelectionComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Sized by the window (layoutPanels) to its texts, placeholder included; the list's own adjusting to
+    // its entries would shrink it to a width that cuts the placeholder.
+    ComponentSelectionComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_captions.insert(ComponentSelectionComboBox, QStringLiteral("Select Components"));
     ComponentTable = new QTableWidget(2, 2, ComponentPanel);
     ComponentTable->setObjectName(QStringLiteral("ComponentTable"));
@@ -328,6 +352,8 @@ void TZMT_ManagerWindow::retranslate()
             combo->setPlaceholderText(text);
             if (combo == ComPortComboBox)
                 fitPlaceholder(combo, PortListWidth);
+            else if (combo == ComponentSelectionComboBox)
+                combo->resize(componentListWidth(combo), combo->height());
         }
     }
 }
@@ -490,9 +516,8 @@ void TZMT_ManagerWindow::layoutPanels()
     ComponentPanel->setGeometry(PortGroupLeft, componentTop, width, std::max(0, height() - componentTop - 10));
 
     const int comboHeight = ComponentSelectionComboBox->sizeHint().height();
-    // At least as wide as its longest type name, which it shows whole.
-    ComponentSelectionComboBox->setGeometry(10, 5, std::max(240, ComponentSelectionComboBox->sizeHint().width()),
-                                            comboHeight);
+    // At least as wide as its longest type name and its placeholder, which it shows whole.
+    ComponentSelectionComboBox->setGeometry(10, 5, componentListWidth(ComponentSelectionComboBox), comboHeight);
     const int tableTop = 5 + comboHeight + 5;
     ComponentTable->setGeometry(10, tableTop, std::max(0, ComponentPanel->width() - 20),
                                 std::max(0, ComponentPanel->height() - tableTop - 5));

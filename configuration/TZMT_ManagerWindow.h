@@ -14,6 +14,7 @@
 #include "Localizer.h"
 #include "TModemParameterPanel.h"
 #include "ZEMT_Communication.h"
+#include "ZEMT_ConfigurationTransfer.h"
 #include "ZEMT_Cycle.h"
 #include "ZEMT_GlobalDefinitions.h"
 
@@ -116,6 +117,8 @@ public:
     bool ZMTConfigurationValid = false;
     // The module configuration being edited; dialogs and transfers change it in place.
     TZEMT_Configuration ZMTConfiguration;
+    // The components whose blocks came from the module or a file; only those are written to a module.
+    TComponentBlocksRead ComponentBlocksRead;
     // Component index -> display name.
     QMap<int, QString> DisplayNames;
     // A cycle marked invalid at creation.

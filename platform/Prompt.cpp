@@ -73,9 +73,20 @@ QString FilterToQt(const QString& filter)
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
+        const QString raw = parts[i + 1];
+        QString patterns = raw;
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+        // Most descriptions name their patterns already ("ZEMT config files (*.zmtx)"); Qt shows the
+        // description as it stands, so those are not named twice.
+        QString description = parts[i];
+        for (const QString& named : {raw, patterns}) {
+            const QString tail = QLatin1Char('(') + named + QLatin1Char(')');
+            if (description.trimmed().endsWith(tail)) {
+                description = description.trimmed().chopped(tail.size()).trimmed();
+                break;
+            }
+        }
+        out << QStringLiteral("%1 (%2)").arg(description, patterns);
     }
     return out.join(QStringLiteral(";;"));
 }

@@ -56,5 +56,6 @@ void SetDefaultPromptService(PromptService* service);
 // The plain message box of the toolkit (caption = application name, one OK button).
 void ShowMessage(const QString& text);
 
-// Turns "Text files(*.txt)|*.txt|All|*.*" into Qt's "Text files(*.txt) (*.txt);;All (*.*)".
+// Turns "Text files(*.txt)|*.txt|All|*.*" into Qt's "Text files (*.txt);;All (*.*)": a description that
+// ends with its patterns in brackets does not get them a second time.
 QString FilterToQt(const QString& filter);

@@ -37,9 +37,25 @@ TEST(Prompt, TheInstalledServiceComesBeforeTheDefault)
 
 TEST(Prompt, FiltersInQtsForm)
 {
-    EXPECT_EQ(FilterToQt(QStringLiteral("Text files(*.txt)|*.txt|All|*.*")), QStringLiteral("Text files(*.txt) (*.txt);;All (*.*)"));
-    EXPECT_EQ(FilterToQt(QStringLiteral("Data|*.tgb;*.tgx")), QStringLiteral("Data (*.tgb *.tgx)"));
-    EXPECT_EQ(FilterToQt(QString()), QString());
+    struct Case {
+        const char* filter;
+        const char* qt;
+    };
+    const Case cases[] = {
+        {"Data|*.tgb;*.tgx", "Data (*.tgb *.tgx)"},
+        // A description that names its patterns already names them once.
+        {"Text files(*.txt)|*.txt|All|*.*", "Text files (*.txt);;All (*.*)"},
+        {"ZEMT config files (*.zmtx)|*.zmtx|ZEMT old config format (*.zmt)|*.zmt",
+         "ZEMT config files (*.zmtx);;ZEMT old config format (*.zmt)"},
+        {"Data (*.tgb;*.tgx)|*.tgb;*.tgx", "Data (*.tgb *.tgx)"},
+        {"Data (*.tgb *.tgx)|*.tgb;*.tgx", "Data (*.tgb *.tgx)"},
+        // Other words in brackets are the description's own.
+        {"Spectra (old)|*.spe", "Spectra (old) (*.spe)"},
+        {"Text (*.txt)|*.csv", "Text (*.txt) (*.csv)"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FilterToQt(QString::fromLatin1(c.filter)), QString::fromLatin1(c.qt)) << c.filter;
 }
 
 } // namespace

@@ -224,8 +224,15 @@ void CmdSetModuleSettings(TComPort Port, const TModuleSettings& Settings, uint8_
         Result = ErrUnexpectedReply;
 }
 
-void CmdGetComponentInformation(TComPort Port, uint8_t Index, TComponentInformation& Component, uint8_t& Result)
+void CmdGetComponentInformation(TComPort Port, uint8_t Index, TComponentInformation& Component, uint8_t& Result,
+                                bool* BlocksRead)
 {
+    bool blockRead = false, extRead = false;
+    const auto report = [&] {
+        if (BlocksRead)
+            *BlocksRead = blockRead && (extRead || !(Component.ComponentAvailability & 0x80));
+    };
+    report();
     TZEMT_ModuleID id;
     CmdGetModuleID(true, Port, id, Result);
     if (Result != 0 || !isModuleDevice(id.DeviceType))
@@ -257,6 +264,7 @@ void CmdGetComponentInformation(TComPort Port, uint8_t Index, TComponentInformat
         // The module's block size is outside input: the block holds 126 bytes at most.
         const size_t size = std::min<size_t>(Component.ComponentConfigurationBlockSize, ComponentBlockSize);
         std::copy_n(block.Buffer.begin() + 1, size, Component.ComponentConfiguration.begin());
+        blockRead = true;
     }
 
     if (Result == 0 && (Component.ComponentAvailability & 0x80)) {
@@ -264,9 +272,12 @@ void CmdGetComponentInformation(TComPort Port, uint8_t Index, TComponentInformat
         ext.Buffer[0] = msgExtComponentConfiguration;
         ext.Buffer[1] = Index;
         Result = ext.run(Port, 2);
-        if (Result == 0 && ext.type() == msgAccepted && Component.ComponentType != ctNone)
+        if (Result == 0 && ext.type() == msgAccepted && Component.ComponentType != ctNone) {
             std::copy_n(ext.Buffer.begin() + 1, ComponentBlockSize, Component.ExtComponentConfiguration.begin());
+            extRead = true;
+        }
     }
+    report();
 }
 
 void CmdSetComponentConfiguration(TComPort Port, uint8_t Index, const TComponentInformation& Component, uint8_t& Result)

@@ -78,7 +78,8 @@ bool IsComponentPresent(const TZEMT_ModuleID& ModuleID, int Index)
     return (uint32_t(ModuleID.ComponentAvailabilityValueControl) >> (Index - 32)) & 1u;
 }
 
-uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TConfigurationTransferSink& Sink)
+uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TComponentBlocksRead& BlocksRead,
+                                TConfigurationTransferSink& Sink)
 {
     uint8_t result = 0;
     CmdGetModuleID(true, Port, Configuration.ZEMT_ModuleID, result);
@@ -95,7 +96,9 @@ uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuratio
     for (int i = 0; i < end && result == 0; ++i) {
         if (IsComponentPresent(id, i)) {
             TComponentInformation& component = Configuration.ZEMT_Components[size_t(i)];
-            CmdGetComponentInformation(Port, uint8_t(i), component, result);
+            bool blocksRead = false;
+            CmdGetComponentInformation(Port, uint8_t(i), component, result, &blocksRead);
+            BlocksRead[size_t(i)] = blocksRead;
             if (result == 0 && isValidComponentType(component.ComponentType))
                 Sink.ComponentRead(i, componentName(component, id.Language));
         }
@@ -104,7 +107,8 @@ uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuratio
     return result;
 }
 
-uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, const QDate& Today,
+uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration,
+                                 const TComponentBlocksRead& BlocksRead, const QDate& Today,
                                  TConfigurationTransferSink& Sink)
 {
     uint8_t result = 0;
@@ -124,7 +128,8 @@ uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configurati
     const int end = std::min<int>(id.ComponentCount, MaxComponents);
     for (int i = 0; i < end && result == 0; ++i) {
         const TComponentInformation& component = Configuration.ZEMT_Components[size_t(i)];
-        if (isValidComponentType(component.ComponentType))
+        // Blocks this program never had are the module's own: they stay there.
+        if (isValidComponentType(component.ComponentType) && BlocksRead[size_t(i)])
             CmdSetComponentConfiguration(Port, uint8_t(i), component, result);
         Sink.ComponentWritten(i, componentName(component, id.Language));
     }

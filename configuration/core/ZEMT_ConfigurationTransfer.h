@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QString>
+#include <bitset>
 #include <cstdint>
 
 enum : uint8_t {
@@ -49,12 +50,22 @@ public:
     virtual void LetMessagesRun() {}
 };
 
+// Which components of a configuration record hold blocks as a module or a file gave them (bit i for
+// component i). A component whose blocks the module did not hand out (a slot named "?" or with a name
+// longer than 8 characters, or a block the module refused) holds zeros there, and writing those would
+// wipe the module's own blocks.
+using TComponentBlocksRead = std::bitset<MaxComponents>;
+
 // Reads identification, information and every present component into Configuration. The first error
-// ends the reading; what was read so far stays, components not present keep what they held.
-uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TConfigurationTransferSink& Sink);
+// ends the reading; what was read so far stays, components not present keep what they held (and their
+// bit of BlocksRead); a present component's bit tells whether its blocks were read.
+uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TComponentBlocksRead& BlocksRead,
+                                TConfigurationTransferSink& Sink);
 
 // Writes Configuration to the connected module: its identification replaces the record's, the date of
 // last change becomes Today, then the module information and the block of every component of a valid
-// type (1 to 12) are sent. The first error ends the writing.
-uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, const QDate& Today,
+// type (1 to 12) whose blocks were read (BlocksRead) are sent; every component is named to the sink. The
+// first error ends the writing.
+uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration,
+                                 const TComponentBlocksRead& BlocksRead, const QDate& Today,
                                  TConfigurationTransferSink& Sink);

@@ -100,7 +100,8 @@ TEST_F(TransferTest, ReadsTheWholeConfiguration)
     TZEMT_Configuration config;
     config.ZEMT_Components[2].ComponentName = "kept"; // not present: keeps what it held
     RecordingSink sink;
-    ASSERT_EQ(ReadModuleConfiguration(line.port, config, sink), 0);
+    TComponentBlocksRead blocks;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
 
     const Content module = line.module.content();
     EXPECT_EQ(config.ZEMT_ModuleID.DeviceNumber, 1234);
@@ -117,6 +118,8 @@ TEST_F(TransferTest, ReadsTheWholeConfiguration)
     EXPECT_EQ(config.ZEMT_Components[2].ComponentName, QByteArray("kept"));
     EXPECT_EQ(sink.read, (std::vector<std::pair<int, QString>>{{0, "Spectro"}, {1, "Temp"}, {3, "?"}}));
     EXPECT_EQ(sink.loops, 32); // every index 0..31, present or not
+    // The blocks of 0 and 1 came from the module; the slot named "?" has none.
+    EXPECT_EQ(blocks, TComponentBlocksRead(0b0011));
 }
 
 TEST_F(TransferTest, FortyComponentsFollowTheBitAndTheValueField)
@@ -130,7 +133,8 @@ TEST_F(TransferTest, FortyComponentsFollowTheBitAndTheValueField)
     });
     TZEMT_Configuration config;
     RecordingSink sink;
-    ASSERT_EQ(ReadModuleConfiguration(line.port, config, sink), 0);
+    TComponentBlocksRead blocks;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
     EXPECT_EQ(asked(3), (Bytes{0, 1, 35}));
     EXPECT_EQ(sink.loops, 40);
     EXPECT_EQ(config.ZEMT_Components[35].ComponentName, QByteArray("Link"));
@@ -141,7 +145,7 @@ TEST_F(TransferTest, FortyComponentsFollowTheBitAndTheValueField)
         c.ModuleID.ComponentAvailabilityValueControl = int32_t(0xFFFFFFFF);
     });
     line.module.clearRequests();
-    ASSERT_EQ(ReadModuleConfiguration(line.port, config, sink), 0);
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
     const Bytes indexes = asked(3);
     ASSERT_FALSE(indexes.empty());
     EXPECT_EQ(indexes.back(), 61);
@@ -175,7 +179,8 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
         c.arrange(line);
         TZEMT_Configuration config;
         RecordingSink sink;
-        EXPECT_EQ(ReadModuleConfiguration(line.port, config, sink), c.result) << c.what;
+        TComponentBlocksRead blocks;
+        EXPECT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), c.result) << c.what;
         Bytes asked;
         for (const auto& r : line.module.requests())
             if (r[0] == 3)
@@ -189,7 +194,8 @@ TEST_F(TransferTest, EditedComponentIsWrittenBackByteForByte)
 {
     TZEMT_Configuration config;
     RecordingSink sink;
-    ASSERT_EQ(ReadModuleConfiguration(line.port, config, sink), 0);
+    TComponentBlocksRead blocks;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
 
     TComponentInformation& ain = config.ZEMT_Components[1];
     for (size_t i = 0; i < 40; ++i)
@@ -199,11 +205,12 @@ TEST_F(TransferTest, EditedComponentIsWrittenBackByteForByte)
     config.ZEMT_Components[2].ComponentName = "none";
     line.module.clearRequests();
 
-    ASSERT_EQ(WriteModuleConfiguration(line.port, config, QDate(2024, 3, 5), sink), 0);
+    ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 0);
 
-    // Identification, information, then every component of a valid type.
-    EXPECT_EQ(line.module.requestTypes(), (Bytes{12, 2, 5, 30, 5, 5}));
-    EXPECT_EQ(asked(5), (Bytes{0, 1, 3}));
+    // Identification, information, then every component of a valid type whose blocks were read: not
+    // the slot named "?", whose blocks the module never handed out.
+    EXPECT_EQ(line.module.requestTypes(), (Bytes{12, 2, 5, 30, 5}));
+    EXPECT_EQ(asked(5), (Bytes{0, 1}));
     Bytes info{2, 1, 5, 3, 0x07, 0xE8, 'R', 'a', 'd', 'o', 'n', ' ', 'm', 'o', 'n', 'i', 't', 'o', 'r'};
     info.resize(39, 0);
     info.insert(info.end(), {'A', 't', 't', 'i', 'c', 0});
@@ -222,11 +229,88 @@ TEST_F(TransferTest, EditedComponentIsWrittenBackByteForByte)
               (std::vector<std::pair<int, QString>>{{0, "Spectro"}, {1, "Temp"}, {2, "none"}, {3, "?"}}));
 }
 
+// Writing sends only the blocks the module handed out when it was read (or a file held): a slot named
+// "?", one whose name is longer than 8 characters, and one whose block or extended block the module
+// refused keep their blocks on the module, however often the configuration goes back and forth.
+TEST_F(TransferTest, BlocksTheModuleNeverHandedOutStayOnIt)
+{
+    line.module.configure([](Content& c) {
+        c.ModuleID.ComponentCount = 6;
+        c.ModuleID.ComponentAvailabilityBitControl = 0x3F;
+        const struct {
+            int index;
+            const char* name;
+            uint8_t availability;
+        } components[] = {{2, "Ventilate", 0x08}, {3, "?", 0x00}, {4, "Horn", 0x08}, {5, "Gamma", 0x88}};
+        for (const auto& slot : components) {
+            TComponentInformation& k = c.Components[size_t(slot.index)];
+            k.ComponentType = ctDOUT;
+            k.ComponentName = slot.name;
+            k.ComponentAvailability = slot.availability;
+            k.ComponentConfigurationBlockSize = 52;
+            k.ComponentConfiguration.fill(uint8_t(0xA0 + slot.index));
+            k.ExtComponentConfiguration.fill(uint8_t(0xB0 + slot.index));
+        }
+    });
+    // Component 4's block and component 5's extended block are refused.
+    const auto refusing = [](uint8_t Refused, bool Extended) {
+        return [Refused, Extended](const Bytes& r, Content& c) -> std::optional<SimulatedReply> {
+            if (r[1] == Refused)
+                return SimulatedReply{{11, 0}, true};
+            const TComponentInformation& k = c.Components[r[1]];
+            Bytes b{10};
+            if (Extended)
+                b.insert(b.end(), k.ExtComponentConfiguration.begin(), k.ExtComponentConfiguration.end());
+            else
+                b.insert(b.end(), k.ComponentConfiguration.begin(),
+                         k.ComponentConfiguration.begin() + k.ComponentConfigurationBlockSize);
+            return SimulatedReply{b, true};
+        };
+    };
+    line.module.setHandler(4, refusing(4, false));
+    line.module.setHandler(29, refusing(5, true));
+    const Content before = line.module.content();
+
+    TZEMT_Configuration config;
+    RecordingSink sink;
+    TComponentBlocksRead blocks;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
+    EXPECT_EQ(blocks, TComponentBlocksRead(0b000011));
+    for (int round = 0; round < 2; ++round) {
+        line.module.clearRequests();
+        sink.written.clear();
+        ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 0) << round;
+        EXPECT_EQ(asked(5), (Bytes{0, 1})) << round;
+        EXPECT_EQ(asked(30), Bytes{0}) << round;
+        // Every component is still named while the configuration goes out.
+        ASSERT_EQ(sink.written.size(), 6u) << round;
+        EXPECT_EQ(sink.written[2].second, QStringLiteral("Ventilate")) << round;
+        EXPECT_EQ(sink.written[3].second, QStringLiteral("?")) << round;
+        const Content after = line.module.content();
+        for (int i = 2; i < 6; ++i) {
+            EXPECT_EQ(after.Components[size_t(i)].ComponentConfiguration,
+                      before.Components[size_t(i)].ComponentConfiguration)
+                << "component " << i << ", round " << round;
+            EXPECT_EQ(after.Components[size_t(i)].ExtComponentConfiguration,
+                      before.Components[size_t(i)].ExtComponentConfiguration)
+                << "component " << i << ", round " << round;
+        }
+        ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0) << round;
+    }
+
+    // Blocks a file held count as read: they are written.
+    blocks.set();
+    line.module.clearRequests();
+    ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 0);
+    EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4, 5}));
+}
+
 TEST_F(TransferTest, WritingToAnotherModuleTakesItsIdentification)
 {
     TZEMT_Configuration config;
     RecordingSink sink;
-    ASSERT_EQ(ReadModuleConfiguration(line.port, config, sink), 0);
+    TComponentBlocksRead blocks;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
     line.module.configure([](Content& c) {
         c.ModuleID.DeviceType = 4; // little-endian
         c.IdentificationByteOrderFlag = 1;
@@ -234,7 +318,7 @@ TEST_F(TransferTest, WritingToAnotherModuleTakesItsIdentification)
         c.ModuleID.ComponentCount = 2;
     });
     line.module.clearRequests();
-    ASSERT_EQ(WriteModuleConfiguration(line.port, config, QDate(2024, 3, 5), sink), 0);
+    ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 0);
     EXPECT_EQ(config.ZEMT_ModuleID.DeviceNumber, 777);
     EXPECT_EQ(config.ZEMT_ModuleID.ByteOrder, 1);
     EXPECT_EQ(asked(5), (Bytes{0, 1}));
@@ -246,7 +330,8 @@ TEST_F(TransferTest, AModuleThatRefusesABlockStopsTheWrite)
 {
     TZEMT_Configuration config;
     RecordingSink sink;
-    ASSERT_EQ(ReadModuleConfiguration(line.port, config, sink), 0);
+    TComponentBlocksRead blocks;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
     const Content before = line.module.content();
     config.ZEMT_Components[1].ComponentConfiguration.fill(0x11);
     config.ZEMT_Components[3].ComponentConfiguration.fill(0x33);
@@ -259,7 +344,7 @@ TEST_F(TransferTest, AModuleThatRefusesABlockStopsTheWrite)
         return SimulatedReply{{10}, true};
     });
     line.module.clearRequests();
-    EXPECT_EQ(WriteModuleConfiguration(line.port, config, QDate(2024, 3, 5), sink), 3);
+    EXPECT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 3);
     EXPECT_EQ(asked(5), (Bytes{0, 1}));
     const Content after = line.module.content();
     EXPECT_EQ(after.Components[3].ComponentConfiguration, before.Components[3].ComponentConfiguration);
