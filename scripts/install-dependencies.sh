@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   qt6-webengine-dev libjs-leaflet
   fonts-liberation
+  xvfb imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

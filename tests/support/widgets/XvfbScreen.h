@@ -1,0 +1,51 @@
+#pragma once
+// A private X server for the tests that must see what a real screen shows. QWidget::grab() renders a
+// widget by itself and so cannot tell whether the X server ever received its pixels; the server's screen
+// can. XvfbScreen starts Xvfb on a display number the server picks itself (-displayfd, so that tests
+// running side by side never collide), hands out the environment a child program needs to show its
+// windows there (the xcb platform, DISPLAY), and reads the screen (Debian: xvfb, imagemagick). The server
+// ends with the object, or with the test process when that is killed.
+//
+// The screen is read from the server's own frame buffer, which Xvfb keeps as an XWD file (-fbdir), and
+// turned into a picture by ImageMagick's convert. It is not read with xwd: xwd, -root as well as -id,
+// puts its picture together window by window when windows use a colormap other than the screen's default,
+// as every Qt window does, and shows a window that lies wholly inside another one black, although the
+// server shows it.
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+class XvfbScreen {
+public:
+    // Whether Xvfb can be run at all; a test without it has nothing to look at.
+    static bool installed();
+
+    // Starts the server and waits (long) for it to name its display; see started() and error().
+    XvfbScreen();
+    ~XvfbScreen();
+    XvfbScreen(const XvfbScreen&) = delete;
+    XvfbScreen& operator=(const XvfbScreen&) = delete;
+
+    bool started() const { return !m_display.isEmpty(); }
+    QString error() const { return m_error; }
+    // ":<n>".
+    QString display() const { return m_display; }
+
+    // Base with the platform and display that put a Qt program's windows on this screen (a test's own
+    // environment says offscreen).
+    QProcessEnvironment environment(QProcessEnvironment Base = QProcessEnvironment::systemEnvironment()) const;
+
+    // What the screen shows now, as a picture; a null picture when the capture failed (see error()).
+    QImage capture();
+
+private:
+    bool runTool(const QString& Program, const QStringList& Arguments);
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QString m_display;
+    QString m_error;
+};
