@@ -136,18 +136,49 @@ double requiredReal(const QString& Text, int Line)
     return v;
 }
 
+// The number of tab-separated fields of a line.
+qsizetype fieldCount(const QString& Line) { return Line.count(QLatin1Char('\t')) + 1; }
+
+// The channel table of the program's own export: a row of pulse heights, the row that names the columns
+// ("Channel", the ROIs, "SPECTRUM" and the channel numbers), a row of energies, an empty line and one row
+// per value, all of one width. Where it starts depends on the component revision (two to four energy
+// calibration lines) and on how many calibration constants the calculation mode writes, so it is found
+// by its labels rather than by its line number, and a file whose table is not whole is refused: read at
+// a fixed line, another layout gives another row and columns shifted without a word.
 void readOwnExport(LineReader& Reader, TCalSpectrum& Spectrum)
 {
     Spectrum.RefVoltage = requiredReal(lineValue(requiredLine(Reader, 5)), 5);
     const QString resolution = lineValue(requiredLine(Reader, 6));
     Spectrum.AdcResolution = requiredInt(resolution.section(QLatin1Char(' '), 0, 0), 6);
     Spectrum.Offset = requiredInt(lineValue(requiredLine(Reader, 7)), 7);
-    int column = FindSpectrumColumn(requiredLine(Reader, 20));
-    if (column < 0)
-        column = DefaultSpectrumColumn;
-    const QString row = requiredLine(Reader, 23);
-    Spectrum.LifeTime = requiredInt(row.section(QLatin1Char('\t'), 1, 1), 23);
+
+    QString previous;
+    QString header;
+    bool found = false;
+    while (!found && Reader.next(header)) {
+        found = header.startsWith(QLatin1String("Channel\t"))
+            && previous.startsWith(QLatin1String("Pulse height [mV]\t"));
+        if (!found)
+            previous = header;
+    }
+    if (!found)
+        fail(TSpectrumReadError::NoChannelTable);
+    const int headerLine = Reader.number();
+    const qsizetype width = fieldCount(header);
+    const int column = FindSpectrumColumn(header);
+    if (column < 0 || fieldCount(previous) != width)
+        fail(TSpectrumReadError::NoChannelTable, headerLine);
+    QString energies, gap, row;
+    if (!Reader.next(energies) || !Reader.next(gap) || !Reader.next(row))
+        fail(TSpectrumReadError::MissingLine, headerLine + 3);
+    if (!energies.startsWith(QLatin1String("Energy [keV]\t")) || fieldCount(energies) != width || !gap.isEmpty())
+        fail(TSpectrumReadError::NoChannelTable, headerLine);
+    Spectrum.LifeTime = requiredInt(row.section(QLatin1Char('\t'), 1, 1), headerLine + 3);
     ParseSpectrumDataLine(row, column, Spectrum);
+    if (Spectrum.Size < 1)
+        fail(TSpectrumReadError::NoChannels);
+    if (fieldCount(row) != width)
+        fail(TSpectrumReadError::NoChannelTable, headerLine + 3);
 }
 
 void readVerdanta(LineReader& Reader, TCalSpectrum& Spectrum)
@@ -244,6 +275,8 @@ QString SpectrumReadFailureText(const TSpectrumReadFailure& Failure, const QStri
         return Translate(QStringLiteral("%1 ends before line %2.")).arg(FileName).arg(Failure.Line);
     case TSpectrumReadError::NoChannels:
         return Translate(QStringLiteral("%1 holds no spectrum channels.")).arg(FileName);
+    case TSpectrumReadError::NoChannelTable:
+        return Translate(QStringLiteral("%1 holds no channel table of the program's spectrum export.")).arg(FileName);
     }
     return QString();
 }

@@ -6,9 +6,13 @@
 // Spectrum text files (the system's ANSI code page, one line at a time, line numbers from 1; the value
 // of a line is the text after its first tab):
 //   kind 0  the program's own spectrum text export: line 1 begins "ZEMT"; line 5 the reference voltage,
-//           line 6 the ADC channel count (up to the first blank), line 7 the window offset, line 20 the
-//           header row that names the column "SPECTRUM" (column 13 when it does not), line 23 the first
-//           data row: its second field the sample time, the channels from the column after "SPECTRUM".
+//           line 6 the ADC channel count (up to the first blank), line 7 the window offset. Then the
+//           channel table, wherever the revision and the calculation mode put it: the header row
+//           beginning "Channel" that names the column "SPECTRUM", after the row beginning "Pulse height
+//           [mV]" and before the row beginning "Energy [keV]" and an empty line; then the first data
+//           row: its second field the sample time, the channels from the column after "SPECTRUM". The
+//           three header rows and the data row are of one width; a file whose table is not so is
+//           refused.
 //   kind 1  the Verdanta sample text: line 1 "[INFO]", line 2's value begins "Verdanta"; 256 channels of
 //           2500 mV, one count per line after the first line "[CHANNELDATA]".
 //   kind 2  an external spectrometer's list: line 1 (or line 2 after "[INFO]") begins "ADR"; line 9 the
@@ -41,16 +45,14 @@ constexpr uint8_t SpectrumFileVerdanta = 1;
 constexpr uint8_t SpectrumFileBeltrix = 2;
 constexpr uint8_t SpectrumFileUnknown = 255;
 
-// The default first channel column of an export whose header row names no "SPECTRUM" column.
-constexpr int DefaultSpectrumColumn = 13;
-
 enum class TSpectrumReadError {
     None,
-    CannotOpen,  // the file cannot be opened
-    UnknownKind, // its first lines match no kind
-    NotANumber,  // a required value is no number (Line, Text)
-    MissingLine, // the file ends before a required line (Line)
-    NoChannels,  // no channel data, or a spectrum of no channel
+    CannotOpen,     // the file cannot be opened
+    UnknownKind,    // its first lines match no kind
+    NotANumber,     // a required value is no number (Line, Text)
+    MissingLine,    // the file ends before a required line (Line)
+    NoChannels,     // no channel data, or a spectrum of no channel
+    NoChannelTable, // the program's own export without a whole channel table (Line, 0 when none was found)
 };
 
 struct TSpectrumReadFailure {

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString line = FromAnsi(bytes.left(1 << 16));
     const int column = FindSpectrumColumn(line);
     Check(column == -1 || (column >= 2 && column <= 30));
-    ParseSpectrumDataLine(line, column < 0 ? DefaultSpectrumColumn : column, *spectrum);
+    ParseSpectrumDataLine(line, column < 0 ? 1 + int(size % 32) : column, *spectrum);
     Check(spectrum->Size >= 0 && spectrum->Size <= MaxCalChannels);
     return 0;
 }

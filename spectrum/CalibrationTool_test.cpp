@@ -183,6 +183,13 @@ TEST_F(SpectrumFileTest, VariantsAndDamagedFiles)
     infoThenAdr.prepend(QStringLiteral("[INFO]"));
     infoThenAdr.removeAt(2); // "ADR" on line 2: the line numbers stay those of the list
     QStringList lf = ownExport();
+    QStringList revision5 = ownExport();
+    revision5.removeAt(11);
+    revision5.removeAt(10);
+    revision5[8] = QStringLiteral("Energy gain [keV/mV]:\t0.8138");
+    revision5[9] = QStringLiteral("Energy offset [keV]:\t-12.5");
+    QStringList noGap = ownExport();
+    noGap.removeAt(21);
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -195,9 +202,33 @@ TEST_F(SpectrumFileTest, VariantsAndDamagedFiles)
     using E = TSpectrumReadError;
     const Case cases[] = {
         // The program's own export.
-        // Not compared, so column 13 is taken, where this row has nothing.
+        // Not compared: the table names no channel column.
         {"own: SPECTRUM as the last field is never compared",
-         crlf(replace(ownExport(), 20, "Channel\t\t\t\t\tPo218\tPo214\tSPECTRUM")), 0, E::NoChannels, 0, 0, {}},
+         crlf(replace(ownExport(), 20, "Channel\t\t\t\t\tPo218\tPo214\tSPECTRUM")), 0, E::NoChannelTable, 20, 0, {}},
+        // No fixed column stands in for the missing one: column 13 would take ROI sums for channels here.
+        {"own: a header row without a SPECTRUM column",
+         crlf(replace(replace(replace(replace(ownExport(), 19, "Pulse height [mV]\t\t\t\t\t\t\t\t\t\t\t\t\t"), 20,
+                                              "Channel\t\t\t\t\tA\tB\tC\tD\tE\tF\tX\t16\t17"),
+                              21, "Energy [keV]\t\t\t\t\t\t\t\t\t\t\t\t\t"),
+                      23, "01.03.2023 12:00:00\t600\t\t\t5\t1\t2\t3\t4\t5\t6\t\t21\t22")),
+         0, E::NoChannelTable, 20, 0, {}},
+        // Revision 5 writes two energy calibration lines where revision 6 writes four: the table starts
+        // two lines higher up and is read there.
+        {"own: the table of a revision-5 export, two lines higher up", crlf(revision5), 0, E::None, 0, 4,
+         {7, 8, 9, 10}},
+        {"own: no channel table", crlf(ownExport().mid(0, 18)), 0, E::NoChannelTable, 0, 0, {}},
+        {"own: no pulse height row above the header row", crlf(replace(ownExport(), 19, "")), 0, E::NoChannelTable,
+         0, 0, {}},
+        {"own: no energy row below it", crlf(replace(ownExport(), 21, "")), 0, E::NoChannelTable, 20, 0, {}},
+        {"own: no empty line before the data rows", crlf(noGap), 0, E::NoChannelTable, 20, 0, {}},
+        {"own: a pulse height row of another width",
+         crlf(replace(ownExport(), 19, ownExport()[18] + "\t42")), 0, E::NoChannelTable, 20, 0, {}},
+        {"own: a data row with a channel fewer",
+         crlf(replace(ownExport(), 23, "01.03.2023 12:00:00\t600\t\t\t5\t123\t456\t\t7\t8\t9")), 0,
+         E::NoChannelTable, 23, 0, {}},
+        {"own: a data row with a channel more",
+         crlf(replace(ownExport(), 23, "01.03.2023 12:00:00\t600\t\t\t5\t123\t456\t\t7\t8\t9\t10\t11")), 0,
+         E::NoChannelTable, 23, 0, {}},
         {"own: a count that is no number reads 0",
          crlf(replace(ownExport(), 23, "01.03.2023 12:00:00\t600\t\t\t5\t123\t456\t\t7\tx\t9\t10")), 0, E::None, 0, 4,
          {7, 0, 9, 10}},
@@ -268,17 +299,6 @@ TEST_F(SpectrumFileTest, VariantsAndDamagedFiles)
     const ReadResult tooLongFile = readBytes(crlf(tooLong));
     EXPECT_EQ(tooLongFile.spectrum->Channels[299], 300);
     EXPECT_EQ(tooLongFile.spectrum->Channels[300], 0);
-}
-
-TEST_F(SpectrumFileTest, ColumnThirteenWhenNoSpectrumField)
-{
-    QStringList l = ownExport();
-    l[19] = QStringLiteral("Channel\t\t\t\t\tA\tB\tC\tD\tE\tF\tX\t16\t17");
-    l[22] = QStringLiteral("01.03.2023 12:00:00\t600\t\t\t5\t1\t2\t3\t4\t5\t6\t\t21\t22\t23");
-    const ReadResult r = readBytes(crlf(l));
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.spectrum->Size, 3);
-    EXPECT_EQ(channels(*r.spectrum, 0, 3), (std::vector<int32_t>{21, 22, 23}));
 }
 
 TEST_F(SpectrumFileTest, ExternalListsSumLargeResolutionsInto1024Channels)

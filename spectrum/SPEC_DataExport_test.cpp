@@ -1,6 +1,7 @@
 // The spectrum painter and the spectrum text export.
 #include "SPEC_DataExport.h"
 
+#include "CalibrationTool.h"
 #include "DataFileBuilder.h"
 #include "Format.h"
 #include "SPEC_ResultCalculations.h"
@@ -18,6 +19,8 @@
 
 #include <bit>
 #include <climits>
+#include <memory>
+#include <string>
 #include <cmath>
 #include <vector>
 
@@ -556,6 +559,75 @@ TEST_F(ExportTest, HeaderLinesByRevisionModeAndHardware)
     ASSERT_EQ(l.size(), 23);
     EXPECT_TRUE(l[19].startsWith(QStringLiteral("Channel\t"))) << l[19].toStdString();
     EXPECT_TRUE(l[22].startsWith(QStringLiteral("01.03.2023 12:00:00\t60\t\t\t1\t"))) << l[22].toStdString();
+}
+
+// The calibration tool reads the export back: whatever the revision (two, three or four energy
+// calibration lines), the calculation mode (one to sixteen constants lines, none to many ROI columns) and
+// the hardware, it finds the channel table and takes the first row's spectrum as it was measured.
+TEST_F(ExportTest, EveryLayoutReadsBackInTheCalibrationTool)
+{
+    struct Layout {
+        const char* what;
+        uint8_t softwareVersion, revision, calibrationType;
+        int32_t capability;
+        uint8_t adcResolution;
+        int channels;        // in the records and the file
+        int32_t adcChannels; // as the file gives the resolution
+        double refVoltage;
+    };
+    const Layout layouts[] = {
+        {"revision 5, linear", 7, 5, 0, 0x030000, 0, 64, 64, 2048},
+        {"revision 5, quadratic", 7, 5, 1, 0x030000, 0, 64, 64, 2048},
+        {"revision 6", 7, 6, 0, 0x030000, 0, 64, 64, 2048},
+        {"revision 10", 7, 10, 1, 0x030000, 0, 64, 64, 2048},
+        {"revision 13", 7, 13, 0, 0x030000, 0, 64, 64, 2048},
+        {"256 of 1024 channels", 7, 6, 0, 0x040204, 4, 256, 1024, 2500},
+        {"software version 1", 1, 5, 0, 0x040404, 4, 64, 1024, 2000},
+    };
+    const auto first = [](int i) { return 1000 + i * i; };
+    const auto second = [](int i) { return 7 * i; };
+    const auto third = [](int i) { return 64 - i; };
+    for (const Layout& l : layouts) {
+        for (uint8_t mode = 0; mode <= 11; ++mode) {
+            const std::string what = std::string(l.what) + ", mode " + std::to_string(mode);
+            HandTrack h(l.softwareVersion, l.revision, l.capability);
+            h.track.TrackOrigin = QStringLiteral("ZEMT V1.1, SN:4711, SV:7, Cellar, Radon, SPEC A");
+            h.cfg.CalculationMode = mode;
+            h.cfg.CalibrationType = l.calibrationType;
+            h.cfg.ADCResolution = l.adcResolution;
+            h.cfg.WindowOffset = 6;
+            h.cfg.EnergyGain = 5;
+            h.cfg.CalibrationConstants = {0.8f, 0.25f, 1.5f, 2.5f, 3, 12345678, 1e-5f, -0.125f,
+                                          99,   1,     2,    3,    4, 5,        6,     7};
+            // The later rows differ in every field, so that a row read in place of the first shows.
+            h.add(at(12, 0), spectrumRecord(l.channels, 900, 0, 10, 20, counts(l.channels, first)), 1);
+            h.add(at(12, 10), spectrumRecord(l.channels, 600, 0, 11, 21, counts(l.channels, second)));
+            h.add(at(12, 20), spectrumRecord(l.channels, 111, 0, 12, 22, counts(l.channels, third)), 1);
+            uint8_t code = 0;
+            const QString file = m_dir.filePath(QStringLiteral("spectrum.txt"));
+            const QStringList lines = h.exportLines(file, at(0, 0), at(23, 0), code);
+            EXPECT_EQ(code, 0) << what;
+            EXPECT_EQ(lines.size() >= 3 ? lines[lines.size() - 3].section(QLatin1Char('\t'), 1, 1) : QString(),
+                      QStringLiteral("900"))
+                << what << ": three rows";
+
+            auto s = std::make_unique<CalibrationToolMath::TCalSpectrum>();
+            s->Channels.fill(-1);
+            uint8_t kind = SpectrumFileUnknown;
+            TSpectrumReadFailure failure;
+            EXPECT_TRUE(ReadSpectrumTextFile(file, kind, *s, &failure))
+                << what << ": " << SpectrumReadFailureText(failure, QStringLiteral("spectrum.txt")).toStdString();
+            EXPECT_EQ(kind, SpectrumFileZemt) << what;
+            EXPECT_EQ(s->RefVoltage, l.refVoltage) << what;
+            EXPECT_EQ(s->AdcResolution, l.adcChannels) << what;
+            EXPECT_EQ(s->Offset, 6) << what;
+            EXPECT_EQ(s->LifeTime, 900) << what;
+            EXPECT_EQ(s->Size, l.channels) << what;
+            const std::vector<int32_t> read(s->Channels.begin(), s->Channels.begin() + l.channels);
+            EXPECT_EQ(read, counts(l.channels, first)) << what;
+            EXPECT_EQ(s->Channels[size_t(l.channels)], 0) << what;
+        }
+    }
 }
 
 TEST_F(ExportTest, RowsOfThePeriodAndTheFormatRecord)

@@ -1,5 +1,6 @@
 #include "MapUnit.h"
 
+#include "DeferredMapView.h"
 #include "Format.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
@@ -9,6 +10,7 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QWebEngineView>
 #include <deque>
 #include <gtest/gtest.h>
 #include <optional>
@@ -262,4 +264,36 @@ TEST_F(MapUnitWithTheWebEngine, AddValueZoomsInOnOneReadingAndAnEmptyValueClears
     form->addValue(47.3769, 8.5417, QStringLiteral("Radon"), QString());
     page = state();
     EXPECT_TRUE(page.value(QStringLiteral("markers")).toArray().isEmpty());
+}
+
+// The window made with the real map control has no web view until it is first shown; what it was asked
+// before reaches the page then.
+TEST(MapUnitWithTheRealControl, MakesItsWebViewWhenFirstShown)
+{
+    ASSERT_TRUE(engineReady);
+    TestEnvironment env;
+    TGoogleMapsForm form;
+    TrackFixture fixture(roadValues);
+    form.drawData(&fixture.track, fixture.track, six, eighteen);
+    EXPECT_TRUE(form.findChildren<QWebEngineView*>().isEmpty());
+    auto* deferred = dynamic_cast<DeferredMapView*>(form.map1);
+    ASSERT_NE(deferred, nullptr);
+    EXPECT_EQ(deferred->map(), nullptr);
+
+    form.show();
+    EXPECT_EQ(form.findChildren<QWebEngineView*>().size(), 1);
+    auto* web = dynamic_cast<WebMapView*>(deferred->map());
+    ASSERT_NE(web, nullptr);
+    const std::optional<QJsonObject> page = MapPageState(*web);
+    ASSERT_TRUE(page.has_value());
+    const QJsonArray markers = page->value(QStringLiteral("markers")).toArray();
+    ASSERT_EQ(markers.size(), 2);
+    EXPECT_EQ(markers[1].toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Radon: 7.00Bq/m\u00b3"));
+    EXPECT_DOUBLE_EQ(page->value(QStringLiteral("bounds")).toObject().value(QStringLiteral("north")).toDouble(), 50.30);
+    // Later operations go straight to the page.
+    form.addValue(47.3769, 8.5417, QStringLiteral("Radon"), QStringLiteral("88.0 Bq/m\u00b3"));
+    const std::optional<QJsonObject> after = MapPageState(*web);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->value(QStringLiteral("markers")).toArray().size(), 1);
+    EXPECT_EQ(after->value(QStringLiteral("zoom")).toInt(), 15);
 }

@@ -152,11 +152,13 @@ inline TCoordinates pointOf(TDrawTrackContext& context, double xScale, double yS
 // allocation and sums small whatever a settings file holds.
 constexpr int32_t MaxSmoothRange = 32767;
 
-// Collects what one track draws in its own colour and draws it in few calls. Of each connected line a
-// pixel column keeps only its first, lowest, highest and last point: the column's other points lie on
-// the vertical run between those, so the lines cover the same pixels. Error bars are grey and are drawn
-// at once, after everything collected so far, so that grey and coloured pixels overlap as they would
-// when drawn value by value.
+// Collects what one track draws and draws it in few calls. Of each connected line a pixel column keeps
+// only its first, lowest, highest and last point: the column's other points lie on the vertical run
+// between those, so the lines cover the same pixels. Error bars are grey and are collected too (one
+// draw call each would take a second for a million values); `flush` draws them first and the coloured
+// line over them, so that the line is never hidden under a later value's bar. Drawn value by value,
+// each bar would lie under its own value's segment but over the segments before it: the pictures differ
+// only where a bar reaches back over an earlier segment.
 class TrackPainter {
 public:
     TrackPainter(QPainter& canvas, const TTrackStyle& style)
@@ -184,14 +186,23 @@ public:
     {
         if (point.deviation < 1)
             return;
-        flush();
         const int half = std::min(std::abs(point.distance) / 2, 5 * m_width);
-        m_canvas.setPen(linePen(QColor(128, 128, 128), m_width / 2));
-        const int top = point.y - point.deviation;
-        const int bottom = point.y + point.deviation;
-        const QLine bar[3] = {QLine(point.x, bottom, point.x, top), QLine(point.x + half, bottom, point.x - half, bottom),
-                              QLine(point.x + half, top, point.x - half, top)};
-        m_canvas.drawLines(bar, 3);
+        if (!m_barRuns.empty() && (point.x != m_barX || half != m_barHalf))
+            closeBarColumn();
+        m_barX = point.x;
+        m_barHalf = half;
+        const BarRun run{point.y - point.deviation, point.y + point.deviation};
+        if (half > 0) {
+            m_capRows.push_back(run.top);
+            m_capRows.push_back(run.bottom);
+        }
+        // Values side by side mostly overlap the bar before them.
+        if (!m_barRuns.empty() && run.top <= m_barRuns.back().bottom && run.bottom >= m_barRuns.back().top) {
+            m_barRuns.back().top = std::min(m_barRuns.back().top, run.top);
+            m_barRuns.back().bottom = std::max(m_barRuns.back().bottom, run.bottom);
+        } else {
+            m_barRuns.push_back(run);
+        }
     }
 
     void DrawMinMaxLines(const TCoordinates& point, const TCoordinates& previous)
@@ -207,6 +218,12 @@ public:
 
     void flush()
     {
+        closeBarColumn();
+        if (!m_bars.empty()) {
+            m_canvas.setPen(linePen(QColor(128, 128, 128), m_width / 2));
+            drawSegments(m_bars);
+            m_bars.clear();
+        }
         closeSquareColumn();
         m_line.finish();
         m_min.finish();
@@ -232,6 +249,38 @@ public:
     }
 
 private:
+    // The bars of one pixel column are gathered like the squares: vertical lines that share rows cover the
+    // same pixels as one line from the first row to the last (their round ends too), and a cap drawn twice
+    // is drawn once. Caps cut to a point (values closer than two pixels) lie on the
+    // bar's own end and are left out.
+    void closeBarColumn()
+    {
+        if (m_barRuns.empty())
+            return;
+        if (m_barRuns.size() > 1) {
+            std::sort(m_barRuns.begin(), m_barRuns.end(),
+                      [](const BarRun& a, const BarRun& b) { return a.top < b.top; });
+            size_t merged = 0;
+            for (size_t i = 1; i < m_barRuns.size(); ++i) {
+                if (m_barRuns[i].top <= m_barRuns[merged].bottom)
+                    m_barRuns[merged].bottom = std::max(m_barRuns[merged].bottom, m_barRuns[i].bottom);
+                else
+                    m_barRuns[++merged] = m_barRuns[i];
+            }
+            m_barRuns.resize(merged + 1);
+        }
+        for (const BarRun& run : m_barRuns)
+            m_bars.push_back(QLine(m_barX, run.bottom, m_barX, run.top));
+        if (!m_capRows.empty()) {
+            std::sort(m_capRows.begin(), m_capRows.end());
+            m_capRows.erase(std::unique(m_capRows.begin(), m_capRows.end()), m_capRows.end());
+            for (const int row : m_capRows)
+                m_bars.push_back(QLine(m_barX + m_barHalf, row, m_barX - m_barHalf, row));
+        }
+        m_barRuns.clear();
+        m_capRows.clear();
+    }
+
     // Squares of one pixel column are gathered: filled squares whose rows overlap or touch cover the same
     // pixels as one rectangle from the first to the last.
     void addSquare(int x, int y)
@@ -343,6 +392,13 @@ private:
     int m_width;
     uint8_t m_lineStyle;
     Chain m_line, m_min, m_max;
+    std::vector<QLine> m_bars; // ready to draw
+    struct BarRun {
+        int top, bottom;
+    };
+    std::vector<BarRun> m_barRuns; // of the open column
+    std::vector<int> m_capRows;
+    int m_barX = 0, m_barHalf = 0;
     std::vector<QRect> m_squares;
     int m_squareX = 0;
     std::vector<int> m_squareYs;
@@ -608,6 +664,8 @@ void DrawTrack(QPainter& canvas, const TPixelRect& plot, TDateTime startTime, TD
                     * (previousValue->Result.MeanValue + value->Result.MeanValue) / 2;
             previousValue = value;
         }
+        // The parts are drawn one after the other: the bars of the next lie over this one's line.
+        painter.flush();
     }
 }
 

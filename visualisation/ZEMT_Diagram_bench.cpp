@@ -95,6 +95,40 @@ void BM_OneLineCallPerValue(benchmark::State& s)
     }
 }
 
+// For comparison: the error bars of the same values drawn with one line call per value (its bar and two
+// caps), each after the line drawn so far, as the track drawing did before it collected its bars.
+void BM_OneErrorBarCallPerValue(benchmark::State& s)
+{
+    Diagram d(2, 0);
+    std::vector<TCoordinates> points;
+    TDrawTrackContext context;
+    context.StartTime = d.state.SelectedStartTime;
+    context.EndTime = d.state.SelectedEndTime;
+    context.LowerScale = d.track->Style.ScaleMinimum;
+    context.UpperScale = d.track->Style.ScaleMaximum;
+    context.DiagramSpace = TPixelRect{76, 72, 1585, 765};
+    for (PTrackValue v = d.track->FirstValuePtr; v; v = v->NextValue)
+        points.push_back(context.ValueToPoint(*v, Spacing));
+    const QPen grey(QColor(128, 128, 128), 0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen line(Qt::red, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    for (auto _ : s) {
+        QPainter painter(&d.image);
+        for (size_t i = 0; i < points.size(); ++i) {
+            const TCoordinates& p = points[i];
+            const int half = std::min(std::abs(p.distance) / 2, 5);
+            const QLine bar[3] = {QLine(p.x, p.y + p.deviation, p.x, p.y - p.deviation),
+                                  QLine(p.x + half, p.y + p.deviation, p.x - half, p.y + p.deviation),
+                                  QLine(p.x + half, p.y - p.deviation, p.x - half, p.y - p.deviation)};
+            painter.setPen(grey);
+            painter.drawLines(bar, 3);
+            if (i > 0) {
+                painter.setPen(line);
+                painter.drawLine(p.x, p.y, points[i - 1].x, points[i - 1].y);
+            }
+        }
+    }
+}
+
 // The diagram window over 100 000 values in 10 tracks (10 000 each, a value a minute for a week),
 // auto-scaled and on alternate sides as the data file reader leaves them, in a 1600 x 900 window with
 // its settings cache in a folder of its own.
@@ -176,12 +210,14 @@ BENCHMARK(BM_Repaint)
     ->Args({0, 2, 100})
     ->Args({1, 0, 100})
     ->Args({2, 0, 100})
+    ->Args({2, 2, 100})
     ->Args({3, 0, 100})
     ->Args({0, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_AutoScaleAndRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneLineCallPerValue)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneErrorBarCallPerValue)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowShowGraphicAndFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowPeriodChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 

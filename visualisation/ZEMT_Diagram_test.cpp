@@ -5,9 +5,12 @@
 #include "TrackListBuilder.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -535,6 +538,224 @@ TEST_F(TrackDrawing, ManyValuesPerColumnGiveTheSamePixelsAsOneLinePerValue)
             EXPECT_EQ(differing, 0) << "line style " << int(lineStyle) << ", width " << int(width);
         }
     }
+}
+
+// The error bars of a track as DrawTrack places them (SmoothRange 0), drawn by hand: value by value (its
+// bar, then its square and its segment, in the order of the drawing steps) or every bar of a part first
+// and the line over them.
+QImage handDrawnErrorBars(PTrack t, bool valueByValue)
+{
+    QImage image = canvasImage(420, 220);
+    TDrawTrackContext context;
+    context.StartTime = Day0;
+    context.EndTime = Day0 + 400 * Second;
+    context.LowerScale = 0;
+    context.UpperScale = 200;
+    context.DiagramSpace = Plot;
+    const int width = t->Style.LineWidth;
+    const QPen grey(QColor(128, 128, 128), width / 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen line(Red, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen square(Red, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    QPainter painter(&image);
+    painter.setBrush(Red);
+    TTrackHolder holder(t);
+    for (const RTimeRange& part : *holder.getTrackParts()) {
+        std::vector<TCoordinates> points;
+        for (const PTrackValue v : part.values)
+            points.push_back(context.ValueToPoint(*v, part.Steps));
+        const auto bar = [&](const TCoordinates& p) {
+            if (p.deviation < 1)
+                return;
+            const int half = std::min(std::abs(p.distance) / 2, 5 * width);
+            painter.setPen(grey);
+            painter.drawLine(p.x, p.y + p.deviation, p.x, p.y - p.deviation);
+            painter.drawLine(p.x + half, p.y + p.deviation, p.x - half, p.y + p.deviation);
+            painter.drawLine(p.x + half, p.y - p.deviation, p.x - half, p.y - p.deviation);
+        };
+        const auto segment = [&](size_t i) {
+            const TCoordinates& p = points[i];
+            if (i == 0 || i + 1 == points.size()) {
+                const int half = 3 * width / 2;
+                painter.setPen(square);
+                painter.drawRect(QRect(p.x - half, p.y - half, 2 * half, 2 * half));
+            }
+            if (i > 0) {
+                painter.setPen(line);
+                painter.drawLine(p.x, p.y, points[i - 1].x, points[i - 1].y);
+            }
+        };
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (valueByValue)
+                bar(points[i]);
+            else if (i == 0)
+                for (const TCoordinates& p : points)
+                    bar(p);
+            segment(i);
+        }
+    }
+    return image;
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return differing;
+}
+
+TEST_F(TrackDrawing, ErrorBarsLieUnderTheLine)
+{
+    using Fill = std::function<void(PTrack)>;
+    const struct {
+        const char* name;
+        Fill fill;
+        bool valueByValue; // no bar reaches back over an earlier segment or square
+    } cases[] = {
+        // 30 seconds apart (caps of 5 to 15 pixels each way) in two parts.
+        {"sparse",
+         [this](PTrack t) {
+             for (int s = 0; s <= 120; s += 30)
+                 value(t, s, 100 + (s % 60), 10 + s / 10);
+             for (int s = 280; s <= 380; s += 30) // a gap of 160 s: a part of its own
+                 value(t, s, 60, 25);
+         },
+         true},
+        // Eight values per pixel column wandering over the plot: the bars of a column overlap.
+        {"dense",
+         [this](PTrack t) {
+             uint32_t seed = 777;
+             int mean = 100;
+             for (int i = 0; i < 8 * 390; ++i) {
+                 seed = seed * 1103515245u + 12345u;
+                 mean = std::clamp(mean + int((seed >> 16) % 31) - 15, 40, 160);
+                 value(t, i / 8, mean, 10 + int((seed >> 8) % 20));
+             }
+         },
+         false},
+        // Short bars far apart in each column, some of them touching.
+        {"apart in a column",
+         [this](PTrack t) {
+             for (int i = 0; i < 6 * 390; ++i) {
+                 const int k = i % 6;
+                 value(t, i / 6, k < 3 ? 50 + 4 * k + (i / 6) % 3 : 150 - 4 * (k - 3), 5);
+             }
+         },
+         false},
+        // Values 4 seconds apart (caps of 2 pixels each way), two or three of them at each time.
+        {"caps in a column",
+         [this](PTrack t) {
+             value(t, 0, 100, 10);
+             for (int s = 4; s <= 380; s += 4) {
+                 value(t, s, 90 + s % 20, 10);
+                 value(t, s, 100, 8);
+                 if (s % 8 == 0)
+                     value(t, s, 140, 3);
+             }
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        for (uint8_t width = 1; width <= 5; ++width) {
+            PTrack t = track(0, 2, width);
+            c.fill(t);
+            const QImage drawn = draw(t);
+            EXPECT_EQ(differingPixels(drawn, handDrawnErrorBars(t, c.valueByValue)), 0)
+                << c.name << ", width " << int(width);
+            EXPECT_GT(countColor(drawn, QColor(128, 128, 128), drawn.rect()), 100)
+                << c.name << ", width " << int(width);
+        }
+    }
+}
+
+// A canvas that counts the line calls made with the grey pen of the error bars.
+class LineCountingEngine : public QPaintEngine {
+public:
+    LineCountingEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
+    int greyCalls = 0;
+    int greyLines = 0;
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & DirtyPen)
+            m_pen = state.pen();
+    }
+    void drawLines(const QLine* lines, int count) override
+    {
+        Q_UNUSED(lines);
+        count_(count);
+    }
+    void drawLines(const QLineF* lines, int count) override
+    {
+        Q_UNUSED(lines);
+        count_(count);
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawTextItem(const QPointF&, const QTextItem&) override {}
+    Type type() const override { return User; }
+
+private:
+    void count_(int count)
+    {
+        if (m_pen.color() == QColor(128, 128, 128)) {
+            ++greyCalls;
+            greyLines += count;
+        }
+    }
+    QPen m_pen;
+};
+
+class LineCountingCanvas : public QPaintDevice {
+public:
+    LineCountingEngine engine;
+    QPaintEngine* paintEngine() const override { return const_cast<LineCountingEngine*>(&engine); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return 420;
+        case PdmHeight: return 220;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 1000;
+        }
+    }
+};
+
+TEST_F(TrackDrawing, TheErrorBarsOfAPartAreDrawnInOneCall)
+{
+    // 26 values 4 seconds apart, a gap, 26 more: two parts, 52 bars of three lines (caps of 2 pixels
+    // each way).
+    PTrack t = track(0, 2);
+    for (int s = 0; s <= 100; s += 4)
+        value(t, s, 100, 10);
+    for (int s = 250; s <= 350; s += 4)
+        value(t, s, 100, 10);
+    TTrackHolder holder(t);
+    ASSERT_EQ(holder.getTrackParts()->size(), qsizetype(2));
+    LineCountingCanvas canvas;
+    {
+        QPainter painter(&canvas);
+        DrawTrack(painter, Plot, Day0, Day0 + 400 * Second, 0, 200, holder);
+    }
+    EXPECT_EQ(canvas.engine.greyLines, 3 * 52);
+    EXPECT_EQ(canvas.engine.greyCalls, 2);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,18 +1,30 @@
 #include "tGRAFIK_V3.h"
 
+#include "DeferredMapView.h"
+#include "MapUnit.h"
+#include "ScriptedPrompts.h"
 #include "StartupCleanup.h"
 #include "TestEnvironment.h"
+#include "WebEngineTesting.h"
+#include "WebMapProbe.h"
 #include "styleconfig.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include "AdministratorAccess.h"
 #include <QThread>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
+ZEMT_WEB_ENGINE_SANITIZER_OPTIONS
+
 namespace {
+
+const bool engineReady = PrepareWebEngineForTests();
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -161,4 +173,76 @@ TEST(VisualisationProgram, SetsTheAdministratorCodeFromStandardInput)
         EXPECT_TRUE(access.matches(QStringLiteral("Gamma4Admins!"))) << c.name;
         EXPECT_FALSE(access.matches(QStringLiteral("gamma4Admins!"))) << c.name;
     }
+}
+
+namespace {
+
+// The web views of this process, and the web engine's helper processes among its children.
+int webViews()
+{
+    int count = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        count += qobject_cast<QWebEngineView*>(w) ? 1 : 0;
+    return count;
+}
+
+int webEngineHelpers()
+{
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    int count = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> after = line.mid(close + 2).split(' ');
+        count += after.size() > 1 && after[1] == self && line.mid(open + 1, close - open - 1).startsWith("QtWebEngine");
+    }
+    return count;
+}
+
+} // namespace
+
+// The map window is made with the other forms at start, its web view (and with it the web engine and
+// its helper processes) only when the map is first shown.
+TEST(VisualisationProgram, StartsTheMapsWebEngineOnlyWhenTheMapIsFirstShown)
+{
+    ASSERT_TRUE(engineReady);
+    TestEnvironment env;
+    ScriptedPrompts prompts;
+    const QString savedCurrent = QDir::currentPath();
+    QDir().mkpath(env.path(QStringLiteral("program")));
+    QDir::setCurrent(env.root());
+    {
+        const TVisualisationProgramStart start{env.path(QStringLiteral("program/tGRAFIK_V3")), {},
+                                               env.path(QStringLiteral("Tovak/conf")),
+                                               env.path(QStringLiteral("defaults")), {}};
+        TVisualisationProgram program(start);
+        program.MainWindow->show();
+        ASSERT_TRUE(SpinUntil([&] { return program.MainWindow->isVisible(); }));
+        QCoreApplication::processEvents();
+        ASSERT_NE(program.GoogleMapsForm, nullptr);
+        EXPECT_EQ(webViews(), 0);
+        EXPECT_TRUE(program.GoogleMapsForm->findChildren<QWebEnginePage*>().isEmpty());
+        EXPECT_EQ(webEngineHelpers(), 0);
+
+        program.GoogleMapsForm->show();
+        EXPECT_EQ(webViews(), 1);
+        auto* deferred = dynamic_cast<DeferredMapView*>(program.GoogleMapsForm->map1);
+        ASSERT_NE(deferred, nullptr);
+        auto* web = dynamic_cast<WebMapView*>(deferred->map());
+        ASSERT_NE(web, nullptr);
+        EXPECT_TRUE(SpinUntil([&] { return web->isLoaded(); }));
+        EXPECT_TRUE(web->loadSucceeded());
+        EXPECT_TRUE(SpinUntil([] { return webEngineHelpers() > 0; })) << "the web engine started no helper";
+        program.GoogleMapsForm->hide();
+        program.MainWindow->hide();
+    }
+    QDir::setCurrent(savedCurrent);
+    EXPECT_TRUE(prompts.recorded.isEmpty());
 }

@@ -8,18 +8,22 @@
 #include <QProgressBar>
 #include <QScreen>
 
+#include <chrono>
 #include <utility>
 
 namespace {
-// Painting the window takes longer than an exchange on a fast line; a few times a second is all the eye
-// needs.
-constexpr qint64 RepaintIntervalMs = 50;
+qint64 steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
 
 TDataAccessForm::TDataAccessForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
     , ZemtIdTCPClient(ServerRoute().ZemtIdTCPClient)
     , TransferReadTimeout(ServerRoute().TransferReadTimeout)
+    , RepaintClock(steadyMilliseconds)
 {
     setObjectName(QStringLiteral("DataAccessForm"));
     setWindowTitle(Trans.translate(QStringLiteral("Communication")));
@@ -93,7 +97,7 @@ void TDataAccessForm::BeginTransfer(const QString& Step)
     show();
     // From now on the label and the bar are painted when a paint is due, not at every change.
     holdPainting(true);
-    m_lastRepaint.invalidate();
+    m_repainted = false;
 }
 
 void TDataAccessForm::holdPainting(bool Hold)
@@ -108,9 +112,11 @@ void TDataAccessForm::paintIfDue()
 {
     if (!m_held || (!m_labelChanged && !m_barChanged))
         return;
-    if (m_lastRepaint.isValid() && m_lastRepaint.elapsed() < RepaintIntervalMs)
+    const qint64 now = RepaintClock();
+    if (m_repainted && now - m_lastRepaint < RepaintIntervalMs)
         return;
-    m_lastRepaint.start();
+    m_repainted = true;
+    m_lastRepaint = now;
     for (auto [widget, changed] : {std::pair<QWidget*, bool*>{DataAccessLabel, &m_labelChanged},
                                    std::pair<QWidget*, bool*>{DataLoadProgressBar, &m_barChanged}}) {
         if (!*changed)

@@ -8,7 +8,7 @@
 #include "TransferProgress.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -37,14 +37,21 @@ public:
     void BeginTransfer(const QString& Step) override;
     void ShowStep(const QString& Text) override;
     void SetProgressRange(int Maximum) override;
-    // While a transfer runs, the label and the bar are painted at most every 50 ms and only when what
-    // they show changed: painting them (the bar above all) takes longer than an exchange on a fast line.
+    // While a transfer runs, the label and the bar are painted at most every RepaintIntervalMs and only
+    // when what they show changed: painting them (the bar above all) takes longer than an exchange on a
+    // fast line, and at the wire rate paints every 50 ms still took up to a tenth of each exchange's time
+    // on a loaded machine.
     // They always hold the current state; the bar is set only when the part of it shown filled changes
     // (or at either end of its range).
     void ShowProgress(int Position) override;
     void Repaint() override;
     bool StopRequested() override;
     void EndTransfer() override;
+
+    static constexpr qint64 RepaintIntervalMs = 200;
+    // The clock the interval between paints is measured on, in milliseconds: a steady one, unless a test
+    // sets its own. Only differences of its readings count.
+    std::function<qint64()> RepaintClock;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -61,7 +68,8 @@ private:
     bool m_held = false; // a transfer runs: the label and the bar paint only when a paint is due
     bool m_labelChanged = false;
     bool m_barChanged = false;
-    QElapsedTimer m_lastRepaint;
+    bool m_repainted = false; // the label and the bar were painted in this transfer, at m_lastRepaint
+    qint64 m_lastRepaint = 0;
 };
 
 // The program's one communication window, created on first use.

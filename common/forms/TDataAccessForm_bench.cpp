@@ -1,15 +1,17 @@
 // The memory card download of long cards over a pty line from the simulated module, with the communication
 // window showing its progress and without: exchanges per second, CPU time per exchange (the whole process,
 // which includes the simulated module's thread, and the download's own thread, split into user and system
-// time), and how far the memory grows while it runs. The module answers at once, or after a delay as a
-// module at the far end of a real line does (the download then waits for each reply, and a wait costs
-// more than finding the reply already there).
+// time), how often the window's label and bar were painted, and how far the memory grows while it runs.
+// The module answers at once, or after a delay as a module at the far end of a real line does (the
+// download then waits for each reply, and a wait costs more than finding the reply already there).
 #include "ModuleLine.h"
 #include "SimulatedMemoryCard.h"
 #include "TDataAccessForm.h"
 #include "ZEMT_Access.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -83,6 +85,20 @@ private:
     QFile& m_file;
 };
 
+// Counts the paints of the window's label and bar.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 void download(bool window, const QString& folder, const TComPort& port, uint8_t& result, uint8_t& errorCode)
 {
     if (window) {
@@ -105,8 +121,12 @@ void BM_DownloadOverPty(benchmark::State& state)
     card.install(line.module);
     if (delay.count() > 0)
         card.setOnRequest([delay](const std::vector<uint8_t>&) { std::this_thread::sleep_for(delay); });
-    if (window)
-        DataAccessForm(); // created at program start
+    PaintCounter painted;
+    if (window) {
+        TDataAccessForm& form = DataAccessForm(); // created at program start
+        form.DataAccessLabel->installEventFilter(&painted);
+        form.DataLoadProgressBar->installEventFilter(&painted);
+    }
     QTemporaryDir folder;
 
     // The simulated module keeps every request it receives; the test side forgets them as the download
@@ -157,9 +177,14 @@ void BM_DownloadOverPty(benchmark::State& state)
     state.counters["download_cpu_us_per_exchange"] = threadCpu * 1e6 / exchanges;
     state.counters["download_user_us_per_exchange"] = own.user * 1e6 / exchanges;
     state.counters["download_system_us_per_exchange"] = own.system * 1e6 / exchanges;
+    state.counters["paints_per_1000_exchanges"] = 1000.0 * painted.paints / exchanges;
     state.counters["file_MiB"] = double(fileBytes) / (1024.0 * 1024.0);
     state.counters["rss_growth_KiB"] = double(peakKiB - startKiB);
     state.counters["rss_growth_after_1000_KiB"] = double(peakKiB - (warmKiB ? warmKiB : startKiB));
+    if (window) {
+        DataAccessForm().DataAccessLabel->removeEventFilter(&painted);
+        DataAccessForm().DataLoadProgressBar->removeEventFilter(&painted);
+    }
 }
 
 } // namespace

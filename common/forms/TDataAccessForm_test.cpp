@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -96,6 +97,84 @@ TEST(DataAccessForm, TheBarChangesWhereItsFilledWidthDoes)
     // The texts are the Part's, each of them at once.
     form.ShowStep(QStringLiteral("Load data 3/6"));
     EXPECT_EQ(form.DataAccessLabel->text(), QStringLiteral("Load data 3/6"));
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* Widget)
+        : m_widget(Widget)
+    {
+        Widget->installEventFilter(this);
+    }
+    ~PaintCounter() override { m_widget->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == m_widget && Event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+// While a transfer runs, the bar and the label are painted at the first change and then at most once in
+// 200 ms of the window's clock, when something changed; in between they take every change all the same.
+TEST(DataAccessForm, PaintsAtMostEveryTwoHundredMilliseconds)
+{
+    TDataAccessForm& form = DataAccessForm();
+    const std::function<qint64()> steady = form.RepaintClock;
+    qint64 now = 5000;
+    form.RepaintClock = [&now] { return now; };
+    form.BeginTransfer(QStringLiteral("Load data 0/1000"));
+    form.SetProgressRange(1000); // 400 pixels: every position below is a bar of another width
+    QCoreApplication::processEvents(); // the window's first showing
+    PaintCounter bar(form.DataLoadProgressBar);
+    PaintCounter label(form.DataAccessLabel);
+    const struct {
+        qint64 at;
+        int position;   // 0: the step text changes instead
+        int barPaints;  // so far
+        int labelPaints; // so far
+    } steps[] = {
+        {5000, 10, 1, 0}, // the first change paints at once
+        {5000, 0, 1, 0},  {5050, 20, 1, 0}, {5100, 30, 1, 0}, {5199, 40, 1, 0},
+        {5200, 50, 2, 1}, // 200 ms on: the bar and the changed label
+        {5250, 60, 2, 1}, {5399, 70, 2, 1},
+        {5400, 80, 3, 1}, // the label did not change since
+        {5500, 0, 3, 1},
+        {5650, 0, 3, 2}, // the label alone
+        {5700, 90, 3, 2}, {5849, 100, 3, 2},
+        {9000, 110, 4, 2}, // after a long pause at once
+    };
+    for (const auto& s : steps) {
+        now = s.at;
+        if (s.position != 0)
+            form.ShowProgress(s.position);
+        else
+            form.ShowStep(QStringLiteral("Load data %1/1000").arg(s.at));
+        form.Repaint();
+        EXPECT_EQ(bar.paints, s.barPaints) << s.at;
+        EXPECT_EQ(label.paints, s.labelPaints) << s.at;
+        if (s.position != 0) {
+            EXPECT_EQ(form.DataLoadProgressBar->value(), s.position) << s.at;
+        }
+    }
+    EXPECT_EQ(form.DataAccessLabel->text(), QStringLiteral("Load data 5650/1000"));
+    form.EndTransfer();
+    // A new transfer paints its first change at once, whatever the clock says.
+    form.BeginTransfer(QStringLiteral("Load data 0/1000"));
+    form.SetProgressRange(1000);
+    QCoreApplication::processEvents();
+    const int before = bar.paints;
+    form.ShowProgress(10);
+    EXPECT_EQ(bar.paints, before + 1);
+    form.EndTransfer();
+    form.RepaintClock = steady;
 }
 
 // Calls F on the main thread at its next turn of the message loop, which the download gives it after the

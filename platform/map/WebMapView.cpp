@@ -1,5 +1,7 @@
 #include "WebMapView.h"
 
+#include "DeferredMapView.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -297,5 +299,6 @@ void WebMapView::flush()
 
 std::unique_ptr<MapView> CreateMapView(QWidget* parent)
 {
-    return std::make_unique<WebMapView>(parent);
+    return std::make_unique<DeferredMapView>([](QWidget* holder) { return std::make_unique<WebMapView>(holder); },
+                                             parent);
 }

@@ -94,5 +94,6 @@ private:
     QList<Pending> m_queue;
 };
 
-// The map control the programs use: a web map with the default options.
+// The map control the programs use: a web map with the default options, made when its widget is first
+// shown (DeferredMapView.h).
 std::unique_ptr<MapView> CreateMapView(QWidget* parent = nullptr);

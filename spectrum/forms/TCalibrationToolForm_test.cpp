@@ -163,9 +163,10 @@ TEST_F(CalibrationToolTest, OpeningSpectrumFilesOfTheThreeKinds)
 {
     QStringList own{"ZEMT V1.1, SN:1", "", "", "", "ADC Ref.-Voltage [mV]:\t2500", "ADC resolution:\t256 channels",
                     "Window offset [channels]:\t4"};
-    while (own.size() < 19)
+    while (own.size() < 18)
         own << QString();
-    own << "Channel\t\t\t\t\tSPECTRUM\t4\t5\t6" << QString() << QString()
+    own << "Pulse height [mV]\tSample Time [s]\tLatitude\tLongitude\tLo-E counts\t\t10\t20\t30"
+        << "Channel\t\t\t\t\tSPECTRUM\t4\t5\t6" << "Energy [keV]\t\t\t\t\t[counts]\t8\t16\t24" << QString()
         << "01.03.2023 12:00:00\t60\t\t\t5\t\t1\t2\t3";
     write(QStringLiteral("own.txt"), own.join(QStringLiteral("\r\n")).toLatin1());
     QStringList verdanta{"[INFO]", "Product\tVerdanta 1", "[CHANNELDATA]", "4", "5"};
@@ -213,6 +214,14 @@ TEST_F(CalibrationToolTest, FilesThatHoldNoSpectrumAreRefused)
     write(QStringLiteral("text.txt"), "Just some notes\r\n");
     write(QStringLiteral("zero.txt"), "ADR\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nLive\t10\r\nChannels\t0\r\n");
     write(QStringLiteral("bad.txt"), "ADR\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nLive\tten\r\nChannels\t8\r\n");
+    // An export whose channel table is not whole: the header row names its columns, the data row has
+    // fewer of them.
+    write(QStringLiteral("table.txt"),
+          "ZEMT V1.1\r\n\r\n\r\n\r\nADC Ref.-Voltage [mV]:\t2500\r\n"
+          "ADC resolution:\t256 channels\r\nWindow offset [channels]:\t4\r\n"
+          "Pulse height [mV]\tSample Time [s]\tLatitude\tLongitude\tLo-E counts\t\t10\t20\r\n"
+          "Channel\t\t\t\t\tSPECTRUM\t4\t5\r\nEnergy [keV]\t\t\t\t\t[counts]\t8\t16\r\n\r\n"
+          "01.03.2023 12:00:00\t60\t\t\t5\t\t1\r\n");
     const struct {
         const char* file;
         QString message;
@@ -221,6 +230,7 @@ TEST_F(CalibrationToolTest, FilesThatHoldNoSpectrumAreRefused)
         {"text.txt", "text.txt is no spectrum file of a known kind."},
         {"zero.txt", "zero.txt holds no spectrum channels."},
         {"bad.txt", "bad.txt, line 9: 'ten' is not a valid number."},
+        {"table.txt", "table.txt holds no channel table of the program's spectrum export."},
         {"missing.txt", "Cannot open the file missing.txt."},
     };
     TCalibrationToolForm form;
