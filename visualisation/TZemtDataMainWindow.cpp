@@ -810,8 +810,10 @@ void TZemtDataMainWindow::SaveDataFile()
         folder = FileDialogFolder;
     // The dialog starts in the folder with the proposed name filled in.
     const QString start = PresetFileName.isEmpty() ? folder : QDir(folder).filePath(PresetFileName);
+    // The window asks itself before it replaces a file.
     QString chosen = Prompts().saveFileName(QString(), start,
-                                            Trans.translate(QStringLiteral("ZEMT data files (*.tgb)|*.tgb")));
+                                            Trans.translate(QStringLiteral("ZEMT data files (*.tgb)|*.tgb")),
+                                            ReplaceQuestion::ByCaller);
     if (chosen.isEmpty())
         return;
     // The default extension, for a name typed without one.

@@ -462,6 +462,8 @@ TEST_F(DataFiles, TheProposedNameIsCleanedOfWhatAFileNameMustNotCarry)
     EXPECT_EQ(prompts.recorded[0].what, QStringLiteral("save"));
     EXPECT_EQ(prompts.recorded[0].text, folder + QLatin1Char('/') + window->PresetFileName
                                             + QStringLiteral("|ZEMT data files (*.tgb)|*.tgb"));
+    // The window asks itself before it replaces a file: the save dialog must not ask as well.
+    EXPECT_EQ(prompts.recorded[0].replace, ReplaceQuestion::ByCaller);
 }
 
 // Saving copies the temporary data file byte for byte; an existing file is replaced only when the user
