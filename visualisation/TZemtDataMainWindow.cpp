@@ -668,14 +668,14 @@ void TZemtDataMainWindow::GetResult()
 
 QString TZemtDataMainWindow::DataFolder() const { return AppConfig ? AppConfig->DataDirectory() : QString(); }
 
-void TZemtDataMainWindow::readDataFile(const QString& Folder, const QString& FileName, PComponentInformation Reference,
-                                       TZEMT_Configuration& Configuration)
+uint8_t TZemtDataMainWindow::readDataFile(const QString& Folder, const QString& FileName,
+                                          PComponentInformation Reference, TZEMT_Configuration& Configuration)
 {
     // The reader releases the list shown now before it reads anything. The diagram (and the map it
     // draws) must hold nothing of that list by then; the new list reaches them once the reader returns.
     if (DiagramForm)
         DiagramForm->ForgetTrackList();
-    DataFileReader(Folder, FileName, Reference, Configuration, TrackList);
+    return DataFileReader(Folder, FileName, Reference, Configuration, TrackList);
 }
 
 void TZemtDataMainWindow::LoadDataFromCard()
@@ -708,7 +708,11 @@ void TZemtDataMainWindow::LoadDataFromCard()
 
     uint8_t code = 0;
     if (CmdLoadDataFromCard(folder, GetComPort(), selectedDataTransfer, start, stop, code) == 1) {
-        readDataFile(folder, TempDataFileName, nullptr, ModuleConfiguration);
+        // A download that wrote a file the reader cannot read delivered nothing: the user is told that
+        // rather than of a successful transfer.
+        const uint8_t readCode = readDataFile(folder, TempDataFileName, nullptr, ModuleConfiguration);
+        if (code == 0)
+            code = readCode;
         TDateTime first = 0, last = 0;
         if (TrackList && GetTracksTimeRange(TrackList, first, last)) {
             const TZEMT_ModuleInfo& info = ModuleConfiguration.ZEMT_ModuleInfo;

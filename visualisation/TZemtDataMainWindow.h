@@ -46,11 +46,12 @@ public:
     void showPopup() override;
 };
 
-// How the window reads a data file: the data file reader's signature (LoadDataFile). The reader releases
-// the list it handed out before, so the window lets the diagram go of that list before every call.
-using TDataFileReader = std::function<void(const QString& Folder, const QString& FileName,
-                                           PComponentInformation Reference, TZEMT_Configuration& Configuration,
-                                           PTrack& TrackList)>;
+// How the window reads a data file: the data file reader's signature (LoadDataFile), giving the reader's
+// code. The reader releases the list it handed out before, so the window lets the diagram go of that
+// list before every call.
+using TDataFileReader = std::function<uint8_t(const QString& Folder, const QString& FileName,
+                                              PComponentInformation Reference, TZEMT_Configuration& Configuration,
+                                              PTrack& TrackList)>;
 
 struct TMainWindowStart {
     // The command-line parameters after the program name ("--load" pairs).
@@ -206,9 +207,10 @@ private:
     TInstrumentRoute route();
     // Runs an instrument command unless another exchange is running, and only while connected.
     void command(const std::function<void()>& Exchange);
-    // The diagram (and through it the map) lets go of the shown list, then the reader replaces it.
-    void readDataFile(const QString& Folder, const QString& FileName, PComponentInformation Reference,
-                      TZEMT_Configuration& Configuration);
+    // The diagram (and through it the map) lets go of the shown list, then the reader replaces it; the
+    // reader's code.
+    uint8_t readDataFile(const QString& Folder, const QString& FileName, PComponentInformation Reference,
+                         TZEMT_Configuration& Configuration);
 
     TMainWindowStart m_start;
     bool m_shownOnce = false;

@@ -426,6 +426,49 @@ TEST_F(DataFiles, ATemporaryFileWithoutTracksShowsTheSuccessButNoDiagram)
     EXPECT_FALSE(diagram->isVisible());
 }
 
+// A download whose file the reader cannot read delivered nothing: the reader's result is shown, not the
+// success of the transfer, and nothing is drawn or offered for saving. (The file is damaged between
+// the download and the reading.)
+TEST_F(DataFiles, AReadOutWhoseFileCannotBeReadSaysSo)
+{
+    connect();
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        QString message;
+    };
+    const Case cases[] = {
+        {"cut short in a header record", [&] { QFile(tempFile()).resize(128 + 64); }, QStringLiteral("Wrong file format")},
+        {"a header record of another type",
+         [&] {
+             QFile f(tempFile());
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(2 * 128);
+             f.write("\xCC", 1);
+         },
+         QStringLiteral("Unexpected Data Block ID")},
+        {"gone", [&] { QFile::remove(tempFile()); }, QStringLiteral("Unable to open file! Wrong file format!")},
+    };
+    const TDataFileReader real = window->DataFileReader;
+    const Case* current = nullptr;
+    window->DataFileReader = [&](const QString& f, const QString& n, PComponentInformation r, TZEMT_Configuration& c,
+                                 PTrack& l) {
+        current->damage();
+        return real(f, n, r, c, l);
+    };
+    for (const Case& k : cases) {
+        current = &k;
+        prompts.recorded.clear();
+        EXPECT_TRUE(readOutAll()) << k.name;
+        EXPECT_EQ(prompts.messageTexts(), QStringList{k.message}) << k.name;
+        EXPECT_EQ(window->TrackList, nullptr) << k.name;
+        EXPECT_FALSE(window->TempDataFileValid) << k.name;
+        EXPECT_FALSE(window->SaveButton->isEnabled()) << k.name;
+        EXPECT_TRUE(window->PresetFileName.isEmpty()) << k.name;
+        EXPECT_FALSE(diagram->isVisible()) << k.name;
+    }
+}
+
 // Not connected, the button is off and the read-out does nothing.
 TEST_F(DataFiles, NoReadOutWithoutAConnection)
 {
@@ -664,7 +707,7 @@ TEST_F(DataFiles, TheOpenButtonRemembersTheFolder)
                                  PTrack& l) {
         seen.openHidden = window->OpenButton->isHidden();
         seen.loadingShown = window->LoadingButton->isVisible();
-        real(f, n, r, c, l);
+        return real(f, n, r, c, l);
     };
     window->OpenButton->click();
     EXPECT_TRUE(seen.openHidden);
@@ -711,7 +754,7 @@ TEST_F(DataFiles, ApplyToFileReadsTheChosenFileWithTheNewComponentRecord)
         hadReference = r != nullptr;
         if (r)
             seen = *r;
-        real(f, n, r, c, l);
+        return real(f, n, r, c, l);
     };
     prompts.recorded.clear();
     prompts.fileAnswers.enqueue(file);
@@ -755,7 +798,7 @@ TEST_F(DataFiles, TheDiagramLetsGoOfTheOldListBeforeTheReaderReleasesIt)
                                  PTrack& l) {
         seen.push_back({diagram->State.TrackListRoot, diagram->State.TrackEntries.size(),
                         diagram->State.SelectedTrackHeader.FirstValuePtr, l});
-        real(f, n, r, c, l);
+        return real(f, n, r, c, l);
     };
     const QString a = env.path(QStringLiteral("a.tgb")), b = env.path(QStringLiteral("b.tgb")),
                   bad = env.path(QStringLiteral("bad.tgb"));
@@ -858,7 +901,7 @@ TEST_F(DataFiles, AFileOpenedForARecalibratedComponent)
                                  PTrack& l) {
         seenName = r ? QByteArray(r->ComponentName) : QByteArray("<none>");
         seenAt = r;
-        real(f, n, r, c, l);
+        return real(f, n, r, c, l);
     };
     prompts.fileAnswers.enqueue(file);
     window->OpenDataFileForComponent(component);
