@@ -795,8 +795,13 @@ void TZemtDataMainWindow::LoadDataFileByName(const QString& FileName, PComponent
     TZEMT_Configuration configuration{};
     qCDebug(lcMainWindow).noquote() << QStringLiteral("Loading: ") + FileName;
     readDataFile(QString(), FileName, Reference, configuration);
-    if (!TrackList)
+    if (!TrackList) {
+        // The diagram shows nothing of the file before any more: its caption names the file read, not
+        // that one.
+        if (DiagramForm)
+            DiagramForm->setWindowTitle(FileName);
         return;
+    }
     ModuleConfiguration = configuration;
     if (DiagramForm) {
         DiagramForm->setWindowTitle(ModuleConfiguration.ZEMT_ModuleInfo.ModuleName + QStringLiteral(", ")

@@ -5,7 +5,9 @@
 
 #include "DataFileBuilder.h"
 #include "DialogActions.h"
+#include "GammaProbeFile.h"
 #include "MapUnit.h"
+#include "ModalDriver.h"
 #include "PtyPair.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
@@ -15,6 +17,7 @@
 #include "TDataAccessForm.h"
 #include "TDiagramForm.h"
 #include "TGammaCalibrationForm.h"
+#include "ZEMT_BasicDataView.h"
 #include "TestEnvironment.h"
 #include "ZEMT_Access.h"
 #include "ZEMT_DataManagement.h"
@@ -29,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -883,6 +887,70 @@ TEST_F(DataFiles, ASecondFileWhileTheFirstIsShown)
     EXPECT_TRUE(map->markers.isEmpty());
     exercise();
     EXPECT_TRUE(prompts.recorded.isEmpty());
+}
+
+// A file that loads no tracks leaves no other file's name in the diagram's caption: the caption names
+// the file that was read.
+TEST_F(DataFiles, TheDiagramsCaptionNamesTheFileRead)
+{
+    const QString good = env.path(QStringLiteral("a.tgb")), bad = env.path(QStringLiteral("bad.tgb"));
+    writeFile(good, dataFile(QStringLiteral("First")));
+    QByteArray truncated = dataFile(QStringLiteral("Third"));
+    truncated.truncate(5 * 128 + 17);
+    writeFile(bad, truncated);
+    const QString empty = env.path(QStringLiteral("empty.tgb"));
+    writeFile(empty, QByteArray());
+
+    window->LoadDataFileByName(good);
+    ASSERT_NE(window->TrackList, nullptr);
+    EXPECT_EQ(diagram->windowTitle(), QStringLiteral("First, Cellar (") + good + QLatin1Char(')'));
+    for (const QString& file : {bad, empty}) {
+        window->LoadDataFileByName(good);
+        window->LoadDataFileByName(file);
+        EXPECT_EQ(window->TrackList, nullptr) << file.toStdString();
+        EXPECT_EQ(diagram->windowTitle(), file);
+    }
+    EXPECT_TRUE(prompts.recorded.isEmpty());
+}
+
+// After a data file is opened again, the basic data view keeps nothing of the value it showed: it lets
+// go of it and closes, and its calibration entry no longer opens the gamma tools (on an empty spectrum).
+TEST_F(DataFiles, OpeningAFileAgainClosesTheBasicDataViewOfTheOldValue)
+{
+    const QString probe = env.path(QStringLiteral("probe.tgb"));
+    ASSERT_TRUE(gammaprobe::File().save(probe));
+    TBasicDataWindow* view = program->BasicDataWindow.get();
+    const QList<QLabel*> texts = {view->ValueLabel, view->TimeLabel, view->AverageLabel, view->ErrorLabel,
+                                  view->MinimumLabel, view->MaximumLabel};
+    for (const QString& next : {probe, env.path(QStringLiteral("missing-spectrum.tgb"))}) {
+        if (next != probe)
+            writeFile(next, QByteArray(128, '\0'));
+        window->LoadDataFileByName(probe);
+        ASSERT_NE(window->TrackList, nullptr);
+        PTrack spectrum = window->TrackList;
+        while (spectrum && spectrum->ComponentIndex != gammaprobe::ComponentIndex)
+            spectrum = spectrum->NextTrackPtr;
+        ASSERT_NE(spectrum, nullptr);
+        ASSERT_NE(spectrum->FirstValuePtr, nullptr);
+        // What the diagram does on a Ctrl click: the view shown, then the value handed to it.
+        view->show();
+        view->UpdateBasicDataView(window->ModuleConfiguration.ZEMT_ModuleID,
+                                  window->ModuleConfiguration.ZEMT_Components[gammaprobe::ComponentIndex], *spectrum,
+                                  *spectrum->FirstValuePtr);
+        ASSERT_TRUE(view->CalibrateButton->isVisibleTo(view));
+        ASSERT_FALSE(view->AverageLabel->text().isEmpty());
+
+        window->LoadDataFileByName(next);
+        EXPECT_FALSE(view->isVisible()) << next.toStdString();
+        for (QLabel* l : texts)
+            EXPECT_EQ(l->text(), QString()) << next.toStdString() << " " << l->objectName().toStdString();
+        EXPECT_FALSE(view->CalibrateButton->isVisibleTo(view)) << next.toStdString();
+        EXPECT_EQ(view->TrackValue.BasicData, nullptr) << next.toStdString();
+        ModalDriver modals;
+        view->CalibrateButtonClick();
+        EXPECT_TRUE(modals.handled.isEmpty()) << next.toStdString();
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << next.toStdString();
+    }
 }
 
 // A recalibrated component from the gamma detector tools: the open dialog runs, and the chosen file is
