@@ -21,6 +21,7 @@
 #include "styleconfig.h"
 #include "tGRAFIK_Config.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -447,6 +448,28 @@ void TZemtDataMainWindow::closeEvent(QCloseEvent* event)
 {
     FormClose();
     QWidget::closeEvent(event);
+    EndProgram();
+}
+
+void TZemtDataMainWindow::EndProgram()
+{
+    // The other windows go first: a recent readings window on Auto stops its readings when it closes,
+    // and no window is left to disconnect the instrument from.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            w->close();
+    // An exchange that lets the message loop run may have brought this close about: its route is not
+    // pulled from under it. The program closes the route once the exchange is over and the loop ended
+    // (RunVisualisationProgram).
+    if (const TExchangeBusy busy; busy.Acquired() && Connected()) {
+        TComPort port = GetComPort();
+        CloseInstrumentConnection(port);
+        SetComPort(port);
+        UpdateButtons();
+    }
+    // Queued: the loop ends once this close is complete. Without a running loop (a test driving the
+    // window) the request does nothing.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 void TZemtDataMainWindow::ShowSoftwareVersion()

@@ -134,7 +134,12 @@ public:
     // Window events.
     void InitMainWindow();
     void FormShow();
+    // Writes the "lang" file; the window's close then ends the program (EndProgram).
     void FormClose();
+    // Closing the main window ends the program, whatever other windows are open: they are closed, the
+    // instrument route is closed (unless an exchange still runs on it), and the message loop is asked
+    // to end.
+    void EndProgram();
     void ShowSoftwareVersion();
 
     // Port list and connection.
