@@ -1,6 +1,7 @@
 #include "Format.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <system_error>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 TFormatSettings& storage()
@@ -153,16 +155,166 @@ QString fixedText(const TFloatRec& rec, int Digits)
 
 } // namespace
 
-void LoadFormatSettingsFromLocale()
+namespace {
+
+// A time format pattern cut into its fields and the literal text between them (quoted text stays
+// quoted, as the pattern has it).
+struct TTimePattern {
+    enum Kind { Hour, Minute, Second, Milliseconds, AmPm, Zone };
+    struct Field {
+        Kind kind;
+        QString text;
+    };
+    QStringList literals; // literals[i] stands before fields[i]; the last one after the last field
+    std::vector<Field> fields;
+};
+
+TTimePattern splitTimePattern(const QString& Pattern)
 {
-    QLocale locale = QLocale::system();
+    TTimePattern p;
+    QString literal;
+    qsizetype i = 0;
+    const qsizetype n = Pattern.size();
+    auto field = [&](TTimePattern::Kind kind, qsizetype length) {
+        p.literals << literal;
+        literal.clear();
+        p.fields.push_back({kind, Pattern.mid(i, length)});
+        i += length;
+    };
+    while (i < n) {
+        const QChar c = Pattern[i];
+        if (c == QLatin1Char('\'')) {
+            // Quoted text up to the closing quote; two quotes stand for one.
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (Pattern[j] == QLatin1Char('\'')) {
+                    if (j + 1 < n && Pattern[j + 1] == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const qsizetype end = std::min(j + 1, n);
+            literal += Pattern.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < n && Pattern[i + run] == c)
+            ++run;
+        switch (c.unicode()) {
+        case 'h':
+        case 'H': field(TTimePattern::Hour, run); break;
+        case 'm': field(TTimePattern::Minute, run); break;
+        case 's': field(TTimePattern::Second, run); break;
+        case 'z': field(TTimePattern::Milliseconds, run); break;
+        case 't': field(TTimePattern::Zone, run); break;
+        case 'a':
+        case 'A': {
+            const bool withP = i + 1 < n && (Pattern[i + 1] == QLatin1Char('p') || Pattern[i + 1] == QLatin1Char('P'));
+            field(TTimePattern::AmPm, withP ? 2 : 1);
+            break;
+        }
+        default:
+            literal += Pattern.mid(i, run);
+            i += run;
+            break;
+        }
+    }
+    p.literals << literal;
+    return p;
+}
+
+bool hasField(const TTimePattern& Pattern, TTimePattern::Kind Kind)
+{
+    return std::any_of(Pattern.fields.begin(), Pattern.fields.end(),
+                       [Kind](const TTimePattern::Field& f) { return f.kind == Kind; });
+}
+
+// What stood around a field that is left out: the brackets and commas that set a zone apart go with
+// it, blanks shrink to one.
+QString separatorWithout(const QString& Text)
+{
+    QString out;
+    bool blank = false;
+    for (QChar c : Text) {
+        if (c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('[') || c == QLatin1Char(']')
+            || c == QLatin1Char(','))
+            continue;
+        if (c.isSpace()) {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.isEmpty())
+            out += QLatin1Char(' ');
+        blank = false;
+        out += c;
+    }
+    if (blank)
+        out += QLatin1Char(' ');
+    return out;
+}
+
+} // namespace
+
+QString LongTimeFormatOf(const QLocale& Locale)
+{
+    return LongTimeFormatOf(Locale.timeFormat(QLocale::LongFormat), Locale.timeFormat(QLocale::ShortFormat));
+}
+
+QString LongTimeFormatOf(const QString& LongForm, const QString& ShortForm)
+{
+    const TTimePattern full = splitTimePattern(LongForm);
+    const bool amPm = hasField(splitTimePattern(ShortForm), TTimePattern::AmPm);
+    if (!hasField(full, TTimePattern::Hour) || !hasField(full, TTimePattern::Minute)
+        || !hasField(full, TTimePattern::Second))
+        return QStringLiteral("HH:mm:ss");
+    auto kept = [amPm](const TTimePattern::Field& f) {
+        switch (f.kind) {
+        case TTimePattern::Hour:
+        case TTimePattern::Minute:
+        case TTimePattern::Second: return true;
+        case TTimePattern::AmPm: return amPm;
+        case TTimePattern::Milliseconds:
+        case TTimePattern::Zone: return false;
+        }
+        return false;
+    };
+    QString format;
+    QString between; // the literal text since the last kept field
+    bool dropped = false;
+    bool any = false;
+    for (size_t i = 0; i < full.fields.size(); ++i) {
+        between += full.literals[qsizetype(i)];
+        if (!kept(full.fields[i])) {
+            dropped = true;
+            continue;
+        }
+        // Text before the first kept field is left out; between two kept fields it stays as the
+        // locale writes it, unless a field left out stood there too.
+        if (any)
+            format += dropped ? separatorWithout(between) : between;
+        format += full.fields[i].text;
+        any = true;
+        between.clear();
+        dropped = false;
+    }
+    return format;
+}
+
+void LoadFormatSettingsFromLocale(const QLocale& Locale)
+{
     TFormatSettings& s = storage();
-    s.DecimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
-    s.ThousandSeparator = locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().at(0);
-    s.ShortDateFormat = locale.dateFormat(QLocale::ShortFormat);
-    s.LongTimeFormat = locale.timeFormat(QLocale::LongFormat);
+    s.DecimalSeparator = Locale.decimalPoint().isEmpty() ? QLatin1Char('.') : Locale.decimalPoint().at(0);
+    s.ThousandSeparator = Locale.groupSeparator().isEmpty() ? QLatin1Char(',') : Locale.groupSeparator().at(0);
+    s.ShortDateFormat = Locale.dateFormat(QLocale::ShortFormat);
+    s.LongTimeFormat = LongTimeFormatOf(Locale);
     loaded = true;
 }
+
+void LoadFormatSettingsFromLocale() { LoadFormatSettingsFromLocale(QLocale::system()); }
 
 TFormatSettings& FormatSettings()
 {

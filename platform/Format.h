@@ -22,6 +22,8 @@
 #include <QChar>
 #include <QString>
 
+class QLocale;
+
 struct TFormatSettings {
     QChar DecimalSeparator = QLatin1Char('.');
     QChar ThousandSeparator = QLatin1Char(',');
@@ -34,6 +36,18 @@ struct TFormatSettings {
 TFormatSettings& FormatSettings();
 // Fills the record from the system locale (done once on first use).
 void LoadFormatSettingsFromLocale();
+// Fills the record from Locale.
+void LoadFormatSettingsFromLocale(const QLocale& Locale);
+
+// The long time format taken from Locale: the hours, minutes and seconds of the locale's long form with
+// the separators between them, and its AM/PM marker only where the locale's short time form has one
+// too. The time zone, milliseconds and any text before the first or after the last of these fields are
+// left out: every time of the axes, the pickers and the text export goes through this format, and a
+// zone name behind each time breaks the spreadsheets that read the export.
+QString LongTimeFormatOf(const QLocale& Locale);
+// The same from the two Qt time format patterns (LongForm, ShortForm); "HH:mm:ss" when LongForm lacks
+// hours, minutes or seconds.
+QString LongTimeFormatOf(const QString& LongForm, const QString& ShortForm);
 
 enum class TFloatFormat { General, Exponent, Fixed };
 

@@ -1,6 +1,7 @@
 // The float, date and number texts that files and windows are written with.
 #include "Format.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
@@ -169,6 +170,78 @@ TEST_F(FormatTest, NumbersAreReadInTheRecordsSeparator)
         EXPECT_EQ(ok, c.ok) << c.text << " with " << c.separator;
         EXPECT_DOUBLE_EQ(v, c.ok ? c.value : -12345) << c.text << " with " << c.separator;
     }
+}
+
+// Times taken from a locale are hours, minutes and seconds: no time zone (which followed every time
+// into the text export, where spreadsheets could no longer read it), and an AM/PM only where the
+// locale's short form shows one. Each locale is made here, whatever the machine's.
+TEST_F(FormatTest, TheLongTimeFormatOfALocaleKeepsHoursMinutesAndSecondsOnly)
+{
+    const TDateTime morning = EncodeDate(2024, 1, 15) + EncodeTime(8, 0, 0);
+    const TDateTime evening = EncodeDate(2024, 7, 15) + EncodeTime(20, 5, 9);
+    // Some locale data put a narrow or a no-break space before the AM/PM; a blank is a blank here.
+    const auto blanks = [](QString t) {
+        for (QChar& c : t)
+            if (c.isSpace())
+                c = QLatin1Char(' ');
+        return t;
+    };
+    const struct {
+        const char* locale;
+        const char* morning;
+        const char* evening;
+    } cases[] = {
+        {"C", "08:00:00", "20:05:09"},
+        {"de_DE", "08:00:00", "20:05:09"},
+        {"en_GB", "08:00:00", "20:05:09"},
+        {"en_US", "8:00:00 AM", "8:05:09 PM"},
+    };
+    for (const auto& c : cases) {
+        const QLocale locale{QString::fromLatin1(c.locale)};
+        // The locale's long form itself names the zone: that is what is left out.
+        EXPECT_TRUE(locale.timeFormat(QLocale::LongFormat).contains(QLatin1Char('t'))) << c.locale;
+        LoadFormatSettingsFromLocale(locale);
+        EXPECT_EQ(FormatSettings().LongTimeFormat, LongTimeFormatOf(locale)) << c.locale;
+        EXPECT_EQ(blanks(TimeToStr(morning)), QString::fromLatin1(c.morning)) << c.locale;
+        EXPECT_EQ(blanks(TimeToStr(evening)), QString::fromLatin1(c.evening)) << c.locale;
+        EXPECT_TRUE(blanks(DateTimeToStr(evening)).endsWith(QLatin1Char(' ') + QString::fromLatin1(c.evening)))
+            << c.locale << ": " << DateTimeToStr(evening).toStdString();
+    }
+}
+
+// The long form as the locale data write it, wherever the zone stands and however it is set apart.
+TEST(LongTimeFormat, FromTheLocalesLongAndShortForms)
+{
+    const struct {
+        const char* longForm;
+        const char* shortForm;
+        const char* format;
+    } cases[] = {
+        {"HH:mm:ss t", "HH:mm", "HH:mm:ss"},
+        {"HH:mm:ss t", "HH:mm:ss", "HH:mm:ss"},
+        {"h:mm:ss AP t", "h:mm AP", "h:mm:ss AP"},
+        {"h:mm:ss AP t", "HH:mm", "h:mm:ss"},
+        {"h:mm:ss ap", "h:mm ap", "h:mm:ss ap"},
+        {"h:mm:ss AP, t", "h:mm AP", "h:mm:ss AP"},
+        {"t HH:mm:ss", "H:mm", "HH:mm:ss"},
+        {"t APh:mm:ss", "APh:mm", "APh:mm:ss"},
+        {"APh:mm:ss [t]", "APh:mm", "APh:mm:ss"},
+        {"AP h.mm.ss t", "AP h.mm", "AP h.mm.ss"},
+        {"HH:mm:ss (t)", "HH:mm", "HH:mm:ss"},
+        {"h:mm:ss (t) AP", "h:mm AP", "h:mm:ss AP"},
+        {"h:mm:ss tttt AP", "h:mm AP", "h:mm:ss AP"},
+        {"HH.mm.ss t", "HH.mm", "HH.mm.ss"},
+        {"HH 'h' mm 'min' ss 's' t", "HH 'h' mm", "HH 'h' mm 'min' ss"},
+        {"'kl'. HH:mm:ss t", "HH:mm", "HH:mm:ss"},
+        {"'it''s' HH:mm:ss t", "HH:mm", "HH:mm:ss"},
+        {"HH:mm:ss.zzz t", "HH:mm", "HH:mm:ss"},
+        {"HH:mm t", "HH:mm", "HH:mm:ss"},
+        {"", "", "HH:mm:ss"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LongTimeFormatOf(QString::fromUtf8(c.longForm), QString::fromUtf8(c.shortForm)),
+                  QString::fromUtf8(c.format))
+            << c.longForm << " / " << c.shortForm;
 }
 
 } // namespace

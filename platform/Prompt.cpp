@@ -24,7 +24,7 @@ public:
         qCWarning(lcPrompt).noquote() << "open dialog without a user:" << caption;
         return {};
     }
-    QString saveFileName(const QString& caption, const QString&, const QString&) override
+    QString saveFileName(const QString& caption, const QString&, const QString&, ReplaceQuestion) override
     {
         qCWarning(lcPrompt).noquote() << "save dialog without a user:" << caption;
         return {};

@@ -25,6 +25,10 @@ enum PromptButton : int {
     pbDefaultNo = 256,
 };
 
+// Who asks before a file chosen in a save dialog replaces an existing one: the dialog itself, or the
+// caller once the dialog has returned (the dialog then must not ask too, or the user is asked twice).
+enum class ReplaceQuestion { ByDialog, ByCaller };
+
 class PromptService {
 public:
     virtual ~PromptService() = default;
@@ -36,7 +40,8 @@ public:
     // File dialogs. Filter is in the programs' own form "Description|*.ext|Description|*.a;*.b".
     // An empty result means cancelled.
     virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
-    virtual QString saveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString saveFileName(const QString& caption, const QString& folder, const QString& filter,
+                                 ReplaceQuestion replace = ReplaceQuestion::ByDialog) = 0;
     virtual QString existingFolder(const QString& caption, const QString& folder) = 0;
     // The print dialog: the user chooses and sets up the printer. False when cancelled. A service that
     // cannot ask (the base) reads it as cancelled.

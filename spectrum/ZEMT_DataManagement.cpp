@@ -505,8 +505,8 @@ void AssignTrackStyles(PTrack Root, const TZEMT_ModuleID& ModuleID)
     }
 }
 
-void LoadDataFile(const QString& Folder, const QString& FileName, PComponentInformation Reference,
-                  TZEMT_Configuration& Configuration, PTrack& TrackList)
+uint8_t LoadDataFile(const QString& Folder, const QString& FileName, PComponentInformation Reference,
+                     TZEMT_Configuration& Configuration, PTrack& TrackList)
 {
     if (!Folder.isEmpty() && !QDir::setCurrent(Folder))
         throw EInOutError(QStringLiteral("Cannot open folder %1").arg(Folder));
@@ -515,12 +515,12 @@ void LoadDataFile(const QString& Folder, const QString& FileName, PComponentInfo
     TrackList = nullptr;
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        return; // the file cannot be opened: nothing to read
-    LoadDataFromDevice(file, Reference, Configuration, TrackList);
+        return ReaderCannotOpen;
+    return LoadDataFromDevice(file, Reference, Configuration, TrackList);
 }
 
-void LoadDataFromDevice(QIODevice& file, PComponentInformation Reference, TZEMT_Configuration& Configuration,
-                        PTrack& TrackList)
+uint8_t LoadDataFromDevice(QIODevice& file, PComponentInformation Reference, TZEMT_Configuration& Configuration,
+                           PTrack& TrackList)
 {
     uint8_t code = 0;
     FreeTrackList(lastTrackList);
@@ -648,4 +648,5 @@ void LoadDataFromDevice(QIODevice& file, PComponentInformation Reference, TZEMT_
         AssignTrackStyles(root, Configuration.ZEMT_ModuleID);
     lastTrackList = root;
     TrackList = root;
+    return code;
 }

@@ -58,15 +58,17 @@ struct TTrackPalette {
 // new list, or nil when nothing could be read (the file cannot be opened, a record is missing or of an
 // unexpected type). Configuration is filled as far as the header records go. Reference, when given,
 // replaces the file's component of the same type name, so its records are evaluated with the
-// reference's configuration.
-void LoadDataFile(const QString& Folder, const QString& FileName, PComponentInformation Reference,
-                  TZEMT_Configuration& Configuration, PTrack& TrackList);
+// reference's configuration. The result is the reader's code: 0 when the file was read (its list may
+// still hold no track), else ReaderCannotOpen, ReaderUnexpectedRecord or ReaderCannotRead; the reader
+// shows nothing, a caller that must tell the user shows it.
+uint8_t LoadDataFile(const QString& Folder, const QString& FileName, PComponentInformation Reference,
+                     TZEMT_Configuration& Configuration, PTrack& TrackList);
 
 // The reading itself, from any device positioned at the start of the records (LoadDataFile uses it on the
-// opened file).
+// opened file); the reader's code as LoadDataFile gives it.
 class QIODevice;
-void LoadDataFromDevice(QIODevice& Device, PComponentInformation Reference, TZEMT_Configuration& Configuration,
-                        PTrack& TrackList);
+uint8_t LoadDataFromDevice(QIODevice& Device, PComponentInformation Reference, TZEMT_Configuration& Configuration,
+                           PTrack& TrackList);
 
 // Whether two component type names denote the same component ("SPEC A_1" and "SPECA" do).
 bool SameComponentName(const QString& A, const QString& B);

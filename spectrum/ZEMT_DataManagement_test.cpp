@@ -50,6 +50,7 @@ DataFileBuilder typicalModule(uint8_t deviceType)
 struct ReadResult {
     TZEMT_Configuration configuration;
     PTrack tracks = nullptr;
+    uint8_t code = 0xFF; // the reader's
 };
 
 class Reader : public ::testing::Test {
@@ -63,7 +64,7 @@ protected:
     ReadResult readPath(const QString& path, PComponentInformation reference = nullptr)
     {
         ReadResult r;
-        LoadDataFile(m_dir.path(), QFileInfo(path).fileName(), reference, r.configuration, r.tracks);
+        r.code = LoadDataFile(m_dir.path(), QFileInfo(path).fileName(), reference, r.configuration, r.tracks);
         return r;
     }
     static std::vector<PTrack> tracks(PTrack root)
@@ -277,16 +278,23 @@ TEST_F(Reader, MalformedFilesGiveNoList)
     struct Case {
         const char* what;
         std::function<QByteArray()> make;
+        uint8_t code; // the reader's result: a record missing 18, one of an unexpected type 17
     };
     const Case cases[] = {
-        {"empty file", [] { return QByteArray(); }},
-        {"identification only", [] { return typicalModule(2).bytes().left(0) + QByteArray(128, '\x33'); }},
-        {"half a header record", [&] { return header().bytes().left(128 + 64); }},
-        {"module record of the wrong type", [&] { QByteArray b = header().bytes(); b[0] = char(0xCC); return b; }},
-        {"data info out of place", [&] { QByteArray b = header().bytes(); b[256] = char(0xCC); return b; }},
-        {"a configuration block missing", [&] { QByteArray b = header().bytes(); b[128 * 6] = char(0xA5); return b; }},
-        {"identification record in the data", [&] { DataFileBuilder b = header(); b.record(0x33); return b.bytes(); }},
-        {"unknown record in the data", [&] { DataFileBuilder b = header(); b.record(0x01); return b.bytes(); }},
+        {"empty file", [] { return QByteArray(); }, ReaderCannotRead},
+        {"identification only", [] { return typicalModule(2).bytes().left(0) + QByteArray(128, '\x33'); },
+         ReaderCannotRead},
+        {"half a header record", [&] { return header().bytes().left(128 + 64); }, ReaderCannotRead},
+        {"module record of the wrong type", [&] { QByteArray b = header().bytes(); b[0] = char(0xCC); return b; },
+         ReaderCannotRead},
+        {"data info out of place", [&] { QByteArray b = header().bytes(); b[256] = char(0xCC); return b; },
+         ReaderUnexpectedRecord},
+        {"a configuration block missing", [&] { QByteArray b = header().bytes(); b[128 * 6] = char(0xA5); return b; },
+         ReaderUnexpectedRecord},
+        {"identification record in the data", [&] { DataFileBuilder b = header(); b.record(0x33); return b.bytes(); },
+         ReaderUnexpectedRecord},
+        {"unknown record in the data", [&] { DataFileBuilder b = header(); b.record(0x01); return b.bytes(); },
+         ReaderUnexpectedRecord},
     };
     for (const Case& c : cases) {
         QFile f(m_dir.filePath(QStringLiteral("bad.tgb")));
@@ -298,9 +306,15 @@ TEST_F(Reader, MalformedFilesGiveNoList)
         f.close();
         ReadResult r = readPath(f.fileName());
         EXPECT_EQ(r.tracks, nullptr) << c.what;
+        EXPECT_EQ(r.code, c.code) << c.what;
     }
     ReadResult missing = readPath(m_dir.filePath(QStringLiteral("missing.tgb")));
     EXPECT_EQ(missing.tracks, nullptr);
+    EXPECT_EQ(missing.code, ReaderCannotOpen);
+    // The same file whole is read.
+    ReadResult whole = read(header());
+    EXPECT_NE(whole.tracks, nullptr);
+    EXPECT_EQ(whole.code, 0);
 }
 
 TEST_F(Reader, HugeCountsAndSizesStayInBounds)

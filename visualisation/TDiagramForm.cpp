@@ -1,6 +1,7 @@
 #include "TDiagramForm.h"
 
 #include "ApiKeySetup.h"
+#include "DateTimeFields.h"
 #include "Format.h"
 #include "MapUnit.h"
 #include "NamedWidget.h"
@@ -337,6 +338,10 @@ TDiagramForm::TDiagramForm(QWidget* parent, const TLinks& links)
     TimeToPicker = named(new QTimeEdit(pnlMenu), "TimeToPicker");
     for (QDateEdit* picker : {DateFromPicker, DateToPicker})
         picker->setCalendarPopup(true);
+    // A click into a picker selects the part under it, so that a date or a time can be typed.
+    for (QDateTimeEdit* picker : std::initializer_list<QDateTimeEdit*>{DateFromPicker, TimeFromPicker, DateToPicker,
+                                                                        TimeToPicker})
+        SelectPartOnClick(picker);
     TimeGridCheckBox =
         named(new QCheckBox(Trans.translate(QStringLiteral("Grid (Time)")), pnlMenu), "TimeGridCheckBox");
     ValueGridCheckBox =

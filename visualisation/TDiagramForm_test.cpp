@@ -700,6 +700,32 @@ TEST_F(DiagramWindow, ThePickersSetByTheProgramScaleAndPaintOnce)
     EXPECT_EQ(a->Style.ScaleMaximum, 15);
 }
 
+// Typing into the period pickers works as in any date field: a click into a part of a picker selects
+// it, the digits typed replace it and the next part, and the diagram shows the period typed.
+TEST_F(DiagramWindow, APeriodTypedIntoThePickersIsShown)
+{
+    threePartTrack(QStringLiteral("Radon"), RedT, 0);
+    show();
+    // A click between the first two characters a picker shows (into its first part), then the keys.
+    auto type = [this](const char* picker, const QString& keys) {
+        auto* field = control<QDateTimeEdit>(picker);
+        auto* edit = field ? field->findChild<QLineEdit*>() : nullptr;
+        ASSERT_NE(edit, nullptr) << picker;
+        const int y = edit->height() / 2;
+        int x = 0;
+        while (x < edit->width() && edit->cursorPositionAt(QPoint(x, y)) < 1)
+            ++x;
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+        QTest::keyClicks(field, keys);
+    };
+    type("TimeFromPicker", QStringLiteral("0915"));
+    type("TimeToPicker", QStringLiteral("114530"));
+    EXPECT_EQ(control<QTimeEdit>("TimeFromPicker")->time(), QTime(9, 15, 0));
+    EXPECT_EQ(control<QTimeEdit>("TimeToPicker")->time(), QTime(11, 45, 30));
+    EXPECT_NEAR(form->State.SelectedStartTime, at(9, 15), 1e-9);
+    EXPECT_NEAR(form->State.SelectedEndTime, at(11, 45, 30), 1e-9);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The map
 

@@ -21,6 +21,7 @@
 #include "styleconfig.h"
 #include "tGRAFIK_Config.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -447,6 +448,28 @@ void TZemtDataMainWindow::closeEvent(QCloseEvent* event)
 {
     FormClose();
     QWidget::closeEvent(event);
+    EndProgram();
+}
+
+void TZemtDataMainWindow::EndProgram()
+{
+    // The other windows go first: a recent readings window on Auto stops its readings when it closes,
+    // and no window is left to disconnect the instrument from.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            w->close();
+    // An exchange that lets the message loop run may have brought this close about: its route is not
+    // pulled from under it. The program closes the route once the exchange is over and the loop ended
+    // (RunVisualisationProgram).
+    if (const TExchangeBusy busy; busy.Acquired() && Connected()) {
+        TComPort port = GetComPort();
+        CloseInstrumentConnection(port);
+        SetComPort(port);
+        UpdateButtons();
+    }
+    // Queued: the loop ends once this close is complete. Without a running loop (a test driving the
+    // window) the request does nothing.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 void TZemtDataMainWindow::ShowSoftwareVersion()
@@ -668,14 +691,14 @@ void TZemtDataMainWindow::GetResult()
 
 QString TZemtDataMainWindow::DataFolder() const { return AppConfig ? AppConfig->DataDirectory() : QString(); }
 
-void TZemtDataMainWindow::readDataFile(const QString& Folder, const QString& FileName, PComponentInformation Reference,
-                                       TZEMT_Configuration& Configuration)
+uint8_t TZemtDataMainWindow::readDataFile(const QString& Folder, const QString& FileName,
+                                          PComponentInformation Reference, TZEMT_Configuration& Configuration)
 {
     // The reader releases the list shown now before it reads anything. The diagram (and the map it
     // draws) must hold nothing of that list by then; the new list reaches them once the reader returns.
     if (DiagramForm)
         DiagramForm->ForgetTrackList();
-    DataFileReader(Folder, FileName, Reference, Configuration, TrackList);
+    return DataFileReader(Folder, FileName, Reference, Configuration, TrackList);
 }
 
 void TZemtDataMainWindow::LoadDataFromCard()
@@ -708,7 +731,11 @@ void TZemtDataMainWindow::LoadDataFromCard()
 
     uint8_t code = 0;
     if (CmdLoadDataFromCard(folder, GetComPort(), selectedDataTransfer, start, stop, code) == 1) {
-        readDataFile(folder, TempDataFileName, nullptr, ModuleConfiguration);
+        // A download that wrote a file the reader cannot read delivered nothing: the user is told that
+        // rather than of a successful transfer.
+        const uint8_t readCode = readDataFile(folder, TempDataFileName, nullptr, ModuleConfiguration);
+        if (code == 0)
+            code = readCode;
         TDateTime first = 0, last = 0;
         if (TrackList && GetTracksTimeRange(TrackList, first, last)) {
             const TZEMT_ModuleInfo& info = ModuleConfiguration.ZEMT_ModuleInfo;
@@ -791,8 +818,13 @@ void TZemtDataMainWindow::LoadDataFileByName(const QString& FileName, PComponent
     TZEMT_Configuration configuration{};
     qCDebug(lcMainWindow).noquote() << QStringLiteral("Loading: ") + FileName;
     readDataFile(QString(), FileName, Reference, configuration);
-    if (!TrackList)
+    if (!TrackList) {
+        // The diagram shows nothing of the file before any more: its caption names the file read, not
+        // that one.
+        if (DiagramForm)
+            DiagramForm->setWindowTitle(FileName);
         return;
+    }
     ModuleConfiguration = configuration;
     if (DiagramForm) {
         DiagramForm->setWindowTitle(ModuleConfiguration.ZEMT_ModuleInfo.ModuleName + QStringLiteral(", ")
@@ -810,8 +842,10 @@ void TZemtDataMainWindow::SaveDataFile()
         folder = FileDialogFolder;
     // The dialog starts in the folder with the proposed name filled in.
     const QString start = PresetFileName.isEmpty() ? folder : QDir(folder).filePath(PresetFileName);
+    // The window asks itself before it replaces a file.
     QString chosen = Prompts().saveFileName(QString(), start,
-                                            Trans.translate(QStringLiteral("ZEMT data files (*.tgb)|*.tgb")));
+                                            Trans.translate(QStringLiteral("ZEMT data files (*.tgb)|*.tgb")),
+                                            ReplaceQuestion::ByCaller);
     if (chosen.isEmpty())
         return;
     // The default extension, for a name typed without one.

@@ -46,11 +46,12 @@ public:
     void showPopup() override;
 };
 
-// How the window reads a data file: the data file reader's signature (LoadDataFile). The reader releases
-// the list it handed out before, so the window lets the diagram go of that list before every call.
-using TDataFileReader = std::function<void(const QString& Folder, const QString& FileName,
-                                           PComponentInformation Reference, TZEMT_Configuration& Configuration,
-                                           PTrack& TrackList)>;
+// How the window reads a data file: the data file reader's signature (LoadDataFile), giving the reader's
+// code. The reader releases the list it handed out before, so the window lets the diagram go of that
+// list before every call.
+using TDataFileReader = std::function<uint8_t(const QString& Folder, const QString& FileName,
+                                              PComponentInformation Reference, TZEMT_Configuration& Configuration,
+                                              PTrack& TrackList)>;
 
 struct TMainWindowStart {
     // The command-line parameters after the program name ("--load" pairs).
@@ -133,7 +134,12 @@ public:
     // Window events.
     void InitMainWindow();
     void FormShow();
+    // Writes the "lang" file; the window's close then ends the program (EndProgram).
     void FormClose();
+    // Closing the main window ends the program, whatever other windows are open: they are closed, the
+    // instrument route is closed (unless an exchange still runs on it), and the message loop is asked
+    // to end.
+    void EndProgram();
     void ShowSoftwareVersion();
 
     // Port list and connection.
@@ -206,9 +212,10 @@ private:
     TInstrumentRoute route();
     // Runs an instrument command unless another exchange is running, and only while connected.
     void command(const std::function<void()>& Exchange);
-    // The diagram (and through it the map) lets go of the shown list, then the reader replaces it.
-    void readDataFile(const QString& Folder, const QString& FileName, PComponentInformation Reference,
-                      TZEMT_Configuration& Configuration);
+    // The diagram (and through it the map) lets go of the shown list, then the reader replaces it; the
+    // reader's code.
+    uint8_t readDataFile(const QString& Folder, const QString& FileName, PComponentInformation Reference,
+                         TZEMT_Configuration& Configuration);
 
     TMainWindowStart m_start;
     bool m_shownOnce = false;

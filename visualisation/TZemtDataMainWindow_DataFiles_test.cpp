@@ -5,7 +5,9 @@
 
 #include "DataFileBuilder.h"
 #include "DialogActions.h"
+#include "GammaProbeFile.h"
 #include "MapUnit.h"
+#include "ModalDriver.h"
 #include "PtyPair.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
@@ -15,6 +17,7 @@
 #include "TDataAccessForm.h"
 #include "TDiagramForm.h"
 #include "TGammaCalibrationForm.h"
+#include "ZEMT_BasicDataView.h"
 #include "TestEnvironment.h"
 #include "ZEMT_Access.h"
 #include "ZEMT_DataManagement.h"
@@ -29,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -426,6 +430,49 @@ TEST_F(DataFiles, ATemporaryFileWithoutTracksShowsTheSuccessButNoDiagram)
     EXPECT_FALSE(diagram->isVisible());
 }
 
+// A download whose file the reader cannot read delivered nothing: the reader's result is shown, not the
+// success of the transfer, and nothing is drawn or offered for saving. (The file is damaged between
+// the download and the reading.)
+TEST_F(DataFiles, AReadOutWhoseFileCannotBeReadSaysSo)
+{
+    connect();
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        QString message;
+    };
+    const Case cases[] = {
+        {"cut short in a header record", [&] { QFile(tempFile()).resize(128 + 64); }, QStringLiteral("Wrong file format")},
+        {"a header record of another type",
+         [&] {
+             QFile f(tempFile());
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(2 * 128);
+             f.write("\xCC", 1);
+         },
+         QStringLiteral("Unexpected Data Block ID")},
+        {"gone", [&] { QFile::remove(tempFile()); }, QStringLiteral("Unable to open file! Wrong file format!")},
+    };
+    const TDataFileReader real = window->DataFileReader;
+    const Case* current = nullptr;
+    window->DataFileReader = [&](const QString& f, const QString& n, PComponentInformation r, TZEMT_Configuration& c,
+                                 PTrack& l) {
+        current->damage();
+        return real(f, n, r, c, l);
+    };
+    for (const Case& k : cases) {
+        current = &k;
+        prompts.recorded.clear();
+        EXPECT_TRUE(readOutAll()) << k.name;
+        EXPECT_EQ(prompts.messageTexts(), QStringList{k.message}) << k.name;
+        EXPECT_EQ(window->TrackList, nullptr) << k.name;
+        EXPECT_FALSE(window->TempDataFileValid) << k.name;
+        EXPECT_FALSE(window->SaveButton->isEnabled()) << k.name;
+        EXPECT_TRUE(window->PresetFileName.isEmpty()) << k.name;
+        EXPECT_FALSE(diagram->isVisible()) << k.name;
+    }
+}
+
 // Not connected, the button is off and the read-out does nothing.
 TEST_F(DataFiles, NoReadOutWithoutAConnection)
 {
@@ -462,6 +509,8 @@ TEST_F(DataFiles, TheProposedNameIsCleanedOfWhatAFileNameMustNotCarry)
     EXPECT_EQ(prompts.recorded[0].what, QStringLiteral("save"));
     EXPECT_EQ(prompts.recorded[0].text, folder + QLatin1Char('/') + window->PresetFileName
                                             + QStringLiteral("|ZEMT data files (*.tgb)|*.tgb"));
+    // The window asks itself before it replaces a file: the save dialog must not ask as well.
+    EXPECT_EQ(prompts.recorded[0].replace, ReplaceQuestion::ByCaller);
 }
 
 // Saving copies the temporary data file byte for byte; an existing file is replaced only when the user
@@ -662,7 +711,7 @@ TEST_F(DataFiles, TheOpenButtonRemembersTheFolder)
                                  PTrack& l) {
         seen.openHidden = window->OpenButton->isHidden();
         seen.loadingShown = window->LoadingButton->isVisible();
-        real(f, n, r, c, l);
+        return real(f, n, r, c, l);
     };
     window->OpenButton->click();
     EXPECT_TRUE(seen.openHidden);
@@ -709,7 +758,7 @@ TEST_F(DataFiles, ApplyToFileReadsTheChosenFileWithTheNewComponentRecord)
         hadReference = r != nullptr;
         if (r)
             seen = *r;
-        real(f, n, r, c, l);
+        return real(f, n, r, c, l);
     };
     prompts.recorded.clear();
     prompts.fileAnswers.enqueue(file);
@@ -753,7 +802,7 @@ TEST_F(DataFiles, TheDiagramLetsGoOfTheOldListBeforeTheReaderReleasesIt)
                                  PTrack& l) {
         seen.push_back({diagram->State.TrackListRoot, diagram->State.TrackEntries.size(),
                         diagram->State.SelectedTrackHeader.FirstValuePtr, l});
-        real(f, n, r, c, l);
+        return real(f, n, r, c, l);
     };
     const QString a = env.path(QStringLiteral("a.tgb")), b = env.path(QStringLiteral("b.tgb")),
                   bad = env.path(QStringLiteral("bad.tgb"));
@@ -840,6 +889,70 @@ TEST_F(DataFiles, ASecondFileWhileTheFirstIsShown)
     EXPECT_TRUE(prompts.recorded.isEmpty());
 }
 
+// A file that loads no tracks leaves no other file's name in the diagram's caption: the caption names
+// the file that was read.
+TEST_F(DataFiles, TheDiagramsCaptionNamesTheFileRead)
+{
+    const QString good = env.path(QStringLiteral("a.tgb")), bad = env.path(QStringLiteral("bad.tgb"));
+    writeFile(good, dataFile(QStringLiteral("First")));
+    QByteArray truncated = dataFile(QStringLiteral("Third"));
+    truncated.truncate(5 * 128 + 17);
+    writeFile(bad, truncated);
+    const QString empty = env.path(QStringLiteral("empty.tgb"));
+    writeFile(empty, QByteArray());
+
+    window->LoadDataFileByName(good);
+    ASSERT_NE(window->TrackList, nullptr);
+    EXPECT_EQ(diagram->windowTitle(), QStringLiteral("First, Cellar (") + good + QLatin1Char(')'));
+    for (const QString& file : {bad, empty}) {
+        window->LoadDataFileByName(good);
+        window->LoadDataFileByName(file);
+        EXPECT_EQ(window->TrackList, nullptr) << file.toStdString();
+        EXPECT_EQ(diagram->windowTitle(), file);
+    }
+    EXPECT_TRUE(prompts.recorded.isEmpty());
+}
+
+// After a data file is opened again, the basic data view keeps nothing of the value it showed: it lets
+// go of it and closes, and its calibration entry no longer opens the gamma tools (on an empty spectrum).
+TEST_F(DataFiles, OpeningAFileAgainClosesTheBasicDataViewOfTheOldValue)
+{
+    const QString probe = env.path(QStringLiteral("probe.tgb"));
+    ASSERT_TRUE(gammaprobe::File().save(probe));
+    TBasicDataWindow* view = program->BasicDataWindow.get();
+    const QList<QLabel*> texts = {view->ValueLabel, view->TimeLabel, view->AverageLabel, view->ErrorLabel,
+                                  view->MinimumLabel, view->MaximumLabel};
+    for (const QString& next : {probe, env.path(QStringLiteral("missing-spectrum.tgb"))}) {
+        if (next != probe)
+            writeFile(next, QByteArray(128, '\0'));
+        window->LoadDataFileByName(probe);
+        ASSERT_NE(window->TrackList, nullptr);
+        PTrack spectrum = window->TrackList;
+        while (spectrum && spectrum->ComponentIndex != gammaprobe::ComponentIndex)
+            spectrum = spectrum->NextTrackPtr;
+        ASSERT_NE(spectrum, nullptr);
+        ASSERT_NE(spectrum->FirstValuePtr, nullptr);
+        // What the diagram does on a Ctrl click: the view shown, then the value handed to it.
+        view->show();
+        view->UpdateBasicDataView(window->ModuleConfiguration.ZEMT_ModuleID,
+                                  window->ModuleConfiguration.ZEMT_Components[gammaprobe::ComponentIndex], *spectrum,
+                                  *spectrum->FirstValuePtr);
+        ASSERT_TRUE(view->CalibrateButton->isVisibleTo(view));
+        ASSERT_FALSE(view->AverageLabel->text().isEmpty());
+
+        window->LoadDataFileByName(next);
+        EXPECT_FALSE(view->isVisible()) << next.toStdString();
+        for (QLabel* l : texts)
+            EXPECT_EQ(l->text(), QString()) << next.toStdString() << " " << l->objectName().toStdString();
+        EXPECT_FALSE(view->CalibrateButton->isVisibleTo(view)) << next.toStdString();
+        EXPECT_EQ(view->TrackValue.BasicData, nullptr) << next.toStdString();
+        ModalDriver modals;
+        view->CalibrateButtonClick();
+        EXPECT_TRUE(modals.handled.isEmpty()) << next.toStdString();
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << next.toStdString();
+    }
+}
+
 // A recalibrated component from the gamma detector tools: the open dialog runs, and the chosen file is
 // read with a copy of that component as reference.
 TEST_F(DataFiles, AFileOpenedForARecalibratedComponent)
@@ -856,7 +969,7 @@ TEST_F(DataFiles, AFileOpenedForARecalibratedComponent)
                                  PTrack& l) {
         seenName = r ? QByteArray(r->ComponentName) : QByteArray("<none>");
         seenAt = r;
-        real(f, n, r, c, l);
+        return real(f, n, r, c, l);
     };
     prompts.fileAnswers.enqueue(file);
     window->OpenDataFileForComponent(component);

@@ -974,3 +974,43 @@ TEST(MainWindowDataFiles, TheSampleDataFileOfTheStartScript)
     SaveScreenshot(diagram, QStringLiteral("tGRAFIK_V3_sample"));
 }
 #endif
+
+// A start that sent nothing - a typed name that no cycle carries, or OK on a list without a valid
+// cycle - is no start: the window says the cycle is invalid and shows no success text.
+TEST(MainWindowCommands, AStartThatSentNothingIsNotReportedAsStarted)
+{
+    const struct {
+        const char* name;
+        bool validCycles;
+        QString typed; // empty: the list's own text is kept
+    } cases[] = {
+        {"a typed name of no cycle", true, QStringLiteral("Nothing")},
+        {"no valid cycle", false, QString()},
+    };
+    for (const auto& k : cases) {
+        Connected c(false);
+        c.line->module.configure([&](SimulatedModule::Content& m) {
+            if (!k.validCycles)
+                for (TCycleInformation& cycle : m.Cycles)
+                    cycle.Valid = 0;
+            m.ModuleID.CycleCountLimit = uint8_t(m.Cycles.size());
+        });
+        ModalDriver driver;
+        driver.then([&](QWidget* w) {
+            auto* d = qobject_cast<TStartSamplingDialog*>(w);
+            EXPECT_NE(d, nullptr) << k.name;
+            if (!d)
+                return;
+            if (!k.typed.isEmpty()) {
+                d->CycleSelectionComboBox->lineEdit()->clear();
+                QTest::keyClicks(d->CycleSelectionComboBox->lineEdit(), k.typed);
+            }
+            d->OKButton->click();
+        });
+        c.h.window->StartButton->click();
+        EXPECT_EQ(driver.handled, QStringList{QStringLiteral("StartSamplingDialog")}) << k.name;
+        EXPECT_EQ(c.h.prompts.messageTexts(), QStringList{QStringLiteral("Access to invalid cycle index!")}) << k.name;
+        EXPECT_TRUE(c.sent(21).empty()) << k.name;
+        EXPECT_FALSE(c.line->module.content().StartedCycle.has_value()) << k.name;
+    }
+}

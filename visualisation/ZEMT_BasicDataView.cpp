@@ -164,9 +164,27 @@ void TBasicDataWindow::UpdateBasicDataView(TZEMT_ModuleID ModuleInfo, TComponent
 
 void TBasicDataWindow::ForgetTrackList()
 {
-    TrackValue.BasicData = nullptr;
+    // The value shown belongs to the list about to be released. The view lets go of all of it, its
+    // texts too (they would describe a value of a file no longer shown), and closes: nothing of it may
+    // stay on the screen or reach the gamma tools, which would calibrate with an empty spectrum.
+    ModuleInformation = TZEMT_ModuleID{};
+    ComponentInformation = TComponentInformation{};
+    TrackHeader = TTrack{};
+    TrackValue = TTrackValue{};
     HasSpectrum = false;
     m_pictureValid = false;
+    m_cursorX = 0;
+    LastX = -1;
+    for (QWidget* w : {static_cast<QWidget*>(LogViewCheckBox), static_cast<QWidget*>(CalibrateButton),
+                       static_cast<QWidget*>(PrintButton), static_cast<QWidget*>(ScaleBar)})
+        w->hide();
+    for (QLabel* l : {GPSLabel, DeviationLabel, PositionTextLabel, PositionLabel, AltitudeTextLabel, AltitudeLabel})
+        l->hide();
+    for (QLabel* l : {ValueLabel, TimeLabel, AverageLabel, ErrorLabel, MinimumLabel, MaximumLabel, PositionLabel,
+                      AltitudeLabel, DeviationLabel})
+        l->clear();
+    setWindowTitle(Translator1.translate(QStringLiteral("Basic Data")));
+    close();
     BasicDataPaintBox->update();
 }
 
@@ -356,7 +374,8 @@ void TBasicDataWindow::PrintButtonClick()
 
 void TBasicDataWindow::CalibrateButtonClick()
 {
-    if (m_gammaForm)
+    // Only a value with its spectrum can be calibrated with.
+    if (m_gammaForm && hasRawSpectrum())
         m_gammaForm->CalibrateGammaProbe(ModuleInformation, ComponentInformation, TrackHeader, TrackValue);
 }
 

@@ -11,7 +11,7 @@
 //
 // The value's raw data record is borrowed from the track list the data file reader owns: whoever replaces
 // or frees that list must first call ForgetTrackList (or hand a new value), so that nothing is drawn from
-// a released record.
+// a released record or shown of a value that is gone.
 
 #include "Localizer.h"
 #include "ZEMT_GlobalDefinitions.h"
@@ -44,8 +44,8 @@ public:
     void UpdateBasicDataView(TZEMT_ModuleID ModuleInfo, TComponentInformation ComponentInfo,
                              TTrack TrackHeaderToShow, TTrackValue TrackValueToShow);
 
-    // The track list the shown value came from is about to be released: the raw data is dropped and
-    // only the labels stay.
+    // The track list the shown value came from is about to be released: the view lets go of the value
+    // (its raw data, its texts, the spectrum controls and the calibration entry) and closes.
     void ForgetTrackList();
 
     void SetGammaCalibrationForm(TGammaCalibrationForm* Form) { m_gammaForm = Form; }

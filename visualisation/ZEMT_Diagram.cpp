@@ -519,6 +519,13 @@ QList<double> ScaleTicks(const TValueScale& scale, uint8_t divisions)
     return ticks;
 }
 
+QString ValueTickLabel(double v, const TValueScale& scale)
+{
+    if (std::fabs(v) < std::fabs(scale.Step) * 1e-6)
+        v = 0;
+    return FloatToStrF(v, TFloatFormat::General, 5, 1);
+}
+
 uint8_t ValueDivisions(int plotHeight) { return plotHeight >= 500 ? 10 : 5; }
 
 uint8_t TimeDivisions(int plotWidth, int h)
@@ -803,14 +810,24 @@ void TDiagramState::DrawDiagram(QPainter& canvas, const TPixelRect& rect)
         const int labelX = left ? x - h - 10 : x + 5;
         const QString unit = QLatin1Char('[') + track->TrackUnit + QLatin1Char(']');
         drawRotatedText(canvas, labelX, rect.Top + textWidth(unit) + 5, unit);
-        drawRotatedText(canvas, labelX, rect.Bottom - 5, track->TrackValue);
 
         const TValueScale scale = CalcValueScale(track->Style.ScaleMinimum, track->Style.ScaleMaximum, divisions);
+        const QList<double> ticks = ScaleTicks(scale, divisions);
+        // The name runs up from the bottom of the sheet in the same column as the tick labels: a long
+        // one is shortened in its middle so that it ends 5 pixels below the lowest label.
+        int nameEnd = plotBottom;
+        for (double v : ticks)
+            nameEnd = std::max(nameEnd, valueY(v, scale) + textWidth(ValueTickLabel(v, scale)) / 2);
+        const int nameRoom = std::max(0, rect.Bottom - 5 - (nameEnd + 5));
+        const QString name = canvas.fontMetrics().elidedText(track->TrackValue, Qt::ElideMiddle, nameRoom);
+        if (textWidth(name) <= nameRoom)
+            drawRotatedText(canvas, labelX, rect.Bottom - 5, name);
+
         canvas.setPen(linePen(color, 1));
-        for (double v : ScaleTicks(scale, divisions)) {
+        for (double v : ticks) {
             const int y = valueY(v, scale);
             canvas.drawLine(x, y, left ? x + 15 : x - 15, y);
-            const QString label = FloatToStrF(v, TFloatFormat::General, 5, 1);
+            const QString label = ValueTickLabel(v, scale);
             drawRotatedText(canvas, labelX, y + textWidth(label) / 2, label);
         }
     }

@@ -64,6 +64,11 @@ TValueScale CalcTimeScale(TDateTime start, TDateTime end, uint8_t divisions, boo
 // 2 * divisions + 3 ticks, more than a scale of that many divisions ever has.
 QList<double> ScaleTicks(const TValueScale& scale, uint8_t divisions);
 
+// The label of a value axis tick: v in the general format with precision 5 and 1 digit. The decade of
+// a scale's bounds is taken in single precision, so a tick meant to be 0 may lie a rounding remainder
+// away from it ("4.7684E-8"): a tick within a millionth of the step from zero reads 0.
+QString ValueTickLabel(double v, const TValueScale& scale);
+
 // Value divisions of every axis for a plot of this height (10 from 500 pixels on, else 5).
 uint8_t ValueDivisions(int plotHeight);
 // Time divisions for a plot of this width with axis text of pixel height h: Round(width / (4 h)) as an

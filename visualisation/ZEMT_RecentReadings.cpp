@@ -1,5 +1,6 @@
 #include "ZEMT_RecentReadings.h"
 
+#include "ExchangeBusy.h"
 #include "IniFile.h"
 #include "Prompt.h"
 #include "ZEMT_Tools.h"
@@ -352,6 +353,10 @@ void TRecentResultsWindow::ShowRecentResultWindow(TComPort AccessedPort)
     raise();
     repaint();
 
+    // The identification and the scan hold the program's exchange flag: the scan lets the message loop
+    // run, and no other exchange may start on the line meanwhile. (The main window, which opens this
+    // window, already holds it for the whole call.)
+    const TExchangeBusy exchange;
     ComPort = AccessedPort;
     // A failed identification must not leave the previous instrument's record to drive the scan.
     ModuleID = TZEMT_ModuleID{};
@@ -433,8 +438,11 @@ void TRecentResultsWindow::UpdateRecentReadings() { GetRecentReadings(); }
 
 void TRecentResultsWindow::GetRecentReadings()
 {
-    // The scan holds the line; a reading waits for the next tick or click.
-    if (m_scanning)
+    // While any exchange holds the line (this window's scan, a read-out, a command of the main window
+    // that lets the message loop run), a reading would interleave its frames with that exchange's: the
+    // reading waits for the next tick or click.
+    const TExchangeBusy exchange;
+    if (!exchange.Acquired())
         return;
 
     int item = ResultItemComboBox->currentIndex();

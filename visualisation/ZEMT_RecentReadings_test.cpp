@@ -1,5 +1,6 @@
 #include "ZEMT_RecentReadings.h"
 
+#include "ExchangeBusy.h"
 #include "Format.h"
 #include "ModuleLine.h"
 #include "RecordingMapView.h"
@@ -438,6 +439,31 @@ TEST_F(RecentReadingsTest, TheTimerReadsAgainUntilTheWindowCloses)
     ASSERT_TRUE(window->IntervalTimer->isActive());
     QTest::mouseClick(window->AutoCheckBox, Qt::LeftButton);
     EXPECT_FALSE(window->IntervalTimer->isActive());
+}
+
+// A reading takes the program's exchange flag like every other exchange: while another exchange holds
+// the line (a read-out letting the message loop run, say), neither a tick of the timer nor UPDATE sends
+// anything; the ticks go on and the next free one reads.
+TEST_F(RecentReadingsTest, NoReadingWhileAnotherExchangeHoldsTheLine)
+{
+    openAndSelect(0);
+    window->IntervalMilliseconds = {20, 40, 60, 80, 100, 120};
+    int ticks = 0;
+    QObject::connect(window->IntervalTimer, &QTimer::timeout, [&] { ++ticks; });
+    {
+        const TExchangeBusy other;
+        ASSERT_TRUE(other.Acquired());
+        window->ReadResultButton->click();
+        QTest::mouseClick(window->AutoCheckBox, Qt::LeftButton);
+        ASSERT_TRUE(window->AutoCheckBox->isChecked());
+        EXPECT_TRUE(waitFor([&] { return ticks >= 5; }));
+        EXPECT_EQ(readingRequests(), 0u);
+        EXPECT_TRUE(line.module.requests().empty());
+        EXPECT_TRUE(window->AutoCheckBox->isChecked());
+    }
+    EXPECT_TRUE(waitFor([&] { return readingRequests() >= 1; }));
+    EXPECT_EQ(window->NameLabel->text(), QStringLiteral("Radon"));
+    window->close();
 }
 
 TEST_F(RecentReadingsTest, TheIntervalOfEachEntry)

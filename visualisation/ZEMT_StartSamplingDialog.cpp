@@ -97,8 +97,11 @@ void TStartSamplingDialog::StartSampling(TComPort SelectedComPort, QString& Name
 
     const QString chosen = CycleSelectionComboBox->currentText();
     const std::optional<uint8_t> slot = CycleSlotForName(list, chosen);
-    if (!slot)
+    if (!slot) {
+        // Nothing is sent: the caller must not report a start.
+        Error = StartSamplingNoSuchCycle;
         return;
+    }
 
     const int32_t routeTimeOut = ComPort.ReadTotalTimeOut;
     ComPort.ReadTotalTimeOut = StartSamplingReadTimeOut;

@@ -17,6 +17,9 @@ class QPushButton;
 
 // The result code of a start that the user cancelled; it has no message.
 constexpr uint8_t StartSamplingCancelled = 15;
+// The result code of a confirmed choice that names no cycle of the module (a typed name no slot
+// carries, or an empty list): nothing was started, and the message says that the cycle is invalid.
+constexpr uint8_t StartSamplingNoSuchCycle = 16;
 
 // The read time-out (ms) of the start command: a module may take a while to set up its cycle.
 constexpr int32_t StartSamplingReadTimeOut = 5111;
@@ -35,8 +38,9 @@ public:
 
     // Reads the cycle list, shows the dialog and starts the chosen cycle. Error: the read's code when
     // reading failed (the dialog is not shown), StartSamplingCancelled when the user did not confirm,
-    // the start command's code otherwise (0 also when the chosen name matched no cycle, nothing being
-    // sent then). NameOfStartedCycle gets the chosen name only when the start succeeded.
+    // StartSamplingNoSuchCycle when the chosen name matched no cycle (nothing is sent then), the start
+    // command's code otherwise: 0 only when a cycle was started. NameOfStartedCycle gets the chosen name
+    // only then.
     void StartSampling(TComPort SelectedComPort, QString& NameOfStartedCycle, uint8_t& Error);
 
     // The port of the last call (a copy).

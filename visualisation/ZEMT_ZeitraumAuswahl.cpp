@@ -1,5 +1,6 @@
 #include "ZEMT_ZeitraumAuswahl.h"
 
+#include "DateTimeFields.h"
 #include "DayNumber.h"
 #include "Format.h"
 
@@ -84,6 +85,10 @@ TPeriodSelectionForm::TPeriodSelectionForm(QWidget* parent)
     TimeFromPicker = timePicker("TimeFromPicker");
     DateToPicker = datePicker("DateToPicker");
     TimeToPicker = timePicker("TimeToPicker");
+    // A click into a picker selects the part under it, so that a date or a time can be typed.
+    for (QDateTimeEdit* picker : std::initializer_list<QDateTimeEdit*>{DateFromPicker, TimeFromPicker, DateToPicker,
+                                                                        TimeToPicker})
+        SelectPartOnClick(picker);
     Label2->setBuddy(DateFromPicker);
     Label3->setBuddy(DateToPicker);
 

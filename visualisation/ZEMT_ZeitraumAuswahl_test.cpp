@@ -2,11 +2,13 @@
 
 #include "DayNumber.h"
 #include "DialogActions.h"
+#include "Format.h"
 #include "Screenshot.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -212,4 +214,54 @@ TEST(PeriodSelectionForm, KeepsThePickersButTicksTheBoxAgain)
     EXPECT_TRUE(o.result);
     EXPECT_EQ(int(o.transfer), 0);
     EXPECT_EQ(o.start, realTime(2022, 3, 4, 0, 0, 0));
+}
+
+// Typing into the pickers works as in any date field: the user clicks into a picker's first part and
+// types the digits of each part in turn (or a month's name where the format shows names); the date and
+// the time typed are what the dialog gives.
+TEST(PeriodSelectionForm, DatesAndTimesAreTyped)
+{
+    const TFormatSettings saved = FormatSettings();
+    const struct {
+        const char* format;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"dd.MM.yyyy", "05062023", "16062023"},
+        {"yyyy-MM-dd", "20230605", "20230616"},
+        {"M/d/yy", "6523", "61623"},
+        {"dd.MM.yy", "050623", "160623"},
+        {"d MMM yyyy", "5Jun2023", "16Jun2023"},
+    };
+    // A click between the first two characters the picker shows, then the keys.
+    auto type = [](QDateTimeEdit* picker, const QString& text) {
+        auto* edit = picker->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        const int y = edit->height() / 2;
+        int x = 0;
+        while (x < edit->width() && edit->cursorPositionAt(QPoint(x, y)) < 1)
+            ++x;
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+        QTest::keyClicks(picker, text);
+    };
+    for (const auto& c : cases) {
+        FormatSettings().ShortDateFormat = QString::fromLatin1(c.format);
+        TPeriodSelectionForm form;
+        QString shown;
+        const Outcome o = period(form, [&](TPeriodSelectionForm* f) {
+            type(f->DateFromPicker, QString::fromLatin1(c.from));
+            type(f->TimeFromPicker, QStringLiteral("070500"));
+            type(f->DateToPicker, QString::fromLatin1(c.to));
+            type(f->TimeToPicker, QStringLiteral("183015"));
+            shown = f->DateFromPicker->text() + QLatin1Char(' ') + f->TimeFromPicker->text() + QStringLiteral(" - ")
+                    + f->DateToPicker->text() + QLatin1Char(' ') + f->TimeToPicker->text();
+            EXPECT_FALSE(f->AllDataCheckBox->isChecked()) << c.format;
+            QTest::mouseClick(f->OKButton, Qt::LeftButton);
+        });
+        EXPECT_TRUE(o.result) << c.format << ", shown " << shown.toStdString();
+        EXPECT_EQ(int(o.transfer), int(TransferPeriod)) << c.format;
+        EXPECT_EQ(o.start, realTime(2023, 6, 5, 7, 5, 0)) << c.format << ", shown " << shown.toStdString();
+        EXPECT_EQ(o.stop, realTime(2023, 6, 16, 18, 30, 15)) << c.format << ", shown " << shown.toStdString();
+    }
+    FormatSettings() = saved;
 }

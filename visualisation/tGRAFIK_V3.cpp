@@ -209,6 +209,9 @@ int RunVisualisationProgram(int argc, char** argv)
         TVisualisationProgram program({QCoreApplication::applicationFilePath(), parameters, QString(), QString(), {}});
         program.MainWindow->show();
         exitCode = app.exec();
+        // A route an exchange still held when the main window closed is closed now that it is over.
+        if (program.MainWindow->Connected())
+            program.MainWindow->DisconnectInstrument();
     } catch (const std::exception& e) {
         ShowException(e);
         exitCode = 1;

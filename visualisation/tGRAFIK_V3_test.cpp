@@ -1,23 +1,35 @@
 #include "tGRAFIK_V3.h"
 
 #include "DeferredMapView.h"
+#include "ExchangeBusy.h"
 #include "MapUnit.h"
+#include "PtyPair.h"
+#include "RecordingMapView.h"
 #include "ScriptedPrompts.h"
+#include "SimulatedModule.h"
 #include "StartupCleanup.h"
+#include "TDiagramForm.h"
 #include "TestEnvironment.h"
 #include "WebEngineTesting.h"
 #include "WebMapProbe.h"
+#include "ZEMT_RecentReadings.h"
 #include "styleconfig.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include "AdministratorAccess.h"
+#include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <chrono>
 #include <gtest/gtest.h>
 
 ZEMT_WEB_ENGINE_SANITIZER_OPTIONS
@@ -245,4 +257,81 @@ TEST(VisualisationProgram, StartsTheMapsWebEngineOnlyWhenTheMapIsFirstShown)
     }
     QDir::setCurrent(savedCurrent);
     EXPECT_TRUE(prompts.recorded.isEmpty());
+}
+
+// Closing the main window ends the program whatever other windows are open - here the diagram, the map
+// and a recent readings window reading on Auto: the message loop ends, the other windows close, the
+// readings stop and the instrument's port is closed.
+TEST(VisualisationProgram, ClosingTheMainWindowEndsTheProgramWhateverIsOpen)
+{
+    TestEnvironment env;
+    ScriptedPrompts prompts;
+    PtyPair pty;
+    SimulatedModule module{pty.primary()};
+    module.configure([](SimulatedModule::Content& c) { c = SimulatedModule::typicalContent(); });
+    env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
+    const QString config = env.path(QStringLiteral("Tovak/conf"));
+    TVisualisationProgram program({env.path(QStringLiteral("program/tGRAFIK_V3")), {}, config,
+                                   env.path(QStringLiteral("defaults")), [] { return std::make_unique<RecordingMapView>(); }});
+    TZemtDataMainWindow* window = program.MainWindow.get();
+    window->ClosedReadTimeOut = 300;
+    window->show();
+    window->ComPortComboBox->showPopup();
+    window->ComPortComboBox->hidePopup();
+    window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+    window->ConnectButton->click();
+    ASSERT_NE(GetComPort().Bridge, 0);
+
+    program.DiagramForm->show();
+    program.GoogleMapsForm->show();
+    window->ResultButton->click();
+    TRecentResultsWindow* readings = program.RecentResultsWindow.get();
+    ASSERT_TRUE(readings->isVisible());
+    readings->IntervalMilliseconds = {20, 40, 60, 80, 100, 120};
+    QTest::mouseClick(readings->AutoCheckBox, Qt::LeftButton);
+    ASSERT_TRUE(readings->IntervalTimer->isActive());
+    auto readingsSent = [&] {
+        size_t n = 0;
+        for (const auto& r : module.requests())
+            n += !r.empty() && r[0] == 26 ? 1 : 0;
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (readingsSent() < 2 && std::chrono::steady_clock::now() < deadline)
+        QTest::qWait(10);
+    ASSERT_GE(readingsSent(), 2u);
+
+    // The user closes the main window once the loop runs; a loop that does not end by itself is ended
+    // after a generous time, and the test fails then.
+    QTimer close;
+    close.setSingleShot(true);
+    QObject::connect(&close, &QTimer::timeout, window, [window] { window->close(); });
+    close.start(0);
+    bool stuck = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        stuck = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(60000);
+    const int exitCode = QCoreApplication::exec();
+    guard.stop();
+
+    EXPECT_FALSE(stuck) << "the program ran on after its main window closed";
+    EXPECT_EQ(exitCode, 0);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_FALSE(readings->IntervalTimer->isActive());
+    EXPECT_FALSE(readings->AutoCheckBox->isChecked());
+    EXPECT_EQ(GetComPort().Bridge, 0);
+    EXPECT_EQ(GetComPort().Handle, InvalidPortHandle);
+    // The port is free for the next program.
+    const TPortHandle again = OpenComPort(5);
+    EXPECT_NE(again, InvalidPortHandle);
+    if (again != InvalidPortHandle)
+        CloseComPort(again);
+    EXPECT_TRUE(QFileInfo::exists(QDir(config).filePath(QStringLiteral("lang"))));
+    EXPECT_FALSE(TExchangeBusy::Busy());
+    SetComPort(TComPort{});
 }

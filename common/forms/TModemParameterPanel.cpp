@@ -156,7 +156,7 @@ void TModemParameterPanel::SaveButtonClick()
     // While the setup sequence is sent the setup edit shows what is left of it, not the parameter.
     if (m_busy)
         return;
-    QString path = Prompts().saveFileName(QString(), QString(), ModemFilter);
+    QString path = Prompts().saveFileName(QString(), QString(), ModemFilter, ReplaceQuestion::ByCaller);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

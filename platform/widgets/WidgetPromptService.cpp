@@ -53,9 +53,14 @@ QString WidgetPromptService::openFileName(const QString& caption, const QString&
     return QFileDialog::getOpenFileName(nullptr, caption, folder, FilterToQt(filter));
 }
 
-QString WidgetPromptService::saveFileName(const QString& caption, const QString& folder, const QString& filter)
+QString WidgetPromptService::saveFileName(const QString& caption, const QString& folder, const QString& filter,
+                                          ReplaceQuestion replace)
 {
-    return QFileDialog::getSaveFileName(nullptr, caption, folder, FilterToQt(filter));
+    // A caller that asks before it replaces a file (some replace only with a complete copy) gets a
+    // dialog that only chooses the name: the user is asked once, by the caller.
+    const QFileDialog::Options options =
+        replace == ReplaceQuestion::ByCaller ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options();
+    return QFileDialog::getSaveFileName(nullptr, caption, folder, FilterToQt(filter), nullptr, options);
 }
 
 QString WidgetPromptService::existingFolder(const QString& caption, const QString& folder)

@@ -9,7 +9,8 @@ public:
     int messageBox(const QString& caption, const QString& text, PromptKind kind, int buttons) override;
     bool inputQuery(const QString& caption, const QString& prompt, QString& value) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
-    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFileName(const QString& caption, const QString& folder, const QString& filter,
+                         ReplaceQuestion replace = ReplaceQuestion::ByDialog) override;
     QString existingFolder(const QString& caption, const QString& folder) override;
     bool printDialog(QPrinter& printer) override;
 };

@@ -313,6 +313,9 @@ TEST_F(EfficiencyFormTest, EfficiencyCalibrationFiles)
     form.SaveButton->click();
     EXPECT_EQ(read(QStringLiteral("good.rcal")).toHex(), QByteArray("0000f041000080bf0000f0420ad723bb"));
     ASSERT_EQ(prompts.recorded.size(), 2);
+    // The form asks itself: its save dialog must not ask as well.
+    EXPECT_EQ(prompts.recorded[0].what, QStringLiteral("save"));
+    EXPECT_EQ(prompts.recorded[0].replace, ReplaceQuestion::ByCaller);
     EXPECT_EQ(prompts.recorded[1].caption, QStringLiteral("Save file"));
     EXPECT_EQ(prompts.recorded[1].text, QStringLiteral("File already exists, overwrite?"));
     EXPECT_EQ(prompts.recorded[1].buttons, pbYes | pbNo | pbDefaultNo);

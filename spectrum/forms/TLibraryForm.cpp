@@ -152,7 +152,8 @@ void TLibraryForm::SaveButtonClick()
 {
     const QString folder = m_peakListFolder.isEmpty() ? QDir::currentPath() : m_peakListFolder;
     const QString file = Prompts().saveFileName(QString(), folder,
-                                                Trans.translate(QStringLiteral("Gamma peak list files (*.zpe)|*.zpe")));
+                                                Trans.translate(QStringLiteral("Gamma peak list files (*.zpe)|*.zpe")),
+                                                ReplaceQuestion::ByCaller);
     if (file.isEmpty())
         return;
     const QString name = withDefaultSuffix(file, QStringLiteral("zpe"));

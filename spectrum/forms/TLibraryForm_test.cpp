@@ -192,6 +192,8 @@ TEST_F(LibraryFormTest, SaveAskBeforeOverwritingAndOpenAgain)
     EXPECT_TRUE(prompts.messageTexts().isEmpty());
     EXPECT_EQ(prompts.recorded[0].what, QStringLiteral("save"));
     EXPECT_TRUE(prompts.recorded[0].text.endsWith(QStringLiteral("|Gamma peak list files (*.zpe)|*.zpe")));
+    // The form asks itself before it replaces a file: its save dialog must not ask as well.
+    EXPECT_EQ(prompts.recorded[0].replace, ReplaceQuestion::ByCaller);
 
     // An existing file: No keeps it, Yes overwrites it.
     form.PEAKLIST.Size = 1;

@@ -35,9 +35,10 @@ QString ScriptedPrompts::openFileName(const QString& caption, const QString& fol
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-QString ScriptedPrompts::saveFileName(const QString& caption, const QString& folder, const QString& filter)
+QString ScriptedPrompts::saveFileName(const QString& caption, const QString& folder, const QString& filter,
+                                      ReplaceQuestion replace)
 {
-    recorded.append({QStringLiteral("save"), caption, folder + QLatin1Char('|') + filter, 0, PromptKind::Plain});
+    recorded.append({QStringLiteral("save"), caption, folder + QLatin1Char('|') + filter, 0, PromptKind::Plain, replace});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 

@@ -15,6 +15,8 @@ struct RecordedPrompt {
     QString text;
     int buttons = 0;
     PromptKind kind = PromptKind::Plain;
+    // Save dialogs: who was to ask before an existing file is replaced.
+    ReplaceQuestion replace = ReplaceQuestion::ByDialog;
 };
 
 class ScriptedPrompts : public PromptService {
@@ -32,7 +34,8 @@ public:
     int messageBox(const QString& caption, const QString& text, PromptKind kind, int buttons) override;
     bool inputQuery(const QString& caption, const QString& prompt, QString& value) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
-    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFileName(const QString& caption, const QString& folder, const QString& filter,
+                         ReplaceQuestion replace = ReplaceQuestion::ByDialog) override;
     QString existingFolder(const QString& caption, const QString& folder) override;
     bool printDialog(QPrinter& printer) override;
 

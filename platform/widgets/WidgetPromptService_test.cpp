@@ -1,0 +1,103 @@
+// The prompt service in Qt's own windows, driven as a user would: a timer plays the user on whatever
+// modal window is up.
+#include "WidgetPromptService.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Plays the user on the file dialog of one call: the dialog gets Choice and is confirmed; a message box
+// that comes up meanwhile is recorded and answered Yes, so the call always returns.
+class FileDialogUser {
+public:
+    explicit FileDialogUser(const QString& Choice)
+        : m_choice(Choice)
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { act(); });
+        m_timer.start();
+    }
+    QStringList boxes; // the texts of the message boxes that came up
+    bool chose = false;
+
+private:
+    void act()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->reject();
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog || chose)
+            return;
+        chose = true;
+        // The name typed into the dialog's name field, in the folder it shows.
+        dialog->setDirectory(QFileInfo(m_choice).absolutePath());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name)
+            name->setText(QFileInfo(m_choice).fileName());
+        else
+            dialog->selectFile(m_choice);
+        // Queued: a box the dialog puts up runs its own loop, and this timer must be free to answer it.
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    }
+
+    QString m_choice;
+    QTimer m_timer;
+};
+
+} // namespace
+
+// A caller that asks before it replaces a file gets a dialog that does not ask too: the user is asked
+// once. A caller that does not ask itself leaves the question to the dialog.
+TEST(WidgetFileDialogs, TheSaveDialogAsksToReplaceOnlyForACallerThatDoesNot)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString existing = folder.filePath(QStringLiteral("old.tgb"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("stored data");
+    }
+    const QString fresh = folder.filePath(QStringLiteral("new.tgb"));
+    const struct {
+        const char* name;
+        QString choice;
+        ReplaceQuestion replace;
+        int boxes;
+    } cases[] = {
+        {"an existing file, the caller asks", existing, ReplaceQuestion::ByCaller, 0},
+        {"a new file, the caller asks", fresh, ReplaceQuestion::ByCaller, 0},
+        {"an existing file, the dialog asks", existing, ReplaceQuestion::ByDialog, 1},
+        {"a new file, the dialog asks", fresh, ReplaceQuestion::ByDialog, 0},
+    };
+    for (const auto& c : cases) {
+        FileDialogUser user(c.choice);
+        const QString chosen = WidgetPrompts().saveFileName(QStringLiteral("Save"), folder.path(),
+                                                            QStringLiteral("Data files (*.tgb)|*.tgb"), c.replace);
+        EXPECT_TRUE(user.chose) << c.name;
+        EXPECT_EQ(chosen, c.choice) << c.name;
+        EXPECT_EQ(user.boxes.size(), c.boxes) << c.name << ": " << user.boxes.join(QLatin1Char('|')).toStdString();
+        if (c.boxes == 1)
+            EXPECT_TRUE(user.boxes[0].contains(QStringLiteral("old.tgb"))) << c.name;
+    }
+    // The dialog only chose: the file is as it was.
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("stored data"));
+}
