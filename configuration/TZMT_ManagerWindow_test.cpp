@@ -51,14 +51,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString NoAccessText =
-    QStringLiteral("No access to COM Port! Selected port available at this PC? No access by another application?");
 const QString NoResponseText =
     QStringLiteral("No response! Is the Instrument connected, picked the Right COM port? Is the Cable OK?");
-const QString BadBusText = QStringLiteral("Invalid bus address (range 1..250)");
-const QString UniversalKeyText = QStringLiteral("This address is used as universal key. Make sure that just the "
-                                                "desired instrument is connected to the bus. Otherwise, bus "
-                                                "conflicts will apear.");
 
 TModemTimings quick()
 {
@@ -151,11 +145,6 @@ public:
         return i >= 0;
     }
     void connect() { window->ConnectButton->click(); }
-    void plugInEverything()
-    {
-        for (QToolButton* b : laterButtons())
-            window->PlugIn(b, [] {});
-    }
     QList<QToolButton*> laterButtons() const
     {
         return {window->FileOpenButton,         window->FileSaveButton,     window->SetTimeButton,

@@ -62,16 +62,8 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-const QString NoAccessText =
-    QStringLiteral("No access to COM Port! Selected port available at this PC? No access by another application?");
 const QString NoResponseText =
     QStringLiteral("No response! Is the Instrument connected, picked the Right COM port? Is the Cable OK?");
-const QString BadBusText = QStringLiteral("Invalid bus address (range 1..250)");
-const QString UniversalKeyText = QStringLiteral("This address is used as universal key. Make sure that just the "
-                                                "desired instrument is connected to the bus. Otherwise, bus "
-                                                "conflicts will apear.");
-const QString ServerCancelledText = QStringLiteral("TCP/IP connection could not be established or cancelled by user");
-const QString ModemCancelledText = QStringLiteral("Modem connection could not be established or cancelled by user");
 
 TModemTimings quick()
 {
@@ -241,9 +233,6 @@ bool portIsFree(int n)
     CloseComPort(h);
     return true;
 }
-
-const QStringList TypicalModuleLines = {QStringLiteral("Radon monitor"), QStringLiteral("Basement"),
-                                        QStringLiteral("ZEMT V2.0"), QStringLiteral("SN: 1234")};
 
 // Opening a data file needs no instrument; the read-out needs one.
 const QStringList NotConnectedButtons =
