@@ -16,6 +16,19 @@
 
 set(ZEMT_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
+# Qt's moc step runs again only when a file it read last time has changed, and a header newly added to the
+# folder (or a unit removed from it) is none of those: moc would skip the new class, or keep compiling the
+# old one. The library therefore also holds a generated header listing the folder's files, rewritten by
+# CMake only when the list changes; the moc step reads it, so a changed list is a change it sees.
+function(zemt_moc_follows_files target)
+  set(files ${ARGN})
+  list(SORT files)
+  list(JOIN files "\n//   " listing)
+  set(list_header ${CMAKE_CURRENT_BINARY_DIR}/${target}_files.h)
+  file(CONFIGURE OUTPUT ${list_header} CONTENT "// The files of ${target}, as CMake last found them:\n//   ${listing}\n")
+  target_sources(${target} PRIVATE ${list_header})
+endfunction()
+
 function(zemt_folder)
   cmake_parse_arguments(Z "WIDGET_FREE;PAINTS" "LIBRARY;PROGRAM" "DEPS;TEST_DEPS" ${ARGN})
   if(Z_WIDGET_FREE)
@@ -53,6 +66,7 @@ function(zemt_folder)
 
   if(lib_sources)
     add_library(${Z_LIBRARY} STATIC ${lib_sources} ${headers})
+    zemt_moc_follows_files(${Z_LIBRARY} ${lib_sources} ${headers})
     target_include_directories(${Z_LIBRARY} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${Z_LIBRARY} PUBLIC ${Z_DEPS})
   else()
