@@ -14,7 +14,41 @@
 # Other folders' tests get a QApplication on the offscreen platform and the widget test support
 # (ModalDriver, SaveScreenshot).
 
+# Precompiled headers: what nearly every unit of a layer includes, parsed once per library and once per
+# folder's tests instead of once per source file.
+set(ZEMT_PCH_CORE <algorithm> <cmath> <cstdint> <functional> <memory> <vector> <QByteArray> <QCoreApplication>
+    <QDir> <QFile> <QFileInfo> <QString> <QStringList> <QTemporaryDir>)
+set(ZEMT_PCH_GUI <QImage> <QPainter>)
+set(ZEMT_PCH_WIDGETS <QCheckBox> <QComboBox> <QDialog> <QLabel> <QLineEdit> <QListWidget> <QPushButton>
+    <QTableWidget> <QWidget>)
+set(ZEMT_PCH_TEST <gtest/gtest.h> <QTest>)
+
 set(ZEMT_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+# Qt's moc step runs again only when a file it read last time has changed, and a header newly added to the
+# folder (or a unit removed from it) is none of those: moc would skip the new class, or keep compiling the
+# old one. The library therefore also holds a generated header listing the folder's files, rewritten by
+# CMake only when the list changes; the moc step reads it, so a changed list is a change it sees.
+function(zemt_moc_follows_files target)
+  set(files ${ARGN})
+  list(SORT files)
+  list(JOIN files "\n//   " listing)
+  set(list_header ${CMAKE_CURRENT_BINARY_DIR}/${target}_files.h)
+  file(CONFIGURE OUTPUT ${list_header} CONTENT "// The files of ${target}, as CMake last found them:\n//   ${listing}\n")
+  target_sources(${target} PRIVATE ${list_header})
+endfunction()
+
+# What a test program of the folder links and defines; the folder's precompiled header is built with the same.
+macro(zemt_test_usage target)
+  target_link_libraries(${target} PRIVATE ${Z_LIBRARY} ${Z_TEST_DEPS} ${test_support} ${test_main} GTest::gtest GTest::gmock Qt6::Test)
+  # The folder of the test's sources, for files shipped beside them (__FILE__ may be relative).
+  target_compile_definitions(${target} PRIVATE ZEMT_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  # Test programs hold no Qt classes of their own: there is nothing for moc to do.
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  # A test's own code is glue around the libraries it tests, which keep the build's optimisation; at -O1
+  # it compiles markedly quicker.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+endmacro()
 
 function(zemt_folder)
   cmake_parse_arguments(Z "WIDGET_FREE;PAINTS" "LIBRARY;PROGRAM" "DEPS;TEST_DEPS" ${ARGN})
@@ -53,8 +87,10 @@ function(zemt_folder)
 
   if(lib_sources)
     add_library(${Z_LIBRARY} STATIC ${lib_sources} ${headers})
+    zemt_moc_follows_files(${Z_LIBRARY} ${lib_sources} ${headers})
     target_include_directories(${Z_LIBRARY} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${Z_LIBRARY} PUBLIC ${Z_DEPS})
+    set_property(GLOBAL APPEND PROPERTY ZEMT_PCH_TARGETS ${Z_LIBRARY})
   else()
     add_library(${Z_LIBRARY} INTERFACE)
     target_include_directories(${Z_LIBRARY} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -64,15 +100,24 @@ function(zemt_folder)
   if(Z_PROGRAM AND main_source)
     add_executable(${Z_PROGRAM} ${main_source})
     target_link_libraries(${Z_PROGRAM} PRIVATE ${Z_LIBRARY})
+    set_target_properties(${Z_PROGRAM} PROPERTIES AUTOMOC OFF)
+  endif()
+
+  if(ZEMT_TESTS AND tests)
+    # Every test of a folder is compiled with the same flags, so one precompiled header serves them all:
+    # a small object library builds it with exactly what the tests link and define.
+    set(pch_host ${Z_LIBRARY}_testpch)
+    add_library(${pch_host} OBJECT ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHost.cpp)
+    zemt_test_usage(${pch_host})
+    set_property(GLOBAL APPEND PROPERTY ZEMT_PCH_TARGETS ${pch_host})
   endif()
 
   if(ZEMT_TESTS)
     foreach(src ${tests})
       get_filename_component(name ${src} NAME_WE)
       add_executable(${name} ${src})
-      target_link_libraries(${name} PRIVATE ${Z_LIBRARY} ${Z_TEST_DEPS} ${test_support} ${test_main} GTest::gtest GTest::gmock Qt6::Test)
-      # The folder of the test's sources, for files shipped beside them (__FILE__ may be relative).
-      target_compile_definitions(${name} PRIVATE ZEMT_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+      zemt_test_usage(${name})
+      target_precompile_headers(${name} REUSE_FROM ${pch_host})
       add_test(NAME ${name} COMMAND ${name})
       if(Z_WIDGET_FREE)
         set_property(GLOBAL APPEND PROPERTY ZEMT_WIDGET_FREE_TARGETS ${name})
@@ -87,6 +132,7 @@ function(zemt_folder)
       get_filename_component(name ${src} NAME_WE)
       add_executable(${name} ${src})
       target_link_libraries(${name} PRIVATE ${Z_LIBRARY} ${Z_TEST_DEPS} ${test_support} benchmark::benchmark)
+      set_target_properties(${name} PROPERTIES AUTOMOC OFF)
       if(Z_WIDGET_FREE)
         set_property(GLOBAL APPEND PROPERTY ZEMT_WIDGET_FREE_TARGETS ${name})
       endif()
@@ -101,6 +147,7 @@ function(zemt_folder)
     string(REGEX REPLACE "_fuzz$" "" unit ${name})
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ${Z_LIBRARY} ${Z_TEST_DEPS} zemt_fuzzsupport)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     if(Z_WIDGET_FREE)
       set_property(GLOBAL APPEND PROPERTY ZEMT_WIDGET_FREE_TARGETS ${name})
     endif()
@@ -122,6 +169,26 @@ function(zemt_folder)
       endif()
       set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ZEMT_TEST_ENVIRONMENT}" TIMEOUT 300)
     endif()
+  endforeach()
+endfunction()
+
+# Gives every library and every folder's test header host its precompiled header, once every target is
+# known: what goes in depends on what the target links (Qt's painting, its widgets, GoogleTest).
+function(zemt_precompile_headers)
+  get_property(targets GLOBAL PROPERTY ZEMT_PCH_TARGETS)
+  foreach(target ${targets})
+    zemt_link_closure(${target} closure)
+    set(headers ${ZEMT_PCH_CORE})
+    if(Qt6::Gui IN_LIST closure)
+      list(APPEND headers ${ZEMT_PCH_GUI})
+    endif()
+    if(Qt6::Widgets IN_LIST closure)
+      list(APPEND headers ${ZEMT_PCH_WIDGETS})
+    endif()
+    if(GTest::gtest IN_LIST closure)
+      list(APPEND headers ${ZEMT_PCH_TEST})
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
   endforeach()
 endfunction()
 

@@ -2,7 +2,7 @@
 # Installs everything the suite needs to build, run and test, from Debian's packages.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ clang pkg-config
+  cmake ninja-build g++ clang pkg-config mold
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev zlib1g-dev libminizip-dev libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev

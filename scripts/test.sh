@@ -11,10 +11,22 @@ jobs=$(nproc)
 # Line tables are enough for the sanitizers' reports and keep compiling and linking quick.
 lean=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 
-echo "== normal build"
+phase() { echo "== $1 ($SECONDS s)"; }
+
+phase "normal build"
 scripts/build.sh build "${lean[@]}"
+# A build with nothing changed does nothing: a step redone here has a dependency that never settles.
+if ! cmake --build build | grep -q 'no work to do'; then
+  echo "a second build of the unchanged tree did work" >&2
+  exit 1
+fi
+phase "normal tests"
 ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300
 
-echo "== sanitizer and fuzzing build"
-CC=clang CXX=clang++ scripts/build.sh build-sanitize -DZEMT_SANITIZE=ON -DZEMT_FUZZ=ON -DZEMT_BENCHMARKS=OFF "${lean[@]}"
+phase "sanitizer and fuzzing build"
+# -O1, as the sanitizers' own documentation advises: quicker to build, and the reports stay exact.
+sanitize=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+CC=clang CXX=clang++ scripts/build.sh build-sanitize -DZEMT_SANITIZE=ON -DZEMT_FUZZ=ON -DZEMT_BENCHMARKS=OFF "${sanitize[@]}"
+phase "sanitizer and fuzzing tests"
 ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 300
+phase "done"
