@@ -11,6 +11,7 @@
 #include "TypeCodeTables.h"
 #include "tSETUPS_V3.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -375,6 +376,37 @@ TEST_F(ProgramWithTable, ShowsTheFirstTypeAfterANewConfiguration)
     QApplication::processEvents();
     for (int c = 0; c < 10; ++c)
         EXPECT_EQ(table()->columnWidth(c), (860 - 10 - 3) / 10) << c;
+}
+
+// The table's rows are 20 pixels high whatever font the machine gives the window, a tall one too.
+class ProgramWithTableInATallFont : public ProgramWithTable {
+protected:
+    void SetUp() override
+    {
+        m_savedFont = QApplication::font();
+        QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 20));
+        ProgramWithTable::SetUp();
+    }
+    void TearDown() override
+    {
+        ProgramWithTable::TearDown();
+        QApplication::setFont(m_savedFont);
+    }
+
+private:
+    QFont m_savedFont;
+};
+
+TEST_F(ProgramWithTableInATallFont, RowsAreTwentyPixelsHigh)
+{
+    ASSERT_GT(table()->fontMetrics().height(), 20);
+    ASSERT_EQ(table()->rowCount(), 2);
+    for (int row = 0; row < table()->rowCount(); ++row)
+        EXPECT_EQ(table()->rowHeight(row), 20) << row;
+    choose(GetComponentTypeName(ctDIN));
+    ASSERT_GE(table()->rowCount(), 2);
+    for (int row = 0; row < table()->rowCount(); ++row)
+        EXPECT_EQ(table()->rowHeight(row), 20) << "status inputs, row " << row;
 }
 
 TEST_F(ProgramWithTable, ChoosingATypeShowsItsTableAndTheVoltageOutputLeavesIt)

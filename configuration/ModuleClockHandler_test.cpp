@@ -1,6 +1,7 @@
 #include "ModuleClockHandler.h"
 
 #include "Format.h"
+#include "LocalClock.h"
 #include "PtyPair.h"
 #include "ScriptedPrompts.h"
 #include "SimulatedModule.h"
@@ -90,7 +91,9 @@ TEST(ModuleClock, TheQuestionAndTheSettingFollowTheConnectedModule)
             module.clearRequests();
 
             prompts.buttonAnswers.enqueue(c.answer);
+            const QDateTime before = QDateTime::currentDateTime();
             window->SetTimeButton->click();
+            const QDateTime after = QDateTime::currentDateTime();
 
             QStringList expected;
             if (!c.question.isEmpty()) {
@@ -119,7 +122,9 @@ TEST(ModuleClock, TheQuestionAndTheSettingFollowTheConnectedModule)
                 EXPECT_EQ(set[0], 16);
                 // The year in the connected module's byte order.
                 const int year = c.deviceType == 4 ? set[6] + 256 * set[7] : 256 * set[6] + set[7];
-                EXPECT_GE(year, 2026);
+                // The computer's time of the click, whatever the date.
+                EXPECT_TRUE(LocalClockSecondsBetween(before, after)
+                                .contains(LocalClockText(year, set[5], set[4], set[3], set[2], set[1])));
                 const QString sent = QDate(year, set[5], set[4]).toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ')
                                      + QTime(set[3], set[2], set[1]).toString(QStringLiteral("HH:mm:ss"));
                 expected << QStringLiteral("Clock set to: ") + sent;

@@ -308,8 +308,9 @@ void TZMT_ManagerWindow::buildControls()
     ComponentTable->setObjectName(QStringLiteral("ComponentTable"));
     ComponentTable->horizontalHeader()->hide();
     ComponentTable->verticalHeader()->hide();
-    ComponentTable->verticalHeader()->setDefaultSectionSize(20);
+    // The minimum first: the default row height is bounded by it, which otherwise follows the font.
     ComponentTable->verticalHeader()->setMinimumSectionSize(1);
+    ComponentTable->verticalHeader()->setDefaultSectionSize(20);
     ComponentTable->setShowGrid(true);
     ComponentTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
 

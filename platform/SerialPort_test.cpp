@@ -192,31 +192,29 @@ TEST(SerialPortTest, NonStandardSpeedIsAcceptedAndReadBack)
     }
     // The line stays raw: bytes pass unchanged in both directions.
     pty.write({0x0D, 0x0A, 0x03, 0x11, 0x13, 0xFF});
-    setTimeouts(port.handle, 100, 300);
+    setTimeouts(port.handle, 10000, 10000); // the bytes come: waited long
     uint8_t in[6] = {};
     ASSERT_EQ(ReadPort(port.handle, in, 6), 6);
     EXPECT_EQ(std::vector<uint8_t>(in, in + 6), (std::vector<uint8_t>{0x0D, 0x0A, 0x03, 0x11, 0x13, 0xFF}));
     const uint8_t out[] = {0x0A, 0x0D, 0x04};
     ASSERT_EQ(WritePort(port.handle, out, 3), 3);
-    EXPECT_EQ(pty.read(3, 300ms), (std::vector<uint8_t>{0x0A, 0x0D, 0x04}));
+    EXPECT_EQ(pty.read(3, 10s), (std::vector<uint8_t>{0x0A, 0x0D, 0x04}));
 }
 
 TEST(SerialPortTest, ReadReturnsWhenItsCountHasArrived)
 {
     PtyPair pty;
     OpenPort port(pty.secondaryPath());
-    // Time-outs far longer than the read can take when it returns with its count: a read that waited for
-    // them would be plain against the 20 ms the bytes take.
-    setTimeouts(port.handle, 30000, 30000);
+    // No time-outs at all: only its count can end this read (a read that went on waiting would never
+    // return, and CTest's limit would end the test).
+    setTimeouts(port.handle, 0, 0);
     std::thread writer([&] {
         pty.write({1, 2});
         std::this_thread::sleep_for(20ms);
         pty.write({3, 4, 5, 6});
     });
     uint8_t buf[4] = {};
-    const auto start = steady_clock::now();
     EXPECT_EQ(ReadPort(port.handle, buf, 4), 4);
-    EXPECT_LT(msSince(start), 15000);
     writer.join();
     EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
     // The rest stays queued for the next read.
@@ -239,6 +237,7 @@ TEST(SerialPortTest, ReadEndsAfterTheTotalTimeOut)
     // before the read starts, so that a slow start of the writer cannot leave the read empty.
     setTimeouts(port.handle, 2000, 200);
     pty.write({7});
+    ASSERT_TRUE(pty.waitForQueued(1));
     std::atomic<bool> stop = false;
     std::thread writer([&] {
         while (!stop) {
@@ -246,15 +245,16 @@ TEST(SerialPortTest, ReadEndsAfterTheTotalTimeOut)
             std::this_thread::sleep_for(30ms);
         }
     });
-    uint8_t many[100];
+    // The bytes keep coming until the read returns: a total extended by every byte would only end with
+    // the count (50 minutes of bytes), however slow or fast the machine.
+    std::vector<uint8_t> many(100000);
     start = steady_clock::now();
-    const long n = ReadPort(port.handle, many, sizeof many);
+    const long n = ReadPort(port.handle, many.data(), many.size());
     const auto took = msSince(start);
     stop = true;
     writer.join();
-    // A total extended by every byte would have gathered all 100 (3 s of bytes).
     EXPECT_GT(n, 0);
-    EXPECT_LT(n, 100);
+    EXPECT_LT(n, long(many.size()));
     EXPECT_GE(took, 190);
 }
 
@@ -262,15 +262,21 @@ TEST(SerialPortTest, ReadEndsWhenTheGapBetweenBytesExceedsTheIntervalTimeOut)
 {
     PtyPair pty;
     OpenPort port(pty.secondaryPath());
-    setTimeouts(port.handle, 60, 2000);
+    // A gap of 60 ms against a total time-out of a minute. The third byte comes once the read has
+    // returned, or after a long while when it does not: a read that did not end at the gap takes it.
+    setTimeouts(port.handle, 60, 60000);
+    std::atomic<bool> returned = false;
     std::thread writer([&] {
         pty.write({1, 2});
-        std::this_thread::sleep_for(400ms);
+        const auto giveUp = steady_clock::now() + 20s;
+        while (!returned && steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
         pty.write({3});
     });
     uint8_t buf[5];
-    // Two bytes, not three: the read ended at the gap, long before the total time-out.
+    // Two bytes, not three: the read ended at the gap.
     EXPECT_EQ(ReadPort(port.handle, buf, 5), 2);
+    returned = true;
     writer.join();
 }
 
@@ -280,10 +286,12 @@ TEST(SerialPortTest, PurgeDropsPendingInput)
     OpenPort port(pty.secondaryPath());
     setTimeouts(port.handle, 100, 100);
     pty.write({9, 9, 9});
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(pty.waitForQueued(3));
     EXPECT_TRUE(PurgePort(port.handle));
     uint8_t buf[3];
     EXPECT_EQ(ReadPort(port.handle, buf, 3), 0);
+    // What comes after the purge is read (and waited for long).
+    setTimeouts(port.handle, 10000, 10000);
     pty.write({4});
     EXPECT_EQ(ReadPort(port.handle, buf, 1), 1);
     EXPECT_EQ(buf[0], 4);
@@ -293,7 +301,8 @@ TEST(SerialPortTest, LockedExchangesFromSeveralThreadsDoNotInterleave)
 {
     PtyPair pty;
     OpenPort port(pty.secondaryPath());
-    setTimeouts(port.handle, 500, 500);
+    // Every echo comes: it is waited long.
+    setTimeouts(port.handle, 10000, 10000);
 
     // The far end echoes every 4-byte message after a short delay.
     std::atomic<bool> stop = false;

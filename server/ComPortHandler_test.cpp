@@ -154,7 +154,7 @@ TEST_F(ServerPorts, OpenSetsTheServerRouteAndHoldsThePortExclusively)
 TEST_F(ServerPorts, ProbeListsAnAnsweringModule)
 {
     TConnectionList list;
-    ProbeComPort(4, {}, list, 200);
+    ProbeComPort(4, {}, list, 2000); // the module answers: its reply is waited long
     ASSERT_EQ(list.NumberOfConnections, 1);
     EXPECT_EQ(list.Connection[0].Port, 4);
     EXPECT_EQ(list.Connection[0].DeviceType, 3);

@@ -59,7 +59,7 @@ TEST(Probehost, ServesAModuleOnAMappedPort)
 
     // It listens five seconds after its start.
     QTcpSocket client;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool connected = false;
     while (!connected && std::chrono::steady_clock::now() < deadline) {
         client.connectToHost(QHostAddress::LocalHost, port);

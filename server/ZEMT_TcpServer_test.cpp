@@ -242,7 +242,13 @@ protected:
         });
         env.mapComPort(2, QString::fromStdString(pty.secondaryPath()));
         ASSERT_TRUE(OpenComPort(2, port));
-        port.ReadTotalTimeOut = 200;
+        // A reply that must come is waited long, so that a loaded machine cannot make the wait run out;
+        // a case that expects silence sets the short wait for itself.
+        setReplyWait(2000);
+    }
+    void setReplyWait(int32_t ms)
+    {
+        port.ReadTotalTimeOut = ms;
         ConfigurePort(port);
     }
     void TearDown() override { CloseComPort(port); }
@@ -270,22 +276,27 @@ TEST_F(RelayLine, StaleBytesOnTheLineNeverAnswerTheNextRequest)
     // A late reply to an earlier request is waiting in the port's input.
     const Bytes late = frame(bytes({0x70, 9, 9}), true);
     pty.write(late);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(pty.waitForQueued(late.size()));
     const Bytes request = frame(bytes({0x70, 4, 5}), true);
     EXPECT_EQ(relay(request), request);
 }
 
 TEST_F(RelayLine, SilenceAndBrokenRepliesInTheFormOfTheRequest)
 {
+    setReplyWait(200);
     module.setFault(ModuleFault::Silence, 1);
     EXPECT_EQ(relay(frame(bytes({0x70}), true)), (Bytes{0x42, 0x80, 0x7F, 0xE8, 0xE8, 0x00, 0x45}));
+    // What does come, the start of a cut frame or a whole frame with the wrong end, is waited long.
+    setReplyWait(2000);
     module.setFault(ModuleFault::TruncatedHeader, 1);
     EXPECT_EQ(relay(frame(bytes({0x70}), true)), (Bytes{0x42, 0x80, 0x7F, 0xE7, 0xE7, 0x00, 0x45}));
     module.setFault(ModuleFault::WrongEndByte, 1);
     EXPECT_EQ(relay(frame(bytes({0x70}), true)), (Bytes{0x42, 0x80, 0x7F, 0xE7, 0xE7, 0x00, 0x45}));
     // A plain module ignores bus frames: the bus request gets the bus form of "no reply".
+    setReplyWait(200);
     EXPECT_EQ(relay(frame(bytes({0x70}), true, 5)), (Bytes{0x62, 0x05, 0x80, 0x7F, 0xE8, 0xE8, 0x00, 0x45}));
     // And the line works again.
+    setReplyWait(2000);
     const Bytes request = frame(bytes({0x70, 7}), true);
     EXPECT_EQ(relay(request), request);
 }

@@ -584,7 +584,10 @@ TEST(CalculateRegressionFits, KnownCoefficientsComeBack)
     EXPECT_NEAR(r.Coefficients[rfSvsCh][0], 10, 1e-9);
 }
 
-TEST(RegressionReport, LinesOfTwoPoints)
+// The report's numbers follow the format record: fixed here, not taken from the machine's locale.
+using RegressionReportTest = FormatFixture;
+
+TEST_F(RegressionReportTest, LinesOfTwoPoints)
 {
     auto spectrum = std::make_unique<TCalSpectrum>();
     spectrum->RefVoltage = 2048.5;

@@ -153,8 +153,10 @@ TEST(RadonThoron, AllWindowsEmptyGiveZeroThresholds)
 {
     TSpectrometerConfiguration cfg = AlphaConfig(0);
     cfg.CalibrationConstants = {1, 2, 3, 10, 10, 10, 10, 0.1f};
-    for (const TResult& r : Evaluate(11, cfg, WindowSpectrum(cfg, 11, {})))
-        ExpectNode(r, 0, -1, "empty");
+    const auto r = Evaluate(11, cfg, WindowSpectrum(cfg, 11, {}));
+    ASSERT_EQ(r.size(), 3u); // fast radon, slow radon, thoron
+    for (const TResult& v : r)
+        ExpectNode(v, 0, -1, "empty");
 }
 
 TEST(RadonThoron, EqualCalibrationFactorsAreKeptApart)
@@ -194,8 +196,10 @@ TEST(RadonThoron, NoSampleTimeLeavesTheHumidityFactorUndefined)
     cfg.CalibrationConstants = {1, 2, 3};
     TSpectrum s = WindowSpectrum(cfg, 12, {400, 50, 70, 0}, 0);
     s.ClipBoard[0] = 100;
-    for (const TResult& r : Evaluate(12, cfg, s))
-        ExpectInvalid(r, "time 0 at revision 12");
+    const auto invalid = Evaluate(12, cfg, s);
+    ASSERT_EQ(invalid.size(), 3u); // fast radon, slow radon, thoron
+    for (const TResult& v : invalid)
+        ExpectInvalid(v, "time 0 at revision 12");
     // below revision 12 the factor is 1 and the time is taken as 1 minute
     const auto r = Evaluate(11, cfg, s);
     ExpectNode(r[0], 400, 20, "revision 11");
@@ -220,7 +224,9 @@ TEST(RadonThoron, CalibrationConstantsOfZeroGiveInvalidValues)
     ExpectNode(Evaluate(11, cfg, WindowSpectrum(cfg, 11, {400}))[1], 4e8, 2e7, "K1 = 1e-7");
     // a tailing of 100 % has no ratio
     cfg.CalibrationConstants = {1, 2, 3, 100};
-    for (const TResult& v : Evaluate(11, cfg, WindowSpectrum(cfg, 11, {10, 10, 10, 10})))
+    const auto tailing = Evaluate(11, cfg, WindowSpectrum(cfg, 11, {10, 10, 10, 10}));
+    ASSERT_EQ(tailing.size(), 3u);
+    for (const TResult& v : tailing)
         EXPECT_TRUE(IsFiniteResult(v));
 }
 
@@ -604,8 +610,10 @@ TEST(LonglivedAerosols, FullTailingGivesInvalidNodes)
     cfg.CalibrationConstants = {100, 0.3f, 40, 50, 0, 0.25f, 0.5f, 8000, 3};
     TSpectrum s = WindowSpectrum(cfg, 9, {5000, 200, 800});
     s.TotalCountsBeta = 20000;
-    for (const TResult& r : Evaluate(9, cfg, s))
-        ExpectInvalid(r, "C0 = 100 %");
+    const auto r = Evaluate(9, cfg, s);
+    ASSERT_EQ(r.size(), 4u); // the four nodes of the long-lived aerosols
+    for (const TResult& v : r)
+        ExpectInvalid(v, "C0 = 100 %");
 }
 // ---- through the dispatch ----
 

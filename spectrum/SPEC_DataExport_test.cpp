@@ -3,6 +3,7 @@
 
 #include "CalibrationTool.h"
 #include "DataFileBuilder.h"
+#include "FixedFormatSettings.h"
 #include "Format.h"
 #include "SPEC_ResultCalculations.h"
 #include "Screenshot.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <memory>
@@ -709,6 +711,7 @@ TEST_F(ExportTest, Code19AndNoFileWhenThereIsNothingToWriteOrNoPlaceForIt)
 
 TEST(FormatCalibrationConstant, CountsAndTextsByMode)
 {
+    const FixedFormatSettings format;
     TCalibrationConstants k{};
     for (int i = 0; i < 16; ++i)
         k[size_t(i)] = float(i) + 0.5f;
@@ -882,6 +885,8 @@ protected:
     // Bar centre of channel i: 10 pixels a channel, the bar 6 pixels wide (half width 5 - 2).
     int xc(int i) const { return g.PlotLeft + 10 * i + 5; }
 
+    // The header's numbers follow the format record: fixed here, not taken from the machine's locale.
+    const FixedFormatSettings format;
     QImage image;
     QRect rect;
     TSpectrumViewLayout g;
@@ -1241,12 +1246,17 @@ TEST_F(PainterTest, Screenshot)
     QImage shot(1000, 640, QImage::Format_RGB32);
     shot.fill(Qt::white);
     const QRect all(0, 0, 1000, 640);
-    v.paint(shot, all, 0, 0, 0);
+    const int32_t top = *std::max_element(counts.begin(), counts.end());
+    // The full scale is the spectrum's largest count (the Po-218 peak's).
+    EXPECT_EQ(v.paint(shot, all, 0, 0, 0), top);
     const TSpectrumViewLayout layout = GetSpectrumViewLayout(shot, all, 1024);
-    v.paint(shot, all, 0, 0, layout.PlotLeft + int(std::nearbyint(615 * layout.BarPitch)));
+    // The read-out is of channel 615: the cursor stands on the right edge of channel 614's slot.
+    const int32_t cursorX = layout.PlotLeft + int(std::nearbyint(615 * layout.BarPitch));
+    EXPECT_EQ(SpectrumCursorChannel(layout, cursorX), 615);
+    v.paint(shot, all, 0, 0, cursorX);
     EXPECT_TRUE(shot.save(QDir(ScreenshotFolder()).filePath(QStringLiteral("SpectrumView.png"))));
     shot.fill(Qt::white);
-    v.paint(shot, all, SpectrumViewLogarithmic, 10, 0);
+    EXPECT_EQ(v.paint(shot, all, SpectrumViewLogarithmic, 10, 0), top);
     EXPECT_TRUE(shot.save(QDir(ScreenshotFolder()).filePath(QStringLiteral("SpectrumViewLogarithmic.png"))));
 }
 

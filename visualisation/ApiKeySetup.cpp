@@ -6,7 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,7 +68,12 @@ TFormApiKeySetup::TFormApiKeySetup(QWidget* parent)
 
     Edit_ApiKey = new QLineEdit(this);
     Edit_ApiKey->setObjectName(QStringLiteral("Edit_ApiKey"));
-    Edit_ApiKey->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // A key is read character by character: a fixed-pitch font, named, so that it does not depend on what
+    // the machine's generic "monospace" happens to be.
+    QFont keyFont(QStringLiteral("Liberation Mono"));
+    keyFont.setStyleHint(QFont::TypeWriter);
+    keyFont.setFixedPitch(true);
+    Edit_ApiKey->setFont(keyFont);
     // The key is a secret: masked while it is shown.
     Edit_ApiKey->setEchoMode(QLineEdit::Password);
 

@@ -262,6 +262,9 @@ TEST_F(ApiKeySetupTest, Looks)
     EXPECT_EQ(form.BT_Cancel->text(), QStringLiteral("Cancel"));
     EXPECT_FALSE(form.BT_OK->isEnabled());
     EXPECT_EQ(form.palette().color(QPalette::Window), QColor(255, 255, 102));
+    // The key's font is named, not the machine's generic fixed font, and it is found.
+    EXPECT_EQ(form.Edit_ApiKey->font().family(), QStringLiteral("Liberation Mono"));
+    EXPECT_EQ(QFontInfo(form.Edit_ApiKey->font()).family(), QStringLiteral("Liberation Mono"));
     EXPECT_TRUE(QFontInfo(form.Edit_ApiKey->font()).fixedPitch());
 
     ModalDriver driver;

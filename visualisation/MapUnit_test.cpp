@@ -1,6 +1,7 @@
 #include "MapUnit.h"
 
 #include "DeferredMapView.h"
+#include "FixedFormatSettings.h"
 #include "Format.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
@@ -86,6 +87,7 @@ int markerPixels(const QImage& image)
 
 TEST(MapUnit, DrawDataMarksTheValuesOfThePeriodAndSpansFirstToLastPosition)
 {
+    const FixedFormatSettings format; // the titles' numbers, not the machine's locale
     struct Case {
         const char* name;
         std::vector<Value> values;
@@ -204,6 +206,7 @@ protected:
         }));
     }
 
+    const FixedFormatSettings format; // the titles' numbers, not the machine's locale
     TestEnvironment env;
     WebMapView* web = nullptr;
     std::optional<TGoogleMapsForm> form;

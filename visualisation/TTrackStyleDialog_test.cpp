@@ -314,6 +314,11 @@ TEST_F(StyleDialog, Screenshot)
     const int result = edit([](TTrackStyleDialog* d) {
         EXPECT_FALSE(SaveScreenshot(d, QStringLiteral("TrackStyleDialog")).isEmpty());
         EXPECT_EQ(d->size(), QSize(400, 320));
+        // The picture is of the radon track drawn as error bars 2 points wide.
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Radon"));
+        EXPECT_EQ(d->TrackOriginMemo->toPlainText(), QStringLiteral("Radon monitor, analog input 3"));
+        EXPECT_EQ(d->LineWidthComboBox->currentText(), QStringLiteral("2 pt"));
+        EXPECT_EQ(d->LineStyleComboBox->currentText(), QStringLiteral("Error bars"));
         cancel(d);
     });
     EXPECT_EQ(result, TTrackStyleDialog::ResultCancel);

@@ -5,6 +5,7 @@
 #include "TDnsAccessForm.h"
 #include "DataFileBuilder.h"
 #include "Format.h"
+#include "LocalClock.h"
 #include "Localizer.h"
 #include "MapUnit.h"
 #include "ModalDriver.h"
@@ -750,17 +751,16 @@ TEST(MainWindowCommands, TheClockInTheModulesByteOrder)
         Connected c(little);
         const QDateTime before = QDateTime::currentDateTime();
         c.h.window->ClockButton->click();
+        const QDateTime after = QDateTime::currentDateTime();
         const auto clock = c.line->module.content().Clock;
         EXPECT_EQ(clock.size(), 7u) << little;
         if (clock.size() != 7u)
             continue;
-        const int year = before.date().year();
-        const uint8_t high = uint8_t(year >> 8), low = uint8_t(year & 0xFF);
-        EXPECT_EQ(clock[5], little ? low : high) << little;
-        EXPECT_EQ(clock[6], little ? high : low) << little;
-        EXPECT_GE(clock[4], 1);
-        EXPECT_LE(clock[4], 12);
-        EXPECT_LE(clock[0], 59);
+        // The computer's time of the click, year included (read in the module's order, a year in the
+        // other order is no second of the click).
+        const int year = little ? clock[5] | clock[6] << 8 : clock[5] << 8 | clock[6];
+        const QString sent = LocalClockText(year, clock[4], clock[3], clock[2], clock[1], clock[0]);
+        EXPECT_TRUE(LocalClockSecondsBetween(before, after).contains(sent)) << little << " " << sent.toStdString();
         const QStringList shown = c.h.prompts.messageTexts();
         EXPECT_EQ(shown.size(), 1) << little;
         if (shown.size() != 1)

@@ -329,7 +329,21 @@ TEST_F(BasicDataView, Screenshot)
                                 *spectrumTrack, v);
     paint();
     window->BasicDataPaintBoxMouseMove(400, 200);
-    SaveScreenshot(window.get(), QStringLiteral("TBasicDataWindow"));
+    EXPECT_FALSE(SaveScreenshot(window.get(), QStringLiteral("TBasicDataWindow")).isEmpty());
+    // The picture is of the probe's first spectrum with its value, its GPS fix and the cursor's read-out.
+    EXPECT_TRUE(window->HasSpectrum);
+    EXPECT_EQ(window->LastX, 400);
+    EXPECT_EQ(window->CursorUpdateCount(), 1);
+    EXPECT_EQ(window->ValueLabel->text(), QStringLiteral("Dose rate ")); // the painted spectrum's suffix: none
+    EXPECT_EQ(window->TimeLabel->text(), QStringLiteral("06.05.2024 10:20:30")); // the probe file's block
+    EXPECT_EQ(window->PositionLabel->text(), QString::fromUtf8("Latitude: 50.603600° / Longitude: 12.673100°"));
+    EXPECT_EQ(window->AltitudeLabel->text(), QStringLiteral("412M"));
+    EXPECT_EQ(window->DeviationLabel->text(), QStringLiteral("(Dev. 3.5M)"));
+    for (QWidget* w : {static_cast<QWidget*>(window->PrintButton), static_cast<QWidget*>(window->CalibrateButton),
+                       static_cast<QWidget*>(window->LogViewCheckBox), static_cast<QWidget*>(window->ScaleBar),
+                       static_cast<QWidget*>(window->PositionLabel)})
+        EXPECT_TRUE(shown(w)) << w->objectName().toStdString();
+    EXPECT_FALSE(window->LogViewCheckBox->isChecked());
 }
 
 } // namespace

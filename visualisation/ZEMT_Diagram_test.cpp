@@ -997,6 +997,12 @@ TEST_F(WholeDiagram, Screenshot)
     view.resize(1000, 600);
     EXPECT_FALSE(SaveScreenshot(&view, QStringLiteral("DiagramThreeTracks")).isEmpty());
     EXPECT_TRUE(state.DiagramRefreshed);
+    // The picture is of the radon track scaled to its own day: from its lowest value, at the 133rd
+    // (50 + 30 sin 11), to its highest, at the 20th (50 + 30 sin (19/12)).
+    EXPECT_DOUBLE_EQ(a->Style.ScaleMinimum, 50 + 30 * std::sin(11.0));
+    EXPECT_DOUBLE_EQ(a->Style.ScaleMaximum, 50 + 30 * std::sin(19 / 12.0));
+    EXPECT_EQ(state.DiagramTitle, QStringLiteral("Cellar"));
+    EXPECT_EQ(state.TrackEntries.size(), 3u);
 }
 
 } // namespace

@@ -217,8 +217,16 @@ TEST(ConnectionPanel, Screenshot)
     panel.ComPort = s.handle;
     QString shot;
     QTimer::singleShot(0, &panel, [&] {
+        // The user picks the second line of the phone book.
+        panel.SelectionBox->setCurrentIndex(1);
         panel.SelectionBoxSelect(1);
         shot = SaveScreenshot(&panel, QStringLiteral("ConnectionPanel"));
+        // The picture is of the modem's phone book with "Lab" chosen.
+        EXPECT_EQ(panel.windowTitle(), QStringLiteral("Standard Modem 56k"));
+        EXPECT_EQ(panel.SelectionBox->count(), 2);
+        EXPECT_EQ(panel.SelectionBox->currentText(), QStringLiteral("Lab"));
+        EXPECT_EQ(panel.DialNumberEdit->text(), QStringLiteral("0456"));
+        EXPECT_EQ(panel.DialButton->text(), QStringLiteral("DIAL"));
         panel.reject();
     });
     panel.exec();

@@ -71,6 +71,10 @@ TEST(DataAccessForm, Screenshot)
     form.EndTransfer();
     form.show();
     EXPECT_FALSE(SaveScreenshot(&form, QStringLiteral("DataAccessForm")).isEmpty());
+    // The picture is of a download a quarter done.
+    EXPECT_EQ(form.DataAccessLabel->text(), QStringLiteral("Load data 1234/5000"));
+    EXPECT_EQ(form.DataLoadProgressBar->maximum(), 5000);
+    EXPECT_EQ(form.DataLoadProgressBar->value(), 1234);
     form.hide();
 }
 

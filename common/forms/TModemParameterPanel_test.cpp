@@ -155,4 +155,10 @@ TEST(ModemParameterPanel, Screenshot)
     TModemParameterPanel panel;
     panel.ShowModem(SampleModem());
     EXPECT_FALSE(SaveScreenshot(&panel, QStringLiteral("ModemParameterPanel")).isEmpty());
+    // The picture is of the sample modem's record.
+    EXPECT_EQ(panel.NameEdit->text(), QStringLiteral("Office"));
+    EXPECT_EQ(panel.SetupEdit->text(), QStringLiteral("atz;"));
+    EXPECT_EQ(panel.DialInEdit->text(), QStringLiteral("atz; atdt;"));
+    EXPECT_EQ(panel.HangUpEdit->text(), QStringLiteral("+++; ath0;"));
+    EXPECT_EQ(panel.TimeOutEdit->text(), QStringLiteral("45"));
 }

@@ -9,6 +9,7 @@
 #include "ZEMT_Access.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -135,6 +136,11 @@ TEST(ZigBeeControlPanel, Screenshot)
     QString shot;
     QTimer::singleShot(0, &panel, [&] {
         shot = SaveScreenshot(&panel, QStringLiteral("ZigBeeControlPanel"));
+        // The picture is of the two instruments behind the coordinator, the first one offered.
+        EXPECT_EQ(panel.Label1->text(), QStringLiteral("Select instrument"));
+        EXPECT_EQ(panel.ChannelSelectionComboBox->count(), 2);
+        EXPECT_EQ(panel.ChannelSelectionComboBox->currentText(), QStringLiteral("ZEMT V2.0, SN: 12345, SV: 7"));
+        EXPECT_EQ(panel.ChannelSelectionComboBox->itemText(1), QStringLiteral("ZEMT32 V1.0, SN: 4711, SV: 9"));
         panel.reject();
     });
     TZigBeeChannelInfo info;

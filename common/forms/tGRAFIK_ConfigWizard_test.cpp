@@ -370,4 +370,11 @@ TEST(tGRAFIK_Config, WizardScreenshot)
     TfrmConfigWizard wizard;
     wizard.ShowPage(wizard.tsStartup);
     EXPECT_FALSE(SaveScreenshot(&wizard, QStringLiteral("frmConfigWizard")).isEmpty());
+    // The picture is of the start page with its two choices (the extended options stay hidden).
+    EXPECT_EQ(wizard.windowTitle(), QStringLiteral("Einrichtungsassistent"));
+    EXPECT_EQ(wizard.txtCaption->text(), QStringLiteral("Willkommen"));
+    EXPECT_EQ(wizard.pgcPages->currentWidget(), wizard.tsStartup);
+    EXPECT_TRUE(wizard.btnInstallNormal->isVisible());
+    EXPECT_TRUE(wizard.btnInstallPortable->isVisible());
+    EXPECT_FALSE(wizard.btnExtendedOptions->isVisible());
 }

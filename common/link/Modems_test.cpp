@@ -146,28 +146,38 @@ TEST(SendATCommand, AnswersWithAndWithoutEcho)
         SCOPED_TRACE(c.name);
         ModemTestLine line;
         ConfigureModemPort(line.handle, QuickModemTimings());
-        if (!c.reply.isEmpty())
+        if (!c.reply.isEmpty()) {
             line.pty.write(std::vector<uint8_t>(c.reply.begin(), c.reply.end()));
+            ASSERT_TRUE(line.pty.waitForQueued(size_t(c.reply.size()))); // there when the command is read
+        }
         QString answer;
         SendATCommand(line.handle, QString::fromLatin1(c.command), 0, answer, QuickModemTimings());
         EXPECT_EQ(answer, QString::fromLatin1(c.answer));
-        EXPECT_EQ(bytesOf(line.pty.drain(30ms)), QByteArray(c.sent));
+        // What was sent is waited for long; nothing follows it.
+        const QByteArray sent(c.sent);
+        EXPECT_EQ(bytesOf(line.pty.read(size_t(sent.size()), 30s)), sent);
+        EXPECT_TRUE(line.pty.drain(30ms).empty());
     }
 }
 
+// The modem answers only the second command, and that later than one read waits (450 ms against 250): a
+// single read gives up, reads asked again take the answer. The first command's read ends before the
+// modem answers anything, however slow the machine; the second command's reads together wait far longer
+// than the answer can take.
 TEST(SendATCommand, RetriesWaitForALateAnswer)
 {
     ModemTestLine line;
     ConfigureModemPort(line.handle, QuickModemTimings());
     std::thread modem([&] {
-        line.pty.read(4, 2000ms);
+        if (line.pty.read(4, 60s).size() != 4 || line.pty.read(4, 60s).size() != 4)
+            return;
         std::this_thread::sleep_for(450ms);
         line.pty.write({'\r', '\n', 'O', 'K', '\r', '\n'});
     });
     QString answer;
     SendATCommand(line.handle, QStringLiteral("ATZ"), 0, answer, QuickModemTimings());
     EXPECT_EQ(answer, QStringLiteral("NO RESPONSE"));
-    SendATCommand(line.handle, QStringLiteral("ATZ"), 3, answer, QuickModemTimings());
+    SendATCommand(line.handle, QStringLiteral("ATZ"), 120, answer, QuickModemTimings());
     modem.join();
     EXPECT_EQ(answer, QStringLiteral("OK"));
 }
@@ -193,9 +203,16 @@ TEST(DetectModem, FindsAHayesModemAndReportsSilence)
         modem.setEcho(c.echo);
         modem.setSilent(c.silent);
         modem.setEchoOnly(c.echoOnly);
+        // Only the silent line waits its reads out; whatever a modem sends is waited for long (a read ends
+        // at the gap after its last byte).
+        TModemTimings timings = QuickModemTimings();
+        if (!c.silent)
+            timings.ReadTotalTimeoutConstant = 30000;
         QString name = QStringLiteral("before");
-        EXPECT_EQ(DetectModem(line.handle, name, QuickModemTimings()), c.result);
+        EXPECT_EQ(DetectModem(line.handle, name, timings), c.result);
         EXPECT_EQ(name, QString::fromLatin1(c.modemName));
+        // A command left unanswered may still be on its way to the modem when the detection gives up.
+        EXPECT_TRUE(modem.waitForCommands(2, 30s));
         EXPECT_EQ(modem.commands(), (std::vector<std::string>{"ATQ0", "ATE1"}));
     }
 }

@@ -491,6 +491,8 @@ TEST_F(Download, FailedExchangesBeforeTheDataEndTheDownload)
     line.module.setFault(ModuleFault::Silence, 1);
     EXPECT_EQ(download(), 0);
     EXPECT_EQ(errorCode, 3);
+    // The unanswered request may still be on its way to the module when the download gives up.
+    EXPECT_TRUE(line.module.waitForRequests(1, std::chrono::seconds(30)));
     EXPECT_EQ(line.module.requestTypes(), (Bytes{17}));
     EXPECT_EQ(written(), QByteArray());
 

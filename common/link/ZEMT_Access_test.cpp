@@ -21,9 +21,10 @@ protected:
     Bytes request(size_t i) const { return line.module.requests().at(i); }
     void configure(const std::function<void(Content&)>& change) { line.module.configure(change); }
 
-    // Every reply the module gives must arrive within the read time-out, which a loaded machine running
-    // the sanitizer build can stretch past a quarter second; the few silent cases wait it out in full.
-    ModuleLine line{1000ms};
+    // Every reply the module gives (or starts to give) is waited long, so that no load can make the wait
+    // run out; the few silent cases set the short wait for themselves.
+    ModuleLine line{ReplyTimeOut};
+    void expectSilence() { line.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count()); }
 };
 
 } // namespace
@@ -38,8 +39,12 @@ TEST_F(CommandTest, InstrumentServerRouteWithoutAConnectionGives32)
     buffer[0] = 22;
     uint8_t flag = 1, length = 0;
     EXPECT_EQ(Transfer(p, flag, 1, length, buffer), TransferServerNotConnected);
-    std::this_thread::sleep_for(30ms);
-    EXPECT_TRUE(types().empty()); // nothing went over the serial line
+    // Nothing went over the serial line: an exchange over it now is the first the module sees (the line
+    // keeps its order, so a request sent before would have arrived first).
+    buffer[0] = 24;
+    flag = 1;
+    EXPECT_EQ(Transfer(line.port, flag, 1, length, buffer), 0);
+    EXPECT_EQ(types(), Bytes{24});
 }
 
 TEST_F(CommandTest, SerialRoutesIncludeModemAndZigBee)
@@ -124,6 +129,7 @@ TEST_F(CommandTest, ModuleIdentificationRepliesAndFailures)
             line.module.setHandler(12, answerWith(accepted, false));
         }
         line.module.setFault(c.fault, 1);
+        line.port.ReadTotalTimeOut = int32_t((c.fault == ModuleFault::Silence ? SilenceTimeOut : ReplyTimeOut).count());
         TZEMT_ModuleID id;
         id.DeviceNumber = 4711;
         uint8_t result = 0xFF;
@@ -132,8 +138,9 @@ TEST_F(CommandTest, ModuleIdentificationRepliesAndFailures)
         if (c.result != 0) {
             EXPECT_EQ(id.DeviceNumber, 4711) << c.what; // unchanged
         }
+        // The module has taken this case's request (and used up its fault) before the next case begins.
+        EXPECT_TRUE(line.module.waitForRequests(1, 30s)) << c.what;
         line.module.clearFault();
-        std::this_thread::sleep_for(10ms);
     }
 
     TComPort none = line.port;
@@ -352,11 +359,14 @@ TEST_F(CommandTest, ComponentRepliesAndFailures)
 
 TEST_F(CommandTest, FailedBlockExchangeEndsTheCommandWithItsResult)
 {
+    // The identification's and the block's replies must come first: the silence is waited out long.
     line.module.setHandler(4, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
     TComponentInformation k;
     uint8_t result = 0xFF;
     CmdGetComponentInformation(line.port, 0, k, result);
     EXPECT_EQ(result, 3);
+    // The unanswered request may still be on its way to the module when the command gives up.
+    EXPECT_TRUE(line.module.waitForRequests(3, 30s));
     EXPECT_EQ(types(), (Bytes{12, 3, 4})); // no extended block after a failure
 }
 
@@ -412,8 +422,10 @@ TEST_F(CommandTest, WritingComponentConfiguration)
     // A failed first exchange sends no extended block.
     line.module.clearRequests();
     line.module.setFault(ModuleFault::Silence, 1);
+    expectSilence();
     CmdSetComponentConfiguration(line.port, 2, k, result);
     EXPECT_EQ(result, 3);
+    EXPECT_TRUE(line.module.waitForRequests(1, 30s)); // the unanswered request reaches the module
     EXPECT_EQ(types(), (Bytes{5}));
 }
 
@@ -597,6 +609,7 @@ TEST_F(CommandTest, RealTimeClockBytes)
     line.module.setHandler(16, answerWith({11, 1}, false)); // not judged
     EXPECT_EQ(CmdSetRealTimeClock(line.port, 0, 0, 0, 0, 1, 1, 2024), 0);
     line.module.setFault(ModuleFault::Silence, 1);
+    expectSilence();
     EXPECT_EQ(CmdSetRealTimeClock(line.port, 0, 0, 0, 0, 1, 1, 2024), 3);
 }
 

@@ -61,6 +61,24 @@ Bytes replyFrame(const Bytes& payload, bool flag = true, std::optional<uint8_t> 
 
 long long msSince(steady_clock::time_point t) { return duration_cast<milliseconds>(steady_clock::now() - t).count(); }
 
+// The line is first in, first out: once the reply to a later request has come, whatever the module wrote
+// before it has reached this end too, and was dropped by that exchange's purge or read by it. An exchange
+// spoilt by such bytes is asked again; the next one then starts on a quiet line.
+bool settle(ModuleLine& line)
+{
+    const int32_t saved = line.port.ReadTotalTimeOut;
+    line.port.ReadTotalTimeOut = int32_t(ReplyTimeOut.count());
+    bool clean = false;
+    for (int attempt = 0; attempt < 5 && !clean; ++attempt) {
+        TMessageBuffer buffer{};
+        buffer[0] = 24;
+        uint8_t flag = 1, length = 0;
+        clean = SerialTransfer(line.port, flag, 1, length, buffer) == TransferSuccess && length == 22 && buffer[0] == 10;
+    }
+    line.port.ReadTotalTimeOut = saved;
+    return clean;
+}
+
 } // namespace
 
 TEST(FrameTest, RequestFrames)
@@ -178,7 +196,8 @@ protected:
         env.mapComPort(2, QString::fromStdString(pty.secondaryPath()));
         port.Handle = OpenComPort(2);
         ASSERT_NE(port.Handle, InvalidPortHandle);
-        port.ReadTotalTimeOut = 150;
+        // A reply that must come is waited long (a case that expects silence sets the short wait).
+        port.ReadTotalTimeOut = int32_t(ReplyTimeOut.count());
         port.BaudRate = 9600;
         port.Bridge = BridgeSerial;
     }
@@ -210,7 +229,7 @@ TEST_F(RawLine, NoPortAndBadLengthsSendNothing)
 TEST_F(RawLine, SendsTheFrameAndReadsTheReply)
 {
     std::thread far([&] {
-        const Bytes request = pty.read(10, 1000ms);
+        const Bytes request = pty.read(10, 30s);
         EXPECT_EQ(request, (Bytes{0x42, 0x83, 0x7C, 0x0C, 0x03, 0x0C, 0x0A, 0x25, 0x00, 0x45}));
         pty.write(replyFrame({10, 3, 42}));
     });
@@ -247,17 +266,19 @@ TEST_F(RawLine, ConfiguresSpeedAndTimeOutsBeforeEveryExchange)
 
 TEST_F(RawLine, SilentLineGivesNoReplyAfterTheTimeOut)
 {
+    port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
     TMessageBuffer buffer{};
     uint8_t flag = 1, length = 0;
     const auto start = steady_clock::now();
     EXPECT_EQ(exchange({22}, flag, length, buffer), TransferNoReply);
-    EXPECT_GE(msSince(start), 140);
+    EXPECT_GE(msSince(start), SilenceTimeOut.count() - 10);
 }
 
+// The two bytes must come before the wait runs out: it is the long one.
 TEST_F(RawLine, PartialHeaderIsAFrameErrorNotSilence)
 {
     std::thread far([&] {
-        pty.read(7, 1000ms);
+        pty.read(7, 30s);
         pty.write({0x42, 0x80});
     });
     TMessageBuffer buffer{};
@@ -272,7 +293,7 @@ TEST_F(RawLine, BusReplyAddressIsChecked)
     for (auto [address, expected] : {std::pair<uint8_t, uint8_t>{5, 4}, {251, 0}, {9, 0}}) {
         port.BusAddress = address;
         std::thread far([&] {
-            pty.read(8, 1000ms);
+            pty.read(8, 30s);
             pty.write(replyFrame({10}, true, 9));
         });
         TMessageBuffer buffer{};
@@ -287,7 +308,7 @@ TEST_F(RawLine, EndlessStreamIsNeverReadBeyondOneFrame)
     // A far end that answers with a maximal frame followed by an endless flood.
     std::atomic<bool> stop = false;
     std::thread far([&] {
-        pty.read(7, 1000ms);
+        pty.read(7, 30s);
         Bytes flood = replyFrame(Bytes(128, 0x42));
         flood.resize(flood.size() + 2000, 0x42);
         pty.write(flood);
@@ -333,11 +354,10 @@ TEST(SimulatedModuleExchange, FaultsGiveTheirResultCodes)
     ModuleLine line(ReplyTimeOut);
     line.module.setLateDelay(600ms);
     for (const auto& c : cases) {
-        // Only where no whole frame comes in time does the read wait its time-out out: there it is the
-        // short one the late and split replies are measured against; a frame that comes whole is waited long.
-        const bool unfinished = c.fault == ModuleFault::Silence || c.fault == ModuleFault::TruncatedHeader
-                                || c.fault == ModuleFault::ShortPayload || c.fault == ModuleFault::LateReply
-                                || c.pause >= 600ms;
+        // The short wait where nothing is to come in time (silence) and where the late and split replies
+        // are measured against it; whatever does come, a whole frame or the start of a cut one, is waited
+        // long.
+        const bool unfinished = c.fault == ModuleFault::Silence || c.fault == ModuleFault::LateReply || c.pause >= 600ms;
         line.port.ReadTotalTimeOut = unfinished ? 250 : int32_t(ReplyTimeOut.count());
         line.module.configure([&](SimulatedModule::Content& m) {
             m.Bus = c.bus;
@@ -357,10 +377,10 @@ TEST(SimulatedModuleExchange, FaultsGiveTheirResultCodes)
             EXPECT_EQ(length, 22);
             EXPECT_EQ(buffer[0], 10);
         }
-        // Let a late or stray reply land before the next case; the next exchange's purge drops it.
+        // A late or stray reply must not answer the next case.
         if (c.fault != ModuleFault::Silence)
-            line.module.waitForReplies(before + 1, 3000ms);
-        std::this_thread::sleep_for(20ms);
+            EXPECT_TRUE(line.module.waitForReplies(before + 1, 30s)) << int(c.fault);
+        ASSERT_TRUE(settle(line)) << int(c.fault) << " bus " << c.bus;
     }
 }
 
@@ -377,8 +397,9 @@ TEST(SimulatedModuleExchange, LateBytesAreDiscardedByTheNextExchange)
     buffer[1] = 1;
     uint8_t flag = 1, length = 0;
     EXPECT_EQ(SerialTransfer(line.port, flag, 2, length, buffer), TransferNoReply);
-    ASSERT_TRUE(line.module.waitForReplies(1, 1000ms));
-    std::this_thread::sleep_for(20ms); // the late frame is now queued at our end
+    ASSERT_TRUE(line.module.waitForReplies(1, 30s));
+    // The late frame is queued at our end before the next exchange begins.
+    ASSERT_TRUE(line.pty.waitForQueued(replyFrame({0x70, 1}).size()));
 
     buffer[0] = 0x70;
     buffer[1] = 2;

@@ -413,7 +413,6 @@ TEST_P(CycleCommandTest, FailuresOfTheCommands)
         line.port.ReadTotalTimeOut = int32_t(ReplyTimeOut.count());
         line.module.configure([](Content& k) { k.Refusals.clear(); });
         line.module.clearFault();
-        std::this_thread::sleep_for(20ms);
         line.module.clearRequests();
         c.arrange();
         TZEMT_Cycle cycle = cycleWithSteps(2);
@@ -423,6 +422,8 @@ TEST_P(CycleCommandTest, FailuresOfTheCommands)
         else
             CmdReadCycle(line.port, c.index, cycle, result);
         EXPECT_EQ(result, c.result) << c.what;
+        // A request left unanswered may still be on its way to the module when the command gives up.
+        EXPECT_TRUE(line.module.waitForRequests(c.types.size(), 30s)) << c.what;
         EXPECT_EQ(types(), c.types) << c.what;
     }
 }
@@ -444,6 +445,7 @@ TEST_P(CycleCommandTest, StepReadFailures)
     line.module.setHandler(7, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
     CmdReadCycle(line.port, 1, cycle, result);
     EXPECT_EQ(result, 3);
+    EXPECT_TRUE(line.module.waitForRequests(3, 30s)); // the unanswered request reaches the module
     EXPECT_EQ(types(), (Bytes{12, 6, 7}));
 
     // A step reply shorter than its fields.

@@ -144,6 +144,7 @@ TEST_F(ModuleClockTest, AModuleThatCannotBeIdentifiedIsNeitherReadNorSet)
     line.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
     line.module.setFault(ModuleFault::Silence, 1);
     EXPECT_EQ(ReadModuleClockForQuestion(line.port).Result, 3);
+    EXPECT_TRUE(line.module.waitForRequests(1, std::chrono::seconds(30))); // the unanswered request arrives
     EXPECT_EQ(line.module.requestTypes(), Bytes{12});
 }
 

@@ -89,6 +89,42 @@ void addEcho(SimulatedModule& m)
     });
 }
 
+// Holds the module's echo of message 0x70 until released, so that a test knows a relay is still waiting
+// for its reply however slow the machine. The module lets go after a long while in any case, so that a
+// test that fails does not hang. Released at the latest when the holder goes.
+class HeldEcho {
+public:
+    explicit HeldEcho(SimulatedModule& m)
+    {
+        m.setHandler(0x70, [state = m_state](const Bytes& r, SimulatedModule::Content&) {
+            state->asked = true;
+            const auto giveUp = std::chrono::steady_clock::now() + 60s;
+            while (!state->released && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(1ms);
+            return std::optional<SimulatedReply>(SimulatedReply{r, true});
+        });
+    }
+    ~HeldEcho() { release(); }
+    HeldEcho(const HeldEcho&) = delete;
+    HeldEcho& operator=(const HeldEcho&) = delete;
+
+    // True once the module has the request in hand.
+    bool waitUntilAsked() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!m_state->asked && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        return m_state->asked;
+    }
+    void release() { m_state->released = true; }
+
+private:
+    struct State {
+        std::atomic<bool> asked{false}, released{false};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 class Server : public ::testing::Test {
 protected:
     TestEnvironment env;
@@ -336,15 +372,16 @@ TEST_F(Server, TwoClientsRelayingAtOnceEachGetTheirOwnReplies)
 TEST_F(Server, AClientLeavingMidRelayClosesThePortAndTheServerGoesOn)
 {
     start();
+    form->RelayTimeOut = 60000; // the reply is held until the client has gone
     {
+        HeldEcho held(*com2.module);
         RawClient a(port);
         selectCom2(a);
-        com2.module->setLateDelay(200ms);
-        com2.module->setFault(ModuleFault::LateReply, 1);
         a.send(frame({0x70, 1}));
-        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(held.waitUntilAsked());
+        a.close();
     } // gone before the reply
-    ASSERT_TRUE(com2.module->waitForReplies(1, 2000ms));
+    ASSERT_TRUE(com2.module->waitForReplies(1, 30s));
     QTRY_VERIFY(logLines().contains(QStringLiteral("Disconnected: 127.0.0.1")));
     EXPECT_EQ(form->ActiveConnectionCopy().Handle, InvalidPortHandle);
     EXPECT_TRUE(form->ActiveConnectionEdit->text().isEmpty());
@@ -384,14 +421,17 @@ TEST_F(Server, APortRemovedWhileOpen)
 TEST_F(Server, AScanWaitsForARelayInProgress)
 {
     start();
+    form->RelayTimeOut = 60000; // the reply is held while the scan is asked for
     RawClient a(port), b(port);
     selectCom2(a);
-    com2.module->setLateDelay(150ms);
-    com2.module->setFault(ModuleFault::LateReply, 1);
+    HeldEcho held(*com2.module);
     const Bytes echo = frame({0x70, 5});
     a.send(echo);
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(held.waitUntilAsked());
     b.send(frame({0xE0}));
+    // No listing while the relay has the line, however long it waits.
+    EXPECT_TRUE(b.silent(300ms));
+    held.release();
     EXPECT_EQ(a.read(echo.size()), echo);
     EXPECT_EQ(b.read(7), EndOfList);
     EXPECT_EQ(com2.module->requests().size(), 1u); // the scan never probed the active port
@@ -609,6 +649,17 @@ TEST_F(Window, Screenshot)
         EXPECT_EQ(c.exchange(frame({0xE2, 2}), 7), PortOpened);
         QTRY_VERIFY(!form->ActiveConnectionEdit->text().isEmpty());
         EXPECT_FALSE(SaveScreenshot(form.get(), QStringLiteral("TZEMT_ServerForm")).isEmpty());
+        // The picture is of a server with the settings file's registration, COM2 and the bus line COM7
+        // listed, and a client on COM2.
+        EXPECT_TRUE(form->ActiveConnectionEdit->text().startsWith(QStringLiteral("COM2 - ")))
+            << form->ActiveConnectionEdit->text().toStdString();
+        ASSERT_EQ(form->ConnectionsListBox->count(), 2);
+        EXPECT_TRUE(form->ConnectionsListBox->item(0)->text().startsWith(QStringLiteral("COM2 - ")));
+        EXPECT_TRUE(form->ConnectionsListBox->item(1)->text().endsWith(QStringLiteral(" \"Hall\"")));
+        EXPECT_EQ(form->RegistrationIpEdit->text(), QStringLiteral("registry.example"));
+        EXPECT_EQ(form->RegistrationPortEdit->text(), QStringLiteral("50002"));
+        EXPECT_EQ(form->RegistrationNameEdit->text(), QStringLiteral("Lab one"));
+        EXPECT_FALSE(form->RegistrationCheckBox->isChecked());
     }
 }
 

@@ -620,6 +620,22 @@ TEST_F(CalibrationToolTest, Screenshot)
     form.CalPointsStringGrid->selectRow(1);
     EXPECT_TRUE(form.RESULTS_VALID);
     EXPECT_FALSE(SaveScreenshot(&form, QStringLiteral("CalibrationToolForm")).isEmpty());
+    // The picture is of three calibration points, one at each peak (the falling background pulls the
+    // fitted centres a little), the second chosen, and the fits' results.
+    ASSERT_EQ(form.CalPointsStringGrid->rowCount(), 3);
+    const struct {
+        const char* name;
+        const char* energy;
+        double centre;
+    } points[] = {{"Cs-13", "662", 300}, {"Test", "1062", 500}, {"Co-60", "1173", 560}};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(form.CalPointsStringGrid->item(row, 0)->text(), QString::fromLatin1(points[row].name)) << row;
+        EXPECT_EQ(form.CalPointsStringGrid->item(row, 1)->text(), QString::fromLatin1(points[row].energy)) << row;
+        EXPECT_NEAR(form.CalPointsStringGrid->item(row, 2)->text().toDouble(), points[row].centre, 3) << row;
+    }
+    EXPECT_EQ(form.CalPointsStringGrid->currentRow(), 1);
+    EXPECT_NEAR(form.PeakPositionEdit->text().toDouble(), 500, 3);
+    EXPECT_TRUE(form.ResultsMemo->toPlainText().startsWith(QStringLiteral("ADC:1024ch; Vref:2048mV;\n")));
 }
 
 } // namespace

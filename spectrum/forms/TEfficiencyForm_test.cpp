@@ -400,6 +400,17 @@ TEST_F(EfficiencyFormTest, Screenshot)
         form.CalibrateButton->click();
         form.CurvePaintBoxMouseMove(220);
         EXPECT_FALSE(SaveScreenshot(&form, QStringLiteral("EfficiencyForm")).isEmpty());
+        // The picture is of the five reference peaks, the fitted curve and the cursor at 220: 220 * 3000 /
+        // 601 rounds to 1098 keV.
+        ASSERT_EQ(form.CalPointStringGrid->rowCount(), 5);
+        QStringList names;
+        for (int row = 0; row < 5; ++row)
+            names << form.CalPointStringGrid->item(row, 0)->text();
+        EXPECT_EQ(names, (QStringList{"Am-24", "Cs-13", "Co-60", "Co-60", "Tl-20"}));
+        EXPECT_EQ(form.cursorX(), 220);
+        EXPECT_TRUE(form.CursorInfoEdit->text().startsWith(QStringLiteral("1098 keV; ")))
+            << form.CursorInfoEdit->text().toStdString();
+        EXPECT_TRUE(form.CursorInfoEdit->text().endsWith(QStringLiteral(" cps/(Bq/kg)")));
         form.OKButton->click();
     });
     EXPECT_TRUE(form.GetEfficiencyCurveFromSpectrum(r.peaks, r.results, 100, QStringLiteral("Bq/kg"), c));

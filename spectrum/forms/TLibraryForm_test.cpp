@@ -260,6 +260,10 @@ TEST_F(LibraryFormTest, Screenshot)
         addEntry(form, row);
     form.LibListBox->setCurrentRow(1);
     EXPECT_FALSE(SaveScreenshot(&form, QStringLiteral("LibraryForm")).isEmpty());
+    // The picture is of the whole library, its second line chosen, and three of its peaks taken.
+    EXPECT_EQ(form.LibListBox->count(), 5);
+    EXPECT_EQ(form.LibListBox->currentItem()->text(), QStringLiteral("Co-60 - (1173keV)"));
+    EXPECT_EQ(items(form.PeakListBox), (QStringList{"Cs-13 - (662keV)", "Co-60 - (1332keV)", "Am-24 - (60keV)"}));
     form.hide();
 }
 

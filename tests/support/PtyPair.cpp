@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
+#include <thread>
 #include <termios.h>
 #include <unistd.h>
 
@@ -82,4 +84,19 @@ std::vector<uint8_t> PtyPair::drain(std::chrono::milliseconds quiet)
         out.insert(out.end(), buf, buf + n);
     }
     return out;
+}
+
+bool PtyPair::waitForQueued(size_t count, std::chrono::milliseconds limit) const
+{
+    // The pair's own descriptor of the secondary side shares its input queue with the port the code
+    // under test opened, so the count is what that port would read.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(m_secondary, FIONREAD, &queued) == 0 && size_t(queued) >= count)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

@@ -27,6 +27,10 @@ public:
     std::vector<uint8_t> read(size_t count, std::chrono::milliseconds timeout);
     // Everything that arrives within the time-out after the last byte.
     std::vector<uint8_t> drain(std::chrono::milliseconds quiet);
+    // Bytes written by the far end reach the secondary side a little later (the kernel passes them on
+    // in its own time). Waits until at least Count bytes are queued there, unread by the code under
+    // test; false when they are not by the (generous) limit.
+    bool waitForQueued(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
 
 private:
     int m_primary = -1;

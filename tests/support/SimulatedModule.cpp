@@ -216,6 +216,12 @@ bool SimulatedModule::waitForReplies(int Count, std::chrono::milliseconds Timeou
     return m_replied.wait_for(lock, Timeout, [&] { return m_replies >= Count; });
 }
 
+bool SimulatedModule::waitForRequests(size_t Count, std::chrono::milliseconds Timeout) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_replied.wait_for(lock, Timeout, [&] { return m_requests.size() >= Count; });
+}
+
 void SimulatedModule::installStandardHandlers()
 {
     auto& h = m_handlers;
@@ -477,6 +483,7 @@ void SimulatedModule::answer(const std::vector<uint8_t>& Request, bool Flag)
         std::lock_guard lock(m_mutex);
         m_requests.push_back(Request);
         m_requestFlags.push_back(Flag);
+        m_replied.notify_all();
         auto it = m_handlers.find(Request[0]);
         if (!Flag && m_intermediateHandler)
             reply = m_intermediateHandler(Request, m_content);

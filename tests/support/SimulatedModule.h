@@ -109,6 +109,9 @@ public:
     // The flag of each request, in the order of requests().
     std::vector<bool> requestFlags() const;
     void clearRequests();
+    // Waits until at least Count requests are recorded (since the last clearRequests); a request is
+    // recorded, and the fault to apply to its reply decided, before any reply is written.
+    bool waitForRequests(size_t Count, std::chrono::milliseconds Timeout) const;
     // Replies fully written (late ones included) since the start.
     int repliesWritten() const { return m_replies; }
     bool waitForReplies(int Count, std::chrono::milliseconds Timeout) const;

@@ -1,5 +1,6 @@
 // The main of the test programs that show windows: one QApplication (offscreen in CTest), the prompt
 // service in Qt's windows as the programs have it, then GoogleTest.
+#include "TestEnvironment.h"
 #include "WidgetPromptService.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // The whole program keeps to a temporary home of its own, from before anything reads one.
+    TestEnvironment home;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A real map view made by any test draws no tiles: no test reaches out for them.
