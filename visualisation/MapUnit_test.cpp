@@ -274,6 +274,7 @@ TEST_F(MapUnitWithTheWebEngine, AddValueZoomsInOnOneReadingAndAnEmptyValueClears
 TEST(MapUnitWithTheRealControl, MakesItsWebViewWhenFirstShown)
 {
     ASSERT_TRUE(engineReady);
+    const FixedFormatSettings format; // the titles' numbers, not the machine's locale
     TestEnvironment env;
     TGoogleMapsForm form;
     TrackFixture fixture(roadValues);

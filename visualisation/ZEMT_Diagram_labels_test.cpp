@@ -2,6 +2,7 @@
 // every text painted on it sees them.
 #include "ZEMT_Diagram.h"
 
+#include "FixedFormatSettings.h"
 #include "Format.h"
 #include "Screenshot.h"
 #include "TrackListBuilder.h"
@@ -175,6 +176,7 @@ bool remainderNearZero(double v, const TValueScale& scale) { return v != 0 && st
 // remainder away from it. That tick is labelled 0; every other label stays as it was.
 TEST(ValueTickLabels, ATickARoundingRemainderAwayFromZeroReadsZero)
 {
+    const FixedFormatSettings format; // a point, not the machine's decimal separator
     int remainders = 0;
     for (const ScaleCase& c : rangesAroundZero()) {
         const TValueScale scale = CalcValueScale(c.lower, c.upper, c.divisions);

@@ -217,8 +217,8 @@ TEST(PeriodSelectionForm, KeepsThePickersButTicksTheBoxAgain)
 }
 
 // Typing into the pickers works as in any date field: the user clicks into a picker's first part and
-// types the digits of each part in turn (or a month's name where the format shows names); the date and
-// the time typed are what the dialog gives.
+// types the digits of each part in turn (or a month's name where the format shows names, "%1" below: the
+// name in the picker's language); the date and the time typed are what the dialog gives.
 TEST(PeriodSelectionForm, DatesAndTimesAreTyped)
 {
     const TFormatSettings saved = FormatSettings();
@@ -231,7 +231,7 @@ TEST(PeriodSelectionForm, DatesAndTimesAreTyped)
         {"yyyy-MM-dd", "20230605", "20230616"},
         {"M/d/yy", "6523", "61623"},
         {"dd.MM.yy", "050623", "160623"},
-        {"d MMM yyyy", "5Jun2023", "16Jun2023"},
+        {"d MMM yyyy", "5%12023", "16%12023"},
     };
     // A click between the first two characters the picker shows, then the keys.
     auto type = [](QDateTimeEdit* picker, const QString& text) {
@@ -249,9 +249,10 @@ TEST(PeriodSelectionForm, DatesAndTimesAreTyped)
         TPeriodSelectionForm form;
         QString shown;
         const Outcome o = period(form, [&](TPeriodSelectionForm* f) {
-            type(f->DateFromPicker, QString::fromLatin1(c.from));
+            const QString june = f->DateFromPicker->locale().monthName(6, QLocale::ShortFormat);
+            type(f->DateFromPicker, QString::fromLatin1(c.from).replace(QStringLiteral("%1"), june));
             type(f->TimeFromPicker, QStringLiteral("070500"));
-            type(f->DateToPicker, QString::fromLatin1(c.to));
+            type(f->DateToPicker, QString::fromLatin1(c.to).replace(QStringLiteral("%1"), june));
             type(f->TimeToPicker, QStringLiteral("183015"));
             shown = f->DateFromPicker->text() + QLatin1Char(' ') + f->TimeFromPicker->text() + QStringLiteral(" - ")
                     + f->DateToPicker->text() + QLatin1Char(' ') + f->TimeToPicker->text();
