@@ -6,13 +6,13 @@
 #include "tGRAFIK_V3.h"
 
 #include "TestEnvironment.h"
+#include "WebEngineTesting.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -26,25 +26,6 @@ double residentMiB()
     long size = 0, resident = 0;
     statm >> size >> resident;
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-int webEngineHelpers()
-{
-    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
-    int count = 0;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('(');
-        const qsizetype close = line.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> after = line.mid(close + 2).split(' ');
-        count += after.size() > 1 && after[1] == self && line.mid(open + 1, close - open - 1).startsWith("QtWebEngine");
-    }
-    return count;
 }
 
 void BM_StartToIdleMainWindow(benchmark::State& state)
@@ -71,7 +52,7 @@ void BM_StartToIdleMainWindow(benchmark::State& state)
         QObject::disconnect(idle);
         state.SetIterationTime(double(clock.nsecsElapsed()) * 1e-9);
         state.counters["rss_MiB"] = residentMiB();
-        state.counters["engine_helpers"] = webEngineHelpers();
+        state.counters["engine_helpers"] = WebEngineHelperProcesses();
         program.MainWindow->hide();
     }
     QDir::setCurrent(savedCurrent);

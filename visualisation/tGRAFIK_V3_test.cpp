@@ -189,32 +189,12 @@ TEST(VisualisationProgram, SetsTheAdministratorCodeFromStandardInput)
 
 namespace {
 
-// The web views of this process, and the web engine's helper processes among its children.
+// The web views of this process.
 int webViews()
 {
     int count = 0;
     for (QWidget* w : QApplication::allWidgets())
         count += qobject_cast<QWebEngineView*>(w) ? 1 : 0;
-    return count;
-}
-
-int webEngineHelpers()
-{
-    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
-    int count = 0;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('(');
-        const qsizetype close = line.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> after = line.mid(close + 2).split(' ');
-        count += after.size() > 1 && after[1] == self && line.mid(open + 1, close - open - 1).startsWith("QtWebEngine");
-    }
     return count;
 }
 
@@ -241,7 +221,7 @@ TEST(VisualisationProgram, StartsTheMapsWebEngineOnlyWhenTheMapIsFirstShown)
         ASSERT_NE(program.GoogleMapsForm, nullptr);
         EXPECT_EQ(webViews(), 0);
         EXPECT_TRUE(program.GoogleMapsForm->findChildren<QWebEnginePage*>().isEmpty());
-        EXPECT_EQ(webEngineHelpers(), 0);
+        EXPECT_EQ(WebEngineHelperProcesses(), 0);
 
         program.GoogleMapsForm->show();
         EXPECT_EQ(webViews(), 1);
@@ -251,7 +231,7 @@ TEST(VisualisationProgram, StartsTheMapsWebEngineOnlyWhenTheMapIsFirstShown)
         ASSERT_NE(web, nullptr);
         EXPECT_TRUE(SpinUntil([&] { return web->isLoaded(); }));
         EXPECT_TRUE(web->loadSucceeded());
-        EXPECT_TRUE(SpinUntil([] { return webEngineHelpers() > 0; })) << "the web engine started no helper";
+        EXPECT_TRUE(SpinUntil([] { return WebEngineHelperProcesses() > 0; })) << "the web engine started no helper";
         program.GoogleMapsForm->hide();
         program.MainWindow->hide();
     }

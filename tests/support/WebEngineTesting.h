@@ -13,8 +13,10 @@
 // of the engine states ZEMT_WEB_ENGINE_SANITIZER_OPTIONS once, at namespace scope, to switch that one
 // check off for itself (options given in ASAN_OPTIONS still take precedence); every other check stays.
 
-#include <QCoreApplication>
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 inline bool PrepareWebEngineForTests()
 {
@@ -26,6 +28,27 @@ inline bool PrepareWebEngineForTests()
     // Whatever the platform, never reach out for map tiles from a test.
     qputenv("ZEMT_MAP_NO_TILES", "1");
     return true;
+}
+
+// The web engine's helper processes among this process's children, counted from /proc.
+inline int WebEngineHelperProcesses()
+{
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    int count = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> after = line.mid(close + 2).split(' ');
+        count += after.size() > 1 && after[1] == self && line.mid(open + 1, close - open - 1).startsWith("QtWebEngine");
+    }
+    return count;
 }
 
 #define ZEMT_WEB_ENGINE_SANITIZER_OPTIONS                                                              \
