@@ -7,12 +7,13 @@
 #include "Screenshot.h"
 #include "TrackListBuilder.h"
 
+#include <QDir>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPolygonF>
-#include <QWidget>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -98,14 +99,9 @@ class AxisTexts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = FormatSettings();
-        FormatSettings().DecimalSeparator = QLatin1Char('.');
-        FormatSettings().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
-        FormatSettings().LongTimeFormat = QStringLiteral("HH:mm:ss");
         state.SelectedStartTime = Day0;
         state.SelectedEndTime = Day0 + 1;
     }
-    void TearDown() override { FormatSettings() = saved; }
 
     PTrack addTrack(const QString& name, double lower, double upper, uint8_t side = 0, int32_t color = 0x0000FF)
     {
@@ -127,28 +123,10 @@ protected:
         return device.texts;
     }
 
-    TFormatSettings saved;
+    // A point as decimal separator, dates as dd.MM.yyyy, times as HH:mm:ss.
+    const FixedFormatSettings format;
     TrackListBuilder tracks;
     TDiagramState state;
-};
-
-// A window that paints the diagram, for the screenshot.
-class DiagramView : public QWidget {
-public:
-    explicit DiagramView(TDiagramState& state)
-        : m_state(state)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        m_state.DrawDiagram(painter, TPixelRect{0, 0, width(), height()});
-    }
-
-private:
-    TDiagramState& m_state;
 };
 
 } // namespace
@@ -267,8 +245,10 @@ TEST_F(AxisTexts, ALongTrackNameEndsBelowTheLowestTickLabel)
                                << shown.join(QLatin1Char('|')).toStdString();
         }
     }
-    DiagramView view(state);
-    view.resize(1000, 600);
-    const QString file = SaveScreenshot(&view, QStringLiteral("DiagramLongTrackNames"));
-    EXPECT_FALSE(file.isEmpty());
+    QImage shot(1000, 600, QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    QPainter painter(&shot);
+    state.DrawDiagram(painter, TPixelRect{0, 0, shot.width(), shot.height()});
+    painter.end();
+    EXPECT_TRUE(shot.save(QDir(ScreenshotFolder()).filePath(QStringLiteral("DiagramLongTrackNames.png"))));
 }

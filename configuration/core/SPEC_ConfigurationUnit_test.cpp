@@ -1,5 +1,6 @@
 #include "SPEC_ConfigurationUnit.h"
 
+#include "FixedFormatSettings.h"
 #include "Format.h"
 
 #include <bit>
@@ -14,13 +15,7 @@ uint32_t BitsOf(float Value) { return std::bit_cast<uint32_t>(Value); }
 // Numbers are read with a point as decimal separator here.
 class SpectrometerDialogRules : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved = FormatSettings();
-        FormatSettings().DecimalSeparator = QLatin1Char('.');
-    }
-    void TearDown() override { FormatSettings() = saved; }
-    TFormatSettings saved;
+    const FixedFormatSettings format;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "TwoPointCalibration.h"
 
+#include "FixedFormatSettings.h"
 #include "Format.h"
 
 #include <cmath>
@@ -11,14 +12,7 @@ namespace {
 // Numbers are shown and read with a point as decimal separator.
 class TwoPointMaths : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved = FormatSettings();
-        FormatSettings().DecimalSeparator = QLatin1Char('.');
-    }
-    void TearDown() override { FormatSettings() = saved; }
-
-    TFormatSettings saved;
+    const FixedFormatSettings format;
 };
 
 } // namespace
