@@ -71,22 +71,29 @@ void BM_AutoScaleAndRepaint(benchmark::State& s)
     }
 }
 
-// For comparison: the same points drawn with one line call per value, as the track drawing did before
-// it collected its lines.
-void BM_OneLineCallPerValue(benchmark::State& s)
+// Where the track's values land in the diagram's space, as the track drawing places them.
+std::vector<TCoordinates> ValuePoints(const Diagram& d)
 {
-    Diagram d(0, 0);
-    std::vector<QPoint> points;
     TDrawTrackContext context;
     context.StartTime = d.state.SelectedStartTime;
     context.EndTime = d.state.SelectedEndTime;
     context.LowerScale = d.track->Style.ScaleMinimum;
     context.UpperScale = d.track->Style.ScaleMaximum;
     context.DiagramSpace = TPixelRect{76, 72, 1585, 765};
-    for (PTrackValue v = d.track->FirstValuePtr; v; v = v->NextValue) {
-        const TCoordinates p = context.ValueToPoint(*v, Spacing);
+    std::vector<TCoordinates> points;
+    for (PTrackValue v = d.track->FirstValuePtr; v; v = v->NextValue)
+        points.push_back(context.ValueToPoint(*v, Spacing));
+    return points;
+}
+
+// For comparison: the same points drawn with one line call per value, as the track drawing did before
+// it collected its lines.
+void BM_OneLineCallPerValue(benchmark::State& s)
+{
+    Diagram d(0, 0);
+    std::vector<QPoint> points;
+    for (const TCoordinates& p : ValuePoints(d))
         points.push_back(QPoint(p.x, p.y));
-    }
     for (auto _ : s) {
         QPainter painter(&d.image);
         painter.setPen(QPen(Qt::red, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -100,15 +107,7 @@ void BM_OneLineCallPerValue(benchmark::State& s)
 void BM_OneErrorBarCallPerValue(benchmark::State& s)
 {
     Diagram d(2, 0);
-    std::vector<TCoordinates> points;
-    TDrawTrackContext context;
-    context.StartTime = d.state.SelectedStartTime;
-    context.EndTime = d.state.SelectedEndTime;
-    context.LowerScale = d.track->Style.ScaleMinimum;
-    context.UpperScale = d.track->Style.ScaleMaximum;
-    context.DiagramSpace = TPixelRect{76, 72, 1585, 765};
-    for (PTrackValue v = d.track->FirstValuePtr; v; v = v->NextValue)
-        points.push_back(context.ValueToPoint(*v, Spacing));
+    const std::vector<TCoordinates> points = ValuePoints(d);
     const QPen grey(QColor(128, 128, 128), 0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const QPen line(Qt::red, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     for (auto _ : s) {
