@@ -1,11 +1,11 @@
 #pragma once
-// The system's ANSI code page, in which the programs' text files (spectrum exports, nuclide libraries,
-// calibration spectra) and the names in peak list files are kept. On the programs' original platform it
-// followed the user's system; here it is pinned to Windows-1252 (Latin-1 with the typographic
-// characters, "€", "µ", "²" and "³"), so files move between machines unchanged.
+// The code page in which the programs' text files (spectrum exports, nuclide libraries, calibration
+// spectra) and the names in peak list files are kept: Windows-1252 (Latin-1 with the typographic
+// characters, "€", "µ", "²" and "³"), whatever the machine's own locale, so that a file written on one
+// machine reads the same on any other.
 //
 // The five bytes that Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the
-// control characters of the same number, as the platform's own conversion reads them; every character
+// control characters of the same number, so that no byte of a file is lost when it is read; every character
 // up to U+00FF is written as the byte of its number, so a text built byte by byte as Latin-1 keeps its
 // bytes. Any other character the code page lacks is written as "?".
 

@@ -1,6 +1,5 @@
 #pragma once
-// The map control the visualisation program draws its markers on, standing in for the platform's map
-// pack. The program asks only this of it: clear the markers, add a marker with a title at a coordinate,
+// The map control the visualisation program draws its markers on. The program asks only this of it: clear the markers, add a marker with a title at a coordinate,
 // zoom to the bounds two coordinates span, set the zoom level. The real one is a web view drawing the
 // map; tests of the windows that use a map hand them a recording one (tests/support).
 

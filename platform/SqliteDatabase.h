@@ -1,6 +1,5 @@
 #pragma once
-// Stands in for the database access layer of the original platform, as far as the settings cache uses
-// it: a connection to one SQLite file with the cache's connection parameters, statements with named
+// The database access the settings cache needs, over SQLite: a connection to one SQLite file with the cache's connection parameters, statements with named
 // parameters (":name") and "!name" macros for identifiers, the table-information query and the list of
 // tables. Failures raise SqliteError carrying SQLite's own error text.
 //

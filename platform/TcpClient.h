@@ -1,5 +1,5 @@
 #pragma once
-// A blocking TCP client, standing in for the platform's: connect with a time-out, write bytes and lines,
+// A blocking TCP client: connect with a time-out, write bytes and lines,
 // read an exact number of bytes or one line with a read time-out. It blocks the calling thread (the
 // client programs talk to their instruments from the user-interface thread). Failures (no connection,
 // time-out, connection closed by the peer) are raised as ETcpClientError, never returned.

@@ -191,7 +191,7 @@ QFont SpectrumViewFont(int DotsPerInchY)
 {
     QFont font(QStringLiteral("Arial"));
     font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    // 8 points as a whole number of pixels, as the original platform sizes its fonts.
+    // 8 points as a whole number of pixels, so that the printed text keeps its size on every canvas.
     font.setPixelSize(std::max(1, Round(8.0 * DotsPerInchY / 72)));
     return font;
 }

@@ -103,7 +103,8 @@ TBasicDataWindow::TBasicDataWindow(TGammaCalibrationForm* GammaCalibrationForm, 
 
     ScaleBar = new QSlider(Qt::Vertical, this);
     ScaleBar->setObjectName(QStringLiteral("ScaleBar"));
-    // The bar's minimum at the top, as on the original platform: the top means full scale.
+    // The bar's minimum at the top, so that the top means full scale and moving the bar down enlarges
+    // small peaks.
     ScaleBar->setInvertedAppearance(true);
     ScaleBar->setInvertedControls(true);
     ScaleBar->setTickPosition(QSlider::TicksBothSides);
@@ -359,7 +360,7 @@ void TBasicDataWindow::PrintButtonClick()
     const QFontMetrics fm = canvas.fontMetrics();
     const int textHeight = fm.height();
     canvas.setPen(Qt::black);
-    // Texts placed by their top edge, as the original canvas does.
+    // Texts placed by their top edge: each line starts a fixed step below the one above.
     canvas.drawText(left, top / 2 + fm.ascent(), TrackHeader.TrackOrigin);
     canvas.drawText(left, top / 2 + Round(1.25 * textHeight) + fm.ascent(),
                     TrackHeader.TrackValue + QLatin1Char(' ') + DateToStr(TrackValue.TimeStamp) +

@@ -98,7 +98,7 @@ TEST(DataAccessForm, TheBarChangesWhereItsFilledWidthDoes)
     form.EndTransfer();
     EXPECT_EQ(form.DataLoadProgressBar->value(), 700);
     EXPECT_FALSE(form.isVisible());
-    // The texts are the Part's, each of them at once.
+    // Every step's text is shown as it is given, at once.
     form.ShowStep(QStringLiteral("Load data 3/6"));
     EXPECT_EQ(form.DataAccessLabel->text(), QStringLiteral("Load data 3/6"));
 }

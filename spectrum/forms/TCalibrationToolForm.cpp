@@ -65,7 +65,7 @@ TCalibrationToolForm::TCalibrationToolForm(QWidget* parent)
     setObjectName(QStringLiteral("CalibrationToolForm"));
     setWindowTitle(QStringLiteral("tJUSTAGE V1.0 beta"));
     setFixedSize(1043, 597);
-    // The small type of the tool's original look, so that the texts fit the fixed layout.
+    // Small type, so that the texts fit the tool's fixed layout.
     QFont small = font();
     small.setPointSize(8);
     setFont(small);

@@ -68,7 +68,7 @@ TEfficiencyForm::TEfficiencyForm(TLibraryForm& LibraryForm, QWidget* parent)
     };
     setWindowTitle(tr("Efficiency Calibration"));
     setFixedSize(895, 377);
-    // The small type of the original look, so that the grid's five columns fit beside the curve.
+    // Small type, so that the grid's five columns fit beside the curve.
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
