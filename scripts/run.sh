@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
-scripts/build.sh build
+# Only what is started here: the program and the sample's writer. scripts/test.sh builds the rest into the
+# same folder later.
+scripts/build.sh build --target tGRAFIK_V3 --target zemt_sample_datafile
 sample=build/sample/Sample.tgb
 mkdir -p "$(dirname "$sample")"
 build/tests/support/sample/zemt_sample_datafile "$sample"
