@@ -39,6 +39,12 @@
 #include <memory>
 #include <thread>
 
+// Waits until Condition holds, delivering events meanwhile (the server's threads reach the window through
+// queued calls); the test fails where it never does. Qt's own QTRY_ macros report to a QtTest run, of
+// which a GoogleTest program has none: a wait of theirs that ran out would pass unnoticed.
+#define ASSERT_EVENTUALLY(Condition) \
+    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(Condition); }, 30000)) << #Condition
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -222,7 +228,7 @@ TEST_F(Server, ListWalksTheEntriesThenEndsForGood)
     EXPECT_EQ(c.exchange(frame({0xE1}), 7), EndOfList);
     // COM5's bus module answers no plain identification, so it is not listed.
 
-    QTRY_COMPARE(form->ConnectionsListBox->count(), 2);
+    ASSERT_EVENTUALLY(form->ConnectionsListBox->count() == 2);
     EXPECT_TRUE(form->ConnectionsListBox->item(0)->text().startsWith(QStringLiteral("COM2 - ")));
     EXPECT_TRUE(form->ConnectionsListBox->item(1)->text().startsWith(QStringLiteral("COM7 - ")));
     EXPECT_TRUE(form->ConnectionsListBox->item(1)->text().endsWith(QStringLiteral(" \"Hall\"")));
@@ -247,7 +253,7 @@ TEST_F(Server, TheRealClientListsSelectsAndTransfers)
     CmdGetModuleID(true, route, id, result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(id.DeviceNumber, 1234);
-    QTRY_VERIFY(form->ActiveConnectionEdit->text().startsWith(QStringLiteral("COM2 - ")));
+    ASSERT_EVENTUALLY(form->ActiveConnectionEdit->text().startsWith(QStringLiteral("COM2 - ")));
 
     // The active port is held: a new list no longer shows it.
     form->ProbeTimeOut = ShortProbeWait; // nothing left that must answer
@@ -382,7 +388,7 @@ TEST_F(Server, AClientLeavingMidRelayClosesThePortAndTheServerGoesOn)
         a.close();
     } // gone before the reply
     ASSERT_TRUE(com2.module->waitForReplies(1, 30s));
-    QTRY_VERIFY(logLines().contains(QStringLiteral("Disconnected: 127.0.0.1")));
+    ASSERT_EVENTUALLY(logLines().contains(QStringLiteral("Disconnected: 127.0.0.1")));
     EXPECT_EQ(form->ActiveConnectionCopy().Handle, InvalidPortHandle);
     EXPECT_TRUE(form->ActiveConnectionEdit->text().isEmpty());
     EXPECT_TRUE(logLines().contains(QStringLiteral("Connected to 127.0.0.1")));
@@ -402,7 +408,7 @@ TEST_F(Server, AnyClientsDisconnectClosesTheSharedPort)
     RawClient a(port), b(port);
     selectCom2(a);
     b.close();
-    QTRY_COMPARE(form->ActiveConnectionCopy().Handle, InvalidPortHandle);
+    ASSERT_EVENTUALLY(form->ActiveConnectionCopy().Handle == InvalidPortHandle);
     a.send(frame({0x70, 1}));
     EXPECT_TRUE(a.silent(300ms));
 }
@@ -496,7 +502,7 @@ TEST_F(Server, TwentyClientsAtOnce)
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(good, 100);
-    QTRY_COMPARE(form->ConnectedClients(), 20);
+    ASSERT_EVENTUALLY(form->ConnectedClients() == 20);
 }
 
 TEST_F(Server, StoppingEndsEveryConnection)
@@ -532,11 +538,11 @@ TEST_F(Server, ALongLogIsClearedAtADisconnect)
         RawClient a(port);
         EXPECT_EQ(a.exchange(frame({0xE1}), 7), EndOfList);
     }
-    QTRY_VERIFY(form->Memo->document()->blockCount() <= 1);
+    ASSERT_EVENTUALLY(form->Memo->document()->blockCount() <= 1);
     RawClient b(port);
     EXPECT_EQ(b.exchange(frame({0xE1}), 7), EndOfList);
     b.close();
-    QTRY_VERIFY(logLines().contains(QStringLiteral("Disconnected: 127.0.0.1")));
+    ASSERT_EVENTUALLY(logLines().contains(QStringLiteral("Disconnected: 127.0.0.1")));
 }
 
 // ---- The window, the settings file and the registration notice
@@ -601,7 +607,7 @@ TEST_F(Window, TheStartTimerStartsTheServer)
     form->ScanPause = 0;
     form->ProbeTimeOut = ShortProbeWait;
     form->StartServerTimer->setInterval(20);
-    QTRY_VERIFY(form->IsListening());
+    ASSERT_EVENTUALLY(form->IsListening());
     EXPECT_FALSE(form->StartServerTimer->isActive());
     EXPECT_TRUE(logLines().contains(QStringLiteral("Server started!")));
     const QStringList lines = logLines();
@@ -623,7 +629,7 @@ TEST_F(Window, ShowingTheWindowScansThePorts)
     form->ProbeTimeOut = ReplyWait; // COM2's module must be found
     form->show();
     ASSERT_TRUE(form->WaitForScans(10000));
-    QTRY_COMPARE(form->ConnectionsListBox->count(), 2);
+    ASSERT_EVENTUALLY(form->ConnectionsListBox->count() == 2);
     EXPECT_FALSE(form->ConnectionListProgressBar->isVisible());
     EXPECT_TRUE(form->RS485ComPortChangeButton->isVisible());
     EXPECT_EQ(form->RS485ComPortLabel->text(), QStringLiteral("Selected port(s) for RS485 BUS:\rCOM7"));
@@ -642,12 +648,12 @@ TEST_F(Window, Screenshot)
     form->RegistrationCheckBox->setChecked(false);
     form->show();
     ASSERT_TRUE(form->WaitForScans(10000));
-    QTRY_COMPARE(form->ConnectionsListBox->count(), 2);
+    ASSERT_EVENTUALLY(form->ConnectionsListBox->count() == 2);
     form->StartServerTimerTimer();
     {
         RawClient c(form->ListeningPort());
         EXPECT_EQ(c.exchange(frame({0xE2, 2}), 7), PortOpened);
-        QTRY_VERIFY(!form->ActiveConnectionEdit->text().isEmpty());
+        ASSERT_EVENTUALLY(!form->ActiveConnectionEdit->text().isEmpty());
         EXPECT_FALSE(SaveScreenshot(form.get(), QStringLiteral("TZEMT_ServerForm")).isEmpty());
         // The picture is of a server with the settings file's registration, COM2 and the bus line COM7
         // listed, and a client on COM2.
@@ -697,7 +703,7 @@ TEST_F(Window, AddingAndClearingBusPorts)
     ASSERT_FALSE(prompts.recorded.isEmpty());
     EXPECT_EQ(prompts.recorded.last().caption, QStringLiteral("Enter BUS Name"));
     EXPECT_EQ(prompts.recorded.last().text, QStringLiteral("BUS name:"));
-    QTRY_COMPARE(form->ConnectionsListBox->count(), 2); // COM2's module and the Hall bus
+    ASSERT_EVENTUALLY(form->ConnectionsListBox->count() == 2); // COM2's module and the Hall bus
     EXPECT_FALSE(form->ComPortComboBox->isVisible());
 
     form->ProbeTimeOut = ShortProbeWait; // the listing is not looked at until the bus ports are cleared
@@ -719,7 +725,7 @@ TEST_F(Window, AddingAndClearingBusPorts)
     ASSERT_TRUE(form->WaitForScans(10000));
     EXPECT_EQ(form->BusPorts().Count, 0);
     EXPECT_EQ(form->RS485ComPortLabel->text(), QStringLiteral("No COM port for RS485 BUS selected"));
-    QTRY_COMPARE(form->ConnectionsListBox->count(), 1);
+    ASSERT_EVENTUALLY(form->ConnectionsListBox->count() == 1);
 
     form->close();
     QFile f(env.path(QStringLiteral("ZEMT_Server.ini")));
@@ -750,7 +756,7 @@ TEST_F(Window, RegistrationNotices)
         EXPECT_TRUE(form->RegistrationTimer->isActive());
     }
     form->RegistrationTimer->setInterval(30);
-    QTRY_VERIFY(registry.received().size() >= 2);
+    ASSERT_EVENTUALLY(registry.received().size() >= 2);
     EXPECT_EQ(registry.received().at(1), QStringLiteral("50123-Lab one"));
 
     form->RegistrationCheckBox->click();
