@@ -530,6 +530,9 @@ TEST_F(CycleList, OpeningFiles)
     }));
     EXPECT_EQ(asked(QStringLiteral("open")).value(0),
               QStringLiteral("||ZMT cycle definition files (*.cyc)|*.cyc;*.cyl"));
+    // The file type as the dialog shows it: each pattern once.
+    EXPECT_EQ(FilterToQt(asked(QStringLiteral("open")).value(0).section(QLatin1Char('|'), 2)),
+              QStringLiteral("ZMT cycle definition files (*.cyc *.cyl)"));
     EXPECT_EQ(shownId, QStringLiteral("7"));
     EXPECT_EQ(storedSlots(), std::vector<int>{7});
     EXPECT_EQ(store.state().Cycles.at(7).Steps.size(), 3u);
