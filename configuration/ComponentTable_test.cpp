@@ -19,8 +19,11 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -123,6 +126,39 @@ sim::ModuleConfiguration everyType()
 }
 
 const FormTranslator Texts{QStringLiteral("ZMT_ManagerWindow")};
+
+// The width a cell of a table needs to show its text whole, as the table's item painter measures it in
+// the table's font.
+int neededWidth(const QTableWidget* Table, int Row, int Column)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(Table);
+    option.font = Table->font();
+    option.widget = Table;
+    return Table->itemDelegate()->sizeHint(option, Table->model()->index(Row, Column)).width();
+}
+
+// The cells of a table that show less than their whole text, as "row,column text".
+QStringList cutCells(const QTableWidget* Table)
+{
+    QStringList cut;
+    for (int row = 0; row < Table->rowCount(); ++row)
+        for (int column = 0; column < Table->columnCount(); ++column) {
+            const QTableWidgetItem* item = Table->item(row, column);
+            if (item && Table->visualItemRect(item).width() < neededWidth(Table, row, column))
+                cut << QStringLiteral("%1,%2 %3").arg(row).arg(column).arg(item->text());
+        }
+    return cut;
+}
+
+// The width of all columns together.
+int columnsWidth(const QTableWidget* Table)
+{
+    int width = 0;
+    for (int column = 0; column < Table->columnCount(); ++column)
+        width += Table->columnWidth(column);
+    return width;
+}
 
 void fixFormats()
 {
@@ -364,18 +400,60 @@ TEST_F(ProgramWithTable, ShowsTheFirstTypeAfterANewConfiguration)
     EXPECT_EQ(cell(0, 9), QStringLiteral("Transferfunction"));
     EXPECT_EQ(cell(1, 0), QStringLiteral("Radon"));
     EXPECT_EQ(cell(1, 6), QStringLiteral("Heater/-"));
-    // (table width - columns × grid line width - 3) / columns
-    const int width = (table()->width() - 10 - 3) / 10;
-    for (int c = 0; c < 10; ++c)
-        EXPECT_EQ(table()->columnWidth(c), width) << c;
     EXPECT_EQ(window->DisplayNames, ComponentDisplayNames(module.Config));
     SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_ComponentTable_inputs"));
+}
 
-    // The columns follow the window's width.
-    window->resize(900, 640);
+// Every table shows its headers and values whole, at the window's first size and at any other; where the
+// texts leave room, the columns share the table's width.
+TEST_F(ProgramWithTable, EveryTableShowsItsTextsWhole)
+{
+    ASSERT_EQ(window->size(), QSize(TZMT_ManagerWindow::DesignWidth, TZMT_ManagerWindow::DesignHeight));
+    for (uint8_t type : ComponentSelectionTypes(module.Config)) {
+        if (type == ctDAC12)
+            continue; // no table of its own
+        choose(GetComponentTypeName(type));
+        EXPECT_EQ(cutCells(table()), QStringList()) << "type " << int(type);
+    }
+
+    // Wide enough for every text, with room to spare, in a column of the share the formula gives:
+    // (table width - columns × grid line width - 3) / columns.
+    choose(GetComponentTypeName(ctAIN12));
+    const int columns = table()->columnCount();
+    int widest = 0;
+    for (int row = 0; row < table()->rowCount(); ++row)
+        for (int column = 0; column < columns; ++column)
+            widest = std::max(widest, neededWidth(table(), row, column) + 1);
+    const int tableWidth = columns * (widest + 20) + columns + 3;
+    window->resize(tableWidth + 40, 640);
     QApplication::processEvents();
-    for (int c = 0; c < 10; ++c)
-        EXPECT_EQ(table()->columnWidth(c), (860 - 10 - 3) / 10) << c;
+    ASSERT_EQ(table()->width(), tableWidth);
+    for (int c = 0; c < columns; ++c)
+        EXPECT_EQ(table()->columnWidth(c), (tableWidth - columns - 3) / columns) << c;
+
+    // Between the two: the texts whole, and the columns together as wide as the table, less the formula's
+    // grid lines and frame, when that is room enough for them.
+    const int needAll = [&] {
+        int sum = 0;
+        for (int column = 0; column < columns; ++column) {
+            int need = 0;
+            for (int row = 0; row < table()->rowCount(); ++row)
+                need = std::max(need, neededWidth(table(), row, column) + 1);
+            sum += need;
+        }
+        return sum;
+    }();
+    window->resize(std::max(TZMT_ManagerWindow::DesignWidth, needAll + 10 * columns + columns + 3 + 40), 640);
+    QApplication::processEvents();
+    EXPECT_EQ(cutCells(table()), QStringList());
+    const int room = table()->width() - columns - 3;
+    EXPECT_LE(columnsWidth(table()), room);
+    EXPECT_GT(columnsWidth(table()), room - columns);
+
+    // And back at the first size.
+    window->resize(TZMT_ManagerWindow::DesignWidth, TZMT_ManagerWindow::DesignHeight);
+    QApplication::processEvents();
+    EXPECT_EQ(cutCells(table()), QStringList());
 }
 
 // The table's rows are 20 pixels high whatever font the machine gives the window, a tall one too.
@@ -414,7 +492,7 @@ TEST_F(ProgramWithTable, ChoosingATypeShowsItsTableAndTheVoltageOutputLeavesIt)
     choose(GetComponentTypeName(ctDIN));
     ASSERT_EQ(table()->columnCount(), 8);
     EXPECT_EQ(cell(1, 7), QStringLiteral("10/STOP CYCLE"));
-    EXPECT_EQ(table()->columnWidth(0), (table()->width() - 8 - 3) / 8);
+    EXPECT_EQ(cutCells(table()), QStringList());
     SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_ComponentTable_status"));
 
     choose(GetComponentTypeName(ctDAC12));
