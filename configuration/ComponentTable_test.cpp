@@ -11,6 +11,8 @@
 #include "TypeCodeTables.h"
 #include "tSETUPS_V3.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -563,7 +565,26 @@ TEST_F(ProgramWithTable, AnEditShowsInTheTableButNotInTheDisplayNames)
     EXPECT_EQ(window->DisplayNames.value(12), QStringLiteral("Rn-220"));
 }
 
-// A configuration without a type to list leaves no rows of the one before.
+namespace {
+
+// Whether a list has done what it puts off: it adjusts its size on a timer of its popup (20 ms after
+// its entries change), and its geometry follows posted events.
+bool settled(QComboBox* List)
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    const bool done = QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents();
+            return dispatcher->registeredTimers(List).isEmpty()
+                   && dispatcher->registeredTimers(List->view()->parentWidget()).isEmpty();
+        },
+        60000);
+    QCoreApplication::sendPostedEvents();
+    return done;
+}
+
+} // namespace
+
 // The type list shows its placeholder "Select Components" whole when the program starts, each type name
 // once a configuration is there, and the placeholder again without one, also after the list has settled
 // (its own adjusting to its entries, 20 ms after a change, cut the placeholder to "Select Co").
@@ -580,7 +601,7 @@ TEST_F(ProgramWithTable, TheTypeListShowsItsTextsWhole)
         EXPECT_GE(fieldWidth(), list->fontMetrics().horizontalAdvance(text)) << what << ": " << text.toStdString();
     };
     // What the user sees once the list has settled.
-    QTest::qWait(250);
+    ASSERT_TRUE(settled(list));
     ASSERT_EQ(list->count(), 0);
     EXPECT_EQ(list->placeholderText(), QStringLiteral("Select Components"));
     expectWhole(list->placeholderText(), "at the start");
@@ -588,7 +609,7 @@ TEST_F(ProgramWithTable, TheTypeListShowsItsTextsWhole)
 
     window->ZMTConfiguration = module.Config;
     program->ComponentTable->ShowNewConfiguration();
-    QTest::qWait(250);
+    ASSERT_TRUE(settled(list));
     ASSERT_EQ(list->count(), 10);
     for (int i = 0; i < list->count(); ++i)
         expectWhole(list->itemText(i), "a type");
@@ -597,11 +618,12 @@ TEST_F(ProgramWithTable, TheTypeListShowsItsTextsWhole)
     big.add(ctSPEC256, "Big");
     window->ZMTConfiguration = big.Config;
     program->ComponentTable->ShowNewConfiguration();
-    QTest::qWait(250);
+    ASSERT_TRUE(settled(list));
     ASSERT_EQ(list->count(), 0);
     expectWhole(list->placeholderText(), "no configuration");
 }
 
+// A configuration without a type to list leaves no rows of the one before.
 TEST_F(ProgramWithTable, ANewConfigurationWithoutTypesEmptiesTheTable)
 {
     sim::ModuleConfiguration big;
