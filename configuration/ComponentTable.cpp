@@ -21,12 +21,15 @@
 #include "translations.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -317,6 +320,38 @@ TComponentTableContents ComponentTableContents(const TZEMT_Configuration& Config
     return t;
 }
 
+void FitComponentTableColumns(QTableWidget* Table)
+{
+    const int columns = std::max(1, Table->columnCount());
+    const int room = Table->width() - columns * GridLineWidth - 3;
+    const int share = std::max(1, room / columns);
+    Table->horizontalHeader()->setDefaultSectionSize(share);
+
+    // A cell's text between the item view's margins on both sides, a few pixels of air and the grid line.
+    const QFontMetrics metrics(Table->font());
+    const int margins =
+        2 * (Table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Table) + 1) + 4 + GridLineWidth;
+    std::vector<int> needed(size_t(Table->columnCount()), 0);
+    for (int column = 0; column < Table->columnCount(); ++column)
+        for (int row = 0; row < Table->rowCount(); ++row)
+            if (const QTableWidgetItem* item = Table->item(row, column); item && !item->text().isEmpty())
+                needed[size_t(column)] =
+                    std::max(needed[size_t(column)], metrics.horizontalAdvance(item->text()) + margins);
+
+    // The widest common width the room holds beside the columns that need more.
+    const auto total = [&needed](int Common) {
+        int sum = 0;
+        for (int need : needed)
+            sum += std::max(need, Common);
+        return sum;
+    };
+    int common = share;
+    while (common > 1 && total(common) > room)
+        --common;
+    for (int column = 0; column < Table->columnCount(); ++column)
+        Table->setColumnWidth(column, std::max(needed[size_t(column)], common));
+}
+
 // ---- the panel
 
 TComponentTable::TComponentTable(TZMT_ManagerWindow& Window)
@@ -364,17 +399,7 @@ void TComponentTable::ShowComponentTable(uint8_t SelectedType)
         for (int column = 0; column < cells.size(); ++column)
             table->setItem(row + 1, column, column == 0 ? fixedCell(cells[column], table) : dataCell(cells[column]));
     }
-    fitColumns();
-}
-
-void TComponentTable::fitColumns()
-{
-    QTableWidget* table = m_window.ComponentTable;
-    const int columns = std::max(1, table->columnCount());
-    const int width = std::max(1, (table->width() - columns * GridLineWidth - 3) / columns);
-    table->horizontalHeader()->setDefaultSectionSize(width);
-    for (int column = 0; column < table->columnCount(); ++column)
-        table->setColumnWidth(column, width);
+    FitComponentTableColumns(m_window.ComponentTable);
 }
 
 void TComponentTable::UpdateDisplayNames() { m_window.DisplayNames = ComponentDisplayNames(m_window.ZMTConfiguration); }
@@ -449,7 +474,7 @@ void TComponentTable::ShowNewConfiguration()
     table->setRowCount(2);
     table->setColumnCount(2);
     table->setToolTip(QString());
-    fitColumns();
+    FitComponentTableColumns(m_window.ComponentTable);
     QComboBox* list = m_window.ComponentSelectionComboBox;
     if (list->count() > 0) {
         list->setCurrentIndex(0);

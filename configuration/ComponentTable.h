@@ -63,6 +63,14 @@ struct TComponentTableContents {
 TComponentTableContents ComponentTableContents(const TZEMT_Configuration& Configuration, uint8_t ComponentType,
                                                const FormTranslator& Texts);
 
+class QTableWidget;
+
+// The columns of the component table, whenever its width or its texts change. Every column is at
+// least as wide as its texts need to show whole; the columns whose texts leave room share one width, as
+// wide as the table allows beside the others: (table width - columns × grid line width - 3) / columns
+// when every text fits in that. Texts that together need more than the table has make it scroll.
+void FitComponentTableColumns(QTableWidget* Table);
+
 // The handlers of the lower panel, working on the window's ComponentSelectionComboBox, ComponentTable,
 // ZMTConfiguration and DisplayNames.
 class TComponentTable : public QObject {
@@ -99,8 +107,5 @@ public:
     uint8_t SelectedType() const;
 
 private:
-    // Column widths by the table's width: (width - columns × grid line width - 3) / columns.
-    void fitColumns();
-
     TZMT_ManagerWindow& m_window;
 };

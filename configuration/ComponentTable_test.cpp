@@ -11,6 +11,8 @@
 #include "TypeCodeTables.h"
 #include "tSETUPS_V3.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -19,8 +21,11 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -123,6 +128,39 @@ sim::ModuleConfiguration everyType()
 }
 
 const FormTranslator Texts{QStringLiteral("ZMT_ManagerWindow")};
+
+// The width a cell of a table needs to show its text whole, as the table's item painter measures it in
+// the table's font.
+int neededWidth(const QTableWidget* Table, int Row, int Column)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(Table);
+    option.font = Table->font();
+    option.widget = Table;
+    return Table->itemDelegate()->sizeHint(option, Table->model()->index(Row, Column)).width();
+}
+
+// The cells of a table that show less than their whole text, as "row,column text".
+QStringList cutCells(const QTableWidget* Table)
+{
+    QStringList cut;
+    for (int row = 0; row < Table->rowCount(); ++row)
+        for (int column = 0; column < Table->columnCount(); ++column) {
+            const QTableWidgetItem* item = Table->item(row, column);
+            if (item && Table->visualItemRect(item).width() < neededWidth(Table, row, column))
+                cut << QStringLiteral("%1,%2 %3").arg(row).arg(column).arg(item->text());
+        }
+    return cut;
+}
+
+// The width of all columns together.
+int columnsWidth(const QTableWidget* Table)
+{
+    int width = 0;
+    for (int column = 0; column < Table->columnCount(); ++column)
+        width += Table->columnWidth(column);
+    return width;
+}
 
 void fixFormats()
 {
@@ -364,18 +402,60 @@ TEST_F(ProgramWithTable, ShowsTheFirstTypeAfterANewConfiguration)
     EXPECT_EQ(cell(0, 9), QStringLiteral("Transferfunction"));
     EXPECT_EQ(cell(1, 0), QStringLiteral("Radon"));
     EXPECT_EQ(cell(1, 6), QStringLiteral("Heater/-"));
-    // (table width - columns × grid line width - 3) / columns
-    const int width = (table()->width() - 10 - 3) / 10;
-    for (int c = 0; c < 10; ++c)
-        EXPECT_EQ(table()->columnWidth(c), width) << c;
     EXPECT_EQ(window->DisplayNames, ComponentDisplayNames(module.Config));
     SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_ComponentTable_inputs"));
+}
 
-    // The columns follow the window's width.
-    window->resize(900, 640);
+// Every table shows its headers and values whole, at the window's first size and at any other; where the
+// texts leave room, the columns share the table's width.
+TEST_F(ProgramWithTable, EveryTableShowsItsTextsWhole)
+{
+    ASSERT_EQ(window->size(), QSize(TZMT_ManagerWindow::DesignWidth, TZMT_ManagerWindow::DesignHeight));
+    for (uint8_t type : ComponentSelectionTypes(module.Config)) {
+        if (type == ctDAC12)
+            continue; // no table of its own
+        choose(GetComponentTypeName(type));
+        EXPECT_EQ(cutCells(table()), QStringList()) << "type " << int(type);
+    }
+
+    // Wide enough for every text, with room to spare, in a column of the share the formula gives:
+    // (table width - columns × grid line width - 3) / columns.
+    choose(GetComponentTypeName(ctAIN12));
+    const int columns = table()->columnCount();
+    int widest = 0;
+    for (int row = 0; row < table()->rowCount(); ++row)
+        for (int column = 0; column < columns; ++column)
+            widest = std::max(widest, neededWidth(table(), row, column) + 1);
+    const int tableWidth = columns * (widest + 20) + columns + 3;
+    window->resize(tableWidth + 40, 640);
     QApplication::processEvents();
-    for (int c = 0; c < 10; ++c)
-        EXPECT_EQ(table()->columnWidth(c), (860 - 10 - 3) / 10) << c;
+    ASSERT_EQ(table()->width(), tableWidth);
+    for (int c = 0; c < columns; ++c)
+        EXPECT_EQ(table()->columnWidth(c), (tableWidth - columns - 3) / columns) << c;
+
+    // Between the two: the texts whole, and the columns together as wide as the table, less the formula's
+    // grid lines and frame, when that is room enough for them.
+    const int needAll = [&] {
+        int sum = 0;
+        for (int column = 0; column < columns; ++column) {
+            int need = 0;
+            for (int row = 0; row < table()->rowCount(); ++row)
+                need = std::max(need, neededWidth(table(), row, column) + 1);
+            sum += need;
+        }
+        return sum;
+    }();
+    window->resize(std::max(TZMT_ManagerWindow::DesignWidth, needAll + 10 * columns + columns + 3 + 40), 640);
+    QApplication::processEvents();
+    EXPECT_EQ(cutCells(table()), QStringList());
+    const int room = table()->width() - columns - 3;
+    EXPECT_LE(columnsWidth(table()), room);
+    EXPECT_GT(columnsWidth(table()), room - columns);
+
+    // And back at the first size.
+    window->resize(TZMT_ManagerWindow::DesignWidth, TZMT_ManagerWindow::DesignHeight);
+    QApplication::processEvents();
+    EXPECT_EQ(cutCells(table()), QStringList());
 }
 
 // The table's rows are 20 pixels high whatever font the machine gives the window, a tall one too.
@@ -414,7 +494,7 @@ TEST_F(ProgramWithTable, ChoosingATypeShowsItsTableAndTheVoltageOutputLeavesIt)
     choose(GetComponentTypeName(ctDIN));
     ASSERT_EQ(table()->columnCount(), 8);
     EXPECT_EQ(cell(1, 7), QStringLiteral("10/STOP CYCLE"));
-    EXPECT_EQ(table()->columnWidth(0), (table()->width() - 8 - 3) / 8);
+    EXPECT_EQ(cutCells(table()), QStringList());
     SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_ComponentTable_status"));
 
     choose(GetComponentTypeName(ctDAC12));
@@ -485,7 +565,26 @@ TEST_F(ProgramWithTable, AnEditShowsInTheTableButNotInTheDisplayNames)
     EXPECT_EQ(window->DisplayNames.value(12), QStringLiteral("Rn-220"));
 }
 
-// A configuration without a type to list leaves no rows of the one before.
+namespace {
+
+// Whether a list has done what it puts off: it adjusts its size on a timer of its popup (20 ms after
+// its entries change), and its geometry follows posted events.
+bool settled(QComboBox* List)
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    const bool done = QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents();
+            return dispatcher->registeredTimers(List).isEmpty()
+                   && dispatcher->registeredTimers(List->view()->parentWidget()).isEmpty();
+        },
+        60000);
+    QCoreApplication::sendPostedEvents();
+    return done;
+}
+
+} // namespace
+
 // The type list shows its placeholder "Select Components" whole when the program starts, each type name
 // once a configuration is there, and the placeholder again without one, also after the list has settled
 // (its own adjusting to its entries, 20 ms after a change, cut the placeholder to "Select Co").
@@ -502,7 +601,7 @@ TEST_F(ProgramWithTable, TheTypeListShowsItsTextsWhole)
         EXPECT_GE(fieldWidth(), list->fontMetrics().horizontalAdvance(text)) << what << ": " << text.toStdString();
     };
     // What the user sees once the list has settled.
-    QTest::qWait(250);
+    ASSERT_TRUE(settled(list));
     ASSERT_EQ(list->count(), 0);
     EXPECT_EQ(list->placeholderText(), QStringLiteral("Select Components"));
     expectWhole(list->placeholderText(), "at the start");
@@ -510,7 +609,7 @@ TEST_F(ProgramWithTable, TheTypeListShowsItsTextsWhole)
 
     window->ZMTConfiguration = module.Config;
     program->ComponentTable->ShowNewConfiguration();
-    QTest::qWait(250);
+    ASSERT_TRUE(settled(list));
     ASSERT_EQ(list->count(), 10);
     for (int i = 0; i < list->count(); ++i)
         expectWhole(list->itemText(i), "a type");
@@ -519,11 +618,12 @@ TEST_F(ProgramWithTable, TheTypeListShowsItsTextsWhole)
     big.add(ctSPEC256, "Big");
     window->ZMTConfiguration = big.Config;
     program->ComponentTable->ShowNewConfiguration();
-    QTest::qWait(250);
+    ASSERT_TRUE(settled(list));
     ASSERT_EQ(list->count(), 0);
     expectWhole(list->placeholderText(), "no configuration");
 }
 
+// A configuration without a type to list leaves no rows of the one before.
 TEST_F(ProgramWithTable, ANewConfigurationWithoutTypesEmptiesTheTable)
 {
     sim::ModuleConfiguration big;

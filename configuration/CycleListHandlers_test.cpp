@@ -530,6 +530,9 @@ TEST_F(CycleList, OpeningFiles)
     }));
     EXPECT_EQ(asked(QStringLiteral("open")).value(0),
               QStringLiteral("||ZMT cycle definition files (*.cyc)|*.cyc;*.cyl"));
+    // The file type as the dialog shows it: each pattern once.
+    EXPECT_EQ(FilterToQt(asked(QStringLiteral("open")).value(0).section(QLatin1Char('|'), 2)),
+              QStringLiteral("ZMT cycle definition files (*.cyc *.cyl)"));
     EXPECT_EQ(shownId, QStringLiteral("7"));
     EXPECT_EQ(storedSlots(), std::vector<int>{7});
     EXPECT_EQ(store.state().Cycles.at(7).Steps.size(), 3u);
@@ -577,9 +580,11 @@ TEST_F(CycleList, OpeningFiles)
     EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("evil.cyc"))));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/abs.cyc")));
 
-    // Nothing usable in it, not an archive, a short ".cyc", another extension.
+    // Nothing usable in it, no entry at all, not an archive, a short ".cyc", another extension.
     const QString none = folder + QStringLiteral("/none.cyl");
     writeArchive(none, {{"x.cyc", body}});
+    const QString empty = folder + QStringLiteral("/empty.cyl");
+    writeArchive(empty, {});
     const QString notZip = folder + QStringLiteral("/not.cyl");
     const QString shortCyc = folder + QStringLiteral("/short.cyc");
     for (const auto& [path, data] : {std::pair{notZip, QByteArray("PK no zip")}, std::pair{shortCyc, body.left(100)}}) {
@@ -594,6 +599,7 @@ TEST_F(CycleList, OpeningFiles)
     const Case cases[] = {
         {none, {QStringLiteral("Error while trying to Open Cycle #x: the name is no cycle index"),
                 QStringLiteral("No Cycle Found")}},
+        {empty, {QStringLiteral("No Cycle Found")}},
         {notZip, {"Error while trying to Open the File: " + notZip + "(not a ZIP archive)", QStringLiteral("No Cycle Found")}},
         {shortCyc, {"The file " + shortCyc + " is too short for a cycle (100 bytes)."}},
         {folder + QStringLiteral("/other.txt"), {}},

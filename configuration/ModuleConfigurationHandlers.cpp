@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 namespace {
@@ -178,10 +179,15 @@ void TModuleConfigurationHandlers::UpdateModuleAddress()
     int address = m_window.AddressEdit->text().toInt(&ok);
     if (!ok)
         address = -1;
-    if (address >= 0 && address <= MaxModuleAddress)
+    if (address >= 0 && address <= MaxModuleAddress) {
         m_window.ZMTConfiguration.ZEMT_ModuleInfo.Address = uint8_t(address);
-    else
-        ShowErrorMessage(ErrInvalidAddress, QString());
+        return;
+    }
+    ShowErrorMessage(ErrInvalidAddress, QString());
+    // The field shows what is kept, not the refused text; quietly, since an address the module holds
+    // beyond the range would be refused a second time.
+    const QSignalBlocker quiet(m_window.AddressEdit);
+    m_window.AddressEdit->setText(QString::number(m_window.ZMTConfiguration.ZEMT_ModuleInfo.Address));
 }
 
 void TModuleConfigurationHandlers::UpdateModuleName()

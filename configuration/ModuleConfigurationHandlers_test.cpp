@@ -501,26 +501,44 @@ TEST_F(ConfigurationHandlers, TheAddressAndTheNamesAreEditedInPlace)
     start();
     connect();
     read();
+    // A refused text is not left standing: the field shows the address that is kept.
     const struct {
         const char* typed;
         uint8_t address;
         QStringList shown;
+        const char* field;
     } cases[] = {
-        {"17", 17, {}},
-        {"0", 0, {}},
-        {"250", 250, {}},
-        {"251", 250, {BadAddressText}},
-        {"-3", 250, {BadAddressText}},
-        {"abc", 250, {BadAddressText}},
-        {"", 250, {BadAddressText}},
-        {"42", 42, {}},
+        {"17", 17, {}, "17"},
+        {"0", 0, {}, "0"},
+        {"250", 250, {}, "250"},
+        {"251", 250, {BadAddressText}, "250"},
+        {"-3", 250, {BadAddressText}, "250"},
+        {"abc", 250, {BadAddressText}, "250"},
+        {"", 250, {BadAddressText}, "250"},
+        {"42", 42, {}, "42"},
     };
     for (const auto& c : cases) {
         prompts.recorded.clear();
         window->AddressEdit->setText(QString::fromLatin1(c.typed));
         EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.Address, c.address) << c.typed;
         EXPECT_EQ(prompts.messageTexts(), c.shown) << c.typed;
+        EXPECT_EQ(window->AddressEdit->text(), QString::fromLatin1(c.field)) << c.typed;
     }
+    // Typed key by key: "5" and "51" are taken, "511" is refused once and the field goes back to 51.
+    sim::Type(window->AddressEdit, QStringLiteral("5"));
+    prompts.recorded.clear();
+    QTest::keyClicks(window->AddressEdit, QStringLiteral("11"));
+    EXPECT_EQ(prompts.messageTexts(), QStringList{BadAddressText});
+    EXPECT_EQ(window->AddressEdit->text(), QStringLiteral("51"));
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.Address, 51);
+    // Typing goes on from there, at the end of the field.
+    prompts.recorded.clear();
+    QTest::keyClick(window->AddressEdit, Qt::Key_Backspace);
+    QTest::keyClicks(window->AddressEdit, QStringLiteral("0"));
+    EXPECT_TRUE(prompts.messageTexts().isEmpty());
+    EXPECT_EQ(window->AddressEdit->text(), QStringLiteral("50"));
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.Address, 50);
+    sim::Type(window->AddressEdit, QStringLiteral("42"));
     sim::Type(window->ModuleNameEdit, QStringLiteral("Cellar probe"));
     sim::Type(window->ConfigurationNameEdit, QString(40, QLatin1Char('c')));
     EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("Cellar probe"));
@@ -534,6 +552,26 @@ TEST_F(ConfigurationHandlers, TheAddressAndTheNamesAreEditedInPlace)
     EXPECT_EQ(after.ModuleInfo.Address, 42);
     EXPECT_EQ(after.ModuleInfo.ModuleName, QStringLiteral("Cellar probe"));
     EXPECT_EQ(after.ModuleInfo.ConfigurationName, QString(32, QLatin1Char('c')));
+}
+
+// A module whose address lies beyond the range: the field shows it, says once that it is no valid
+// address, and the record keeps what the module holds.
+TEST_F(ConfigurationHandlers, AnAddressBeyondTheRangeIsShownAsReadAndRefusedOnce)
+{
+    module.configure([](Content& c) { c.ModuleInfo.Address = 255; });
+    start();
+    connect();
+    read();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{BadAddressText});
+    EXPECT_EQ(window->AddressEdit->text(), QStringLiteral("255"));
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.Address, 255);
+
+    // A refused text brings that address back, refused no second time.
+    prompts.recorded.clear();
+    QTest::keyClicks(window->AddressEdit, QStringLiteral("5"));
+    EXPECT_EQ(prompts.messageTexts(), QStringList{BadAddressText});
+    EXPECT_EQ(window->AddressEdit->text(), QStringLiteral("255"));
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.Address, 255);
 }
 
 TEST_F(ConfigurationHandlers, SaveAndOpenAConfigurationFile)

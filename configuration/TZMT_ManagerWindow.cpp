@@ -1,6 +1,7 @@
 #include "TZMT_ManagerWindow.h"
 
 #include "Application.h"
+#include "ComponentTable.h"
 #include "Exceptions.h"
 #include "LanguageFile.h"
 #include "TConnectionPanel.h"
@@ -522,10 +523,7 @@ void TZMT_ManagerWindow::layoutPanels()
     const int tableTop = 5 + comboHeight + 5;
     ComponentTable->setGeometry(10, tableTop, std::max(0, ComponentPanel->width() - 20),
                                 std::max(0, ComponentPanel->height() - tableTop - 5));
-    const int columns = std::max(1, ComponentTable->columnCount());
-    const int gridLineWidth = 1;
-    ComponentTable->horizontalHeader()->setDefaultSectionSize(
-        std::max(1, (ComponentTable->width() - columns * gridLineWidth - 3) / columns));
+    FitComponentTableColumns(ComponentTable);
 }
 
 void TZMT_ManagerWindow::FormResize()

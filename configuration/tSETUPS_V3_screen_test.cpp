@@ -296,9 +296,13 @@ class OnScreen : public ::testing::TestWithParam<Scenario> {};
 // server's frame buffer holds the pixels of its rendering, not a black rectangle.
 TEST_P(OnScreen, DialogsAndTheirMessagesPaintOnTheXServer)
 {
-    if (!XvfbScreen::installed())
-        GTEST_SKIP() << "Xvfb is not installed (Debian: xvfb, imagemagick); there is no X server whose screen "
-                        "could be read";
+    if (!XvfbScreen::installed()) {
+        if (XvfbScreen::required())
+            FAIL() << "Xvfb is missing, and ZEMT_REQUIRE_XVFB=1 says this test must run (Debian: xvfb, imagemagick)";
+        // The test's registration reports the program as skipped on this text.
+        GTEST_SKIP() << "Screen test not run: Xvfb is not installed (Debian: xvfb, imagemagick); there is no X "
+                        "server whose screen could be read";
+    }
     const Scenario& scenario = GetParam();
     XvfbScreen screen;
     ASSERT_TRUE(screen.started()) << screen.error().toStdString();

@@ -1,6 +1,9 @@
 #include "Prompt.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,15 +79,21 @@ QString FilterToQt(const QString& filter)
         const QString raw = parts[i + 1];
         QString patterns = raw;
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // Most descriptions name their patterns already ("ZEMT config files (*.zmtx)"); Qt shows the
-        // description as it stands, so those are not named twice.
-        QString description = parts[i];
-        for (const QString& named : {raw, patterns}) {
-            const QString tail = QLatin1Char('(') + named + QLatin1Char(')');
-            if (description.trimmed().endsWith(tail)) {
-                description = description.trimmed().chopped(tail.size()).trimmed();
-                break;
-            }
+        QStringList own = raw.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : own)
+            pattern = pattern.trimmed();
+        // Most descriptions name their patterns already, all of them ("ZEMT config files (*.zmtx)") or
+        // some ("ZMT cycle definition files (*.cyc)" for *.cyc and *.cyl); Qt shows the description as
+        // it stands, so those brackets give way to the whole list and no pattern is named twice.
+        // Brackets holding anything else are the description's own words.
+        QString description = parts[i].trimmed();
+        const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+        if (open >= 0 && description.endsWith(QLatin1Char(')'))) {
+            const QStringList named = description.mid(open + 1, description.size() - open - 2)
+                                          .split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts);
+            if (!named.isEmpty()
+                && std::all_of(named.begin(), named.end(), [&own](const QString& n) { return own.contains(n); }))
+                description = description.left(open).trimmed();
         }
         out << QStringLiteral("%1 (%2)").arg(description, patterns);
     }

@@ -4,6 +4,9 @@
 #include "ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -49,6 +52,9 @@ TEST(Prompt, FiltersInQtsForm)
          "ZEMT config files (*.zmtx);;ZEMT old config format (*.zmt)"},
         {"Data (*.tgb;*.tgx)|*.tgb;*.tgx", "Data (*.tgb *.tgx)"},
         {"Data (*.tgb *.tgx)|*.tgb;*.tgx", "Data (*.tgb *.tgx)"},
+        // A description that names some of its patterns names all of them, once.
+        {"ZMT cycle definition files (*.cyc)|*.cyc;*.cyl", "ZMT cycle definition files (*.cyc *.cyl)"},
+        {"Data (*.tgx;*.tgb)|*.tgb;*.tgx;*.tgc", "Data (*.tgb *.tgx *.tgc)"},
         // Other words in brackets are the description's own.
         {"Spectra (old)|*.spe", "Spectra (old) (*.spe)"},
         {"Text (*.txt)|*.csv", "Text (*.txt) (*.csv)"},

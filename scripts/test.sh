@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
 export QT_QPA_PLATFORM=offscreen
+# Xvfb was installed above: the tests that look at a real X server must run, and fail without it.
+export ZEMT_REQUIRE_XVFB=1
 jobs=$(nproc)
 
 phase() { echo "== $1 ($SECONDS s)"; }

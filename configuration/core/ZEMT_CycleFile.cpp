@@ -134,6 +134,23 @@ bool entryKey(const QByteArray& Name, int& Key, TCycleArchiveRefusal::Reason& Wh
     return true;
 }
 
+// An archive without entries: nothing but the end record (and its comment), which says so. minizip takes
+// an end record at the very start of the data for none found, and so would refuse such an archive,
+// which the program itself writes for a list of no cycles.
+bool isEmptyArchive(const QByteArray& Archive)
+{
+    constexpr qsizetype EndRecordSize = 22;
+    if (Archive.size() < EndRecordSize || !Archive.startsWith(QByteArrayView("PK\x05\x06", 4)))
+        return false;
+    const auto word = [&Archive](qsizetype At) { return uint8_t(Archive[At]) | uint8_t(Archive[At + 1]) << 8; };
+    // This disk, the disk of the directory, the entries on this disk and in all, the directory's size and
+    // offset: all 0; then the comment, which ends the data.
+    for (qsizetype at = 4; at < 20; at += 2)
+        if (word(at) != 0)
+            return false;
+    return EndRecordSize + word(20) == Archive.size();
+}
+
 TCycleFileResult writeWhole(const QString& FileName, const QByteArray& Data)
 {
     TCycleFileResult r;
@@ -246,6 +263,10 @@ TCycleArchiveContents DecodeCycleArchive(const QByteArray& Archive, uint8_t Lang
     TCycleArchiveContents contents;
     if (Archive.size() > MaxCycleArchiveSize) {
         contents.Reason = QStringLiteral("the file is too large for a cycle list");
+        return contents;
+    }
+    if (isEmptyArchive(Archive)) {
+        contents.Opened = true;
         return contents;
     }
     MemoryStream stream{Archive, 0};

@@ -304,6 +304,37 @@ TEST_F(CycleFileTest, DamagedArchives)
     EXPECT_EQ(big.Refusals[0].Why, TCycleArchiveRefusal::TooLarge);
 }
 
+// An archive without entries is an archive all the same: it opens and holds no cycle, whether the program
+// wrote it (a list of no cycles) or another ZIP tool did; bytes that are no archive stay refused.
+TEST_F(CycleFileTest, AnEmptyArchiveOpensWithoutCycles)
+{
+    QByteArray ours;
+    ASSERT_TRUE(EncodeCycleArchive({}, 0, ours));
+    writeAll(path("ours.cyl"), ours);
+    ASSERT_EQ(SaveCycleArchive(path("saved.cyl"), {}, 0).Result, 0);
+    writeArchive(path("minizip.cyl"), {});
+    QByteArray noise(4096, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    writeAll(path("noise.cyl"), noise);
+
+    const struct {
+        const char* name;
+        bool archive;
+    } cases[] = {{"ours.cyl", true}, {"saved.cyl", true}, {"minizip.cyl", true}, {"noise.cyl", false}};
+    for (const auto& c : cases) {
+        const TCycleArchiveContents read = ReadCycleArchive(path(c.name), 0);
+        EXPECT_EQ(read.Opened, c.archive) << c.name;
+        EXPECT_EQ(read.Reason.isEmpty(), c.archive) << c.name << ": " << read.Reason.toStdString();
+        EXPECT_TRUE(read.Cycles.empty()) << c.name;
+        EXPECT_TRUE(read.Refusals.empty()) << c.name;
+        const TCycleFilesContents opened = ReadCycleFiles(path(c.name), 0);
+        EXPECT_EQ(opened.Result, 0) << c.name;
+        EXPECT_EQ(opened.Reason.isEmpty(), c.archive) << c.name;
+        EXPECT_TRUE(opened.Cycles.empty()) << c.name;
+    }
+}
+
 TEST_F(CycleFileTest, ArchivesAreWrittenWholeAndOnlyWithCycleIndexes)
 {
     writeAll(path("kept.cyl"), "old");

@@ -17,6 +17,8 @@ constexpr int ToolLimitMs = 120000;
 
 bool XvfbScreen::installed() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
 
+bool XvfbScreen::required() { return qgetenv("ZEMT_REQUIRE_XVFB") == "1"; }
+
 XvfbScreen::XvfbScreen()
 {
     if (!m_dir.isValid()) {

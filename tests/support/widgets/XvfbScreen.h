@@ -22,6 +22,9 @@ class XvfbScreen {
 public:
     // Whether Xvfb can be run at all; a test without it has nothing to look at.
     static bool installed();
+    // Whether a test must fail rather than be skipped when Xvfb is not installed: the environment
+    // variable ZEMT_REQUIRE_XVFB is set to 1, as the test command sets it, whose set-up installs Xvfb.
+    static bool required();
 
     // Starts the server and waits (long) for it to name its display; see started() and error().
     XvfbScreen();
