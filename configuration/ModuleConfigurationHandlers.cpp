@@ -106,10 +106,13 @@ void TModuleConfigurationHandlers::RecieveConfiguration()
         for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.SaveCycleButton,
                                w.DeleteSingleCycleButton})
             w.SetButtonEnabled(b, false);
-        return;
+    } else {
+        for (QToolButton* b :
+             {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.ClearCyclesButton, w.FileSaveButton})
+            w.SetButtonEnabled(b, true);
     }
-    for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.ClearCyclesButton, w.FileSaveButton})
-        w.SetButtonEnabled(b, true);
+    // Also after an error: the read has replaced the components, and rows of the configuration before
+    // must neither be shown nor open a dialog on the record's components of the same type.
     UpdateModuleID();
     UpdateModuleInfo();
     m_table.ShowNewConfiguration();

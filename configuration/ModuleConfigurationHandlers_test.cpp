@@ -11,6 +11,7 @@
 #include "SimulatedModule.h"
 #include "SimulatedSetupCommands.h"
 #include "TAIN_ConfigurationWindow.h"
+#include "TTimeChartWindow.h"
 #include "TestEnvironment.h"
 #include "TypeCodeTables.h"
 #include "ZEMT_ConfigurationFile.h"
@@ -50,6 +51,7 @@ void userDoubleClick(QWidget* viewport, const QPoint& at)
 
 const QString NoResponseText =
     QStringLiteral("No response! Is the Instrument connected, picked the Right COM port? Is the Cable OK?");
+
 const QString BadAddressText = QStringLiteral("Invalid bus address (range 1..250)");
 
 // The components of the module on the line: the typical module's spectrometer (with its extended block)
@@ -147,7 +149,8 @@ protected:
         QDir::setCurrent(m_savedCurrent);
     }
 
-    void start(const QStringList& parameters = {})
+    // With CycleHandlers the cycle buttons keep the program's own handlers.
+    void start(const QStringList& parameters = {}, bool CycleHandlers = false)
     {
         program = std::make_unique<TConfigurationProgram>(TConfigurationProgramStart{
             env.path(QStringLiteral("program/tSETUPS_V3")), parameters, env.path(QStringLiteral("conf0")),
@@ -160,6 +163,8 @@ protected:
         window->show();
         QApplication::processEvents();
         // The buttons of the cycles and the clock, whoever handles them, so that their state shows.
+        if (CycleHandlers)
+            return;
         for (QToolButton* b : {window->OpenCycleButton, window->NewCycleButton, window->LoadCyclesButton,
                                window->ClearCyclesButton, window->SaveCycleButton, window->DeleteSingleCycleButton,
                                window->SetTimeButton})
@@ -196,6 +201,21 @@ protected:
             if (r[0] == type && r.size() >= 2)
                 indexes.push_back(r[1]);
         return indexes;
+    }
+    QStringList typeList() const
+    {
+        QStringList out;
+        for (int i = 0; i < window->ComponentSelectionComboBox->count(); ++i)
+            out << window->ComponentSelectionComboBox->itemText(i);
+        return out;
+    }
+    // The rows of the table, by the name in their first column.
+    QStringList rowNames() const
+    {
+        QStringList out;
+        for (int row = 1; row < window->ComponentTable->rowCount(); ++row)
+            out << cell(row, 0);
+        return out;
     }
     QString cell(int row, int column) const
     {
@@ -372,6 +392,153 @@ TEST_F(ConfigurationHandlers, AReadAndAWriteKeepTheBlocksTheModuleNeverHandedOut
     EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4, 5, 6}));
 }
 
+namespace {
+
+// Module A: the module of moduleContent with ten slots, 8 a comparator "Cmp1" and 9 a switch output
+// "Relay2" switching "Relay2 out"; both, and the siren, take part in cycles. Module B is the same
+// module without slots 8 and 9.
+constexpr uint8_t CyclesBit = 0x02; // the component takes part in cycles
+Content moduleA()
+{
+    Content c = moduleContent();
+    c.ModuleID.ComponentCount = 10;
+    c.ModuleID.ComponentAvailabilityBitControl = 0x31F;
+    c.Components[4].ComponentAvailability |= CyclesBit;
+    const struct {
+        int index;
+        uint8_t type;
+        const char* name;
+    } added[] = {{8, ctCMP12, "Cmp1"}, {9, ctDOUT, "Relay2"}};
+    for (const auto& slot : added) {
+        TComponentInformation& k = c.Components[size_t(slot.index)];
+        k.ComponentIndex = uint8_t(slot.index);
+        k.ComponentType = slot.type;
+        k.ComponentAvailability = 0x08 | CyclesBit;
+        k.ComponentName = slot.name;
+        k.ComponentConfigurationBlockSize = 52;
+        k.ComponentConfiguration.fill(0x31);
+    }
+    const QByteArray output("Relay2 out");
+    std::copy(output.begin(), output.end(), c.Components[9].ComponentConfiguration.begin() + 1);
+    c.Components[9].ComponentConfiguration[1 + size_t(output.size())] = 0;
+    return c;
+}
+Content moduleB()
+{
+    Content c = moduleA();
+    c.ModuleID.ComponentAvailabilityBitControl = 0x1F;
+    c.Components[8] = TComponentInformation{};
+    c.Components[9] = TComponentInformation{};
+    return c;
+}
+
+} // namespace
+
+// Module A is read, then module B on the same port: what the window shows, writes and saves is B's
+// alone, also when an error ends B's read early (its slots from there on are empty).
+TEST_F(ConfigurationHandlers, AnotherModulesComponentsNeverReachTheNextOne)
+{
+    start({QStringLiteral("--verbose")}, true);
+    const SimulatedModule::Handler standard = module.handler(3);
+    const QString comparators = GetComponentTypeName(ctCMP12);
+    const struct {
+        const char* what;
+        int silentAt; // the slot whose information request goes unanswered, -1 none
+        QStringList shown;
+        QStringList types;
+        Bytes written;
+        std::vector<int> empty; // slots of B that hold nothing
+    } cases[] = {
+        {"whole read",
+         -1,
+         {QStringLiteral("Configuration loaded")},
+         {GetComponentTypeName(ctAIN12), GetComponentTypeName(ctDIN), GetComponentTypeName(ctDOUT),
+          GetComponentTypeName(ctSPEC64)},
+         {0, 1, 2, 3, 4},
+         {5, 6, 7, 8, 9}},
+        {"read ended at slot 3",
+         3,
+         {NoResponseText},
+         {GetComponentTypeName(ctAIN12), GetComponentTypeName(ctSPEC64)},
+         {0, 1, 2},
+         {3, 4, 5, 6, 7, 8, 9}},
+    };
+    for (const auto& c : cases) {
+        module.setHandler(3, standard);
+        module.configure([](Content& content) { content = moduleA(); });
+        connect();
+        read();
+        ASSERT_TRUE(typeList().contains(comparators)) << c.what;
+        ASSERT_EQ(window->DisplayNames.value(9), QStringLiteral("Relay2 out")) << c.what;
+        window->CutButton->click();
+
+        module.configure([](Content& content) { content = moduleB(); });
+        if (c.silentAt >= 0)
+            module.setHandler(3, [standard, at = c.silentAt](const Bytes& r,
+                                                             Content& content) -> std::optional<SimulatedReply> {
+                return r[1] == at ? std::nullopt : standard(r, content);
+            });
+        connect();
+        read();
+        EXPECT_EQ(prompts.messageTexts(), c.shown) << c.what;
+        module.setHandler(3, standard);
+
+        // The type list and the display names: B's alone.
+        EXPECT_EQ(typeList(), c.types) << c.what;
+        EXPECT_FALSE(window->DisplayNames.contains(9)) << c.what;
+        for (int slot : c.empty) {
+            const TComponentInformation& k = window->ZMTConfiguration.ZEMT_Components[size_t(slot)];
+            EXPECT_EQ(k.ComponentType, 0) << c.what << ", slot " << slot;
+            EXPECT_EQ(k.ComponentName, QByteArray("?")) << c.what << ", slot " << slot;
+            EXPECT_EQ(k.ComponentConfiguration, TComponentConfiguration{}) << c.what << ", slot " << slot;
+        }
+
+        // The time chart of a new cycle: a row for B's siren, none for A's relay. (A failed read leaves no
+        // cycle to make.)
+        ASSERT_EQ(window->NewCycleButton->isEnabled(), c.silentAt < 0) << c.what;
+        if (c.silentAt < 0) {
+            QStringList rows;
+            const auto readRows = [&](TTimeChartWindow* chart) {
+                for (int i = 0; i < chart->ControlTable.RowCount; ++i) {
+                    const int k = chart->ControlTable.Rows[size_t(i)];
+                    if (k >= 0)
+                        rows << QString::fromLatin1(chart->ModuleConfiguration.ZEMT_Components[size_t(k)].ComponentName);
+                }
+                SaveScreenshot(chart, QStringLiteral("TimeChartWindow_ModuleB"));
+                QTest::mouseClick(chart->CancelButton, Qt::LeftButton);
+            };
+            EXPECT_TRUE(sim::ActOnModal<TTimeChartWindow>([&] { window->NewCycleButton->click(); }, readRows))
+                << c.what;
+            EXPECT_EQ(rows, QStringList{QStringLiteral("Siren")}) << c.what;
+        }
+
+        // The write sends B what was read from B, nothing for slots 8 and 9.
+        prompts.recorded.clear();
+        module.clearRequests();
+        window->SetConfigurationButton->click();
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{QStringLiteral("Configuration transmitted")}) << c.what;
+        EXPECT_EQ(asked(5), c.written) << c.what;
+
+        // The saved file holds nothing of A's two components.
+        const QString file = env.path(QStringLiteral("moduleB%1.zmtx").arg(c.silentAt));
+        prompts.fileAnswers.enqueue(file);
+        window->FileSaveButton->click();
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << c.what;
+        const QByteArray bytes = saved.readAll();
+        EXPECT_FALSE(bytes.contains("Cmp1")) << c.what;
+        EXPECT_FALSE(bytes.contains("Relay2")) << c.what;
+        TZEMT_Configuration fromFile;
+        ASSERT_TRUE(DecodeConfigurationFile(TByteSpan(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                      size_t(bytes.size())),
+                                            TConfigurationFileKind::Zmtx, fromFile))
+            << c.what;
+        for (int slot : c.empty)
+            EXPECT_EQ(fromFile.ZEMT_Components[size_t(slot)].ComponentType, 0) << c.what << ", slot " << slot;
+        window->CutButton->click();
+    }
+}
+
 TEST_F(ConfigurationHandlers, AQuietReadSaysNothingAFailedOneAlways)
 {
     start();
@@ -392,13 +559,16 @@ TEST_F(ConfigurationHandlers, AQuietReadSaysNothingAFailedOneAlways)
     EXPECT_EQ(prompts.messageTexts(), QStringList{NoResponseText});
     EXPECT_EQ(asked(3), (Bytes{0, 1, 2}));
     EXPECT_EQ(window->ZMTConfiguration.ZEMT_Components[1].ComponentName, QByteArray("New"));
-    EXPECT_EQ(window->ZMTConfiguration.ZEMT_Components[3].ComponentName, QByteArray("Door"));
+    // The slots the read did not reach keep nothing of the read before.
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_Components[3].ComponentName, QByteArray("?"));
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_Components[3].ComponentType, 0);
     EXPECT_TRUE(window->ComLabel->text().isEmpty());
     for (QToolButton* b : {window->OpenCycleButton, window->NewCycleButton, window->LoadCyclesButton,
                            window->SaveCycleButton, window->DeleteSingleCycleButton})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    // The table still shows the configuration read before.
-    EXPECT_EQ(cell(1, 0), QStringLiteral("Radon"));
+    // The table shows what the read gave: the two switch outputs, no sensor input of the read before.
+    EXPECT_EQ(typeList(), QStringList{GetComponentTypeName(ctDOUT)});
+    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("New"), QStringLiteral("New")}));
 }
 
 TEST_F(ConfigurationHandlers, WritingAndResettingAskFirst)

@@ -24,6 +24,15 @@ QString componentName(const TComponentInformation& Component, uint8_t Language)
     return CodePageStringToText(Language, Component.ComponentName);
 }
 
+// A slot that holds nothing: no module reported it or the read did not reach it.
+TComponentInformation emptyComponent(int Index)
+{
+    TComponentInformation k;
+    k.ComponentIndex = uint8_t(Index);
+    k.ComponentName = QByteArrayLiteral("?");
+    return k;
+}
+
 uint8_t simpleRequest(const TComPort& Port, TMessageBuffer& Buffer, uint8_t Length)
 {
     uint8_t flag = 1, replyLength = 0;
@@ -81,6 +90,10 @@ bool IsComponentPresent(const TZEMT_ModuleID& ModuleID, int Index)
 uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TComponentBlocksRead& BlocksRead,
                                 TConfigurationTransferSink& Sink)
 {
+    for (int i = 0; i < MaxComponents; ++i)
+        Configuration.ZEMT_Components[size_t(i)] = emptyComponent(i);
+    BlocksRead.reset();
+
     uint8_t result = 0;
     CmdGetModuleID(true, Port, Configuration.ZEMT_ModuleID, result);
     if (result != 0)

@@ -56,9 +56,12 @@ public:
 // wipe the module's own blocks.
 using TComponentBlocksRead = std::bitset<MaxComponents>;
 
-// Reads identification, information and every present component into Configuration. The first error
-// ends the reading; what was read so far stays, components not present keep what they held (and their
-// bit of BlocksRead); a present component's bit tells whether its blocks were read.
+// Reads identification, information and every present component into Configuration. Every component
+// slot is emptied first (type 0, name "?", blocks zero, its bit of BlocksRead cleared), so that no
+// slot keeps what another module or a file put there: a slot the module does not report present, and
+// every slot after a read that an error ended early has not reached, stays empty. The first error ends
+// the reading; what was read so far stays; an identification or information not read keeps what it was.
+// A present component's bit tells whether its blocks were read.
 uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TComponentBlocksRead& BlocksRead,
                                 TConfigurationTransferSink& Sink);
 

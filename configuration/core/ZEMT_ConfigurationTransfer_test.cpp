@@ -18,13 +18,46 @@ SimulatedModule::Handler answerWith(Bytes payload)
 
 Bytes payload(const TMessageBuffer& b, size_t length) { return Bytes(b.begin(), b.begin() + ptrdiff_t(length)); }
 
+using Named = std::vector<std::pair<int, QString>>;
+
 struct RecordingSink : TConfigurationTransferSink {
-    std::vector<std::pair<int, QString>> read, written;
+    Named read, written;
     int loops = 0;
     void ComponentRead(int Index, const QString& Name) override { read.emplace_back(Index, Name); }
     void ComponentWritten(int Index, const QString& Name) override { written.emplace_back(Index, Name); }
     void LetMessagesRun() override { ++loops; }
 };
+
+// A record as another module's read left it: every slot a named switch output with blocks, every
+// block counted as read.
+void fillWithAnotherModule(TZEMT_Configuration& Config, TComponentBlocksRead& Blocks)
+{
+    for (int i = 0; i < MaxComponents; ++i) {
+        TComponentInformation& k = Config.ZEMT_Components[size_t(i)];
+        k.ComponentType = ctDOUT;
+        k.ComponentAvailability = 0x8A;
+        k.ComponentName = "Relay" + QByteArray::number(i);
+        k.ComponentConfigurationBlockSize = 52;
+        k.ComponentConfiguration.fill(0x77);
+        k.ExtComponentConfiguration.fill(0x66);
+    }
+    Blocks.set();
+}
+
+// A slot that holds nothing of any module: type 0, name "?", no availability, blocks zero, and its
+// blocks not counted as read.
+void expectEmpty(const TZEMT_Configuration& Config, const TComponentBlocksRead& Blocks, int Index,
+                 const std::string& What)
+{
+    const TComponentInformation& k = Config.ZEMT_Components[size_t(Index)];
+    const std::string where = What + ", slot " + std::to_string(Index);
+    EXPECT_EQ(k.ComponentType, 0) << where;
+    EXPECT_EQ(k.ComponentName, QByteArray("?")) << where;
+    EXPECT_EQ(k.ComponentAvailability, 0) << where;
+    EXPECT_EQ(k.ComponentConfiguration, TComponentConfiguration{}) << where;
+    EXPECT_EQ(k.ExtComponentConfiguration, TComponentConfiguration{}) << where;
+    EXPECT_FALSE(Blocks[size_t(Index)]) << where;
+}
 
 class TransferTest : public ::testing::Test {
 protected:
@@ -98,9 +131,9 @@ TEST(ComponentPresence, BitFieldThenValueField)
 TEST_F(TransferTest, ReadsTheWholeConfiguration)
 {
     TZEMT_Configuration config;
-    config.ZEMT_Components[2].ComponentName = "kept"; // not present: keeps what it held
-    RecordingSink sink;
     TComponentBlocksRead blocks;
+    fillWithAnotherModule(config, blocks);
+    RecordingSink sink;
     ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
 
     const Content module = line.module.content();
@@ -115,7 +148,10 @@ TEST_F(TransferTest, ReadsTheWholeConfiguration)
     EXPECT_EQ(spec[100], 0);
     EXPECT_EQ(config.ZEMT_Components[0].ExtComponentConfiguration, module.Components[0].ExtComponentConfiguration);
     EXPECT_EQ(config.ZEMT_Components[1].ComponentName, QByteArray("Temp"));
-    EXPECT_EQ(config.ZEMT_Components[2].ComponentName, QByteArray("kept"));
+    // Slot 2 is not present, the module has 4 slots: none keeps what the module read before put there.
+    for (int i = 0; i < MaxComponents; ++i)
+        if (i != 0 && i != 1 && i != 3)
+            expectEmpty(config, blocks, i, "read");
     EXPECT_EQ(sink.read, (std::vector<std::pair<int, QString>>{{0, "Spectro"}, {1, "Temp"}, {3, "?"}}));
     EXPECT_EQ(sink.loops, 32); // every index 0..31, present or not
     // The blocks of 0 and 1 came from the module; the slot named "?" has none.
@@ -178,8 +214,9 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
         ModuleLine line{ReplyTimeOut};
         c.arrange(line);
         TZEMT_Configuration config;
-        RecordingSink sink;
         TComponentBlocksRead blocks;
+        fillWithAnotherModule(config, blocks);
+        RecordingSink sink;
         EXPECT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), c.result) << c.what;
         Bytes asked;
         for (const auto& r : line.module.requests())
@@ -187,6 +224,14 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
                 asked.push_back(r[1]);
         EXPECT_EQ(asked, c.components) << c.what;
         EXPECT_EQ(sink.read.size(), c.components.empty() ? 0u : 1u) << c.what;
+        // The slots the read did not reach, the refused one included, hold nothing of the module before.
+        const size_t reached = c.components.empty() ? 0 : c.components.size() - 1;
+        for (size_t i = reached; i < MaxComponents; ++i)
+            expectEmpty(config, blocks, int(i), c.what);
+        if (reached > 0) {
+            EXPECT_EQ(config.ZEMT_Components[0].ComponentName, QByteArray("X")) << c.what;
+            EXPECT_TRUE(blocks[0]) << c.what;
+        }
     }
 }
 
