@@ -52,6 +52,17 @@ void userDoubleClick(QWidget* viewport, const QPoint& at)
 const QString NoResponseText =
     QStringLiteral("No response! Is the Instrument connected, picked the Right COM port? Is the Cable OK?");
 
+// The result of a write that left the named components as the module has them.
+QString TransmittedWithout(const QString& Names)
+{
+    return QStringLiteral("Configuration transmitted\nNot written, as their configuration could not be read from the "
+                          "module: ")
+        + Names;
+}
+QString NotReadText(const QString& Name)
+{
+    return QStringLiteral("The configuration of component ") + Name + QStringLiteral(" could not be read from the module");
+}
 const QString BadAddressText = QStringLiteral("Invalid bus address (range 1..250)");
 
 // The components of the module on the line: the typical module's spectrometer (with its extended block)
@@ -209,6 +220,21 @@ protected:
             out << window->ComponentSelectionComboBox->itemText(i);
         return out;
     }
+    // The user picks a type in the list: its table.
+    void showType(uint8_t type)
+    {
+        const int entry = typeList().indexOf(GetComponentTypeName(type));
+        ASSERT_GE(entry, 0) << int(type);
+        window->ComponentSelectionComboBox->setFocus();
+        sim::Choose(window->ComponentSelectionComboBox, entry);
+        ASSERT_EQ(window->ComponentTable->item(0, 0) ? cell(0, 0) : QString(), QStringLiteral("Channel"));
+    }
+    // The user double-clicks a cell of the table.
+    void doubleClickCell(int row, int column)
+    {
+        const QRect r = window->ComponentTable->visualRect(window->ComponentTable->model()->index(row, column));
+        userDoubleClick(window->ComponentTable->viewport(), r.center());
+    }
     // The rows of the table, by the name in their first column.
     QStringList rowNames() const
     {
@@ -344,7 +370,8 @@ TEST_F(ConfigurationHandlers, ReadEditAndWriteBackByteForByte)
 
 // The module hands out no blocks of a slot named "?" or of a component whose name is longer than 8
 // characters: a read and a write leave its blocks on the module as they were, while the status line
-// still names it. A configuration loaded from a file writes every component's blocks.
+// still names it and the result says it was not written. A configuration saved and loaded again does not
+// write them either.
 TEST_F(ConfigurationHandlers, AReadAndAWriteKeepTheBlocksTheModuleNeverHandedOut)
 {
     module.configure([](Content& c) {
@@ -371,7 +398,7 @@ TEST_F(ConfigurationHandlers, AReadAndAWriteKeepTheBlocksTheModuleNeverHandedOut
     prompts.recorded.clear();
     module.clearRequests();
     window->SetConfigurationButton->click();
-    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{QStringLiteral("Configuration transmitted")});
+    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{TransmittedWithout(QStringLiteral("?, Ventilate"))});
     EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4}));
     EXPECT_EQ(status.texts.mid(5), (QStringList{QStringLiteral("Write configuration of component: ?"),
                                                 QStringLiteral("Write configuration of component: Ventilate")}));
@@ -380,7 +407,7 @@ TEST_F(ConfigurationHandlers, AReadAndAWriteKeepTheBlocksTheModuleNeverHandedOut
         sim::ExpectBlock(after.Components[size_t(i)].ComponentConfiguration,
                          before.Components[size_t(i)].ComponentConfiguration, {}, "component " + std::to_string(i));
 
-    // Saved and loaded again, the configuration holds every block: all of them are written.
+    // Saved and loaded again: the file's blocks of those two are no module's either.
     const QString file = env.path(QStringLiteral("all.zmtx"));
     prompts.fileAnswers.enqueue(file);
     window->FileSaveButton->click();
@@ -389,7 +416,12 @@ TEST_F(ConfigurationHandlers, AReadAndAWriteKeepTheBlocksTheModuleNeverHandedOut
     prompts.recorded.clear();
     module.clearRequests();
     window->SetConfigurationButton->click();
-    EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4}));
+    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{TransmittedWithout(QStringLiteral("?, Ventilate"))});
+    const Content afterFile = module.content();
+    for (int i = 5; i < 7; ++i)
+        sim::ExpectBlock(afterFile.Components[size_t(i)].ComponentConfiguration,
+                         before.Components[size_t(i)].ComponentConfiguration, {}, "component " + std::to_string(i));
 }
 
 namespace {
@@ -537,6 +569,95 @@ TEST_F(ConfigurationHandlers, AnotherModulesComponentsNeverReachTheNextOne)
             EXPECT_EQ(fromFile.ZEMT_Components[size_t(slot)].ComponentType, 0) << c.what << ", slot " << slot;
         window->CutButton->click();
     }
+}
+
+// Slot 4's block is refused by the module and slot 5's name is too long for the module to hand out its
+// blocks: neither opens a dialog on blocks the program never received, the write says it left them
+// out, and a file saved after such a read and opened again does not wipe them on the module either.
+TEST_F(ConfigurationHandlers, ComponentsWhoseBlocksWereNotReadAreNeitherEditedNorWritten)
+{
+    module.configure([](Content& c) {
+        c.ModuleID.ComponentCount = 6;
+        c.ModuleID.ComponentAvailabilityBitControl = 0x3F;
+        TComponentInformation& k = c.Components[5];
+        k = c.Components[4];
+        k.ComponentName = "Ventilate";
+        k.ComponentConfiguration.fill(0x55);
+    });
+    const SimulatedModule::Handler blocks = module.handler(4);
+    module.setHandler(4, [blocks](const Bytes& r, Content& c) -> std::optional<SimulatedReply> {
+        if (r[1] == 4)
+            return SimulatedReply{{11, 0}, true};
+        return blocks(r, c);
+    });
+    start({QStringLiteral("--verbose")});
+    connect();
+    const Content before = module.content();
+    read();
+    ASSERT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Configuration loaded")});
+
+    // The dialogs: a component whose blocks were read opens its own, the other two say why they open none.
+    const auto tryDialogs = [&](const std::string& when) {
+        const struct {
+            uint8_t type;
+            int row;
+            bool opens;
+            QStringList shown;
+        } cases[] = {
+            {ctAIN12, 1, true, {}},
+            {ctDOUT, 1, false, {NotReadText(QStringLiteral("Siren"))}},
+            {ctDOUT, 2, false, {NotReadText(QStringLiteral("Ventilate"))}},
+        };
+        for (const auto& c : cases) {
+            showType(c.type);
+            const TZEMT_Configuration record = window->ZMTConfiguration;
+            prompts.recorded.clear();
+            const std::string what = when + ", " + cell(c.row, 0).toStdString();
+            const bool opened = sim::ActOnModal<QDialog>([&] { doubleClickCell(c.row, 1); },
+                                                         [](QDialog* d) { d->reject(); });
+            EXPECT_EQ(opened, c.opens) << what;
+            EXPECT_EQ(prompts.messageTexts(), c.shown) << what;
+            EXPECT_EQ(window->ZMTConfiguration, record) << what;
+        }
+    };
+    tryDialogs("read");
+    showType(ctDOUT);
+    SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_BlocksNotRead"));
+
+    // The write leaves both as the module has them and names them.
+    const auto write = [&](const std::string& when) {
+        prompts.recorded.clear();
+        module.clearRequests();
+        window->SetConfigurationButton->click();
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{TransmittedWithout(QStringLiteral("Siren, Ventilate"))})
+            << when;
+        EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3})) << when;
+        const Content after = module.content();
+        for (int i = 4; i < 6; ++i)
+            sim::ExpectBlock(after.Components[size_t(i)].ComponentConfiguration,
+                             before.Components[size_t(i)].ComponentConfiguration, {},
+                             when + ", component " + std::to_string(i));
+    };
+    write("read");
+
+    // Saved: the file holds zeros where the siren's block was never read. Opened again, the file's
+    // zeros are offered for editing no more than they are written.
+    const QString file = env.path(QStringLiteral("unread.zmtx"));
+    prompts.fileAnswers.enqueue(file);
+    window->FileSaveButton->click();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    TZEMT_Configuration fromFile;
+    ASSERT_TRUE(DecodeConfigurationFile(TByteSpan(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                  size_t(bytes.size())),
+                                        TConfigurationFileKind::Zmtx, fromFile));
+    EXPECT_EQ(fromFile.ZEMT_Components[4].ComponentConfiguration, TComponentConfiguration{});
+    prompts.fileAnswers.enqueue(file);
+    window->FileOpenButton->click();
+    ASSERT_EQ(window->SerialNumberEdit->text(), QStringLiteral("0")); // the file's reset identity
+    tryDialogs("file");
+    write("file");
 }
 
 TEST_F(ConfigurationHandlers, AQuietReadSaysNothingAFailedOneAlways)

@@ -21,10 +21,11 @@ Bytes payload(const TMessageBuffer& b, size_t length) { return Bytes(b.begin(), 
 using Named = std::vector<std::pair<int, QString>>;
 
 struct RecordingSink : TConfigurationTransferSink {
-    Named read, written;
+    Named read, written, notWritten;
     int loops = 0;
     void ComponentRead(int Index, const QString& Name) override { read.emplace_back(Index, Name); }
     void ComponentWritten(int Index, const QString& Name) override { written.emplace_back(Index, Name); }
+    void ComponentNotWritten(int Index, const QString& Name) override { notWritten.emplace_back(Index, Name); }
     void LetMessagesRun() override { ++loops; }
 };
 
@@ -272,6 +273,8 @@ TEST_F(TransferTest, EditedComponentIsWrittenBackByteForByte)
     EXPECT_EQ(config.ZEMT_ModuleInfo.LastConfigurationChange.Month, 3);
     EXPECT_EQ(sink.written,
               (std::vector<std::pair<int, QString>>{{0, "Spectro"}, {1, "Temp"}, {2, "none"}, {3, "?"}}));
+    // The slot of type 0 is nothing to write; the one named "?" is left out and told.
+    EXPECT_EQ(sink.notWritten, (Named{{3, "?"}}));
 }
 
 // Writing sends only the blocks the module handed out when it was read (or a file held): a slot named
@@ -324,9 +327,11 @@ TEST_F(TransferTest, BlocksTheModuleNeverHandedOutStayOnIt)
     for (int round = 0; round < 2; ++round) {
         line.module.clearRequests();
         sink.written.clear();
+        sink.notWritten.clear();
         ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 0) << round;
         EXPECT_EQ(asked(5), (Bytes{0, 1})) << round;
         EXPECT_EQ(asked(30), Bytes{0}) << round;
+        EXPECT_EQ(sink.notWritten, (Named{{2, "Ventilate"}, {3, "?"}, {4, "Horn"}, {5, "Gamma"}})) << round;
         // Every component is still named while the configuration goes out.
         ASSERT_EQ(sink.written.size(), 6u) << round;
         EXPECT_EQ(sink.written[2].second, QStringLiteral("Ventilate")) << round;
@@ -343,11 +348,60 @@ TEST_F(TransferTest, BlocksTheModuleNeverHandedOutStayOnIt)
         ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0) << round;
     }
 
-    // Blocks a file held count as read: they are written.
+    // Blocks counted as held are written, and nothing is told as left out.
     blocks.set();
     line.module.clearRequests();
+    sink.notWritten.clear();
     ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 0);
     EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4, 5}));
+    EXPECT_TRUE(sink.notWritten.empty());
+}
+
+// A file does not say which blocks a read received: a block saved as all zero, the extended block of a
+// component that has one saved as all zero, and any block of a component whose name keeps a module from
+// handing it out count as not held.
+TEST(ConfigurationFileBlocks, HeldUnlessZeroOrNeverHandedOut)
+{
+    const uint8_t zero = 0x00, full = 0x41;
+    const struct {
+        const char* what;
+        QByteArray name;
+        uint8_t availability;
+        uint8_t block; // in every byte
+        uint8_t extended;
+        bool lastByteSet; // the block's last byte 1
+        bool held;
+    } cases[] = {
+        {"a plain block", "Siren", 0x08, full, zero, false, true},
+        {"a zero block", "Siren", 0x08, zero, zero, false, false},
+        {"a zero block but its last byte", "Siren", 0x08, zero, zero, true, true},
+        {"both blocks", "Gamma", 0x88, full, full, false, true},
+        {"a zero extended block", "Gamma", 0x88, full, zero, false, false},
+        {"a zero block beside its extended one", "Gamma", 0x88, zero, full, false, false},
+        {"named ?", "?", 0x08, full, zero, false, false},
+        {"a name of 8 characters", "Ventilat", 0x08, full, zero, false, true},
+        {"a name of 9 characters", "Ventilate", 0x08, full, zero, false, false},
+        {"no name", "", 0x08, full, zero, false, true},
+    };
+    TZEMT_Configuration config;
+    size_t i = 0;
+    for (const auto& c : cases) {
+        TComponentInformation& k = config.ZEMT_Components[i++];
+        k.ComponentType = ctDOUT;
+        k.ComponentName = c.name;
+        k.ComponentAvailability = c.availability;
+        k.ComponentConfiguration.fill(c.block);
+        k.ExtComponentConfiguration.fill(c.extended);
+        if (c.lastByteSet)
+            k.ComponentConfiguration.back() = 1;
+    }
+    const TComponentBlocksRead held = BlocksHeldInFile(config);
+    i = 0;
+    for (const auto& c : cases)
+        EXPECT_EQ(held[i++], c.held) << c.what;
+    // Slots left empty hold nothing.
+    for (; i < MaxComponents; ++i)
+        EXPECT_FALSE(held[i]) << i;
 }
 
 TEST_F(TransferTest, WritingToAnotherModuleTakesItsIdentification)
