@@ -1,6 +1,7 @@
 #include "ComponentDialogTools.h"
 
 #include "EditControl.h"
+#include "Prompt.h"
 #include "TypeCodeTables.h"
 
 #include <QComboBox>
@@ -33,6 +34,19 @@ QString ComponentNameText(const TZEMT_Configuration& ZEMT, const TComponentInfor
 QString ComponentDialogCaption(const TZEMT_Configuration& ZEMT, const TComponentInformation& Component)
 {
     return GetComponentTypeName(Component.ComponentType) + QStringLiteral(": ") + ComponentNameText(ZEMT, Component);
+}
+
+bool ComponentBlocksHeld(const TComponentBlocksRead* Held, const TZEMT_Configuration& ZEMT, int Index,
+                         const FormTranslator& Texts)
+{
+    const TComponentInformation* k = ComponentAt(&ZEMT, Index);
+    if (!k)
+        return false;
+    if (!Held || (*Held)[size_t(Index)])
+        return true;
+    ShowMessage(Texts.translate(QStringLiteral("The configuration of component %1 could not be read from the module"))
+                    .arg(ComponentNameText(ZEMT, *k)));
+    return false;
 }
 
 std::optional<int32_t> IntegerTextValue(const QString& Text)

@@ -9,6 +9,8 @@
 // stored target. A stored target that names no component record (an index past the 62 records, or 127
 // in a list without "STOP CYCLE") shows no text and is kept as it stands.
 
+#include "Localizer.h"
+#include "ZEMT_ConfigurationTransfer.h"
 #include "ZEMT_GlobalDefinitions.h"
 
 #include <QHash>
@@ -33,6 +35,13 @@ QString ComponentNameText(const TZEMT_Configuration& ZEMT, const TComponentInfor
 
 // The type's name, ": ", the component's name.
 QString ComponentDialogCaption(const TZEMT_Configuration& ZEMT, const TComponentInformation& Component);
+
+// Whether a dialog may open on component Index: only when the program holds its blocks as the module
+// (or a file) gave them (Held nullptr: every component's). Otherwise the dialog would offer values the
+// module never handed out, and an edit there could never be written; the user is told that the
+// component's configuration could not be read, in a text Texts translates.
+bool ComponentBlocksHeld(const TComponentBlocksRead* Held, const TZEMT_Configuration& ZEMT, int Index,
+                         const FormTranslator& Texts);
 
 // A text of the integer pattern with at least one digit whose value fits 32 bits; nothing otherwise
 // (the empty text, a lone sign).

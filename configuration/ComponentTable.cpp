@@ -423,37 +423,41 @@ void TComponentTable::ComponentTableDblClick()
         return;
     const uint8_t index = uint8_t(components[row - 1]);
     TZEMT_Configuration* record = &m_window.ZMTConfiguration;
+    // Blocks the program never received are not offered for editing.
+    const auto held = [&] {
+        return ComponentBlocksHeld(&m_window.ComponentBlocksRead, *record, index, m_window.Translator1);
+    };
 
     switch (type) {
     case ctAIN08:
     case ctAIN12:
     case ctCNT16:
     case ctBinary16:
-        if (AIN_ConfigurationWindow)
+        if (AIN_ConfigurationWindow && held())
             AIN_ConfigurationWindow->AIN_ConfigurationEdit(index, record);
         break;
     case ctDIN:
-        if (DIN_ConfigurationWindow)
+        if (DIN_ConfigurationWindow && held())
             DIN_ConfigurationWindow->DIN_ConfigurationEdit(index, record);
         break;
     case ctDOUT:
-        if (DOUT_ConfigurationWindow)
+        if (DOUT_ConfigurationWindow && held())
             DOUT_ConfigurationWindow->DOUT_ConfigurationEdit(index, record);
         break;
     case ctSPEC64:
-        if (SPEC_ConfigurationWindow)
+        if (SPEC_ConfigurationWindow && held())
             SPEC_ConfigurationWindow->SPEC_ConfigurationEdit(index, record);
         break;
     case ctVREG:
-        if (VREG_ConfigurationWindow)
+        if (VREG_ConfigurationWindow && held())
             VREG_ConfigurationWindow->VREG_ConfigurationEdit(index, record);
         break;
     case ctCMP12:
-        if (CMP_ConfigurationWindow)
+        if (CMP_ConfigurationWindow && held())
             CMP_ConfigurationWindow->CMP_ConfigurationEdit(index, record);
         break;
     case ctTransmitter:
-        if (TRMT_ConfigurationWindow)
+        if (TRMT_ConfigurationWindow && held())
             TRMT_ConfigurationWindow->TRMT_ConfigurationEdit(index, record);
         break;
     default:

@@ -324,6 +324,7 @@ protected:
         QDir::setCurrent(env.root());
         startProgram();
         window->ZMTConfiguration = module.Config;
+        window->ComponentBlocksRead.set(); // as a read that received every block leaves it
         program->ComponentTable->ShowNewConfiguration();
     }
     void TearDown() override

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QToolButton>
 
 namespace {
@@ -44,8 +45,12 @@ public:
     {
         show(QStringLiteral("Write configuration of component: ") + Name);
     }
+    void ComponentNotWritten(int, const QString& Name) override { NotWritten << Name; }
     // Repaints and timers run; what the user does waits until the read has ended.
     void LetMessagesRun() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+    // The components a write left as the module has them.
+    QStringList NotWritten;
 
 private:
     void show(const QString& Text)
@@ -107,10 +112,13 @@ void TModuleConfigurationHandlers::RecieveConfiguration()
         for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.SaveCycleButton,
                                w.DeleteSingleCycleButton})
             w.SetButtonEnabled(b, false);
-        return;
+    } else {
+        for (QToolButton* b :
+             {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.ClearCyclesButton, w.FileSaveButton})
+            w.SetButtonEnabled(b, true);
     }
-    for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.ClearCyclesButton, w.FileSaveButton})
-        w.SetButtonEnabled(b, true);
+    // Also after an error: the read has replaced the components, and rows of the configuration before
+    // must neither be shown nor open a dialog on the record's components of the same type.
     UpdateModuleID();
     UpdateModuleInfo();
     m_table.ShowNewConfiguration();
@@ -127,12 +135,19 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         != pbYes)
         return;
     uint8_t code = 0;
+    QStringList notWritten;
     {
         StatusLineSink status(m_window.ComLabel);
         code = WriteModuleConfiguration(GetComPort(), m_window.ZMTConfiguration, m_window.ComponentBlocksRead,
                                         QDate::currentDate(), status);
+        notWritten = status.NotWritten;
     }
-    m_window.ShowOperationResult(code, translated("Configuration transmitted"), false);
+    // A write that left components out is no plain success: the user learns which.
+    QString text = translated("Configuration transmitted");
+    if (!notWritten.isEmpty())
+        text += QLatin1Char('\n') + translated("Not written, as their configuration could not be read from the module: ")
+            + notWritten.join(QStringLiteral(", "));
+    m_window.ShowOperationResult(code, text, false);
     if (code == 0)
         UpdateModuleID();
 }
@@ -231,8 +246,8 @@ void TModuleConfigurationHandlers::OpenConfigurationFile()
     const TConfigurationFileResult result = LoadConfigurationFile(fileName, w.ZMTConfiguration);
     switch (result.Outcome) {
     case TConfigurationFileResult::Done:
-        // A file holds every component's blocks.
-        w.ComponentBlocksRead.set();
+        // Told from what the file holds: the file does not say which blocks a read received.
+        w.ComponentBlocksRead = BlocksHeldInFile(w.ZMTConfiguration);
         for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.FileSaveButton})
             w.SetButtonEnabled(b, true);
         UpdateModuleID();

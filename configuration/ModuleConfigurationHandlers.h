@@ -5,7 +5,8 @@
 //
 // The handlers plug into the window's buttons (read, write, reset, open file, save file) and change
 // handlers of the configuration panel's edits. They work on the window's record ZMTConfiguration; after
-// a read or a file load the component table shows the new configuration.
+// a read (also one an error ended) or a file load the panels and the component table show the new
+// configuration. A write names the components it left out because their blocks were never read.
 //
 // While a read lets the message loop run, input from the user waits until the read has ended, so that
 // no second exchange can start in the middle of it; and none of the three exchanges starts while another

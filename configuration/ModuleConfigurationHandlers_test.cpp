@@ -11,6 +11,7 @@
 #include "SimulatedModule.h"
 #include "SimulatedSetupCommands.h"
 #include "TAIN_ConfigurationWindow.h"
+#include "TTimeChartWindow.h"
 #include "TestEnvironment.h"
 #include "TypeCodeTables.h"
 #include "ZEMT_ConfigurationFile.h"
@@ -50,6 +51,18 @@ void userDoubleClick(QWidget* viewport, const QPoint& at)
 
 const QString NoResponseText =
     QStringLiteral("No response! Is the Instrument connected, picked the Right COM port? Is the Cable OK?");
+
+// The result of a write that left the named components as the module has them.
+QString TransmittedWithout(const QString& Names)
+{
+    return QStringLiteral("Configuration transmitted\nNot written, as their configuration could not be read from the "
+                          "module: ")
+        + Names;
+}
+QString NotReadText(const QString& Name)
+{
+    return QStringLiteral("The configuration of component ") + Name + QStringLiteral(" could not be read from the module");
+}
 const QString BadAddressText = QStringLiteral("Invalid bus address (range 1..250)");
 
 // The components of the module on the line: the typical module's spectrometer (with its extended block)
@@ -147,7 +160,8 @@ protected:
         QDir::setCurrent(m_savedCurrent);
     }
 
-    void start(const QStringList& parameters = {})
+    // With CycleHandlers the cycle buttons keep the program's own handlers.
+    void start(const QStringList& parameters = {}, bool CycleHandlers = false)
     {
         program = std::make_unique<TConfigurationProgram>(TConfigurationProgramStart{
             env.path(QStringLiteral("program/tSETUPS_V3")), parameters, env.path(QStringLiteral("conf0")),
@@ -160,6 +174,8 @@ protected:
         window->show();
         QApplication::processEvents();
         // The buttons of the cycles and the clock, whoever handles them, so that their state shows.
+        if (CycleHandlers)
+            return;
         for (QToolButton* b : {window->OpenCycleButton, window->NewCycleButton, window->LoadCyclesButton,
                                window->ClearCyclesButton, window->SaveCycleButton, window->DeleteSingleCycleButton,
                                window->SetTimeButton})
@@ -196,6 +212,36 @@ protected:
             if (r[0] == type && r.size() >= 2)
                 indexes.push_back(r[1]);
         return indexes;
+    }
+    QStringList typeList() const
+    {
+        QStringList out;
+        for (int i = 0; i < window->ComponentSelectionComboBox->count(); ++i)
+            out << window->ComponentSelectionComboBox->itemText(i);
+        return out;
+    }
+    // The user picks a type in the list: its table.
+    void showType(uint8_t type)
+    {
+        const int entry = typeList().indexOf(GetComponentTypeName(type));
+        ASSERT_GE(entry, 0) << int(type);
+        window->ComponentSelectionComboBox->setFocus();
+        sim::Choose(window->ComponentSelectionComboBox, entry);
+        ASSERT_EQ(window->ComponentTable->item(0, 0) ? cell(0, 0) : QString(), QStringLiteral("Channel"));
+    }
+    // The user double-clicks a cell of the table.
+    void doubleClickCell(int row, int column)
+    {
+        const QRect r = window->ComponentTable->visualRect(window->ComponentTable->model()->index(row, column));
+        userDoubleClick(window->ComponentTable->viewport(), r.center());
+    }
+    // The rows of the table, by the name in their first column.
+    QStringList rowNames() const
+    {
+        QStringList out;
+        for (int row = 1; row < window->ComponentTable->rowCount(); ++row)
+            out << cell(row, 0);
+        return out;
     }
     QString cell(int row, int column) const
     {
@@ -324,7 +370,8 @@ TEST_F(ConfigurationHandlers, ReadEditAndWriteBackByteForByte)
 
 // The module hands out no blocks of a slot named "?" or of a component whose name is longer than 8
 // characters: a read and a write leave its blocks on the module as they were, while the status line
-// still names it. A configuration loaded from a file writes every component's blocks.
+// still names it and the result says it was not written. A configuration saved and loaded again does not
+// write them either.
 TEST_F(ConfigurationHandlers, AReadAndAWriteKeepTheBlocksTheModuleNeverHandedOut)
 {
     module.configure([](Content& c) {
@@ -351,7 +398,7 @@ TEST_F(ConfigurationHandlers, AReadAndAWriteKeepTheBlocksTheModuleNeverHandedOut
     prompts.recorded.clear();
     module.clearRequests();
     window->SetConfigurationButton->click();
-    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{QStringLiteral("Configuration transmitted")});
+    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{TransmittedWithout(QStringLiteral("?, Ventilate"))});
     EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4}));
     EXPECT_EQ(status.texts.mid(5), (QStringList{QStringLiteral("Write configuration of component: ?"),
                                                 QStringLiteral("Write configuration of component: Ventilate")}));
@@ -360,7 +407,7 @@ TEST_F(ConfigurationHandlers, AReadAndAWriteKeepTheBlocksTheModuleNeverHandedOut
         sim::ExpectBlock(after.Components[size_t(i)].ComponentConfiguration,
                          before.Components[size_t(i)].ComponentConfiguration, {}, "component " + std::to_string(i));
 
-    // Saved and loaded again, the configuration holds every block: all of them are written.
+    // Saved and loaded again: the file's blocks of those two are no module's either.
     const QString file = env.path(QStringLiteral("all.zmtx"));
     prompts.fileAnswers.enqueue(file);
     window->FileSaveButton->click();
@@ -369,7 +416,248 @@ TEST_F(ConfigurationHandlers, AReadAndAWriteKeepTheBlocksTheModuleNeverHandedOut
     prompts.recorded.clear();
     module.clearRequests();
     window->SetConfigurationButton->click();
-    EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4}));
+    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{TransmittedWithout(QStringLiteral("?, Ventilate"))});
+    const Content afterFile = module.content();
+    for (int i = 5; i < 7; ++i)
+        sim::ExpectBlock(afterFile.Components[size_t(i)].ComponentConfiguration,
+                         before.Components[size_t(i)].ComponentConfiguration, {}, "component " + std::to_string(i));
+}
+
+namespace {
+
+// Module A: the module of moduleContent with ten slots, 8 a comparator "Cmp1" and 9 a switch output
+// "Relay2" switching "Relay2 out"; both, and the siren, take part in cycles. Module B is the same
+// module without slots 8 and 9.
+constexpr uint8_t CyclesBit = 0x02; // the component takes part in cycles
+Content moduleA()
+{
+    Content c = moduleContent();
+    c.ModuleID.ComponentCount = 10;
+    c.ModuleID.ComponentAvailabilityBitControl = 0x31F;
+    c.Components[4].ComponentAvailability |= CyclesBit;
+    const struct {
+        int index;
+        uint8_t type;
+        const char* name;
+    } added[] = {{8, ctCMP12, "Cmp1"}, {9, ctDOUT, "Relay2"}};
+    for (const auto& slot : added) {
+        TComponentInformation& k = c.Components[size_t(slot.index)];
+        k.ComponentIndex = uint8_t(slot.index);
+        k.ComponentType = slot.type;
+        k.ComponentAvailability = 0x08 | CyclesBit;
+        k.ComponentName = slot.name;
+        k.ComponentConfigurationBlockSize = 52;
+        k.ComponentConfiguration.fill(0x31);
+    }
+    const QByteArray output("Relay2 out");
+    std::copy(output.begin(), output.end(), c.Components[9].ComponentConfiguration.begin() + 1);
+    c.Components[9].ComponentConfiguration[1 + size_t(output.size())] = 0;
+    return c;
+}
+Content moduleB()
+{
+    Content c = moduleA();
+    c.ModuleID.ComponentAvailabilityBitControl = 0x1F;
+    c.Components[8] = TComponentInformation{};
+    c.Components[9] = TComponentInformation{};
+    return c;
+}
+
+} // namespace
+
+// Module A is read, then module B on the same port: what the window shows, writes and saves is B's
+// alone, also when an error ends B's read early (its slots from there on are empty).
+TEST_F(ConfigurationHandlers, AnotherModulesComponentsNeverReachTheNextOne)
+{
+    start({QStringLiteral("--verbose")}, true);
+    const SimulatedModule::Handler standard = module.handler(3);
+    const QString comparators = GetComponentTypeName(ctCMP12);
+    const struct {
+        const char* what;
+        int silentAt; // the slot whose information request goes unanswered, -1 none
+        QStringList shown;
+        QStringList types;
+        Bytes written;
+        std::vector<int> empty; // slots of B that hold nothing
+    } cases[] = {
+        {"whole read",
+         -1,
+         {QStringLiteral("Configuration loaded")},
+         {GetComponentTypeName(ctAIN12), GetComponentTypeName(ctDIN), GetComponentTypeName(ctDOUT),
+          GetComponentTypeName(ctSPEC64)},
+         {0, 1, 2, 3, 4},
+         {5, 6, 7, 8, 9}},
+        {"read ended at slot 3",
+         3,
+         {NoResponseText},
+         {GetComponentTypeName(ctAIN12), GetComponentTypeName(ctSPEC64)},
+         {0, 1, 2},
+         {3, 4, 5, 6, 7, 8, 9}},
+    };
+    for (const auto& c : cases) {
+        module.setHandler(3, standard);
+        module.configure([](Content& content) { content = moduleA(); });
+        connect();
+        read();
+        ASSERT_TRUE(typeList().contains(comparators)) << c.what;
+        ASSERT_EQ(window->DisplayNames.value(9), QStringLiteral("Relay2 out")) << c.what;
+        window->CutButton->click();
+
+        module.configure([](Content& content) { content = moduleB(); });
+        if (c.silentAt >= 0)
+            module.setHandler(3, [standard, at = c.silentAt](const Bytes& r,
+                                                             Content& content) -> std::optional<SimulatedReply> {
+                return r[1] == at ? std::nullopt : standard(r, content);
+            });
+        connect();
+        read();
+        EXPECT_EQ(prompts.messageTexts(), c.shown) << c.what;
+        module.setHandler(3, standard);
+
+        // The type list and the display names: B's alone.
+        EXPECT_EQ(typeList(), c.types) << c.what;
+        EXPECT_FALSE(window->DisplayNames.contains(9)) << c.what;
+        for (int slot : c.empty) {
+            const TComponentInformation& k = window->ZMTConfiguration.ZEMT_Components[size_t(slot)];
+            EXPECT_EQ(k.ComponentType, 0) << c.what << ", slot " << slot;
+            EXPECT_EQ(k.ComponentName, QByteArray("?")) << c.what << ", slot " << slot;
+            EXPECT_EQ(k.ComponentConfiguration, TComponentConfiguration{}) << c.what << ", slot " << slot;
+        }
+
+        // The time chart of a new cycle: a row for B's siren, none for A's relay. (A failed read leaves no
+        // cycle to make.)
+        ASSERT_EQ(window->NewCycleButton->isEnabled(), c.silentAt < 0) << c.what;
+        if (c.silentAt < 0) {
+            QStringList rows;
+            const auto readRows = [&](TTimeChartWindow* chart) {
+                for (int i = 0; i < chart->ControlTable.RowCount; ++i) {
+                    const int k = chart->ControlTable.Rows[size_t(i)];
+                    if (k >= 0)
+                        rows << QString::fromLatin1(chart->ModuleConfiguration.ZEMT_Components[size_t(k)].ComponentName);
+                }
+                SaveScreenshot(chart, QStringLiteral("TimeChartWindow_ModuleB"));
+                QTest::mouseClick(chart->CancelButton, Qt::LeftButton);
+            };
+            EXPECT_TRUE(sim::ActOnModal<TTimeChartWindow>([&] { window->NewCycleButton->click(); }, readRows))
+                << c.what;
+            EXPECT_EQ(rows, QStringList{QStringLiteral("Siren")}) << c.what;
+        }
+
+        // The write sends B what was read from B, nothing for slots 8 and 9.
+        prompts.recorded.clear();
+        module.clearRequests();
+        window->SetConfigurationButton->click();
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{QStringLiteral("Configuration transmitted")}) << c.what;
+        EXPECT_EQ(asked(5), c.written) << c.what;
+
+        // The saved file holds nothing of A's two components.
+        const QString file = env.path(QStringLiteral("moduleB%1.zmtx").arg(c.silentAt));
+        prompts.fileAnswers.enqueue(file);
+        window->FileSaveButton->click();
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << c.what;
+        const QByteArray bytes = saved.readAll();
+        EXPECT_FALSE(bytes.contains("Cmp1")) << c.what;
+        EXPECT_FALSE(bytes.contains("Relay2")) << c.what;
+        TZEMT_Configuration fromFile;
+        ASSERT_TRUE(DecodeConfigurationFile(TByteSpan(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                      size_t(bytes.size())),
+                                            TConfigurationFileKind::Zmtx, fromFile))
+            << c.what;
+        for (int slot : c.empty)
+            EXPECT_EQ(fromFile.ZEMT_Components[size_t(slot)].ComponentType, 0) << c.what << ", slot " << slot;
+        window->CutButton->click();
+    }
+}
+
+// Slot 4's block is refused by the module and slot 5's name is too long for the module to hand out its
+// blocks: neither opens a dialog on blocks the program never received, the write says it left them
+// out, and a file saved after such a read and opened again does not wipe them on the module either.
+TEST_F(ConfigurationHandlers, ComponentsWhoseBlocksWereNotReadAreNeitherEditedNorWritten)
+{
+    module.configure([](Content& c) {
+        c.ModuleID.ComponentCount = 6;
+        c.ModuleID.ComponentAvailabilityBitControl = 0x3F;
+        TComponentInformation& k = c.Components[5];
+        k = c.Components[4];
+        k.ComponentName = "Ventilate";
+        k.ComponentConfiguration.fill(0x55);
+    });
+    const SimulatedModule::Handler blocks = module.handler(4);
+    module.setHandler(4, [blocks](const Bytes& r, Content& c) -> std::optional<SimulatedReply> {
+        if (r[1] == 4)
+            return SimulatedReply{{11, 0}, true};
+        return blocks(r, c);
+    });
+    start({QStringLiteral("--verbose")});
+    connect();
+    const Content before = module.content();
+    read();
+    ASSERT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Configuration loaded")});
+
+    // The dialogs: a component whose blocks were read opens its own, the other two say why they open none.
+    const auto tryDialogs = [&](const std::string& when) {
+        const struct {
+            uint8_t type;
+            int row;
+            bool opens;
+            QStringList shown;
+        } cases[] = {
+            {ctAIN12, 1, true, {}},
+            {ctDOUT, 1, false, {NotReadText(QStringLiteral("Siren"))}},
+            {ctDOUT, 2, false, {NotReadText(QStringLiteral("Ventilate"))}},
+        };
+        for (const auto& c : cases) {
+            showType(c.type);
+            const TZEMT_Configuration record = window->ZMTConfiguration;
+            prompts.recorded.clear();
+            const std::string what = when + ", " + cell(c.row, 0).toStdString();
+            const bool opened = sim::ActOnModal<QDialog>([&] { doubleClickCell(c.row, 1); },
+                                                         [](QDialog* d) { d->reject(); });
+            EXPECT_EQ(opened, c.opens) << what;
+            EXPECT_EQ(prompts.messageTexts(), c.shown) << what;
+            EXPECT_EQ(window->ZMTConfiguration, record) << what;
+        }
+    };
+    tryDialogs("read");
+    showType(ctDOUT);
+    SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_BlocksNotRead"));
+
+    // The write leaves both as the module has them and names them.
+    const auto write = [&](const std::string& when) {
+        prompts.recorded.clear();
+        module.clearRequests();
+        window->SetConfigurationButton->click();
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{TransmittedWithout(QStringLiteral("Siren, Ventilate"))})
+            << when;
+        EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3})) << when;
+        const Content after = module.content();
+        for (int i = 4; i < 6; ++i)
+            sim::ExpectBlock(after.Components[size_t(i)].ComponentConfiguration,
+                             before.Components[size_t(i)].ComponentConfiguration, {},
+                             when + ", component " + std::to_string(i));
+    };
+    write("read");
+
+    // Saved: the file holds zeros where the siren's block was never read. Opened again, the file's
+    // zeros are offered for editing no more than they are written.
+    const QString file = env.path(QStringLiteral("unread.zmtx"));
+    prompts.fileAnswers.enqueue(file);
+    window->FileSaveButton->click();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    TZEMT_Configuration fromFile;
+    ASSERT_TRUE(DecodeConfigurationFile(TByteSpan(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                  size_t(bytes.size())),
+                                        TConfigurationFileKind::Zmtx, fromFile));
+    EXPECT_EQ(fromFile.ZEMT_Components[4].ComponentConfiguration, TComponentConfiguration{});
+    prompts.fileAnswers.enqueue(file);
+    window->FileOpenButton->click();
+    ASSERT_EQ(window->SerialNumberEdit->text(), QStringLiteral("0")); // the file's reset identity
+    tryDialogs("file");
+    write("file");
 }
 
 TEST_F(ConfigurationHandlers, AQuietReadSaysNothingAFailedOneAlways)
@@ -392,13 +680,16 @@ TEST_F(ConfigurationHandlers, AQuietReadSaysNothingAFailedOneAlways)
     EXPECT_EQ(prompts.messageTexts(), QStringList{NoResponseText});
     EXPECT_EQ(asked(3), (Bytes{0, 1, 2}));
     EXPECT_EQ(window->ZMTConfiguration.ZEMT_Components[1].ComponentName, QByteArray("New"));
-    EXPECT_EQ(window->ZMTConfiguration.ZEMT_Components[3].ComponentName, QByteArray("Door"));
+    // The slots the read did not reach keep nothing of the read before.
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_Components[3].ComponentName, QByteArray("?"));
+    EXPECT_EQ(window->ZMTConfiguration.ZEMT_Components[3].ComponentType, 0);
     EXPECT_TRUE(window->ComLabel->text().isEmpty());
     for (QToolButton* b : {window->OpenCycleButton, window->NewCycleButton, window->LoadCyclesButton,
                            window->SaveCycleButton, window->DeleteSingleCycleButton})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    // The table still shows the configuration read before.
-    EXPECT_EQ(cell(1, 0), QStringLiteral("Radon"));
+    // The table shows what the read gave: the two switch outputs, no sensor input of the read before.
+    EXPECT_EQ(typeList(), QStringList{GetComponentTypeName(ctDOUT)});
+    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("New"), QStringLiteral("New")}));
 }
 
 TEST_F(ConfigurationHandlers, WritingAndResettingAskFirst)

@@ -511,30 +511,32 @@ void TTimeChartWindow::OpenComponentDialog(int Component)
         return;
     const uint8_t index = uint8_t(Component);
     PZEMT_Configuration module = &ModuleConfiguration;
+    // Blocks the program never received are not offered for editing.
+    const auto held = [&] { return ComponentBlocksHeld(BlocksRead, ModuleConfiguration, Component, Trans); };
     switch (ModuleConfiguration.ZEMT_Components[size_t(Component)].ComponentType) {
     case ctAIN12:
     case ctCNT16:
-        if (AIN_ConfigurationWindow)
+        if (AIN_ConfigurationWindow && held())
             AIN_ConfigurationWindow->AIN_ConfigurationEdit(index, module);
         break;
     case ctDIN:
-        if (DIN_ConfigurationWindow)
+        if (DIN_ConfigurationWindow && held())
             DIN_ConfigurationWindow->DIN_ConfigurationEdit(index, module);
         break;
     case ctSPEC64:
-        if (SPEC_ConfigurationWindow)
+        if (SPEC_ConfigurationWindow && held())
             SPEC_ConfigurationWindow->SPEC_ConfigurationEdit(index, module);
         break;
     case ctDOUT:
-        if (DOUT_ConfigurationWindow)
+        if (DOUT_ConfigurationWindow && held())
             DOUT_ConfigurationWindow->DOUT_ConfigurationEdit(index, module);
         break;
     case ctVREG:
-        if (VREG_ConfigurationWindow)
+        if (VREG_ConfigurationWindow && held())
             VREG_ConfigurationWindow->VREG_ConfigurationEdit(index, module);
         break;
     case ctTransmitter:
-        if (TRMT_ConfigurationWindow)
+        if (TRMT_ConfigurationWindow && held())
             TRMT_ConfigurationWindow->TRMT_ConfigurationEdit(index, module);
         break;
     default:

@@ -17,6 +17,7 @@
 
 #include "Localizer.h"
 #include "TimeChartUnit.h"
+#include "ZEMT_ConfigurationTransfer.h"
 #include "ZEMT_Cycle.h"
 #include "ZEMT_GlobalDefinitions.h"
 
@@ -155,6 +156,10 @@ public:
     TVREG_ConfigurationWindow* VREG_ConfigurationWindow = nullptr;
     TTRMT_ConfigurationWindow* TRMT_ConfigurationWindow = nullptr;
     TSPEC_ConfigurationWindow* SPEC_ConfigurationWindow = nullptr;
+
+    // The components whose blocks the program holds (the manager window's, handed over by the program);
+    // the name of any other opens no dialog but says why. nullptr: every component's.
+    const TComponentBlocksRead* BlocksRead = nullptr;
 
     // The dialog of component Component by its type: 2 and 4 the analog input dialog, 3 the status input
     // dialog, 6 the spectrometer dialog, 7 the switch output dialog, 8 the regulator dialog, 12 the

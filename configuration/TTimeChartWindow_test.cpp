@@ -244,6 +244,34 @@ TEST_F(TimeChart, ANameOpensTheDialogOfItsType)
     });
 }
 
+// The name of a component whose blocks the program never received opens no dialog but says why.
+TEST_F(TimeChart, ANameWhoseBlocksWereNotReadOpensNothing)
+{
+    TComponentBlocksRead held;
+    held.set();
+    held[2] = false; // Door
+    held[6] = false; // Gamma
+    chart.BlocksRead = &held;
+    edit([&](TTimeChartWindow* w) {
+        const struct {
+            int row;
+            QStringList dialogs;
+            QStringList shown;
+        } cases[] = {
+            {PumpRow, {QStringLiteral("DOUT_ConfigurationWindow")}, {}},
+            {DoorRow, {}, {QStringLiteral("The configuration of component Door could not be read from the module")}},
+            {GammaRow, {}, {QStringLiteral("The configuration of component Gamma could not be read from the module")}},
+            {LimitRow, {}, {}}, // no dialog to offer anyway
+        };
+        for (const auto& c : cases) {
+            prompts.recorded.clear();
+            EXPECT_EQ(opened([&] { clickChart(w, 3, rowY(w, c.row)); }), c.dialogs) << c.row;
+            EXPECT_EQ(prompts.messageTexts(), c.shown) << c.row;
+        }
+        Click(w->CancelButton);
+    });
+}
+
 // The component dialogs edit the chart's copy of the module: CANCEL drops what they changed, UPLOLAD
 // and SAVE hand it back.
 TEST_F(TimeChart, ComponentEditsReachTheCallerOnlyWithTheCycle)

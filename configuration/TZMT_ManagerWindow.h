@@ -117,7 +117,8 @@ public:
     bool ZMTConfigurationValid = false;
     // The module configuration being edited; dialogs and transfers change it in place.
     TZEMT_Configuration ZMTConfiguration;
-    // The components whose blocks came from the module or a file; only those are written to a module.
+    // The components whose blocks came from the module, or that a loaded file holds as a module's
+    // (BlocksHeldInFile); only those are offered for editing and written to a module.
     TComponentBlocksRead ComponentBlocksRead;
     // Component index -> display name.
     QMap<int, QString> DisplayNames;

@@ -82,6 +82,8 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     TimeChartWindow->VREG_ConfigurationWindow = VREG_ConfigurationWindow.get();
     TimeChartWindow->TRMT_ConfigurationWindow = TRMT_ConfigurationWindow.get();
     TimeChartWindow->SPEC_ConfigurationWindow = SPEC_ConfigurationWindow.get();
+    // The chart edits a copy of the window's record, whose blocks are held as the window holds them.
+    TimeChartWindow->BlocksRead = &ManagerWindow->ComponentBlocksRead;
 
     ComponentTable = std::make_unique<TComponentTable>(*ManagerWindow);
     ComponentTable->AIN_ConfigurationWindow = AIN_ConfigurationWindow.get();

@@ -224,13 +224,18 @@ void CmdSetModuleSettings(TComPort Port, const TModuleSettings& Settings, uint8_
         Result = ErrUnexpectedReply;
 }
 
+bool ComponentBlocksReadable(const TComponentInformation& Component)
+{
+    return Component.ComponentName != QByteArrayLiteral("?") && Component.ComponentName.size() <= 8;
+}
+
 void CmdGetComponentInformation(TComPort Port, uint8_t Index, TComponentInformation& Component, uint8_t& Result,
                                 bool* BlocksRead)
 {
     bool blockRead = false, extRead = false;
     const auto report = [&] {
         if (BlocksRead)
-            *BlocksRead = blockRead && (extRead || !(Component.ComponentAvailability & 0x80));
+            *BlocksRead = blockRead && (extRead || !(Component.ComponentAvailability & ExtendedBlockBit));
     };
     report();
     TZEMT_ModuleID id;
@@ -251,9 +256,7 @@ void CmdGetComponentInformation(TComPort Port, uint8_t Index, TComponentInformat
     Component = DecodeComponentInformation(info.Buffer, id.ByteOrder);
     Component.ComponentIndex = Index;
 
-    // A slot named "?" (or with an over-long name) has no readable blocks.
-    const bool readable = Component.ComponentName != QByteArrayLiteral("?") && Component.ComponentName.size() <= 8;
-    if (!readable)
+    if (!ComponentBlocksReadable(Component))
         return;
 
     Exchange block;
@@ -267,7 +270,7 @@ void CmdGetComponentInformation(TComPort Port, uint8_t Index, TComponentInformat
         blockRead = true;
     }
 
-    if (Result == 0 && (Component.ComponentAvailability & 0x80)) {
+    if (Result == 0 && (Component.ComponentAvailability & ExtendedBlockBit)) {
         Exchange ext;
         ext.Buffer[0] = msgExtComponentConfiguration;
         ext.Buffer[1] = Index;
@@ -290,7 +293,7 @@ void CmdSetComponentConfiguration(TComPort Port, uint8_t Index, const TComponent
     x.Buffer[1] = Index;
     std::copy_n(Component.ComponentConfiguration.begin(), size, x.Buffer.begin() + 2);
     Result = x.run(Port, uint8_t(size + 2));
-    if (Result != 0 || !(Component.ComponentAvailability & 0x80))
+    if (Result != 0 || !(Component.ComponentAvailability & ExtendedBlockBit))
         return;
 
     // The whole extended block fits behind the two header bytes.

@@ -49,6 +49,11 @@ void CmdGetModuleID(bool CurrentVersion, TComPort Port, TZEMT_ModuleID& ModuleID
 void CmdGetModuleInformation(TComPort Port, TZEMT_ModuleInfo& ModuleInfo, uint8_t CodePage, uint8_t& Result);
 void CmdGetModuleSettings(TComPort Port, TModuleSettings& Settings, uint8_t& Result, uint8_t ByteOrder);
 void CmdSetModuleSettings(TComPort Port, const TModuleSettings& Settings, uint8_t& Result, uint8_t ByteOrder);
+// Bit 7 of a component's availability byte: the component has an extended configuration block.
+constexpr uint8_t ExtendedBlockBit = 0x80;
+// Whether a module hands out a component's blocks at all: not for a slot named "?" nor for one whose
+// name is longer than 8 characters.
+bool ComponentBlocksReadable(const TComponentInformation& Component);
 // BlocksRead, when given, tells whether the component's configuration block (and, for a component with
 // an extended block, that block too) came from the module; otherwise the record's blocks are not the
 // module's.

@@ -24,6 +24,20 @@ QString componentName(const TComponentInformation& Component, uint8_t Language)
     return CodePageStringToText(Language, Component.ComponentName);
 }
 
+bool allZero(const TComponentConfiguration& Block)
+{
+    return std::all_of(Block.begin(), Block.end(), [](uint8_t b) { return b == 0; });
+}
+
+// A slot that holds nothing: no module reported it or the read did not reach it.
+TComponentInformation emptyComponent(int Index)
+{
+    TComponentInformation k;
+    k.ComponentIndex = uint8_t(Index);
+    k.ComponentName = QByteArrayLiteral("?");
+    return k;
+}
+
 uint8_t simpleRequest(const TComPort& Port, TMessageBuffer& Buffer, uint8_t Length)
 {
     uint8_t flag = 1, replyLength = 0;
@@ -78,9 +92,25 @@ bool IsComponentPresent(const TZEMT_ModuleID& ModuleID, int Index)
     return (uint32_t(ModuleID.ComponentAvailabilityValueControl) >> (Index - 32)) & 1u;
 }
 
+TComponentBlocksRead BlocksHeldInFile(const TZEMT_Configuration& Configuration)
+{
+    TComponentBlocksRead held;
+    for (int i = 0; i < MaxComponents; ++i) {
+        const TComponentInformation& k = Configuration.ZEMT_Components[size_t(i)];
+        const bool extended = (k.ComponentAvailability & ExtendedBlockBit) != 0;
+        held[size_t(i)] = ComponentBlocksReadable(k) && !allZero(k.ComponentConfiguration)
+            && !(extended && allZero(k.ExtComponentConfiguration));
+    }
+    return held;
+}
+
 uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TComponentBlocksRead& BlocksRead,
                                 TConfigurationTransferSink& Sink)
 {
+    for (int i = 0; i < MaxComponents; ++i)
+        Configuration.ZEMT_Components[size_t(i)] = emptyComponent(i);
+    BlocksRead.reset();
+
     uint8_t result = 0;
     CmdGetModuleID(true, Port, Configuration.ZEMT_ModuleID, result);
     if (result != 0)
@@ -128,10 +158,15 @@ uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configurati
     const int end = std::min<int>(id.ComponentCount, MaxComponents);
     for (int i = 0; i < end && result == 0; ++i) {
         const TComponentInformation& component = Configuration.ZEMT_Components[size_t(i)];
+        const QString name = componentName(component, id.Language);
         // Blocks this program never had are the module's own: they stay there.
-        if (isValidComponentType(component.ComponentType) && BlocksRead[size_t(i)])
-            CmdSetComponentConfiguration(Port, uint8_t(i), component, result);
-        Sink.ComponentWritten(i, componentName(component, id.Language));
+        if (isValidComponentType(component.ComponentType)) {
+            if (BlocksRead[size_t(i)])
+                CmdSetComponentConfiguration(Port, uint8_t(i), component, result);
+            else
+                Sink.ComponentNotWritten(i, name);
+        }
+        Sink.ComponentWritten(i, name);
     }
     return result;
 }

@@ -46,6 +46,9 @@ public:
     // code page already converted. The window puts its status text up and repaints the label.
     virtual void ComponentRead(int Index, const QString& Name) { (void)Index, (void)Name; }
     virtual void ComponentWritten(int Index, const QString& Name) { (void)Index, (void)Name; }
+    // A component of a valid type whose blocks the program does not hold was left as the module has it;
+    // the user is to learn which.
+    virtual void ComponentNotWritten(int Index, const QString& Name) { (void)Index, (void)Name; }
     // After every component index of a read.
     virtual void LetMessagesRun() {}
 };
@@ -56,16 +59,30 @@ public:
 // wipe the module's own blocks.
 using TComponentBlocksRead = std::bitset<MaxComponents>;
 
-// Reads identification, information and every present component into Configuration. The first error
-// ends the reading; what was read so far stays, components not present keep what they held (and their
-// bit of BlocksRead); a present component's bit tells whether its blocks were read.
+// The components of a configuration loaded from a file whose blocks are taken as the module's. A file
+// keeps no mark of which blocks a read received, so this is told from what it holds, erring towards
+// "not held", since writing a block that never came from a module wipes the module's own:
+// - a component named "?" or with a name longer than 8 characters: no module hands out its blocks;
+// - a configuration block all zero: what a component whose block was not read is saved with (a real
+//   block is hardly ever all zero, and holding one back costs only that it is neither edited nor
+//   written from the file);
+// - for a component with an extended block, that block all zero, for the same reason.
+TComponentBlocksRead BlocksHeldInFile(const TZEMT_Configuration& Configuration);
+
+// Reads identification, information and every present component into Configuration. Every component
+// slot is emptied first (type 0, name "?", blocks zero, its bit of BlocksRead cleared), so that no
+// slot keeps what another module or a file put there: a slot the module does not report present, and
+// every slot after a read that an error ended early has not reached, stays empty. The first error ends
+// the reading; what was read so far stays; an identification or information not read keeps what it was.
+// A present component's bit tells whether its blocks were read.
 uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TComponentBlocksRead& BlocksRead,
                                 TConfigurationTransferSink& Sink);
 
 // Writes Configuration to the connected module: its identification replaces the record's, the date of
 // last change becomes Today, then the module information and the block of every component of a valid
-// type (1 to 12) whose blocks were read (BlocksRead) are sent; every component is named to the sink. The
-// first error ends the writing.
+// type (1 to 12) whose blocks were read (BlocksRead) are sent; every component is named to the sink, and
+// one of a valid type whose blocks were not read is told as not written. The first error ends the
+// writing.
 uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration,
                                  const TComponentBlocksRead& BlocksRead, const QDate& Today,
                                  TConfigurationTransferSink& Sink);

@@ -18,13 +18,47 @@ SimulatedModule::Handler answerWith(Bytes payload)
 
 Bytes payload(const TMessageBuffer& b, size_t length) { return Bytes(b.begin(), b.begin() + ptrdiff_t(length)); }
 
+using Named = std::vector<std::pair<int, QString>>;
+
 struct RecordingSink : TConfigurationTransferSink {
-    std::vector<std::pair<int, QString>> read, written;
+    Named read, written, notWritten;
     int loops = 0;
     void ComponentRead(int Index, const QString& Name) override { read.emplace_back(Index, Name); }
     void ComponentWritten(int Index, const QString& Name) override { written.emplace_back(Index, Name); }
+    void ComponentNotWritten(int Index, const QString& Name) override { notWritten.emplace_back(Index, Name); }
     void LetMessagesRun() override { ++loops; }
 };
+
+// A record as another module's read left it: every slot a named switch output with blocks, every
+// block counted as read.
+void fillWithAnotherModule(TZEMT_Configuration& Config, TComponentBlocksRead& Blocks)
+{
+    for (int i = 0; i < MaxComponents; ++i) {
+        TComponentInformation& k = Config.ZEMT_Components[size_t(i)];
+        k.ComponentType = ctDOUT;
+        k.ComponentAvailability = 0x8A;
+        k.ComponentName = "Relay" + QByteArray::number(i);
+        k.ComponentConfigurationBlockSize = 52;
+        k.ComponentConfiguration.fill(0x77);
+        k.ExtComponentConfiguration.fill(0x66);
+    }
+    Blocks.set();
+}
+
+// A slot that holds nothing of any module: type 0, name "?", no availability, blocks zero, and its
+// blocks not counted as read.
+void expectEmpty(const TZEMT_Configuration& Config, const TComponentBlocksRead& Blocks, int Index,
+                 const std::string& What)
+{
+    const TComponentInformation& k = Config.ZEMT_Components[size_t(Index)];
+    const std::string where = What + ", slot " + std::to_string(Index);
+    EXPECT_EQ(k.ComponentType, 0) << where;
+    EXPECT_EQ(k.ComponentName, QByteArray("?")) << where;
+    EXPECT_EQ(k.ComponentAvailability, 0) << where;
+    EXPECT_EQ(k.ComponentConfiguration, TComponentConfiguration{}) << where;
+    EXPECT_EQ(k.ExtComponentConfiguration, TComponentConfiguration{}) << where;
+    EXPECT_FALSE(Blocks[size_t(Index)]) << where;
+}
 
 class TransferTest : public ::testing::Test {
 protected:
@@ -98,9 +132,9 @@ TEST(ComponentPresence, BitFieldThenValueField)
 TEST_F(TransferTest, ReadsTheWholeConfiguration)
 {
     TZEMT_Configuration config;
-    config.ZEMT_Components[2].ComponentName = "kept"; // not present: keeps what it held
-    RecordingSink sink;
     TComponentBlocksRead blocks;
+    fillWithAnotherModule(config, blocks);
+    RecordingSink sink;
     ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
 
     const Content module = line.module.content();
@@ -115,7 +149,10 @@ TEST_F(TransferTest, ReadsTheWholeConfiguration)
     EXPECT_EQ(spec[100], 0);
     EXPECT_EQ(config.ZEMT_Components[0].ExtComponentConfiguration, module.Components[0].ExtComponentConfiguration);
     EXPECT_EQ(config.ZEMT_Components[1].ComponentName, QByteArray("Temp"));
-    EXPECT_EQ(config.ZEMT_Components[2].ComponentName, QByteArray("kept"));
+    // Slot 2 is not present, the module has 4 slots: none keeps what the module read before put there.
+    for (int i = 0; i < MaxComponents; ++i)
+        if (i != 0 && i != 1 && i != 3)
+            expectEmpty(config, blocks, i, "read");
     EXPECT_EQ(sink.read, (std::vector<std::pair<int, QString>>{{0, "Spectro"}, {1, "Temp"}, {3, "?"}}));
     EXPECT_EQ(sink.loops, 32); // every index 0..31, present or not
     // The blocks of 0 and 1 came from the module; the slot named "?" has none.
@@ -178,8 +215,9 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
         ModuleLine line{ReplyTimeOut};
         c.arrange(line);
         TZEMT_Configuration config;
-        RecordingSink sink;
         TComponentBlocksRead blocks;
+        fillWithAnotherModule(config, blocks);
+        RecordingSink sink;
         EXPECT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), c.result) << c.what;
         Bytes asked;
         for (const auto& r : line.module.requests())
@@ -187,6 +225,14 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
                 asked.push_back(r[1]);
         EXPECT_EQ(asked, c.components) << c.what;
         EXPECT_EQ(sink.read.size(), c.components.empty() ? 0u : 1u) << c.what;
+        // The slots the read did not reach, the refused one included, hold nothing of the module before.
+        const size_t reached = c.components.empty() ? 0 : c.components.size() - 1;
+        for (size_t i = reached; i < MaxComponents; ++i)
+            expectEmpty(config, blocks, int(i), c.what);
+        if (reached > 0) {
+            EXPECT_EQ(config.ZEMT_Components[0].ComponentName, QByteArray("X")) << c.what;
+            EXPECT_TRUE(blocks[0]) << c.what;
+        }
     }
 }
 
@@ -227,6 +273,8 @@ TEST_F(TransferTest, EditedComponentIsWrittenBackByteForByte)
     EXPECT_EQ(config.ZEMT_ModuleInfo.LastConfigurationChange.Month, 3);
     EXPECT_EQ(sink.written,
               (std::vector<std::pair<int, QString>>{{0, "Spectro"}, {1, "Temp"}, {2, "none"}, {3, "?"}}));
+    // The slot of type 0 is nothing to write; the one named "?" is left out and told.
+    EXPECT_EQ(sink.notWritten, (Named{{3, "?"}}));
 }
 
 // Writing sends only the blocks the module handed out when it was read (or a file held): a slot named
@@ -279,9 +327,11 @@ TEST_F(TransferTest, BlocksTheModuleNeverHandedOutStayOnIt)
     for (int round = 0; round < 2; ++round) {
         line.module.clearRequests();
         sink.written.clear();
+        sink.notWritten.clear();
         ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 0) << round;
         EXPECT_EQ(asked(5), (Bytes{0, 1})) << round;
         EXPECT_EQ(asked(30), Bytes{0}) << round;
+        EXPECT_EQ(sink.notWritten, (Named{{2, "Ventilate"}, {3, "?"}, {4, "Horn"}, {5, "Gamma"}})) << round;
         // Every component is still named while the configuration goes out.
         ASSERT_EQ(sink.written.size(), 6u) << round;
         EXPECT_EQ(sink.written[2].second, QStringLiteral("Ventilate")) << round;
@@ -298,11 +348,60 @@ TEST_F(TransferTest, BlocksTheModuleNeverHandedOutStayOnIt)
         ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0) << round;
     }
 
-    // Blocks a file held count as read: they are written.
+    // Blocks counted as held are written, and nothing is told as left out.
     blocks.set();
     line.module.clearRequests();
+    sink.notWritten.clear();
     ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 0);
     EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4, 5}));
+    EXPECT_TRUE(sink.notWritten.empty());
+}
+
+// A file does not say which blocks a read received: a block saved as all zero, the extended block of a
+// component that has one saved as all zero, and any block of a component whose name keeps a module from
+// handing it out count as not held.
+TEST(ConfigurationFileBlocks, HeldUnlessZeroOrNeverHandedOut)
+{
+    const uint8_t zero = 0x00, full = 0x41;
+    const struct {
+        const char* what;
+        QByteArray name;
+        uint8_t availability;
+        uint8_t block; // in every byte
+        uint8_t extended;
+        bool lastByteSet; // the block's last byte 1
+        bool held;
+    } cases[] = {
+        {"a plain block", "Siren", 0x08, full, zero, false, true},
+        {"a zero block", "Siren", 0x08, zero, zero, false, false},
+        {"a zero block but its last byte", "Siren", 0x08, zero, zero, true, true},
+        {"both blocks", "Gamma", 0x88, full, full, false, true},
+        {"a zero extended block", "Gamma", 0x88, full, zero, false, false},
+        {"a zero block beside its extended one", "Gamma", 0x88, zero, full, false, false},
+        {"named ?", "?", 0x08, full, zero, false, false},
+        {"a name of 8 characters", "Ventilat", 0x08, full, zero, false, true},
+        {"a name of 9 characters", "Ventilate", 0x08, full, zero, false, false},
+        {"no name", "", 0x08, full, zero, false, true},
+    };
+    TZEMT_Configuration config;
+    size_t i = 0;
+    for (const auto& c : cases) {
+        TComponentInformation& k = config.ZEMT_Components[i++];
+        k.ComponentType = ctDOUT;
+        k.ComponentName = c.name;
+        k.ComponentAvailability = c.availability;
+        k.ComponentConfiguration.fill(c.block);
+        k.ExtComponentConfiguration.fill(c.extended);
+        if (c.lastByteSet)
+            k.ComponentConfiguration.back() = 1;
+    }
+    const TComponentBlocksRead held = BlocksHeldInFile(config);
+    i = 0;
+    for (const auto& c : cases)
+        EXPECT_EQ(held[i++], c.held) << c.what;
+    // Slots left empty hold nothing.
+    for (; i < MaxComponents; ++i)
+        EXPECT_FALSE(held[i]) << i;
 }
 
 TEST_F(TransferTest, WritingToAnotherModuleTakesItsIdentification)

@@ -157,6 +157,13 @@ void SimulatedModule::setHandler(uint8_t MessageType, Handler H)
     m_handlers[MessageType] = std::move(H);
 }
 
+SimulatedModule::Handler SimulatedModule::handler(uint8_t MessageType) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_handlers.find(MessageType);
+    return it == m_handlers.end() ? Handler() : it->second;
+}
+
 void SimulatedModule::setIntermediateHandler(Handler H)
 {
     std::lock_guard lock(m_mutex);

@@ -94,6 +94,9 @@ public:
     void configure(const std::function<void(Content&)>& Change);
     Content content() const;
     void setHandler(uint8_t MessageType, Handler H);
+    // The handler of a message type now (empty when none), so that a replacement can hand on the
+    // requests it leaves alone.
+    Handler handler(uint8_t MessageType) const;
     // Frames that arrive with the flag clear (the continuation frames of a multi-frame write, whose
     // first byte is data, not a message type) go to this handler instead of the table, once one is set.
     void setIntermediateHandler(Handler H);
