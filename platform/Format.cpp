@@ -323,6 +323,18 @@ QString LongTimeFormatOf(const QString& LongForm, const QString& ShortForm)
     return format + unit;
 }
 
+QString QuotedExcerpt(const QString& Text)
+{
+    constexpr int MaxQuoted = 40;
+    // Characters, not UTF-16 units: a character beyond the first plane is never cut in two.
+    qsizetype end = 0;
+    for (int n = 0; n < MaxQuoted && end < Text.size(); ++n)
+        end += Text[end].isHighSurrogate() && end + 1 < Text.size() && Text[end + 1].isLowSurrogate() ? 2 : 1;
+    if (end >= Text.size())
+        return Text;
+    return Text.left(end) + QChar(0x2026);
+}
+
 void LoadFormatSettingsFromLocale(const QLocale& Locale)
 {
     TFormatSettings& s = storage();

@@ -50,6 +50,11 @@ QString LongTimeFormatOf(const QLocale& Locale);
 // hours, minutes or seconds.
 QString LongTimeFormatOf(const QString& LongForm, const QString& ShortForm);
 
+// A text that came from a file, a module or a peer, as a message quotes it: the text itself when it
+// has at most 40 characters, else its first 40 and "…". A message that quotes a whole damaged line of
+// a megabyte takes long to show and says no more.
+QString QuotedExcerpt(const QString& Text);
+
 enum class TFloatFormat { General, Exponent, Fixed };
 
 // Precision is taken between 1 and 18; Digits between 0 and 18 for Fixed, 0 and 4 for the exponent.

@@ -172,6 +172,32 @@ TEST_F(FormatTest, NumbersAreReadInTheRecordsSeparator)
     }
 }
 
+// What a message quotes of a text from a file, a module or a peer: at most 40 characters and "…".
+TEST(QuotedExcerpt, AtMostFortyCharactersAndAnEllipsis)
+{
+    const QString forty = QString(40, QLatin1Char('x'));
+    const QString ellipsis(QChar(0x2026));
+    // A character beyond the first plane takes two UTF-16 units and counts as one.
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    const struct {
+        const char* name;
+        QString text;
+        QString excerpt;
+    } cases[] = {
+        {"empty", QString(), QString()},
+        {"markup", QStringLiteral("<b>x</b>"), QStringLiteral("<b>x</b>")},
+        {"exactly 40", forty, forty},
+        {"41", forty + QLatin1Char('y'), forty + ellipsis},
+        {"a damaged line of 1.5 MB", QString(1536 * 1024, QLatin1Char('7')), QString(40, QLatin1Char('7')) + ellipsis},
+        {"40 wide characters", clef.repeated(40), clef.repeated(40)},
+        {"41 wide characters", clef.repeated(41), clef.repeated(40) + ellipsis},
+        {"a wide character at the cut", QString(39, QLatin1Char('x')) + clef + QLatin1Char('y'),
+         QString(39, QLatin1Char('x')) + clef + ellipsis},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuotedExcerpt(c.text), c.excerpt) << c.name;
+}
+
 // Times taken from a locale are hours, minutes and seconds: no time zone (which followed every time
 // into the text export, where spreadsheets could no longer read it), and an AM/PM only where the
 // locale's short form shows one. Each locale is made here, whatever the machine's.
