@@ -1,6 +1,7 @@
 #include "LanguageFile.h"
 
 #include "Exceptions.h"
+#include "Format.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,7 @@ int CultureIndexFromLine(const QString& Line)
     bool ok = false;
     const int index = Line.trimmed().toInt(&ok);
     if (!ok)
-        throw ZemtError(QStringLiteral("'%1' is not a valid integer value").arg(Line));
+        throw ZemtError(QStringLiteral("'%1' is not a valid integer value").arg(QuotedExcerpt(Line)));
     return index;
 }
 

@@ -45,6 +45,35 @@ TEST(LanguageFile, TheFirstLineAsANumber)
     }
 }
 
+// A first line that is no number is quoted in the message: a long one shortened to its first 40
+// characters and "…", markup as it stands.
+TEST(LanguageFile, TheMessageQuotesAShortPartOfTheLine)
+{
+    const struct {
+        QByteArray content;
+        QString message;
+    } cases[] = {
+        {QByteArray(1536 * 1024, 'x') + "\r\n",
+         QStringLiteral("'") + QString(40, QLatin1Char('x')) + QChar(0x2026) + QStringLiteral("' is not a valid integer value")},
+        {"<b>x</b>\r\n", QStringLiteral("'<b>x</b>' is not a valid integer value")},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lang"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        QString message;
+        try {
+            ReadLanguageFile(path);
+        } catch (const ZemtError& e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message, c.message);
+    }
+}
+
 TEST(LanguageFile, AMissingFileIsNoLanguage)
 {
     QTemporaryDir dir;

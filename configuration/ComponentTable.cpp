@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTableWidgetItem>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -407,7 +408,9 @@ void TComponentTable::UpdateDisplayNames() { m_window.DisplayNames = ComponentDi
 void TComponentTable::ComponentTableClick()
 {
     const QTableWidgetItem* item = m_window.ComponentTable->currentItem();
-    m_window.ComponentTable->setToolTip(item ? item->text() : QString());
+    const QString text = item ? item->text() : QString();
+    // Names come from the module; a tooltip would take one that looks like markup for markup.
+    m_window.ComponentTable->setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text);
 }
 
 void TComponentTable::ComponentTableDblClick()

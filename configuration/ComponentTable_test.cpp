@@ -25,6 +25,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -513,6 +514,18 @@ TEST_F(ProgramWithTable, AClickPutsTheCellsTextIntoTheHint)
     EXPECT_EQ(table()->toolTip(), QStringLiteral("3/Counter"));
     QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, at(0, 2));
     EXPECT_EQ(table()->toolTip(), QStringLiteral("Text Active"));
+
+    // The texts come from the module: one that looks like markup is hinted as it stands (a hint
+    // that looks like markup is shown as markup).
+    table()->item(1, 5)->setText(QStringLiteral("<b>x</b>"));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, at(1, 5));
+    const QString hint = table()->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(hint))
+        shown.setHtml(hint);
+    else
+        shown.setPlainText(hint);
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>x</b>")) << hint.toStdString();
 }
 
 // Each type's rows open their own dialog; the name column and the header row open nothing.

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Exceptions.h"
+#include "Format.h"
 #include "Prompt.h"
 #include "TTimeChartWindow.h"
 #include "TZMT_ManagerWindow.h"
@@ -308,7 +309,7 @@ uint8_t TCycleListHandlers::OpenCycleFiles(TCycleDictionary& Cycles, uint8_t Lan
                 const QString stem = refusal.EntryName.endsWith(QStringLiteral(".cyc"))
                                          ? refusal.EntryName.chopped(4)
                                          : refusal.EntryName;
-                lines << translated("Error while trying to Open Cycle #") + stem + QStringLiteral(": ")
+                lines << translated("Error while trying to Open Cycle #") + QuotedExcerpt(stem) + QStringLiteral(": ")
                              + m_window.Translator1.translate(CycleArchiveRefusalText(refusal.Why));
             }
             ShowMessage(lines.join(QLatin1Char('\n')));

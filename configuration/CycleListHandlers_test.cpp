@@ -585,6 +585,9 @@ TEST_F(CycleList, OpeningFiles)
     writeArchive(none, {{"x.cyc", body}});
     const QString empty = folder + QStringLiteral("/empty.cyl");
     writeArchive(empty, {});
+    // Names are quoted shortened to their first 40 characters and "…", markup as it stands.
+    const QString named = folder + QStringLiteral("/named.cyl");
+    writeArchive(named, {{QByteArray(200, 'y') + ".cyc", body}, {"<b>x</b>.cyc", body}});
     const QString notZip = folder + QStringLiteral("/not.cyl");
     const QString shortCyc = folder + QStringLiteral("/short.cyc");
     for (const auto& [path, data] : {std::pair{notZip, QByteArray("PK no zip")}, std::pair{shortCyc, body.left(100)}}) {
@@ -600,6 +603,10 @@ TEST_F(CycleList, OpeningFiles)
         {none, {QStringLiteral("Error while trying to Open Cycle #x: the name is no cycle index"),
                 QStringLiteral("No Cycle Found")}},
         {empty, {QStringLiteral("No Cycle Found")}},
+        {named, {QStringLiteral("Error while trying to Open Cycle #") + QString(40, QLatin1Char('y')) + QChar(0x2026)
+                     + QStringLiteral(": the name is no cycle index\n")
+                     + QStringLiteral("Error while trying to Open Cycle #<b>x</b>: not a cycle file name of the form <index>.cyc"),
+                 QStringLiteral("No Cycle Found")}},
         {notZip, {"Error while trying to Open the File: " + notZip + "(not a ZIP archive)", QStringLiteral("No Cycle Found")}},
         {shortCyc, {"The file " + shortCyc + " is too short for a cycle (100 bytes)."}},
         {folder + QStringLiteral("/other.txt"), {}},

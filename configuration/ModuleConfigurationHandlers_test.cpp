@@ -292,6 +292,8 @@ TEST_F(ConfigurationHandlers, ReadEditAndWriteBackByteForByte)
                                          QStringLiteral("Read configuration of component: Door"),
                                          QStringLiteral("Read configuration of component: Siren")}));
     EXPECT_TRUE(window->ComLabel->text().isEmpty());
+    // The names are the module's: shown as sent, never taken for markup.
+    EXPECT_EQ(window->ComLabel->textFormat(), Qt::PlainText);
     EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Configuration loaded")});
     EXPECT_EQ(asked(3), (Bytes{0, 1, 2, 3, 4}));
 

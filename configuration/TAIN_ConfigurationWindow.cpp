@@ -161,7 +161,11 @@ TAIN_ConfigurationWindow::~TAIN_ConfigurationWindow() = default;
 void TAIN_ConfigurationWindow::buildControls()
 {
     auto label = [this](QWidget* parent, const char* name, const char* text = "") {
-        return named(new QLabel(Trans.translate(QString::fromUtf8(text)), parent), name);
+        auto* l = named(new QLabel(Trans.translate(QString::fromUtf8(text)), parent), name);
+        // Units and the value's name come from the component's block: shown as written, never taken
+        // for markup.
+        l->setTextFormat(Qt::PlainText);
+        return l;
     };
     auto edit = [](QWidget* parent, const char* name) { return named(new QLineEdit(parent), name); };
 

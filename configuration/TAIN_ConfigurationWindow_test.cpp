@@ -662,6 +662,30 @@ TEST_F(AinDialog, ChangingTheRangeKeepsTheLineAndShowsItsNewEnds)
     expectBlock(Radon, before, {{0, {3}}, {18, text("Rn-222")}, {35, text("kBq")}}, "range 3");
 }
 
+// The unit and the value's name come from the block: the labels that repeat them show what looks like
+// markup as it stands, in the two-point view and in the coefficient view.
+TEST_F(AinDialog, UnitAndNameAreShownAsWritten)
+{
+    edit(Radon, [](TAIN_ConfigurationWindow* d) {
+        type(d->UnitEdit, QStringLiteral("<b>u"));
+        type(d->ValueEdit, QStringLiteral("<i>v"));
+        const auto check = [](QLabel* label, const QString& text) {
+            EXPECT_EQ(label->text(), text) << label->objectName().toStdString();
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        };
+        check(d->AlarmLevelLabel, QStringLiteral("Alarm if \"<i>v\" becomes:"));
+        check(d->LowerThanUnitLabel, QStringLiteral("<b>u"));
+        check(d->HigherThanUnitLabel, QStringLiteral("<b>u"));
+        check(d->RangeLoLabel, QStringLiteral("<b>u"));
+        check(d->RangeHiLabel, QStringLiteral("<b>u"));
+        tick(d->TransferFunctionCheckBox);
+        check(d->FunctionResultLabel, QStringLiteral("<i>v = A1*IN + A0"));
+        check(d->a0Label, QStringLiteral("<b>u"));
+        check(d->a1Label, QStringLiteral("<b>u/mA"));
+        cancel(d);
+    });
+}
+
 // The output reference shows only what a valid value names; every untouched value is kept as it was read.
 TEST_F(AinDialog, AlarmTargetsAsShownAndKept)
 {

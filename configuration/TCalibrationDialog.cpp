@@ -24,6 +24,10 @@ TCalibrationDialog::TCalibrationDialog(QWidget* parent)
     Y1Label = named(new QLabel(this), "Y1Label");
     X2Label = named(new QLabel(this), "X2Label");
     Y2Label = named(new QLabel(this), "Y2Label");
+    // The units in the captions come from the component's block: shown as written, never taken for
+    // markup.
+    for (QLabel* caption : {X1Label, Y1Label, X2Label, Y2Label})
+        caption->setTextFormat(Qt::PlainText);
     X1Edit = named(new QLineEdit(this), "X1Edit");
     Y1Edit = named(new QLineEdit(this), "Y1Edit");
     X2Edit = named(new QLineEdit(this), "X2Edit");

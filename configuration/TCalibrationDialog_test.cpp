@@ -81,6 +81,32 @@ TEST_F(TwoPointDialog, ShowsThePointsAndTheGivenCalibration)
     EXPECT_EQ(offset, -2.0f);
 }
 
+// The units come from the component's block: what looks like markup is shown as it stands.
+TEST_F(TwoPointDialog, UnitsAreShownAsWritten)
+{
+    EXPECT_TRUE(ActOnModal<TCalibrationDialog>(
+        [&] {
+            dialog.GetCalibration(QStringLiteral("Sensor"), QStringLiteral("Input"), QStringLiteral("Value"),
+                                  QStringLiteral("<b>mV</b>"), QStringLiteral("<i>%</i>"), 0, 1000, 0, 100, gain, offset);
+        },
+        [](TCalibrationDialog* d) {
+            const struct {
+                QLabel* label;
+                QString text;
+            } labels[] = {
+                {d->X1Label, QStringLiteral("Input [<b>mV</b>] P1")},
+                {d->X2Label, QStringLiteral("Input [<b>mV</b>] P2")},
+                {d->Y1Label, QStringLiteral("Value [<i>%</i>] P1")},
+                {d->Y2Label, QStringLiteral("Value [<i>%</i>] P2")},
+            };
+            for (const auto& l : labels) {
+                EXPECT_EQ(l.label->text(), l.text) << l.label->objectName().toStdString();
+                EXPECT_EQ(l.label->textFormat(), Qt::PlainText) << l.label->objectName().toStdString();
+            }
+            Cancel(d);
+        }));
+}
+
 // (6002, 1200) and (7687, 1500): gain 300/1685 = 0.17804154302670623, offset 1500 - 7687 * 300/1685 =
 // 1500 - 1368.6053412462908 = 131.39465875370920.
 TEST_F(TwoPointDialog, CalibrateAndOk)

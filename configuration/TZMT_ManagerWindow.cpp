@@ -322,6 +322,8 @@ void TZMT_ManagerWindow::buildControls()
     connect(CultureBox1, &QComboBox::activated, this, &TZMT_ManagerWindow::CultureBox1Select);
     ComLabel = new QLabel(this);
     ComLabel->setObjectName(QStringLiteral("ComLabel"));
+    // It names the components being read or written as the module names them.
+    ComLabel->setTextFormat(Qt::PlainText);
 
     QuietMode = new QCheckBox(this);
     QuietMode->setObjectName(QStringLiteral("QuietMode"));

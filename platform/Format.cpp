@@ -234,20 +234,23 @@ bool hasField(const TTimePattern& Pattern, TTimePattern::Kind Kind)
 }
 
 // What stood around a field that is left out: the brackets and commas that set a zone apart go with
-// it, blanks shrink to one.
-QString separatorWithout(const QString& Text)
+// it, and each run of blanks shrinks to one. Quoted text stays as it is.
+QString withoutFieldMarks(const QString& Text)
 {
     QString out;
+    bool quoted = false;
     bool blank = false;
     for (QChar c : Text) {
-        if (c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('[') || c == QLatin1Char(']')
-            || c == QLatin1Char(','))
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && (c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('[')
+                        || c == QLatin1Char(']') || c == QLatin1Char(',')))
             continue;
-        if (c.isSpace()) {
+        if (!quoted && c.isSpace()) {
             blank = true;
             continue;
         }
-        if (blank && !out.isEmpty())
+        if (blank)
             out += QLatin1Char(' ');
         blank = false;
         out += c;
@@ -255,6 +258,11 @@ QString separatorWithout(const QString& Text)
     if (blank)
         out += QLatin1Char(' ');
     return out;
+}
+
+bool holdsWord(const QString& Text)
+{
+    return std::any_of(Text.begin(), Text.end(), [](QChar c) { return c.isLetter(); });
 }
 
 } // namespace
@@ -286,6 +294,7 @@ QString LongTimeFormatOf(const QString& LongForm, const QString& ShortForm)
     QString between; // the literal text since the last kept field
     bool dropped = false;
     bool any = false;
+    qsizetype lastKept = -1;
     for (size_t i = 0; i < full.fields.size(); ++i) {
         between += full.literals[qsizetype(i)];
         if (!kept(full.fields[i])) {
@@ -295,13 +304,35 @@ QString LongTimeFormatOf(const QString& LongForm, const QString& ShortForm)
         // Text before the first kept field is left out; between two kept fields it stays as the
         // locale writes it, unless a field left out stood there too.
         if (any)
-            format += dropped ? separatorWithout(between) : between;
+            format += dropped ? withoutFieldMarks(between) : between;
         format += full.fields[i].text;
         any = true;
+        lastKept = qsizetype(i);
         between.clear();
         dropped = false;
     }
-    return format;
+    // Behind the last kept field, the unit the locale writes after the seconds ("秒", "초", " s") stays,
+    // before or after a zone left out; text without a word there only set a left-out field apart
+    // (the point before milliseconds, the blank or bracket before a zone).
+    QString unit;
+    for (qsizetype k = lastKept + 1; k < full.literals.size(); ++k)
+        if (holdsWord(full.literals[k]))
+            unit += withoutFieldMarks(full.literals[k]);
+    while (unit.endsWith(QLatin1Char(' ')))
+        unit.chop(1);
+    return format + unit;
+}
+
+QString QuotedExcerpt(const QString& Text)
+{
+    constexpr int MaxQuoted = 40;
+    // Characters, not UTF-16 units: a character beyond the first plane is never cut in two.
+    qsizetype end = 0;
+    for (int n = 0; n < MaxQuoted && end < Text.size(); ++n)
+        end += Text[end].isHighSurrogate() && end + 1 < Text.size() && Text[end + 1].isLowSurrogate() ? 2 : 1;
+    if (end >= Text.size())
+        return Text;
+    return Text.left(end) + QChar(0x2026);
 }
 
 void LoadFormatSettingsFromLocale(const QLocale& Locale)

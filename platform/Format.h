@@ -40,14 +40,20 @@ void LoadFormatSettingsFromLocale();
 void LoadFormatSettingsFromLocale(const QLocale& Locale);
 
 // The long time format taken from Locale: the hours, minutes and seconds of the locale's long form with
-// the separators between them, and its AM/PM marker only where the locale's short time form has one
-// too. The time zone, milliseconds and any text before the first or after the last of these fields are
-// left out: every time of the axes, the pickers and the text export goes through this format, and a
-// zone name behind each time breaks the spreadsheets that read the export.
+// the separators between them, the unit the locale writes after the last of them ("秒", "초", " s"),
+// and its AM/PM marker only where the locale's short time form has one too. The time zone (wherever it
+// stands), milliseconds and any other text before the first or after the last of these fields are left
+// out: every time of the axes, the pickers and the text export goes through this format, and a zone
+// name behind each time breaks the spreadsheets that read the export.
 QString LongTimeFormatOf(const QLocale& Locale);
 // The same from the two Qt time format patterns (LongForm, ShortForm); "HH:mm:ss" when LongForm lacks
 // hours, minutes or seconds.
 QString LongTimeFormatOf(const QString& LongForm, const QString& ShortForm);
+
+// A text that came from a file, a module or a peer, as a message quotes it: the text itself when it
+// has at most 40 characters, else its first 40 and "…". A message that quotes a whole damaged line of
+// a megabyte takes long to show and says no more.
+QString QuotedExcerpt(const QString& Text);
 
 enum class TFloatFormat { General, Exponent, Fixed };
 

@@ -172,6 +172,32 @@ TEST_F(FormatTest, NumbersAreReadInTheRecordsSeparator)
     }
 }
 
+// What a message quotes of a text from a file, a module or a peer: at most 40 characters and "…".
+TEST(QuotedExcerpt, AtMostFortyCharactersAndAnEllipsis)
+{
+    const QString forty = QString(40, QLatin1Char('x'));
+    const QString ellipsis(QChar(0x2026));
+    // A character beyond the first plane takes two UTF-16 units and counts as one.
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    const struct {
+        const char* name;
+        QString text;
+        QString excerpt;
+    } cases[] = {
+        {"empty", QString(), QString()},
+        {"markup", QStringLiteral("<b>x</b>"), QStringLiteral("<b>x</b>")},
+        {"exactly 40", forty, forty},
+        {"41", forty + QLatin1Char('y'), forty + ellipsis},
+        {"a damaged line of 1.5 MB", QString(1536 * 1024, QLatin1Char('7')), QString(40, QLatin1Char('7')) + ellipsis},
+        {"40 wide characters", clef.repeated(40), clef.repeated(40)},
+        {"41 wide characters", clef.repeated(41), clef.repeated(40) + ellipsis},
+        {"a wide character at the cut", QString(39, QLatin1Char('x')) + clef + QLatin1Char('y'),
+         QString(39, QLatin1Char('x')) + clef + ellipsis},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuotedExcerpt(c.text), c.excerpt) << c.name;
+}
+
 // Times taken from a locale are hours, minutes and seconds: no time zone (which followed every time
 // into the text export, where spreadsheets could no longer read it), and an AM/PM only where the
 // locale's short form shows one. Each locale is made here, whatever the machine's.
@@ -195,16 +221,22 @@ TEST_F(FormatTest, TheLongTimeFormatOfALocaleKeepsHoursMinutesAndSecondsOnly)
         {"de_DE", "08:00:00", "20:05:09"},
         {"en_GB", "08:00:00", "20:05:09"},
         {"en_US", "8:00:00 AM", "8:05:09 PM"},
+        {"ru_RU", "08:00:00", "20:05:09"},
+        // The unit the locale writes after the seconds is part of the time.
+        {"ja_JP", "8時00分00秒", "20時05分09秒"},
+        {"ko_KR", "AM 8시 0분 0초", "PM 8시 5분 9초"}, // the times' own AM/PM markers
+        {"fr_CA", "08 h 00 min 00 s", "20 h 05 min 09 s"},
     };
     for (const auto& c : cases) {
         const QLocale locale{QString::fromLatin1(c.locale)};
+        ASSERT_EQ(locale.name(), QString::fromLatin1(c.locale)) << "no locale data for " << c.locale;
         // The locale's long form itself names the zone: that is what is left out.
         EXPECT_TRUE(locale.timeFormat(QLocale::LongFormat).contains(QLatin1Char('t'))) << c.locale;
         LoadFormatSettingsFromLocale(locale);
         EXPECT_EQ(FormatSettings().LongTimeFormat, LongTimeFormatOf(locale)) << c.locale;
-        EXPECT_EQ(blanks(TimeToStr(morning)), QString::fromLatin1(c.morning)) << c.locale;
-        EXPECT_EQ(blanks(TimeToStr(evening)), QString::fromLatin1(c.evening)) << c.locale;
-        EXPECT_TRUE(blanks(DateTimeToStr(evening)).endsWith(QLatin1Char(' ') + QString::fromLatin1(c.evening)))
+        EXPECT_EQ(blanks(TimeToStr(morning)), QString::fromUtf8(c.morning)) << c.locale;
+        EXPECT_EQ(blanks(TimeToStr(evening)), QString::fromUtf8(c.evening)) << c.locale;
+        EXPECT_TRUE(blanks(DateTimeToStr(evening)).endsWith(QLatin1Char(' ') + QString::fromUtf8(c.evening)))
             << c.locale << ": " << DateTimeToStr(evening).toStdString();
     }
 }
@@ -231,7 +263,20 @@ TEST(LongTimeFormat, FromTheLocalesLongAndShortForms)
         {"h:mm:ss (t) AP", "h:mm AP", "h:mm:ss AP"},
         {"h:mm:ss tttt AP", "h:mm AP", "h:mm:ss AP"},
         {"HH.mm.ss t", "HH.mm", "HH.mm.ss"},
-        {"HH 'h' mm 'min' ss 's' t", "HH 'h' mm", "HH 'h' mm 'min' ss"},
+        // The unit after the seconds stays, wherever the zone stands; marks of a left-out field go.
+        {"HH 'h' mm 'min' ss 's' t", "HH 'h' mm", "HH 'h' mm 'min' ss 's'"},
+        {"H時mm分ss秒 t", "H:mm", "H時mm分ss秒"},
+        {"t H時mm分ss秒", "H:mm", "H時mm分ss秒"},
+        {"AP h시 m분 s초 t", "AP h:mm", "AP h시 m분 s초"},
+        {"h시 m분 s초 AP t", "HH:mm", "h시 m분 s초"},
+        {"H:mm:ss 'ч'. t", "H:mm 'ч'.", "H:mm:ss 'ч'."},
+        {"HH:mm:ss t 's'", "HH:mm", "HH:mm:ss 's'"},
+        {"HH:mm:ss (t) 's'", "HH:mm", "HH:mm:ss 's'"},
+        {"HH:mm:ss [t] 's'", "HH:mm", "HH:mm:ss 's'"},
+        {"HH:mm:ss 's' (t)", "HH:mm", "HH:mm:ss 's'"},
+        {"HH:mm:ss 's', t", "HH:mm", "HH:mm:ss 's'"},
+        {"HH:mm:ss.zzz 's' t", "HH:mm", "HH:mm:ss 's'"},
+        {"h:mm:ss 's' (t) AP", "h:mm AP", "h:mm:ss 's' AP"},
         {"'kl'. HH:mm:ss t", "HH:mm", "HH:mm:ss"},
         {"'it''s' HH:mm:ss t", "HH:mm", "HH:mm:ss"},
         {"HH:mm:ss.zzz t", "HH:mm", "HH:mm:ss"},

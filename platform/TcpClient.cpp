@@ -1,5 +1,7 @@
 #include "TcpClient.h"
 
+#include "Format.h"
+
 #include <QTcpSocket>
 
 TcpClient::TcpClient() = default;
@@ -13,7 +15,9 @@ void TcpClient::connect()
     if (!m_socket->waitForConnected(ConnectTimeout > 0 ? ConnectTimeout : 30000)) {
         const QString reason = m_socket->errorString();
         m_socket.reset();
-        throw ETcpClientError(QStringLiteral("Could not connect to %1:%2: %3").arg(Host).arg(Port).arg(reason));
+        // The host may come from a registration server's list or a settings file.
+        throw ETcpClientError(
+            QStringLiteral("Could not connect to %1:%2: %3").arg(QuotedExcerpt(Host), QString::number(Port), reason));
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }

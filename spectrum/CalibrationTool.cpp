@@ -267,10 +267,9 @@ QString SpectrumReadFailureText(const TSpectrumReadFailure& Failure, const QStri
     case TSpectrumReadError::UnknownKind:
         return Translate(QStringLiteral("%1 is no spectrum file of a known kind.")).arg(FileName);
     case TSpectrumReadError::NotANumber:
+        // In one pass, so that a "%" in the file name or the line is shown as it is.
         return Translate(QStringLiteral("%1, line %2: '%3' is not a valid number."))
-            .arg(FileName)
-            .arg(Failure.Line)
-            .arg(Failure.Text);
+            .arg(FileName, QString::number(Failure.Line), QuotedExcerpt(Failure.Text));
     case TSpectrumReadError::MissingLine:
         return Translate(QStringLiteral("%1 ends before line %2.")).arg(FileName).arg(Failure.Line);
     case TSpectrumReadError::NoChannels:

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -343,6 +344,51 @@ TEST_F(SpectrumFileTest, FilesThatCannotBeOpened)
     const TSpectrumReadFailure notNumber{TSpectrumReadError::NotANumber, 5, QStringLiteral("2048,5")};
     EXPECT_EQ(SpectrumReadFailureText(notNumber, QStringLiteral("a.txt")),
               QStringLiteral("a.txt, line 5: '2048,5' is not a valid number."));
+}
+
+// A required value that is no number is quoted in the message, a long one shortened to its first 40
+// characters and "…": a damaged line of 1.5 MB gives a short message, not one of a megabyte. What
+// looks like markup is quoted as it stands.
+TEST_F(SpectrumFileTest, TheMessageQuotesAShortPartOfAValueThatIsNoNumber)
+{
+    auto replace = [](QStringList l, int line, const QString& text) {
+        l[line - 1] = text;
+        return l;
+    };
+    const QString huge = QStringLiteral("1") + QString(1536 * 1024, QLatin1Char('x'));
+    const QString markup = QStringLiteral("<b>x</b>");
+    const QString row = QStringLiteral("01.03.2023 12:00:00\t%1\t\t\t5\t123\t456\t\t7\t8\t9\t10");
+    const struct {
+        const char* name;
+        std::function<QStringList(const QString&)> file;
+        int line;
+    } places[] = {
+        {"own export, reference voltage", [&](const QString& v) { return replace(ownExport(), 5, "ADC Ref.-Voltage [mV]:\t" + v); }, 5},
+        {"own export, resolution", [&](const QString& v) { return replace(ownExport(), 6, "ADC resolution:\t" + v); }, 6},
+        {"own export, offset", [&](const QString& v) { return replace(ownExport(), 7, "Window offset [channels]:\t" + v); }, 7},
+        {"own export, sample time", [&](const QString& v) { return replace(ownExport(), 23, row.arg(v)); }, 23},
+        {"external list, live time", [&](const QString& v) { return replace(externalList("8", 8, [](int i) { return i; }), 9, "Live time\t" + v); }, 9},
+        {"external list, channels", [&](const QString& v) { return replace(externalList("8", 8, [](int i) { return i; }), 10, "Channels\t" + v); }, 10},
+    };
+    const QString ellipsis(QChar(0x2026));
+    for (const auto& place : places) {
+        const ReadResult longValue = readBytes(crlf(place.file(huge)));
+        ASSERT_EQ(longValue.failure.Error, TSpectrumReadError::NotANumber) << place.name;
+        const QString text = SpectrumReadFailureText(longValue.failure, QStringLiteral("a.txt"));
+        EXPECT_EQ(text, QStringLiteral("a.txt, line %1: '").arg(place.line) + huge.left(40) + ellipsis
+                            + QStringLiteral("' is not a valid number."))
+            << place.name << ": " << text.left(200).toStdString();
+
+        const ReadResult markupValue = readBytes(crlf(place.file(markup)));
+        ASSERT_EQ(markupValue.failure.Error, TSpectrumReadError::NotANumber) << place.name;
+        EXPECT_EQ(SpectrumReadFailureText(markupValue.failure, QStringLiteral("a.txt")),
+                  QStringLiteral("a.txt, line %1: '<b>x</b>' is not a valid number.").arg(place.line))
+            << place.name;
+    }
+    // A file name with a "%" in it stands as it is, and takes nothing of the rest.
+    const TSpectrumReadFailure percent{TSpectrumReadError::NotANumber, 5, QStringLiteral("%1")};
+    EXPECT_EQ(SpectrumReadFailureText(percent, QStringLiteral("100%2.txt")),
+              QStringLiteral("100%2.txt, line 5: '%1' is not a valid number."));
 }
 
 TEST_F(SpectrumFileTest, TheDecimalSeparatorOfTheFormatRecord)

@@ -1152,9 +1152,14 @@ void TDiagramForm::PrintDiagram()
     if (!Prompts().printDialog(printer))
         return;
     printer.setPageOrientation(QPageLayout::Landscape);
-    const int width = printer.width();
-    const int height = printer.height();
-    const TPixelRect page{int(std::nearbyint(0.05 * width)), int(std::nearbyint(0.05 * height)),
+    PrintPage(printer);
+}
+
+TPixelRect TDiagramForm::PrintPage(QPaintDevice& page)
+{
+    const int width = page.width();
+    const int height = page.height();
+    const TPixelRect rect{int(std::nearbyint(0.05 * width)), int(std::nearbyint(0.05 * height)),
                           int(std::nearbyint(width - 0.05 * width)), int(std::nearbyint(height - 0.05 * height))};
     // The painting lays the page out in the state; the screen's layout is what the mouse works with
     // until the next paint of the window.
@@ -1163,14 +1168,16 @@ void TDiagramForm::PrintDiagram()
     const double screenMax = State.ActualYScaleMax;
     const bool refreshed = State.DiagramRefreshed;
     QPainter painter;
-    if (painter.begin(&printer)) {
-        State.DrawDiagram(painter, page);
+    if (painter.begin(&page)) {
+        State.DrawDiagram(painter, rect);
         painter.end();
     }
+    const TPixelRect pagePlot = State.DiagramRect;
     State.DiagramRect = screenRect;
     State.ActualYScaleMin = screenMin;
     State.ActualYScaleMax = screenMax;
     State.DiagramRefreshed = refreshed;
+    return pagePlot;
 }
 
 void TDiagramForm::TextExportButtonClick()

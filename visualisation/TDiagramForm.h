@@ -35,6 +35,7 @@ class QDateEdit;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QPaintDevice;
 class QPushButton;
 class QSlider;
 class QTimeEdit;
@@ -185,6 +186,10 @@ public:
     void PlaceCursorMark(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     // The output buttons. Printing asks for the printer through the prompt service.
     void PrintDiagram();
+    // What printing puts on a page (the printer's, or any other device of a page's size): the diagram in
+    // the page less 5 % at every side. The mouse keeps working with the screen's layout; returns the plot
+    // laid out on the page.
+    TPixelRect PrintPage(QPaintDevice& page);
     void TextExportButtonClick();
     void ExportButtonClick();
 

@@ -16,6 +16,7 @@
 #include "ZEMT_BasicDataView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QTimeEdit>
@@ -416,6 +417,57 @@ TEST_F(DiagramMouse, PrintsOneLandscapePageAndTheCursorStillReadsTheScreen)
     move(p + QPoint(1, 0));
     move(p);
     EXPECT_EQ(cursor().Lines, before);
+}
+
+// Temperature (-20 to 7) on a fixed scale of -0.3 to 0.3 runs far beyond the plot. Nothing of it is
+// drawn outside the plot, on the screen or on the printed page: outside, its colour shows only in its
+// axis column left of the plot (axis, ticks, labels).
+TEST_F(DiagramMouse, TracksStayInsideThePlotOnScreenAndOnPaper)
+{
+    const QColor color(255, 0, 0); // the track's, and nothing else's
+    track->Style.ScaleMinimum = -0.3;
+    track->Style.ScaleMaximum = 0.3;
+    track->Style.LineStyle = 1; // marks at every value, the first and last on the plot's edges
+    track->Style.LineWidth = 3;
+    form->ShowAllData();
+    form->Repaint();
+    paint();
+    ASSERT_FALSE(track->Style.AutoScale);
+    ASSERT_EQ(form->State.SelectedStartTime, at(8, 0));
+
+    // Pixels of the track's colour right of the plot's left edge: outside the plot, and inside.
+    const auto count = [&](const QImage& image, const TPixelRect& plot, bool inside) {
+        const QRect area(QPoint(plot.Left, plot.Top), QPoint(plot.Right, plot.Bottom));
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = plot.Left; x < image.width(); ++x)
+                if (area.contains(x, y) == inside && image.pixelColor(x, y) == color)
+                    ++n;
+        return n;
+    };
+
+    const QImage& screen = form->DiagramPaintBox->Picture();
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_EQ(count(screen, plot(), false), 0) << "on the screen";
+    EXPECT_GT(count(screen, plot(), true), 100) << "on the screen";
+    SaveScreenshot(form.get(), QStringLiteral("DiagramForm_NarrowFixedScale"));
+
+    // The page as printing paints it, at the printer's size and resolution.
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(env.path(QStringLiteral("page.pdf")));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QImage page(printer.width(), printer.height(), QImage::Format_ARGB32);
+    page.setDotsPerMeterX(std::lround(printer.logicalDpiX() / 0.0254));
+    page.setDotsPerMeterY(std::lround(printer.logicalDpiY() / 0.0254));
+    page.fill(Qt::white);
+    const TPixelRect screenPlot = plot();
+    const TPixelRect pagePlot = form->PrintPage(page);
+    EXPECT_EQ(plot(), screenPlot);
+    EXPECT_GT(pagePlot.Left, printer.width() / 20);
+    EXPECT_EQ(count(page, pagePlot, false), 0) << "on the page";
+    EXPECT_GT(count(page, pagePlot, true), 100) << "on the page";
+    page.save(QDir(ScreenshotFolder()).filePath(QStringLiteral("DiagramForm_PrintedPage.png")));
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -103,6 +103,9 @@ TTrackStyleDialog::TTrackStyleDialog(QWidget* parent, TDMStyleConfig* cache)
     ScaleMinEdit = named(new QLineEdit(this), "ScaleMinEdit");
     ScaleMaxUnitLabel = named(new QLabel(this), "ScaleMaxUnitLabel");
     ScaleMinUnitLabel = named(new QLabel(this), "ScaleMinUnitLabel");
+    // The track's unit comes from the data file: shown as written, never taken for markup.
+    for (QLabel* unit : {ScaleMaxUnitLabel, ScaleMinUnitLabel})
+        unit->setTextFormat(Qt::PlainText);
     AutoScaleBevel = named(new QFrame(this), "AutoScaleBevel");
     AutoScaleBevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
     AutoScaleCheckBox = named(new QCheckBox(Trans.translate(QStringLiteral("Auto-Scale")), AutoScaleBevel), "AutoScaleCheckBox");

@@ -127,6 +127,19 @@ TEST_F(StyleDialog, ShowsTheTrackAndItsStyle)
     EXPECT_EQ(result, TTrackStyleDialog::ResultCancel);
 }
 
+// The unit comes from the data file: what looks like markup is shown as it stands.
+TEST_F(StyleDialog, TheUnitIsShownAsWritten)
+{
+    track->TrackUnit = QStringLiteral("<b>x</b>");
+    edit([](TTrackStyleDialog* d) {
+        for (QLabel* unit : {d->ScaleMaxUnitLabel, d->ScaleMinUnitLabel}) {
+            EXPECT_EQ(unit->text(), QStringLiteral("<b>x</b>")) << unit->objectName().toStdString();
+            EXPECT_EQ(unit->textFormat(), Qt::PlainText) << unit->objectName().toStdString();
+        }
+        cancel(d);
+    });
+}
+
 TEST_F(StyleDialog, ScaleBoundsOnOk)
 {
     struct Case {

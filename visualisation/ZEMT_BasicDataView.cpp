@@ -44,6 +44,8 @@ TBasicDataWindow::TBasicDataWindow(TGammaCalibrationForm* GammaCalibrationForm, 
     auto label = [this](const char* name, const QString& text, const QFont& font, const QColor& colour) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QString::fromLatin1(name));
+        // Track names and units come from the data file: shown as written, never taken for markup.
+        l->setTextFormat(Qt::PlainText);
         l->setFont(font);
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, colour);

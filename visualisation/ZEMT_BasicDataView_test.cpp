@@ -129,6 +129,29 @@ TEST_F(BasicDataView, ValueTexts)
     }
 }
 
+// Names and units come from the data file: what looks like markup is shown as it stands.
+TEST_F(BasicDataView, NamesAndUnitsAreShownAsWritten)
+{
+    TComponentInformation counter;
+    counter.ComponentType = 1;
+    window->UpdateBasicDataView({}, counter, namedTrack("<h1>Cellar</h1>", "<b>x</b>", "<i>u</i>"),
+                                plainValue(1234.5, 5.25, 1100, 1300.25));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("<h1>Cellar</h1>"));
+    const struct {
+        QLabel* label;
+        QString text;
+    } labels[] = {
+        {window->ValueLabel, QStringLiteral("<b>x</b>")},
+        {window->AverageLabel, QStringLiteral("1234.5 <i>u</i>")},
+        {window->MinimumLabel, QStringLiteral("1100 <i>u</i>")},
+        {window->MaximumLabel, QStringLiteral("1300.25 <i>u</i>")},
+    };
+    for (const auto& l : labels) {
+        EXPECT_EQ(l.label->text(), l.text) << l.label->objectName().toStdString();
+        EXPECT_EQ(l.label->textFormat(), Qt::PlainText) << l.label->objectName().toStdString();
+    }
+}
+
 TEST_F(BasicDataView, GpsLines)
 {
     TTrackValue v = plainValue(1, 0, 1, 1);

@@ -404,6 +404,23 @@ private:
     std::vector<int> m_squareYs;
 };
 
+// Confines the painting to the plot for as long as it lives.
+class ClipToPlot {
+public:
+    ClipToPlot(QPainter& canvas, const TPixelRect& plot)
+        : m_canvas(canvas)
+    {
+        m_canvas.save();
+        m_canvas.setClipRect(QRect(QPoint(plot.Left, plot.Top), QPoint(plot.Right, plot.Bottom)), Qt::IntersectClip);
+    }
+    ~ClipToPlot() { m_canvas.restore(); }
+    ClipToPlot(const ClipToPlot&) = delete;
+    ClipToPlot& operator=(const ClipToPlot&) = delete;
+
+private:
+    QPainter& m_canvas;
+};
+
 } // namespace
 
 double RoundDownToDecade(double x, int e)
@@ -595,6 +612,11 @@ void DrawTrack(QPainter& canvas, const TPixelRect& plot, TDateTime startTime, TD
     const double xScale = plot.Width() / (endTime - startTime);
     const double yScale = plot.Height() / std::fabs(upper - lower);
 
+    // A track whose values lie beyond its fixed scale, or the marks and thick lines at the plot's edges,
+    // would run over the axes, their labels and the titles, and on paper beyond the page's frame. The
+    // plot's edge rows and columns belong to it: a value without deviation lies on its bottom edge.
+    // Declared before the painter, so that what the painter still holds is drawn before the clip goes.
+    const ClipToPlot clip(canvas, plot);
     TrackPainter painter(canvas, style);
     // The last n values of the part for the moving average; `newest` is where the last one went. A value
     // outside the period is turned into pixels only when a value inside it needs the window, so a

@@ -117,7 +117,8 @@ struct TDrawTrackContext {
 // Draws one track into the plot rectangle: every value of every part that touches the period, smoothed
 // over 2 * SmoothRange + 1 values, as the style's line, marks, error bars or minimum and maximum lines,
 // and sums the track's integral (in value * hours) into the holder. A track whose style is not visible
-// is not drawn and keeps its last integral.
+// is not drawn and keeps its last integral. Nothing is drawn outside the rectangle (its edge rows and
+// columns belong to it): values beyond the scale, and marks and thick lines at an edge, are cut there.
 void DrawTrack(QPainter& canvas, const TPixelRect& plot, TDateTime startTime, TDateTime endTime, double lower,
                double upper, TTrackHolder& holder);
 

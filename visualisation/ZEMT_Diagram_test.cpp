@@ -4,6 +4,7 @@
 #include "Screenshot.h"
 #include "TrackListBuilder.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -306,6 +307,8 @@ TEST(ValueToPoint, FarValuesStayInsideIntegers)
 // second s with mean m lands on pixel (10 + s, 210 - m).
 
 constexpr TPixelRect Plot{10, 10, 410, 210};
+// The pixels a track may cover: the plot with its edge rows and columns.
+QRect plotPixels() { return QRect(QPoint(Plot.Left, Plot.Top), QPoint(Plot.Right, Plot.Bottom)); }
 
 class TrackDrawing : public ::testing::Test {
 protected:
@@ -345,8 +348,13 @@ TEST_F(TrackDrawing, WithoutSmoothingEveryValueIsDrawnAtItsPlace)
     const QImage image = draw(t);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(at(image, 10 + 10 * i, 210 - 10 * i), Red) << "value " << i;
-    // Squares of half-size 1 at the first and the last value only.
-    EXPECT_EQ(at(image, 9, 211), Red);
+    // Squares of half-size 1 at the first and the last value only; the first, in the plot's corner, is
+    // cut at its edges.
+    EXPECT_EQ(at(image, 11, 210), Red);
+    EXPECT_EQ(at(image, 10, 209), Red);
+    EXPECT_EQ(at(image, 9, 211), Marker);
+    EXPECT_EQ(at(image, 9, 210), Marker);
+    EXPECT_EQ(at(image, 10, 211), Marker);
     EXPECT_EQ(at(image, 101, 119), Red);
     EXPECT_EQ(at(image, 51, 171), Marker); // no square at a middle point
 }
@@ -500,8 +508,8 @@ TEST_F(TrackDrawing, AnInvisibleTrackKeepsItsIntegralAndDrawsNothing)
 TEST_F(TrackDrawing, ManyValuesPerColumnGiveTheSamePixelsAsOneLinePerValue)
 {
     // Eight values per second, so eight per pixel column, wandering over the plot; the picture must equal
-    // drawing a line from every value to the one before it (and a square at every marked one), for every
-    // line width.
+    // drawing a line from every value to the one before it (and a square at every marked one) inside the
+    // plot, for every line width.
     std::vector<QPoint> points;
     uint32_t seed = 12345;
     int mean = 100;
@@ -520,6 +528,7 @@ TEST_F(TrackDrawing, ManyValuesPerColumnGiveTheSamePixelsAsOneLinePerValue)
             QImage expected = canvasImage(420, 220);
             {
                 QPainter painter(&expected);
+                painter.setClipRect(plotPixels());
                 painter.setPen(QPen(Red, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                 for (size_t i = 1; i < points.size(); ++i)
                     painter.drawLine(points[i], points[i - 1]);
@@ -542,7 +551,7 @@ TEST_F(TrackDrawing, ManyValuesPerColumnGiveTheSamePixelsAsOneLinePerValue)
 
 // The error bars of a track as DrawTrack places them (SmoothRange 0), drawn by hand: value by value (its
 // bar, then its square and its segment, in the order of the drawing steps) or every bar of a part first
-// and the line over them.
+// and the line over them; inside the plot.
 QImage handDrawnErrorBars(PTrack t, bool valueByValue)
 {
     QImage image = canvasImage(420, 220);
@@ -557,6 +566,7 @@ QImage handDrawnErrorBars(PTrack t, bool valueByValue)
     const QPen line(Red, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const QPen square(Red, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     QPainter painter(&image);
+    painter.setClipRect(plotPixels());
     painter.setBrush(Red);
     TTrackHolder holder(t);
     for (const RTimeRange& part : *holder.getTrackParts()) {
@@ -891,7 +901,10 @@ TEST_F(WholeDiagram, TrackLinesAndAPartShorterThanItsWindow)
     // a at 50: 765 - Round(150 * 3.465 = 519.75) = 245, across the whole plot, with its first square.
     EXPECT_EQ(at(image, 800, 245), Red);
     EXPECT_EQ(at(image, 1500, 245), Red);
-    EXPECT_EQ(at(image, 110, 244), Red);
+    // Its first square (rows 244 to 246) is cut at the plot's left edge, x 111.
+    EXPECT_EQ(at(image, 112, 244), Red);
+    EXPECT_EQ(at(image, 111, 244), Red);
+    EXPECT_EQ(at(image, 110, 244), Qt::white);
     // c at 10: 765 - Round(110 * 3.465 = 381.15) = 384, from 06:00 to 12:00 (x 111 + Round(368.5) = 479).
     EXPECT_EQ(at(image, 300, 384), Blue);
     EXPECT_EQ(at(image, 600, 384), Qt::white);
@@ -957,6 +970,78 @@ TEST_F(WholeDiagram, ASwappedPeriodIsPutInOrder)
     const QImage image = paint();
     EXPECT_EQ(state.SelectedStartTime, Day0 + 6 * Hour);
     EXPECT_EQ(at(image, 800, 245), Red);
+}
+
+// A track whose values lie far beyond its fixed scale draws nothing outside the plot: outside it, the
+// picture is the one painted without the track's values (its axis, labels and ticks are drawn the
+// same), for every line style, thick lines with marks at the plot's edges, either axis side.
+TEST_F(FixedFormats, TracksStayInsideThePlot)
+{
+    const QColor color(10, 200, 30); // nothing else paints in it
+    constexpr int32_t colorT = 0x1EC80A;
+    struct Case {
+        const char* name;
+        uint8_t lineStyle;
+        uint8_t width;
+        uint8_t side;
+    };
+    const Case cases[] = {
+        {"line", 0, 5, 0},
+        {"marking", 1, 5, 0},
+        {"error bars", 2, 4, 1},
+        {"minimum and maximum", 3, 5, 1},
+    };
+    const TDateTime start = Day0 + 6 * Hour;
+    const TDateTime end = start + 6 * Hour;
+    for (const Case& c : cases) {
+        TrackListBuilder withValues, withoutValues;
+        TDiagramState states[2];
+        for (int k = 0; k < 2; ++k) {
+            TrackListBuilder& tracks = k == 0 ? withValues : withoutValues;
+            PTrack t = tracks.addTrack(QStringLiteral("Temperature"), QStringLiteral("°C"), colorT, c.side);
+            t->Style.LineStyle = c.lineStyle;
+            t->Style.LineWidth = c.width;
+            t->Style.ScaleMinimum = -0.3;
+            t->Style.ScaleMaximum = 0.3;
+            if (k == 0) {
+                // From the period's first to its last instant, swinging from -20 to 7 and back; a few
+                // inside the scale, one without deviation (on the bottom edge).
+                for (int m = 0; m <= 6 * 60; m += 10) {
+                    const double mean = m % 60 == 30 ? 0.1 : (m / 10 % 2 ? 7 : -20);
+                    tracks.addValue(t, start + m * Minute, mean, m == 120 ? -1 : 40, mean - 30, mean + 30);
+                }
+            }
+            TDiagramState& state = states[k];
+            state.TrackListRoot = tracks.root();
+            state.TrackEntries.push_back(std::make_unique<TTrackHolder>(t));
+            state.SelectedStartTime = start;
+            state.SelectedEndTime = end;
+            state.DiagramTitle = QStringLiteral("Cellar");
+            state.DiagramSubTitle = QStringLiteral("Fixed scale");
+        }
+        QImage images[2];
+        for (int k = 0; k < 2; ++k) {
+            images[k] = canvasImage(1000, 600);
+            QPainter painter(&images[k]);
+            states[k].DrawDiagram(painter, TPixelRect{0, 0, 1000, 600});
+        }
+        const TPixelRect plot = states[0].DiagramRect;
+        ASSERT_EQ(states[1].DiagramRect, plot) << c.name;
+        const QRect inside(QPoint(plot.Left, plot.Top), QPoint(plot.Right, plot.Bottom));
+        int outside = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 1000; ++x)
+                if (!inside.contains(x, y) && images[0].pixel(x, y) != images[1].pixel(x, y))
+                    ++outside;
+        EXPECT_EQ(outside, 0) << c.name << ": pixels drawn outside the plot";
+        // The track is drawn, on the plot's edges too.
+        EXPECT_GT(countColor(images[0], color, inside), 1000) << c.name;
+        EXPECT_EQ(countColor(images[1], color, inside.adjusted(1, 1, -1, -1)), 0) << c.name;
+        EXPECT_GT(countColor(images[0], color, QRect(plot.Left, plot.Top, plot.Width() + 1, 1)), 0) << c.name;
+        EXPECT_GT(countColor(images[0], color, QRect(plot.Left, plot.Bottom, plot.Width() + 1, 1)), 0) << c.name;
+        if (c.lineStyle == 1)
+            images[0].save(QDir(ScreenshotFolder()).filePath(QStringLiteral("DiagramNarrowFixedScale.png")));
+    }
 }
 
 // A window that paints the diagram, for the screenshot.

@@ -267,6 +267,8 @@ void TRecentResultsWindow::FormCreate()
     auto label = [this](const char* name, const QString& text, int pixels, bool bold) {
         auto* l = new QLabel(text, ResultFrame);
         l->setObjectName(QString::fromLatin1(name));
+        // Names and readings come from the module: shown as sent, never taken for markup.
+        l->setTextFormat(Qt::PlainText);
         QFont f = l->font();
         f.setPixelSize(pixels);
         f.setBold(bold);

@@ -354,6 +354,30 @@ TEST_F(RecentReadingsTest, TheLabelsOfEachResultItem)
     }
 }
 
+// The module's texts are shown as it sends them, even where they look like markup.
+TEST_F(RecentReadingsTest, TheModulesTextsAreShownAsSent)
+{
+    line.module.configure([](Content& m) {
+        m.ReadingsTexts = {"<b>Radon</b>", "<i>Conc.</i>", "<h1>12</h1> Bq/m3", "12:15:30", "24.12.2023"};
+    });
+    openAndSelect(3);
+    window->ResultItemComboBox->setCurrentIndex(0);
+    window->ReadResultButton->click();
+    const struct {
+        QLabel* label;
+        QString text;
+    } labels[] = {
+        {window->NameLabel, QStringLiteral("<b>Radon</b>")},
+        {window->ValueLabel, QStringLiteral("<i>Conc.</i>")},
+        {window->ResultLabel, QStringLiteral("<h1>12</h1> Bq/m3")},
+        {window->GpsLabel, QString()},
+    };
+    for (const auto& l : labels) {
+        EXPECT_EQ(l.label->text(), l.text) << l.label->objectName().toStdString();
+        EXPECT_EQ(l.label->textFormat(), Qt::PlainText) << l.label->objectName().toStdString();
+    }
+}
+
 TEST_F(RecentReadingsTest, TheValueListFollowsTheCountTheModuleOffers)
 {
     openAndSelect(0);

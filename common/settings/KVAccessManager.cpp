@@ -1,5 +1,7 @@
 #include "KVAccessManager.h"
 
+#include "Format.h"
+
 QString FormatConfigMessage(const QString& format, const QStringList& args)
 {
     QString result;
@@ -33,7 +35,7 @@ qint32 TCustomAccessManager::ReadInteger(const QString& AName, const QString& AE
     bool ok = false;
     const qint32 value = text.trimmed().toInt(&ok, 10);
     if (!ok)
-        throw ZemtError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw ZemtError(QStringLiteral("'%1' is not a valid integer value").arg(QuotedExcerpt(text)));
     return value;
 }
 
@@ -47,7 +49,7 @@ bool TCustomAccessManager::ReadBool(const QString& AName, const QString& AErrorM
         return true;
     if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
-    throw ZemtError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    throw ZemtError(QStringLiteral("'%1' is not a valid boolean value").arg(QuotedExcerpt(text)));
 }
 
 double TCustomAccessManager::ReadFloat(const QString& AName, const QString& AErrorMessage)
@@ -55,7 +57,7 @@ double TCustomAccessManager::ReadFloat(const QString& AName, const QString& AErr
     const QString text = ReadString(AName, AErrorMessage);
     double value = 0;
     if (!IniTextToFloat(text, value))
-        throw ZemtError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw ZemtError(QStringLiteral("'%1' is not a valid floating point value").arg(QuotedExcerpt(text)));
     return value;
 }
 
@@ -64,7 +66,7 @@ TDateTime TCustomAccessManager::ReadDate(const QString& AName, const QString& AE
     const QString text = ReadString(AName, AErrorMessage);
     TDateTime value = 0;
     if (!IniTextToDate(text, value))
-        throw ZemtError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw ZemtError(QStringLiteral("'%1' is not a valid date").arg(QuotedExcerpt(text)));
     return value;
 }
 
@@ -73,7 +75,7 @@ TDateTime TCustomAccessManager::ReadTime(const QString& AName, const QString& AE
     const QString text = ReadString(AName, AErrorMessage);
     TDateTime value = 0;
     if (!IniTextToTime(text, value))
-        throw ZemtError(QStringLiteral("'%1' is not a valid time").arg(text));
+        throw ZemtError(QStringLiteral("'%1' is not a valid time").arg(QuotedExcerpt(text)));
     return value;
 }
 
@@ -82,7 +84,7 @@ TDateTime TCustomAccessManager::ReadDateTime(const QString& AName, const QString
     const QString text = ReadString(AName, AErrorMessage);
     TDateTime value = 0;
     if (!IniTextToDateTime(text, value))
-        throw ZemtError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        throw ZemtError(QStringLiteral("'%1' is not a valid date and time").arg(QuotedExcerpt(text)));
     return value;
 }
 

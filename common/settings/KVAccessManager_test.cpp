@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +124,47 @@ TEST(KVAccessManager, BaseConversionsAreStrict)
     EXPECT_THROW(m.ReadBool(QStringLiteral("Abc"), valueMessage), ZemtError);
     EXPECT_THROW(m.ReadFloat(QStringLiteral("Abc"), valueMessage), ZemtError);
     EXPECT_THROW(m.ReadInteger(QStringLiteral("Missing"), valueMessage), ELoadConfigException);
+}
+
+// A stored value that is no number, truth value, date or time is quoted in the message: a long one
+// shortened to its first 40 characters and "…", markup as it stands.
+TEST(KVAccessManager, ConversionMessagesQuoteAShortPartOfTheValue)
+{
+    TableManager m;
+    const QString huge = QString(1536 * 1024, QLatin1Char('x'));
+    const QString ellipsis(QChar(0x2026));
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> read;
+        QString what;
+    } conversions[] = {
+        {"integer", [&](const QString& n) { m.ReadInteger(n, valueMessage); }, QStringLiteral("integer value")},
+        {"truth value", [&](const QString& n) { m.ReadBool(n, valueMessage); }, QStringLiteral("boolean value")},
+        {"real", [&](const QString& n) { m.ReadFloat(n, valueMessage); }, QStringLiteral("floating point value")},
+        {"date", [&](const QString& n) { m.ReadDate(n, valueMessage); }, QStringLiteral("date")},
+        {"time", [&](const QString& n) { m.ReadTime(n, valueMessage); }, QStringLiteral("time")},
+        {"date and time", [&](const QString& n) { m.ReadDateTime(n, valueMessage); }, QStringLiteral("date and time")},
+    };
+    const struct {
+        QString stored;
+        QString quoted;
+    } values[] = {
+        {huge, huge.left(40) + ellipsis},
+        {QStringLiteral("<b>x</b>"), QStringLiteral("<b>x</b>")},
+    };
+    for (const auto& c : conversions) {
+        for (const auto& v : values) {
+            m.WriteString(QStringLiteral("V"), v.stored);
+            QString message = QStringLiteral("<no error>");
+            try {
+                c.read(QStringLiteral("V"));
+            } catch (const ZemtError& e) {
+                message = e.message();
+            }
+            EXPECT_EQ(message, QStringLiteral("'") + v.quoted + QStringLiteral("' is not a valid ") + c.what)
+                << c.name << ": " << message.left(200).toStdString();
+        }
+    }
 }
 
 TEST(KVAccessManager, RegistryManagerCreatesKeysOnlyWhenWriting)

@@ -1,5 +1,6 @@
 #include "tGRAFIK_Config.h"
 
+#include "Format.h"
 #include "SpecialFolders.h"
 
 #include <QDir>
@@ -104,7 +105,7 @@ void TAppConfig::ReadDirectories()
     if (FBaseDirectorySource != QLatin1String("-")) {
         const QString base = BaseDirectorySource();
         if (base.isEmpty() || !QFileInfo(base).isAbsolute())
-            throw ELoadConfigException(FormatConfigMessage(BaseSourceMessage, {FBaseDirectorySource}));
+            throw ELoadConfigException(FormatConfigMessage(BaseSourceMessage, {QuotedExcerpt(FBaseDirectorySource)}));
     }
 }
 

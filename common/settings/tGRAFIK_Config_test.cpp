@@ -133,3 +133,25 @@ TEST(tGRAFIK_Config, NothingFoundRunsTheWizardOnce)
     TAppConfig config(f.program);
     EXPECT_EQ(f.dialogs.calls, QStringList{QStringLiteral("wizard")});
 }
+
+// The message on a base variable that gives no folder names the variable as the settings hold it: a
+// long name shortened to its first 40 characters and "…", markup as it stands.
+TEST(tGRAFIK_Config, TheMessageOnABaseVariableQuotesAShortPartOfItsName)
+{
+    const QByteArray huge = "ZEMT_" + QByteArray(1536 * 1024, 'X');
+    const struct {
+        QByteArray stored;
+        QString quoted;
+    } cases[] = {
+        {huge, QString::fromLatin1(huge.left(40)) + QChar(0x2026)},
+        {"<b>x</b>", QStringLiteral("<b>x</b>")},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        writeFile(iniPath(f.env, 5), directoriesIni(QStringLiteral("conf"), c.stored));
+        TAppConfig config(f.program);
+        ASSERT_EQ(f.dialogs.errors.size(), 1) << c.quoted.toStdString();
+        EXPECT_EQ(f.dialogs.errors[0], FormatConfigMessage(TAppConfig::BaseSourceMessage, {c.quoted}))
+            << f.dialogs.errors[0].left(300).toStdString();
+    }
+}

@@ -10,6 +10,9 @@ int WidgetPromptService::messageBox(const QString& caption, const QString& text,
 {
     QMessageBox box;
     box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
+    // Messages quote names and values from files, modules and peers: "<b>x</b>" is shown as typed,
+    // never guessed to be markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (kind) {
     case PromptKind::Information: box.setIcon(QMessageBox::Information); break;

@@ -101,3 +101,41 @@ TEST(WidgetFileDialogs, TheSaveDialogAsksToReplaceOnlyForACallerThatDoesNot)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("stored data"));
 }
+
+// Message boxes quote names and values from files, modules and peers: what looks like markup is shown
+// as it is, in every kind of box.
+TEST(WidgetMessageBoxes, ShowTheirTextAsPlainText)
+{
+    const struct {
+        const char* name;
+        PromptKind kind;
+        QString text;
+    } cases[] = {
+        {"information", PromptKind::Information, QStringLiteral("<b>x</b>")},
+        {"warning", PromptKind::Warning, QStringLiteral("File <i>a</i>.txt, line 5: '<b>x</b>' is not a valid number.")},
+        {"error", PromptKind::Error, QStringLiteral("<html><body><h1>big</h1></body></html>")},
+        {"question", PromptKind::Confirmation, QStringLiteral("<p>Replace?</p>")},
+        {"plain", PromptKind::Plain, QStringLiteral("a &amp; b")},
+    };
+    for (const auto& c : cases) {
+        bool seen = false;
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || seen)
+                return;
+            seen = true;
+            format = box->textFormat();
+            shown = box->text();
+            QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+        });
+        timer.start();
+        WidgetPrompts().messageBox(QStringLiteral("Caption"), c.text, c.kind, pbOk);
+        EXPECT_TRUE(seen) << c.name;
+        EXPECT_EQ(format, Qt::PlainText) << c.name;
+        EXPECT_EQ(shown, c.text) << c.name;
+    }
+}
