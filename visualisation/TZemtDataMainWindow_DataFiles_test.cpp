@@ -26,6 +26,7 @@
 #include "tGRAFIK_Config.h"
 #include "tGRAFIK_V3.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -36,6 +37,7 @@
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <csignal>
@@ -316,6 +318,26 @@ TEST_F(DataFiles, AWholeReadOutEndsInTheDiagram)
     EXPECT_EQ(diagram->TrackSelectionCheckListBox->count(), trackCount(window->TrackList));
     EXPECT_EQ(QDir::currentPath(), QDir(dataFolder()).absolutePath());
     SaveScreenshot(diagram, QStringLiteral("DiagramForm_read_out"));
+}
+
+// The period dialog as it opens, confirmed with Enter where it puts the keyboard focus: all data, at the
+// first read-out and at the next one, when the dialog is shown again.
+TEST_F(DataFiles, EnterOnTheUnchangedPeriodDialogReadsAllData)
+{
+    connect();
+    for (const char* readOut : {"first read-out", "second read-out"}) {
+        module.clearRequests();
+        prompts.recorded.clear();
+        ASSERT_TRUE(this->readOut([](TPeriodSelectionForm* f) {
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_TRUE(focus && f->isAncestorOf(focus));
+            QTest::keyClick(focus ? focus : f, Qt::Key_Return);
+        })) << readOut;
+        EXPECT_EQ(requestsOfType(14).size(), 1u) << readOut;
+        EXPECT_TRUE(requestsOfType(28).empty()) << readOut;
+        EXPECT_EQ(prompts.messageTexts(), QStringList{Success}) << readOut;
+        EXPECT_EQ(tracksOf(window->TrackList).at({0, 0}), 6) << readOut;
+    }
 }
 
 // A period: the request carries it (seconds, minutes, hours, day, month, year high and low byte, for

@@ -107,11 +107,12 @@ TPeriodSelectionForm::TPeriodSelectionForm(QWidget* parent)
     layoutControls();
     Init();
 
-    // Only the user's changes count: the pickers are connected once they hold their first values.
-    for (QDateEdit* picker : {DateFromPicker, DateToPicker})
-        connect(picker, &QDateEdit::dateChanged, this, &TPeriodSelectionForm::ClearCompleteDataCheckBox);
-    for (QTimeEdit* picker : {TimeFromPicker, TimeToPicker})
-        connect(picker, &QTimeEdit::timeChanged, this, &TPeriodSelectionForm::ClearCompleteDataCheckBox);
+    // Only the user's changes count: the pickers are connected once they hold their first values, and
+    // a picker that reads its own text again (Enter, leaving it) changes nothing the user chose; the
+    // moment of the dialog's making carries milliseconds the time picker does not show.
+    for (QDateTimeEdit* picker : std::initializer_list<QDateTimeEdit*>{DateFromPicker, TimeFromPicker, DateToPicker,
+                                                                        TimeToPicker})
+        NoticeShownChanges(picker, this, [this] { ClearCompleteDataCheckBox(); });
 }
 
 void TPeriodSelectionForm::Init()

@@ -2,9 +2,11 @@
 
 #include "DayNumber.h"
 #include "DialogActions.h"
+#include "FixedFormatSettings.h"
 #include "Format.h"
 #include "Screenshot.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -64,6 +66,18 @@ void stepUp(QAbstractSpinBox* picker)
 {
     picker->setFocus();
     QTest::keyClick(picker, Qt::Key_Up);
+}
+
+// The user changes the picker's selected field with the arrow keys: up, or down where it is at its top
+// (the month of a date in December, say).
+void edit(QAbstractSpinBox* picker)
+{
+    picker->setFocus();
+    const QString before = picker->text();
+    QTest::keyClick(picker, Qt::Key_Up);
+    if (picker->text() == before)
+        QTest::keyClick(picker, Qt::Key_Down);
+    EXPECT_NE(picker->text(), before) << picker->objectName().toStdString();
 }
 
 } // namespace
@@ -141,6 +155,92 @@ TEST(PeriodSelectionForm, EveryPickerUnticksTheAllDataBox)
         form.AllDataCheckBox->setChecked(true);
         c.change();
         EXPECT_FALSE(form.AllDataCheckBox->isChecked()) << c.name;
+    }
+}
+
+// Only what the user changes in a picker's date or time unticks the box: Enter in any picker (which makes
+// it read its text again), moving the focus through the pickers and OK leave it ticked, so the read-out
+// asks for all data; a date or a time the user edits asks for the period. The same on the dialog made
+// once and shown again, and for every date format (two-digit years and month names included).
+TEST(PeriodSelectionForm, OnlyTheUsersChangesUntickTheAllDataBox)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TPeriodSelectionForm*)> act; // ends with the dialog confirmed
+        uint8_t transfer;
+    };
+    // The key as the user presses it: to the widget that has the keyboard focus.
+    auto press = [](TPeriodSelectionForm* f, Qt::Key key) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : f, key);
+    };
+    auto enterIn = [&](std::function<QWidget*(TPeriodSelectionForm*)> picker) {
+        return [&, picker](TPeriodSelectionForm* f) {
+            picker(f)->setFocus();
+            press(f, Qt::Key_Return);
+        };
+    };
+    const Case cases[] = {
+        {"Enter in the start date", enterIn([](TPeriodSelectionForm* f) { return f->DateFromPicker; }), TransferAllData},
+        {"Enter in the start time", enterIn([](TPeriodSelectionForm* f) { return f->TimeFromPicker; }), TransferAllData},
+        {"Enter in the end date", enterIn([](TPeriodSelectionForm* f) { return f->DateToPicker; }), TransferAllData},
+        {"Enter in the end time", enterIn([](TPeriodSelectionForm* f) { return f->TimeToPicker; }), TransferAllData},
+        {"Enter where the dialog put the focus", [&](TPeriodSelectionForm* f) { press(f, Qt::Key_Return); },
+         TransferAllData},
+        {"OK clicked", [](TPeriodSelectionForm* f) { QTest::mouseClick(f->OKButton, Qt::LeftButton); },
+         TransferAllData},
+        {"the focus moved through every picker, then OK",
+         [&](TPeriodSelectionForm* f) {
+             f->DateFromPicker->setFocus();
+             for (int i = 0; i < 6; ++i)
+                 press(f, Qt::Key_Tab);
+             for (QDateTimeEdit* picker : {static_cast<QDateTimeEdit*>(f->TimeToPicker),
+                                           static_cast<QDateTimeEdit*>(f->DateFromPicker)})
+                 picker->setFocus();
+             QTest::mouseClick(f->OKButton, Qt::LeftButton);
+         },
+         TransferAllData},
+        {"a date edited, then Enter",
+         [&](TPeriodSelectionForm* f) {
+             edit(f->DateFromPicker);
+             press(f, Qt::Key_Return);
+         },
+         TransferPeriod},
+        {"a time edited, then Enter",
+         [&](TPeriodSelectionForm* f) {
+             edit(f->TimeFromPicker);
+             press(f, Qt::Key_Return);
+         },
+         TransferPeriod},
+        {"an end date edited, then OK",
+         [&](TPeriodSelectionForm* f) {
+             edit(f->DateToPicker);
+             QTest::mouseClick(f->OKButton, Qt::LeftButton);
+         },
+         TransferPeriod},
+    };
+    FixedFormatSettings fixed;
+    for (const char* format : {"dd.MM.yyyy", "yyyy-MM-dd", "M/d/yy", "dd.MM.yy", "d MMM yyyy"}) {
+        FormatSettings().ShortDateFormat = QString::fromLatin1(format);
+        TPeriodSelectionForm form; // made once, shown for every case
+        for (const char* showing : {"first showing", "shown again"}) {
+            for (const Case& c : cases) {
+                const QDate from = form.DateFromPicker->date();
+                const Outcome o = period(form, c.act);
+                const std::string what = std::string(format) + ", " + showing + ", " + c.name;
+                EXPECT_TRUE(o.shown) << what;
+                EXPECT_TRUE(o.result) << what;
+                EXPECT_EQ(int(o.transfer), int(c.transfer)) << what;
+                // Reading the text again changed no date (a two-digit year keeps its century).
+                if (c.transfer == TransferAllData) {
+                    EXPECT_EQ(form.DateFromPicker->date(), from) << what;
+                    EXPECT_EQ(o.start, realTime(from.year(), from.month(), from.day(), form.TimeFromPicker->time().hour(),
+                                                form.TimeFromPicker->time().minute(),
+                                                form.TimeFromPicker->time().second()))
+                        << what;
+                }
+            }
+        }
     }
 }
 
