@@ -317,11 +317,13 @@ TEST(PeriodSelectionForm, KeepsThePickersButTicksTheBoxAgain)
 }
 
 // Typing into the pickers works as in any date field: the user clicks into a picker's first part and
-// types the digits of each part in turn (or a month's name where the format shows names, "%1" below: the
-// name in the picker's language); the date and the time typed are what the dialog gives.
+// types the digits of each part in turn (or a month's name where the format shows names, "%1" below),
+// as the picker's language writes them and a keyboard of that language sends them; the date and the
+// time typed are what the dialog gives. The pickers' language is set here, so that the test is the same
+// on every machine: languages with names and digits of other scripts, and one written right to left.
 TEST(PeriodSelectionForm, DatesAndTimesAreTyped)
 {
-    const TFormatSettings saved = FormatSettings();
+    FixedFormatSettings fixed;
     const struct {
         const char* format;
         const char* from;
@@ -333,36 +335,51 @@ TEST(PeriodSelectionForm, DatesAndTimesAreTyped)
         {"dd.MM.yy", "050623", "160623"},
         {"d MMM yyyy", "5%12023", "16%12023"},
     };
-    // A click between the first two characters the picker shows, then the keys.
+    const QLocale languages[] = {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                                 QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::Japanese, QLocale::Japan),
+                                 QLocale(QLocale::Korean, QLocale::SouthKorea), QLocale(QLocale::Arabic, QLocale::Egypt),
+                                 QLocale(QLocale::Hebrew, QLocale::Israel)};
+    // A click between the first two characters the picker shows (to the left of the first one where the
+    // text runs right to left), then the keys.
     auto type = [](QDateTimeEdit* picker, const QString& text) {
         auto* edit = picker->findChild<QLineEdit*>();
         ASSERT_NE(edit, nullptr);
         const int y = edit->height() / 2;
         int x = 0;
-        while (x < edit->width() && edit->cursorPositionAt(QPoint(x, y)) < 1)
+        while (x < edit->width() && edit->cursorPositionAt(QPoint(x, y)) != 1)
             ++x;
         QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-        QTest::keyClicks(picker, text);
+        sim::KeyClicks(picker, text);
     };
-    for (const auto& c : cases) {
-        FormatSettings().ShortDateFormat = QString::fromLatin1(c.format);
-        TPeriodSelectionForm form;
-        QString shown;
-        const Outcome o = period(form, [&](TPeriodSelectionForm* f) {
-            const QString june = f->DateFromPicker->locale().monthName(6, QLocale::ShortFormat);
-            type(f->DateFromPicker, QString::fromLatin1(c.from).replace(QStringLiteral("%1"), june));
-            type(f->TimeFromPicker, QStringLiteral("070500"));
-            type(f->DateToPicker, QString::fromLatin1(c.to).replace(QStringLiteral("%1"), june));
-            type(f->TimeToPicker, QStringLiteral("183015"));
-            shown = f->DateFromPicker->text() + QLatin1Char(' ') + f->TimeFromPicker->text() + QStringLiteral(" - ")
-                    + f->DateToPicker->text() + QLatin1Char(' ') + f->TimeToPicker->text();
-            EXPECT_FALSE(f->AllDataCheckBox->isChecked()) << c.format;
-            QTest::mouseClick(f->OKButton, Qt::LeftButton);
-        });
-        EXPECT_TRUE(o.result) << c.format << ", shown " << shown.toStdString();
-        EXPECT_EQ(int(o.transfer), int(TransferPeriod)) << c.format;
-        EXPECT_EQ(o.start, realTime(2023, 6, 5, 7, 5, 0)) << c.format << ", shown " << shown.toStdString();
-        EXPECT_EQ(o.stop, realTime(2023, 6, 16, 18, 30, 15)) << c.format << ", shown " << shown.toStdString();
+    for (const QLocale& language : languages) {
+        for (const auto& c : cases) {
+            const std::string what = language.name().toStdString() + ", " + c.format;
+            FormatSettings().ShortDateFormat = QString::fromLatin1(c.format);
+            TPeriodSelectionForm form;
+            for (QWidget* picker : {static_cast<QWidget*>(form.DateFromPicker), static_cast<QWidget*>(form.TimeFromPicker),
+                                    static_cast<QWidget*>(form.DateToPicker), static_cast<QWidget*>(form.TimeToPicker)})
+                picker->setLocale(language);
+            auto typed = [&](const char* keys) {
+                QStringList parts = QString::fromLatin1(keys).split(QStringLiteral("%1"));
+                for (QString& part : parts)
+                    part = sim::InLocaleDigits(language, part);
+                return parts.join(language.monthName(6, QLocale::ShortFormat));
+            };
+            QString shown;
+            const Outcome o = period(form, [&](TPeriodSelectionForm* f) {
+                type(f->DateFromPicker, typed(c.from));
+                type(f->TimeFromPicker, typed("070500"));
+                type(f->DateToPicker, typed(c.to));
+                type(f->TimeToPicker, typed("183015"));
+                shown = f->DateFromPicker->text() + QLatin1Char(' ') + f->TimeFromPicker->text() + QStringLiteral(" - ")
+                        + f->DateToPicker->text() + QLatin1Char(' ') + f->TimeToPicker->text();
+                EXPECT_FALSE(f->AllDataCheckBox->isChecked()) << what;
+                QTest::mouseClick(f->OKButton, Qt::LeftButton);
+            });
+            EXPECT_TRUE(o.result) << what << ", shown " << shown.toStdString();
+            EXPECT_EQ(int(o.transfer), int(TransferPeriod)) << what;
+            EXPECT_EQ(o.start, realTime(2023, 6, 5, 7, 5, 0)) << what << ", shown " << shown.toStdString();
+            EXPECT_EQ(o.stop, realTime(2023, 6, 16, 18, 30, 15)) << what << ", shown " << shown.toStdString();
+        }
     }
-    FormatSettings() = saved;
 }

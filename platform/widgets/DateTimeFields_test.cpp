@@ -1,5 +1,7 @@
 #include "DateTimeFields.h"
 
+#include "DialogActions.h"
+
 #include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -53,10 +55,11 @@ TEST(DateTimeFields, AClickedPartTakesTheDigitsTyped)
         {"the minutes, then the seconds", &time, 4, "0509", "00:05:09"},
         {"the hours", &time, 1, "07", "07:05:09"},
     };
+    // The digits as the fields' language writes them, typed as a keyboard of that language sends them.
     for (const auto& c : cases) {
         clickInto(c.field, c.at);
-        QTest::keyClicks(c.field, QString::fromLatin1(c.typed));
-        EXPECT_EQ(c.field->text(), QString::fromLatin1(c.shown)) << c.name;
+        sim::KeyClicks(c.field, sim::InLocaleDigits(c.field->locale(), QString::fromLatin1(c.typed)));
+        EXPECT_EQ(c.field->text(), sim::InLocaleDigits(c.field->locale(), QString::fromLatin1(c.shown))) << c.name;
     }
     EXPECT_EQ(date.date(), QDate(2023, 6, 5));
     EXPECT_EQ(time.time(), QTime(7, 5, 9));
@@ -73,7 +76,7 @@ TEST(DateTimeFields, ADraggedSelectionStays)
     auto* edit = date.findChild<QLineEdit*>();
     edit->setSelection(0, 5);
     QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, QPoint(5, edit->height() / 2));
-    EXPECT_EQ(edit->selectedText(), QStringLiteral("01.01"));
+    EXPECT_EQ(edit->selectedText(), sim::InLocaleDigits(date.locale(), QStringLiteral("01.01")));
 }
 
 // The change notice comes when the value the field shows changes, by the user or by the program, and
