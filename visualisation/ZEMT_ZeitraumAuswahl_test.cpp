@@ -80,6 +80,35 @@ void edit(QAbstractSpinBox* picker)
     EXPECT_NE(picker->text(), before) << picker->objectName().toStdString();
 }
 
+// The client area as designed (219 by 230), wider only where a text needs it in this font and language:
+// every control lies inside, none hides another, and no text is cut.
+void expectWholeLayout(const TPeriodSelectionForm& form, const std::string& what)
+{
+    const int needed = std::max({219, form.AllDataCheckBox->sizeHint().width() + 24,
+                                 form.DateFromPicker->sizeHint().width() + 6
+                                     + form.TimeFromPicker->sizeHint().width() + 24});
+    EXPECT_GE(form.width(), 219) << what;
+    EXPECT_LE(form.width(), needed) << what;
+    EXPECT_EQ(form.height(), 230) << what;
+    const QList<QWidget*> controls = {form.Label2, form.DateFromPicker, form.TimeFromPicker, form.Label3,
+                                      form.DateToPicker, form.TimeToPicker, form.AllDataCheckBox, form.OKButton,
+                                      form.CancelButton};
+    for (QWidget* c : controls) {
+        EXPECT_TRUE(form.rect().contains(c->geometry())) << what << ", " << c->objectName().toStdString() << " at "
+                                                          << c->geometry().x() << "," << c->geometry().y() << " "
+                                                          << c->width() << "x" << c->height();
+        EXPECT_GE(c->width(), c->minimumSizeHint().width()) << what << ", " << c->objectName().toStdString();
+        for (QWidget* other : controls) {
+            if (other != c) {
+                EXPECT_FALSE(c->geometry().intersects(other->geometry()))
+                    << what << ", " << c->objectName().toStdString() << " and " << other->objectName().toStdString();
+            }
+        }
+    }
+    EXPECT_GE(form.AllDataCheckBox->width(), form.AllDataCheckBox->sizeHint().width())
+        << what << ", " << form.AllDataCheckBox->sizeHint().width();
+}
+
 } // namespace
 
 TEST(PeriodSelectionForm, LooksAndStartsAsDesigned)
@@ -89,10 +118,7 @@ TEST(PeriodSelectionForm, LooksAndStartsAsDesigned)
     const TDateTime after = Now();
     EXPECT_EQ(form.objectName(), QStringLiteral("PeriodSelectionForm"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Select period"));
-    // 219 by 230 as designed, wider only where this font's check box text needs it.
-    EXPECT_GE(form.width(), 219);
-    EXPECT_LE(form.width(), std::max(219, form.AllDataCheckBox->sizeHint().width() + 24));
-    EXPECT_EQ(form.height(), 230);
+    expectWholeLayout(form, "the machine's date format and language");
     EXPECT_EQ(form.palette().color(QPalette::Window), QColor(255, 255, 102));
     EXPECT_EQ(form.Label2->text(), QStringLiteral("Read data from"));
     EXPECT_EQ(form.Label3->text(), QStringLiteral("Read data to"));
@@ -109,26 +135,35 @@ TEST(PeriodSelectionForm, LooksAndStartsAsDesigned)
                                        form.TimeToPicker->time().second(), form.TimeToPicker->time().msec());
     EXPECT_GE(end, before);
     EXPECT_LE(end, after);
-
-    // Every control lies inside the client area, none hides another, and no text is cut.
-    const QList<QWidget*> controls = {form.Label2, form.DateFromPicker, form.TimeFromPicker, form.Label3,
-                                      form.DateToPicker, form.TimeToPicker, form.AllDataCheckBox, form.OKButton,
-                                      form.CancelButton};
-    for (QWidget* c : controls) {
-        EXPECT_TRUE(form.rect().contains(c->geometry())) << c->objectName().toStdString() << " at "
-                                                          << c->geometry().x() << "," << c->geometry().y() << " "
-                                                          << c->width() << "x" << c->height();
-        EXPECT_GE(c->width(), c->minimumSizeHint().width()) << c->objectName().toStdString();
-        for (QWidget* other : controls) {
-            if (other != c) {
-                EXPECT_FALSE(c->geometry().intersects(other->geometry()))
-                    << c->objectName().toStdString() << " and " << other->objectName().toStdString();
-            }
-        }
-    }
-    EXPECT_GE(form.AllDataCheckBox->width(), form.AllDataCheckBox->sizeHint().width())
-        << form.AllDataCheckBox->sizeHint().width();
     SaveScreenshot(&form, QStringLiteral("PeriodSelectionForm"));
+}
+
+// Dates written long or in other scripts: the dialog grows until no picker's text is cut.
+TEST(PeriodSelectionForm, NoPickersTextIsCut)
+{
+    FixedFormatSettings fixed;
+    const struct {
+        const char* format;
+        QLocale language;
+    } cases[] = {
+        {"dd.MM.yyyy", QLocale::c()},
+        {"dddd, d MMMM yyyy", QLocale::c()},
+        {"dddd, d MMMM yyyy", QLocale(QLocale::Russian, QLocale::Russia)},
+        {"d MMM yyyy", QLocale(QLocale::Bengali, QLocale::India)},
+        {"dd.MM.yyyy", QLocale(QLocale::Arabic, QLocale::Egypt)},
+    };
+    const QLocale saved;
+    for (const auto& c : cases) {
+        const std::string what = c.language.name().toStdString() + ", " + c.format;
+        FormatSettings().ShortDateFormat = QString::fromLatin1(c.format);
+        QLocale::setDefault(c.language);
+        TPeriodSelectionForm form;
+        QLocale::setDefault(saved);
+        EXPECT_EQ(form.DateFromPicker->locale(), c.language) << what;
+        expectWholeLayout(form, what);
+        if (c.format == std::string("dddd, d MMMM yyyy") && c.language == QLocale::c())
+            SaveScreenshot(&form, QStringLiteral("PeriodSelectionForm_long_dates"));
+    }
 }
 
 TEST(PeriodSelectionForm, EveryPickerUnticksTheAllDataBox)
