@@ -736,6 +736,10 @@ void TZemtDataMainWindow::LoadDataFromCard()
         const uint8_t readCode = readDataFile(folder, TempDataFileName, nullptr, ModuleConfiguration);
         if (code == 0)
             code = readCode;
+        // The reader released the list shown before: the diagram's caption must not go on naming what
+        // it no longer shows.
+        if (!TrackList && DiagramForm)
+            DiagramForm->setWindowTitle(QString());
         TDateTime first = 0, last = 0;
         if (TrackList && GetTracksTimeRange(TrackList, first, last)) {
             const TZEMT_ModuleInfo& info = ModuleConfiguration.ZEMT_ModuleInfo;
@@ -817,12 +821,18 @@ void TZemtDataMainWindow::LoadDataFileByName(const QString& FileName, PComponent
         return;
     TZEMT_Configuration configuration{};
     qCDebug(lcMainWindow).noquote() << QStringLiteral("Loading: ") + FileName;
-    readDataFile(QString(), FileName, Reference, configuration);
+    const uint8_t code = readDataFile(QString(), FileName, Reference, configuration);
     if (!TrackList) {
-        // The diagram shows nothing of the file before any more: its caption names the file read, not
-        // that one.
-        if (DiagramForm)
+        // The diagram shows nothing of the file before any more. A file read whole that holds no values
+        // is what it shows: the caption names it. A file that could not be read shows nothing at all,
+        // and the user learns why rather than finding the diagram silently empty.
+        if (code != 0) {
+            if (DiagramForm)
+                DiagramForm->setWindowTitle(QString());
+            ShowErrorMessage(code, QString());
+        } else if (DiagramForm) {
             DiagramForm->setWindowTitle(FileName);
+        }
         return;
     }
     ModuleConfiguration = configuration;

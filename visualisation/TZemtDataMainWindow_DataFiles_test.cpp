@@ -26,6 +26,7 @@
 #include "tGRAFIK_Config.h"
 #include "tGRAFIK_V3.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -36,6 +37,7 @@
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <csignal>
@@ -147,8 +149,14 @@ protected:
         module.configure([](SimulatedModule::Content& c) { c = SimulatedModule::typicalContent(); });
         card.install(module);
         env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
+        start();
+    }
+    // Starts the program (again) with these command-line parameters.
+    void start(const QStringList& Parameters = {})
+    {
+        program.reset();
         program = std::make_unique<TVisualisationProgram>(TVisualisationProgramStart{
-            env.path(QStringLiteral("program/tGRAFIK_V3")), {}, QString(), QString(), [this] {
+            env.path(QStringLiteral("program/tGRAFIK_V3")), Parameters, QString(), QString(), [this] {
                 auto view = std::make_unique<RecordingMapView>();
                 map = view.get();
                 return view;
@@ -318,6 +326,26 @@ TEST_F(DataFiles, AWholeReadOutEndsInTheDiagram)
     SaveScreenshot(diagram, QStringLiteral("DiagramForm_read_out"));
 }
 
+// The period dialog as it opens, confirmed with Enter where it puts the keyboard focus: all data, at the
+// first read-out and at the next one, when the dialog is shown again.
+TEST_F(DataFiles, EnterOnTheUnchangedPeriodDialogReadsAllData)
+{
+    connect();
+    for (const char* readOut : {"first read-out", "second read-out"}) {
+        module.clearRequests();
+        prompts.recorded.clear();
+        ASSERT_TRUE(this->readOut([](TPeriodSelectionForm* f) {
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_TRUE(focus && f->isAncestorOf(focus));
+            QTest::keyClick(focus ? focus : f, Qt::Key_Return);
+        })) << readOut;
+        EXPECT_EQ(requestsOfType(14).size(), 1u) << readOut;
+        EXPECT_TRUE(requestsOfType(28).empty()) << readOut;
+        EXPECT_EQ(prompts.messageTexts(), QStringList{Success}) << readOut;
+        EXPECT_EQ(tracksOf(window->TrackList).at({0, 0}), 6) << readOut;
+    }
+}
+
 // A period: the request carries it (seconds, minutes, hours, day, month, year high and low byte, for
 // the start and the end), and the diagram gets the blocks of 5, 8, 10 and 15 June only.
 TEST_F(DataFiles, APeriodReadOutEndsInTheDiagramWithThePeriodsBlocks)
@@ -470,6 +498,47 @@ TEST_F(DataFiles, AReadOutWhoseFileCannotBeReadSaysSo)
         EXPECT_FALSE(window->SaveButton->isEnabled()) << k.name;
         EXPECT_TRUE(window->PresetFileName.isEmpty()) << k.name;
         EXPECT_FALSE(diagram->isVisible()) << k.name;
+    }
+}
+
+// A read-out that delivers no tracks leaves no other file's name in the diagram's caption: the diagram
+// no longer shows that file's data.
+TEST_F(DataFiles, AReadOutThatDeliversNothingNamesNoOtherFile)
+{
+    const QString good = env.path(QStringLiteral("good.tgb"));
+    writeFile(good, dataFile(QStringLiteral("Good")));
+    connect();
+    const TDataFileReader real = window->DataFileReader;
+    // The records before the card's first data header.
+    const std::vector<Bytes> records = typicalCardRecords();
+    qint64 headerRecords = 0;
+    while (records.at(size_t(headerRecords)).at(0) != 0xA5)
+        ++headerRecords;
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a file the reader cannot read", [&] { QFile(tempFile()).resize(128 + 64); }, QStringLiteral("Wrong file format")},
+        {"a file without values", [&] { QFile(tempFile()).resize(headerRecords * 128); }, Success},
+    };
+    for (const Case& c : cases) {
+        window->DataFileReader = real;
+        window->LoadDataFileByName(good);
+        ASSERT_TRUE(diagram->windowTitle().contains(good)) << c.name;
+        window->DataFileReader = [&](const QString& f, const QString& n, PComponentInformation r,
+                                     TZEMT_Configuration& conf, PTrack& l) {
+            c.damage();
+            return real(f, n, r, conf, l);
+        };
+        prompts.recorded.clear();
+        EXPECT_TRUE(readOutAll()) << c.name;
+        EXPECT_EQ(prompts.messageTexts(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(window->TrackList, nullptr) << c.name;
+        EXPECT_EQ(diagram->State.TrackListRoot, nullptr) << c.name;
+        EXPECT_FALSE(diagram->windowTitle().contains(good)) << c.name << ": " << diagram->windowTitle().toStdString();
+        EXPECT_FALSE(diagram->windowTitle().contains(QStringLiteral("Good"))) << c.name;
     }
 }
 
@@ -889,8 +958,8 @@ TEST_F(DataFiles, ASecondFileWhileTheFirstIsShown)
     EXPECT_TRUE(prompts.recorded.isEmpty());
 }
 
-// A file that loads no tracks leaves no other file's name in the diagram's caption: the caption names
-// the file that was read.
+// A file that is read whole but holds no values leaves no other file's name in the diagram's caption:
+// the caption names the file that was read. (A file that cannot be read is named nowhere: below.)
 TEST_F(DataFiles, TheDiagramsCaptionNamesTheFileRead)
 {
     const QString good = env.path(QStringLiteral("a.tgb")), bad = env.path(QStringLiteral("bad.tgb"));
@@ -898,19 +967,72 @@ TEST_F(DataFiles, TheDiagramsCaptionNamesTheFileRead)
     QByteArray truncated = dataFile(QStringLiteral("Third"));
     truncated.truncate(5 * 128 + 17);
     writeFile(bad, truncated);
-    const QString empty = env.path(QStringLiteral("empty.tgb"));
-    writeFile(empty, QByteArray());
 
     window->LoadDataFileByName(good);
     ASSERT_NE(window->TrackList, nullptr);
     EXPECT_EQ(diagram->windowTitle(), QStringLiteral("First, Cellar (") + good + QLatin1Char(')'));
-    for (const QString& file : {bad, empty}) {
-        window->LoadDataFileByName(good);
-        window->LoadDataFileByName(file);
-        EXPECT_EQ(window->TrackList, nullptr) << file.toStdString();
-        EXPECT_EQ(diagram->windowTitle(), file);
-    }
+    window->LoadDataFileByName(bad);
+    EXPECT_EQ(window->TrackList, nullptr);
+    EXPECT_EQ(diagram->windowTitle(), bad);
     EXPECT_TRUE(prompts.recorded.isEmpty());
+}
+
+// A data file the reader cannot read, opened with the open button or named on the command line after a
+// file that opened: the reader's message is shown, and the diagram, which holds nothing any more, names
+// neither that file nor the one before in its caption; it stands as before any file was opened.
+TEST_F(DataFiles, ADamagedFileSaysSoAndIsNamedNowhere)
+{
+    // Bytes of no data file, the same at every run.
+    QByteArray noise(4096, '\0');
+    uint32_t x = 20240501;
+    for (char& b : noise) {
+        x = x * 1664525u + 1013904223u;
+        b = char(x >> 24);
+    }
+    ASSERT_NE(uint8_t(noise[0]), 0x33);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } damaged[] = {
+        {"cut to 192 bytes", dataFile(QStringLiteral("Damaged")).left(192)},
+        {"empty", QByteArray()},
+        {"random bytes", noise},
+    };
+    const QString good = env.path(QStringLiteral("good.tgb"));
+    writeFile(good, dataFile(QStringLiteral("Good")));
+    struct Road {
+        const char* name;
+        std::function<void(const QString&)> open;
+    };
+    const Road roads[] = {
+        {"open button",
+         [&](const QString& file) {
+             start({QStringLiteral("--load"), good});
+             window->show();
+             prompts.fileAnswers.enqueue(file);
+             window->OpenButton->click();
+         }},
+        {"--load",
+         [&](const QString& file) {
+             start({QStringLiteral("--load"), good, QStringLiteral("--load"), file});
+             window->show();
+         }},
+    };
+    for (const auto& d : damaged) {
+        const QString file = env.path(QStringLiteral("damaged ") + QString::fromLatin1(d.name) + QStringLiteral(".tgb"));
+        writeFile(file, d.bytes);
+        for (const Road& road : roads) {
+            const std::string what = std::string(d.name) + ", " + road.name;
+            prompts.recorded.clear();
+            road.open(file);
+            EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Wrong file format")}) << what;
+            EXPECT_EQ(window->TrackList, nullptr) << what;
+            EXPECT_EQ(diagram->State.TrackListRoot, nullptr) << what;
+            EXPECT_EQ(diagram->windowTitle(), QString()) << what;
+            EXPECT_TRUE(diagram->TrackSelectionCheckListBox->count() == 0) << what;
+        }
+    }
+    SaveScreenshot(diagram, QStringLiteral("DiagramForm_damaged_file"));
 }
 
 // After a data file is opened again, the basic data view keeps nothing of the value it showed: it lets

@@ -914,8 +914,9 @@ TEST(MainWindowCommands, ASecondConnectDoesNotStartWhileTheFirstRuns)
 
 // ---- data files
 
-// The reader releases the shown list before it reads: a file that then delivers no tracks leaves the
-// diagram without a list, and the window keeps the module of the last file that had tracks.
+// The reader releases the shown list before it reads: a file that then delivers no tracks (here one it
+// cannot read, which it says) leaves the diagram without a list, and the window keeps the module of the
+// last file that had tracks.
 TEST(MainWindowDataFiles, AFileWithoutTracksLeavesNothingOfTheReleasedList)
 {
     Harness h;
@@ -932,7 +933,7 @@ TEST(MainWindowDataFiles, AFileWithoutTracksLeavesNothingOfTheReleasedList)
     EXPECT_EQ(diagram->State.TrackListRoot, nullptr);
     EXPECT_EQ(h.window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("First"));
     diagram->repaint(); // paints without the released list
-    EXPECT_TRUE(h.prompts.recorded.isEmpty());
+    EXPECT_EQ(h.prompts.messageTexts(), QStringList{QStringLiteral("Wrong file format")});
 }
 
 #ifdef ZEMT_SAMPLE_DATAFILE_PROGRAM

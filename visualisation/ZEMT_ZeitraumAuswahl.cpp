@@ -107,11 +107,12 @@ TPeriodSelectionForm::TPeriodSelectionForm(QWidget* parent)
     layoutControls();
     Init();
 
-    // Only the user's changes count: the pickers are connected once they hold their first values.
-    for (QDateEdit* picker : {DateFromPicker, DateToPicker})
-        connect(picker, &QDateEdit::dateChanged, this, &TPeriodSelectionForm::ClearCompleteDataCheckBox);
-    for (QTimeEdit* picker : {TimeFromPicker, TimeToPicker})
-        connect(picker, &QTimeEdit::timeChanged, this, &TPeriodSelectionForm::ClearCompleteDataCheckBox);
+    // Only the user's changes count: the pickers are connected once they hold their first values, and
+    // a picker that reads its own text again (Enter, leaving it) changes nothing the user chose; the
+    // moment of the dialog's making carries milliseconds the time picker does not show.
+    for (QDateTimeEdit* picker : std::initializer_list<QDateTimeEdit*>{DateFromPicker, TimeFromPicker, DateToPicker,
+                                                                        TimeToPicker})
+        NoticeShownChanges(picker, this, [this] { ClearCompleteDataCheckBox(); });
 }
 
 void TPeriodSelectionForm::Init()
@@ -125,13 +126,15 @@ void TPeriodSelectionForm::Init()
 
 void TPeriodSelectionForm::layoutControls()
 {
-    // The designed width, unless the check box's text needs more in the font at hand: a cut text would
-    // leave the user guessing what the box means.
-    const int width = std::max<int>(ClientWidth, AllDataCheckBox->sizeHint().width() + 2 * Margin);
-    const int innerWidth = width - 2 * Margin;
-    const int pickerHeight = std::max(DateFromPicker->sizeHint().height(), TimeFromPicker->sizeHint().height());
     // The time picker as wide as its widest text needs; the date picker takes the rest of the row.
     const int timeWidth = TimeFromPicker->sizeHint().width();
+    // The designed width, unless the check box's text or a date needs more in the font, the date format
+    // and the language at hand: a cut text would leave the user guessing what the box means or which
+    // date he picked.
+    const int width = std::max({int(ClientWidth), AllDataCheckBox->sizeHint().width() + 2 * Margin,
+                                DateFromPicker->sizeHint().width() + PickerGap + timeWidth + 2 * Margin});
+    const int innerWidth = width - 2 * Margin;
+    const int pickerHeight = std::max(DateFromPicker->sizeHint().height(), TimeFromPicker->sizeHint().height());
     const int dateWidth = innerWidth - PickerGap - timeWidth;
 
     int y = Margin;

@@ -35,7 +35,8 @@ public:
     // StopTime get the period (seconds, no fractions) only when it is usable.
     bool GetTimePeriod(uint8_t& SelectedDataTransfer, TRealTime& StartTime, TRealTime& StopTime);
 
-    // Any change of a picker unticks AllDataCheckBox.
+    // Unticks AllDataCheckBox: at every change of a picker's date or time, not when a picker merely
+    // reads its own text again (Enter, the focus leaving it).
     void ClearCompleteDataCheckBox();
 
     QLabel* Label2 = nullptr;

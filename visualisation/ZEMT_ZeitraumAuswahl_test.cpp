@@ -2,9 +2,11 @@
 
 #include "DayNumber.h"
 #include "DialogActions.h"
+#include "FixedFormatSettings.h"
 #include "Format.h"
 #include "Screenshot.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -66,6 +68,47 @@ void stepUp(QAbstractSpinBox* picker)
     QTest::keyClick(picker, Qt::Key_Up);
 }
 
+// The user changes the picker's selected field with the arrow keys: up, or down where it is at its top
+// (the month of a date in December, say).
+void edit(QAbstractSpinBox* picker)
+{
+    picker->setFocus();
+    const QString before = picker->text();
+    QTest::keyClick(picker, Qt::Key_Up);
+    if (picker->text() == before)
+        QTest::keyClick(picker, Qt::Key_Down);
+    EXPECT_NE(picker->text(), before) << picker->objectName().toStdString();
+}
+
+// The client area as designed (219 by 230), wider only where a text needs it in this font and language:
+// every control lies inside, none hides another, and no text is cut.
+void expectWholeLayout(const TPeriodSelectionForm& form, const std::string& what)
+{
+    const int needed = std::max({219, form.AllDataCheckBox->sizeHint().width() + 24,
+                                 form.DateFromPicker->sizeHint().width() + 6
+                                     + form.TimeFromPicker->sizeHint().width() + 24});
+    EXPECT_GE(form.width(), 219) << what;
+    EXPECT_LE(form.width(), needed) << what;
+    EXPECT_EQ(form.height(), 230) << what;
+    const QList<QWidget*> controls = {form.Label2, form.DateFromPicker, form.TimeFromPicker, form.Label3,
+                                      form.DateToPicker, form.TimeToPicker, form.AllDataCheckBox, form.OKButton,
+                                      form.CancelButton};
+    for (QWidget* c : controls) {
+        EXPECT_TRUE(form.rect().contains(c->geometry())) << what << ", " << c->objectName().toStdString() << " at "
+                                                          << c->geometry().x() << "," << c->geometry().y() << " "
+                                                          << c->width() << "x" << c->height();
+        EXPECT_GE(c->width(), c->minimumSizeHint().width()) << what << ", " << c->objectName().toStdString();
+        for (QWidget* other : controls) {
+            if (other != c) {
+                EXPECT_FALSE(c->geometry().intersects(other->geometry()))
+                    << what << ", " << c->objectName().toStdString() << " and " << other->objectName().toStdString();
+            }
+        }
+    }
+    EXPECT_GE(form.AllDataCheckBox->width(), form.AllDataCheckBox->sizeHint().width())
+        << what << ", " << form.AllDataCheckBox->sizeHint().width();
+}
+
 } // namespace
 
 TEST(PeriodSelectionForm, LooksAndStartsAsDesigned)
@@ -75,10 +118,7 @@ TEST(PeriodSelectionForm, LooksAndStartsAsDesigned)
     const TDateTime after = Now();
     EXPECT_EQ(form.objectName(), QStringLiteral("PeriodSelectionForm"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Select period"));
-    // 219 by 230 as designed, wider only where this font's check box text needs it.
-    EXPECT_GE(form.width(), 219);
-    EXPECT_LE(form.width(), std::max(219, form.AllDataCheckBox->sizeHint().width() + 24));
-    EXPECT_EQ(form.height(), 230);
+    expectWholeLayout(form, "the machine's date format and language");
     EXPECT_EQ(form.palette().color(QPalette::Window), QColor(255, 255, 102));
     EXPECT_EQ(form.Label2->text(), QStringLiteral("Read data from"));
     EXPECT_EQ(form.Label3->text(), QStringLiteral("Read data to"));
@@ -95,26 +135,35 @@ TEST(PeriodSelectionForm, LooksAndStartsAsDesigned)
                                        form.TimeToPicker->time().second(), form.TimeToPicker->time().msec());
     EXPECT_GE(end, before);
     EXPECT_LE(end, after);
-
-    // Every control lies inside the client area, none hides another, and no text is cut.
-    const QList<QWidget*> controls = {form.Label2, form.DateFromPicker, form.TimeFromPicker, form.Label3,
-                                      form.DateToPicker, form.TimeToPicker, form.AllDataCheckBox, form.OKButton,
-                                      form.CancelButton};
-    for (QWidget* c : controls) {
-        EXPECT_TRUE(form.rect().contains(c->geometry())) << c->objectName().toStdString() << " at "
-                                                          << c->geometry().x() << "," << c->geometry().y() << " "
-                                                          << c->width() << "x" << c->height();
-        EXPECT_GE(c->width(), c->minimumSizeHint().width()) << c->objectName().toStdString();
-        for (QWidget* other : controls) {
-            if (other != c) {
-                EXPECT_FALSE(c->geometry().intersects(other->geometry()))
-                    << c->objectName().toStdString() << " and " << other->objectName().toStdString();
-            }
-        }
-    }
-    EXPECT_GE(form.AllDataCheckBox->width(), form.AllDataCheckBox->sizeHint().width())
-        << form.AllDataCheckBox->sizeHint().width();
     SaveScreenshot(&form, QStringLiteral("PeriodSelectionForm"));
+}
+
+// Dates written long or in other scripts: the dialog grows until no picker's text is cut.
+TEST(PeriodSelectionForm, NoPickersTextIsCut)
+{
+    FixedFormatSettings fixed;
+    const struct {
+        const char* format;
+        QLocale language;
+    } cases[] = {
+        {"dd.MM.yyyy", QLocale::c()},
+        {"dddd, d MMMM yyyy", QLocale::c()},
+        {"dddd, d MMMM yyyy", QLocale(QLocale::Russian, QLocale::Russia)},
+        {"d MMM yyyy", QLocale(QLocale::Bengali, QLocale::India)},
+        {"dd.MM.yyyy", QLocale(QLocale::Arabic, QLocale::Egypt)},
+    };
+    const QLocale saved;
+    for (const auto& c : cases) {
+        const std::string what = c.language.name().toStdString() + ", " + c.format;
+        FormatSettings().ShortDateFormat = QString::fromLatin1(c.format);
+        QLocale::setDefault(c.language);
+        TPeriodSelectionForm form;
+        QLocale::setDefault(saved);
+        EXPECT_EQ(form.DateFromPicker->locale(), c.language) << what;
+        expectWholeLayout(form, what);
+        if (c.format == std::string("dddd, d MMMM yyyy") && c.language == QLocale::c())
+            SaveScreenshot(&form, QStringLiteral("PeriodSelectionForm_long_dates"));
+    }
 }
 
 TEST(PeriodSelectionForm, EveryPickerUnticksTheAllDataBox)
@@ -141,6 +190,92 @@ TEST(PeriodSelectionForm, EveryPickerUnticksTheAllDataBox)
         form.AllDataCheckBox->setChecked(true);
         c.change();
         EXPECT_FALSE(form.AllDataCheckBox->isChecked()) << c.name;
+    }
+}
+
+// Only what the user changes in a picker's date or time unticks the box: Enter in any picker (which makes
+// it read its text again), moving the focus through the pickers and OK leave it ticked, so the read-out
+// asks for all data; a date or a time the user edits asks for the period. The same on the dialog made
+// once and shown again, and for every date format (two-digit years and month names included).
+TEST(PeriodSelectionForm, OnlyTheUsersChangesUntickTheAllDataBox)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TPeriodSelectionForm*)> act; // ends with the dialog confirmed
+        uint8_t transfer;
+    };
+    // The key as the user presses it: to the widget that has the keyboard focus.
+    auto press = [](TPeriodSelectionForm* f, Qt::Key key) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : f, key);
+    };
+    auto enterIn = [&](std::function<QWidget*(TPeriodSelectionForm*)> picker) {
+        return [&, picker](TPeriodSelectionForm* f) {
+            picker(f)->setFocus();
+            press(f, Qt::Key_Return);
+        };
+    };
+    const Case cases[] = {
+        {"Enter in the start date", enterIn([](TPeriodSelectionForm* f) { return f->DateFromPicker; }), TransferAllData},
+        {"Enter in the start time", enterIn([](TPeriodSelectionForm* f) { return f->TimeFromPicker; }), TransferAllData},
+        {"Enter in the end date", enterIn([](TPeriodSelectionForm* f) { return f->DateToPicker; }), TransferAllData},
+        {"Enter in the end time", enterIn([](TPeriodSelectionForm* f) { return f->TimeToPicker; }), TransferAllData},
+        {"Enter where the dialog put the focus", [&](TPeriodSelectionForm* f) { press(f, Qt::Key_Return); },
+         TransferAllData},
+        {"OK clicked", [](TPeriodSelectionForm* f) { QTest::mouseClick(f->OKButton, Qt::LeftButton); },
+         TransferAllData},
+        {"the focus moved through every picker, then OK",
+         [&](TPeriodSelectionForm* f) {
+             f->DateFromPicker->setFocus();
+             for (int i = 0; i < 6; ++i)
+                 press(f, Qt::Key_Tab);
+             for (QDateTimeEdit* picker : {static_cast<QDateTimeEdit*>(f->TimeToPicker),
+                                           static_cast<QDateTimeEdit*>(f->DateFromPicker)})
+                 picker->setFocus();
+             QTest::mouseClick(f->OKButton, Qt::LeftButton);
+         },
+         TransferAllData},
+        {"a date edited, then Enter",
+         [&](TPeriodSelectionForm* f) {
+             edit(f->DateFromPicker);
+             press(f, Qt::Key_Return);
+         },
+         TransferPeriod},
+        {"a time edited, then Enter",
+         [&](TPeriodSelectionForm* f) {
+             edit(f->TimeFromPicker);
+             press(f, Qt::Key_Return);
+         },
+         TransferPeriod},
+        {"an end date edited, then OK",
+         [&](TPeriodSelectionForm* f) {
+             edit(f->DateToPicker);
+             QTest::mouseClick(f->OKButton, Qt::LeftButton);
+         },
+         TransferPeriod},
+    };
+    FixedFormatSettings fixed;
+    for (const char* format : {"dd.MM.yyyy", "yyyy-MM-dd", "M/d/yy", "dd.MM.yy", "d MMM yyyy"}) {
+        FormatSettings().ShortDateFormat = QString::fromLatin1(format);
+        TPeriodSelectionForm form; // made once, shown for every case
+        for (const char* showing : {"first showing", "shown again"}) {
+            for (const Case& c : cases) {
+                const QDate from = form.DateFromPicker->date();
+                const Outcome o = period(form, c.act);
+                const std::string what = std::string(format) + ", " + showing + ", " + c.name;
+                EXPECT_TRUE(o.shown) << what;
+                EXPECT_TRUE(o.result) << what;
+                EXPECT_EQ(int(o.transfer), int(c.transfer)) << what;
+                // Reading the text again changed no date (a two-digit year keeps its century).
+                if (c.transfer == TransferAllData) {
+                    EXPECT_EQ(form.DateFromPicker->date(), from) << what;
+                    EXPECT_EQ(o.start, realTime(from.year(), from.month(), from.day(), form.TimeFromPicker->time().hour(),
+                                                form.TimeFromPicker->time().minute(),
+                                                form.TimeFromPicker->time().second()))
+                        << what;
+                }
+            }
+        }
     }
 }
 
@@ -217,11 +352,13 @@ TEST(PeriodSelectionForm, KeepsThePickersButTicksTheBoxAgain)
 }
 
 // Typing into the pickers works as in any date field: the user clicks into a picker's first part and
-// types the digits of each part in turn (or a month's name where the format shows names, "%1" below: the
-// name in the picker's language); the date and the time typed are what the dialog gives.
+// types the digits of each part in turn (or a month's name where the format shows names, "%1" below),
+// as the picker's language writes them and a keyboard of that language sends them; the date and the
+// time typed are what the dialog gives. The pickers' language is set here, so that the test is the same
+// on every machine: languages with names and digits of other scripts, and one written right to left.
 TEST(PeriodSelectionForm, DatesAndTimesAreTyped)
 {
-    const TFormatSettings saved = FormatSettings();
+    FixedFormatSettings fixed;
     const struct {
         const char* format;
         const char* from;
@@ -233,36 +370,51 @@ TEST(PeriodSelectionForm, DatesAndTimesAreTyped)
         {"dd.MM.yy", "050623", "160623"},
         {"d MMM yyyy", "5%12023", "16%12023"},
     };
-    // A click between the first two characters the picker shows, then the keys.
+    const QLocale languages[] = {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                                 QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::Japanese, QLocale::Japan),
+                                 QLocale(QLocale::Korean, QLocale::SouthKorea), QLocale(QLocale::Arabic, QLocale::Egypt),
+                                 QLocale(QLocale::Hebrew, QLocale::Israel)};
+    // A click between the first two characters the picker shows (to the left of the first one where the
+    // text runs right to left), then the keys.
     auto type = [](QDateTimeEdit* picker, const QString& text) {
         auto* edit = picker->findChild<QLineEdit*>();
         ASSERT_NE(edit, nullptr);
         const int y = edit->height() / 2;
         int x = 0;
-        while (x < edit->width() && edit->cursorPositionAt(QPoint(x, y)) < 1)
+        while (x < edit->width() && edit->cursorPositionAt(QPoint(x, y)) != 1)
             ++x;
         QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-        QTest::keyClicks(picker, text);
+        sim::KeyClicks(picker, text);
     };
-    for (const auto& c : cases) {
-        FormatSettings().ShortDateFormat = QString::fromLatin1(c.format);
-        TPeriodSelectionForm form;
-        QString shown;
-        const Outcome o = period(form, [&](TPeriodSelectionForm* f) {
-            const QString june = f->DateFromPicker->locale().monthName(6, QLocale::ShortFormat);
-            type(f->DateFromPicker, QString::fromLatin1(c.from).replace(QStringLiteral("%1"), june));
-            type(f->TimeFromPicker, QStringLiteral("070500"));
-            type(f->DateToPicker, QString::fromLatin1(c.to).replace(QStringLiteral("%1"), june));
-            type(f->TimeToPicker, QStringLiteral("183015"));
-            shown = f->DateFromPicker->text() + QLatin1Char(' ') + f->TimeFromPicker->text() + QStringLiteral(" - ")
-                    + f->DateToPicker->text() + QLatin1Char(' ') + f->TimeToPicker->text();
-            EXPECT_FALSE(f->AllDataCheckBox->isChecked()) << c.format;
-            QTest::mouseClick(f->OKButton, Qt::LeftButton);
-        });
-        EXPECT_TRUE(o.result) << c.format << ", shown " << shown.toStdString();
-        EXPECT_EQ(int(o.transfer), int(TransferPeriod)) << c.format;
-        EXPECT_EQ(o.start, realTime(2023, 6, 5, 7, 5, 0)) << c.format << ", shown " << shown.toStdString();
-        EXPECT_EQ(o.stop, realTime(2023, 6, 16, 18, 30, 15)) << c.format << ", shown " << shown.toStdString();
+    for (const QLocale& language : languages) {
+        for (const auto& c : cases) {
+            const std::string what = language.name().toStdString() + ", " + c.format;
+            FormatSettings().ShortDateFormat = QString::fromLatin1(c.format);
+            TPeriodSelectionForm form;
+            for (QWidget* picker : {static_cast<QWidget*>(form.DateFromPicker), static_cast<QWidget*>(form.TimeFromPicker),
+                                    static_cast<QWidget*>(form.DateToPicker), static_cast<QWidget*>(form.TimeToPicker)})
+                picker->setLocale(language);
+            auto typed = [&](const char* keys) {
+                QStringList parts = QString::fromLatin1(keys).split(QStringLiteral("%1"));
+                for (QString& part : parts)
+                    part = sim::InLocaleDigits(language, part);
+                return parts.join(language.monthName(6, QLocale::ShortFormat));
+            };
+            QString shown;
+            const Outcome o = period(form, [&](TPeriodSelectionForm* f) {
+                type(f->DateFromPicker, typed(c.from));
+                type(f->TimeFromPicker, typed("070500"));
+                type(f->DateToPicker, typed(c.to));
+                type(f->TimeToPicker, typed("183015"));
+                shown = f->DateFromPicker->text() + QLatin1Char(' ') + f->TimeFromPicker->text() + QStringLiteral(" - ")
+                        + f->DateToPicker->text() + QLatin1Char(' ') + f->TimeToPicker->text();
+                EXPECT_FALSE(f->AllDataCheckBox->isChecked()) << what;
+                QTest::mouseClick(f->OKButton, Qt::LeftButton);
+            });
+            EXPECT_TRUE(o.result) << what << ", shown " << shown.toStdString();
+            EXPECT_EQ(int(o.transfer), int(TransferPeriod)) << what;
+            EXPECT_EQ(o.start, realTime(2023, 6, 5, 7, 5, 0)) << what << ", shown " << shown.toStdString();
+            EXPECT_EQ(o.stop, realTime(2023, 6, 16, 18, 30, 15)) << what << ", shown " << shown.toStdString();
+        }
     }
-    FormatSettings() = saved;
 }

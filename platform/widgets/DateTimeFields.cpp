@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <memory>
 
 namespace {
 
@@ -32,7 +33,47 @@ private:
     QDateTimeEdit* m_field;
 };
 
+// The value as far as Field shows it: its date where it shows one, its time where it shows one, down to
+// the smallest part it shows. (Date and time apart: no time zone may make two values equal or unequal.)
+struct ShownValue {
+    QDate date;
+    QTime time;
+    bool operator==(const ShownValue&) const = default;
+};
+
+ShownValue shownValue(const QDateTimeEdit* Field)
+{
+    const QDateTimeEdit::Sections shown = Field->displayedSections();
+    ShownValue v;
+    if (shown & QDateTimeEdit::DateSections_Mask)
+        v.date = Field->date();
+    if (shown & QDateTimeEdit::TimeSections_Mask) {
+        const QTime t = Field->time();
+        const bool msec = shown & QDateTimeEdit::MSecSection;
+        const bool sec = msec || (shown & QDateTimeEdit::SecondSection);
+        const bool min = sec || (shown & QDateTimeEdit::MinuteSection);
+        v.time = QTime(t.hour(), min ? t.minute() : 0, sec ? t.second() : 0, msec ? t.msec() : 0);
+    }
+    return v;
+}
+
 } // namespace
+
+void NoticeShownChanges(QDateTimeEdit* Field, QObject* Context, std::function<void()> Changed)
+{
+    if (!Field || !Context || !Changed)
+        return;
+    // The last value noticed, shared by the connection only.
+    auto last = std::make_shared<ShownValue>(shownValue(Field));
+    QObject::connect(Field, &QDateTimeEdit::dateTimeChanged, Context,
+                     [Field, last, Changed = std::move(Changed)] {
+                         const ShownValue now = shownValue(Field);
+                         if (now == *last)
+                             return;
+                         *last = now;
+                         Changed();
+                     });
+}
 
 void SelectPartOnClick(QDateTimeEdit* Field)
 {

@@ -1,9 +1,13 @@
 #include "DateTimeFields.h"
 
+#include "DialogActions.h"
+
+#include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimeEdit>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -51,10 +55,11 @@ TEST(DateTimeFields, AClickedPartTakesTheDigitsTyped)
         {"the minutes, then the seconds", &time, 4, "0509", "00:05:09"},
         {"the hours", &time, 1, "07", "07:05:09"},
     };
+    // The digits as the fields' language writes them, typed as a keyboard of that language sends them.
     for (const auto& c : cases) {
         clickInto(c.field, c.at);
-        QTest::keyClicks(c.field, QString::fromLatin1(c.typed));
-        EXPECT_EQ(c.field->text(), QString::fromLatin1(c.shown)) << c.name;
+        sim::KeyClicks(c.field, sim::InLocaleDigits(c.field->locale(), QString::fromLatin1(c.typed)));
+        EXPECT_EQ(c.field->text(), sim::InLocaleDigits(c.field->locale(), QString::fromLatin1(c.shown))) << c.name;
     }
     EXPECT_EQ(date.date(), QDate(2023, 6, 5));
     EXPECT_EQ(time.time(), QTime(7, 5, 9));
@@ -71,5 +76,54 @@ TEST(DateTimeFields, ADraggedSelectionStays)
     auto* edit = date.findChild<QLineEdit*>();
     edit->setSelection(0, 5);
     QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, QPoint(5, edit->height() / 2));
-    EXPECT_EQ(edit->selectedText(), QStringLiteral("01.01"));
+    EXPECT_EQ(edit->selectedText(), sim::InLocaleDigits(date.locale(), QStringLiteral("01.01")));
+}
+
+// The change notice comes when the value the field shows changes, by the user or by the program, and
+// not when the field merely reads its own text again (Enter, the focus leaving it) or a part it does not
+// show changes (the milliseconds behind a time shown to the second).
+TEST(DateTimeFields, NoticesOnlyChangesOfWhatTheFieldShows)
+{
+    QWidget window;
+    auto* date = new QDateEdit(&window);
+    date->setDisplayFormat(QStringLiteral("dd.MM.yy"));
+    date->setDate(QDate(2010, 1, 1));
+    auto* time = new QTimeEdit(&window);
+    time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    time->setTime(QTime(12, 30, 15, 250));
+    auto* other = new QLineEdit(&window);
+    time->move(0, 40);
+    other->move(0, 80);
+    int dateNotices = 0, timeNotices = 0;
+    NoticeShownChanges(date, &window, [&] { ++dateNotices; });
+    NoticeShownChanges(time, &window, [&] { ++timeNotices; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    const struct {
+        const char* name;
+        QDateTimeEdit* field;
+        std::function<void()> act;
+        int notices;
+    } cases[] = {
+        {"Enter in the date", date, [&] { date->setFocus(); QTest::keyClick(date, Qt::Key_Return); }, 0},
+        {"Enter in the time", time, [&] { time->setFocus(); QTest::keyClick(time, Qt::Key_Return); }, 0},
+        {"the focus leaves the date", date, [&] { date->setFocus(); other->setFocus(); }, 0},
+        {"the focus leaves the time", time, [&] { time->setFocus(); other->setFocus(); }, 0},
+        {"other milliseconds", time, [&] { time->setTime(QTime(12, 30, 15, 999)); }, 0},
+        {"the same date again", date, [&] { date->setDate(QDate(2010, 1, 1)); }, 0},
+        {"a step of the time", time, [&] { time->setFocus(); QTest::keyClick(time, Qt::Key_Up); }, 1},
+        {"a step of the date", date, [&] { date->setFocus(); QTest::keyClick(date, Qt::Key_Up); }, 1},
+        {"a date set", date, [&] { date->setDate(QDate(2023, 6, 5)); }, 1},
+        {"a time set", time, [&] { time->setTime(QTime(7, 5, 0)); }, 1},
+        {"Enter after a change", time, [&] { time->setFocus(); QTest::keyClick(time, Qt::Key_Return); }, 0},
+    };
+    for (const auto& c : cases) {
+        const int dateBefore = dateNotices, timeBefore = timeNotices;
+        c.act();
+        EXPECT_EQ((c.field == date ? dateNotices - dateBefore : timeNotices - timeBefore), c.notices) << c.name;
+        EXPECT_EQ((c.field == date ? timeNotices - timeBefore : dateNotices - dateBefore), 0) << c.name;
+    }
+    EXPECT_EQ(date->date(), QDate(2023, 6, 5));
+    EXPECT_EQ(time->time(), QTime(7, 5, 0));
 }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 #include <array>
 #include <cstdint>
@@ -39,6 +40,29 @@ template <typename D> bool ActOnModal(const std::function<void()>& Open, const s
     Open();
     EXPECT_TRUE(modals.unexpected.isEmpty()) << "windows nobody acted on: " << modals.unexpected.join(u',').toStdString();
     return shown;
+}
+
+// The user types Text into Widget, whatever the keyboard's layout: each character comes as the key a
+// layout that has it sends, with the character as the event's text. So texts of any language (a month's
+// name in the machine's language, say) can be typed, where QTest's own typing takes ASCII only.
+inline void KeyClicks(QWidget* Widget, const QString& Text)
+{
+    for (const QChar c : Text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(Widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, Widget, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+}
+
+// Text with its ASCII digits written as Locale writes digits (Arabic-Indic ones in Arabic, say): what a
+// user of that language types into a field shown in it, and what such a field shows.
+inline QString InLocaleDigits(const QLocale& Locale, const QString& Text)
+{
+    QString out;
+    for (const QChar c : Text)
+        out += (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? Locale.toString(c.unicode() - '0') : QString(c);
+    return out;
 }
 
 // The user replaces the whole text of a field by typing.
