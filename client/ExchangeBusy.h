@@ -1,9 +1,14 @@
 #pragma once
 // The program-wide busy flag of instrument exchanges. An exchange that lets the message loop run (a
-// modem probe, a component scan, the memory card download) would otherwise let a second click start
-// another exchange on the same line in the middle of it, and the two would take each other's replies.
-// A handler that starts an exchange holds a TExchangeBusy for its whole run and starts nothing while the
-// flag is already set; clicks that arrive meanwhile are ignored.
+// modem probe, a component scan, the memory card download, and every exchange while it waits for a
+// reply under TExchangeWaits) would otherwise let a second click start another exchange on the same line
+// in the middle of it, and the two would take each other's replies. A handler that starts an exchange
+// holds a TExchangeBusy for its whole run and starts nothing while the flag is already set; clicks that
+// arrive meanwhile are ignored.
+
+#include "BlockingWait.h"
+
+#include <QEventLoop>
 
 class TExchangeBusy {
 public:
@@ -19,6 +24,23 @@ public:
     // Whether an exchange holds the flag now.
     static bool Busy();
 
+    // Cancels the exchange that holds the flag (the program is ending): from now on until it lets the
+    // flag go it sends nothing more, and a reply wait of it ends at once (BlockingWait.h); the cancelled
+    // exchanges give 15, which passes silently. Does nothing while no exchange holds the flag.
+    static void CancelRunning();
+
 private:
     bool m_acquired = false;
+};
+
+// For as long as it lives, an exchange that holds the flag lets the message loop run while it waits for
+// a reply (a wait hook, BlockingWait.h): the program's windows repaint, and a close of its main window is
+// seen at once, not after a silent line's time-out. The flag keeps a second exchange from starting
+// meanwhile. Made and destroyed on the user-interface thread.
+class TExchangeWaits {
+public:
+    explicit TExchangeWaits(QEventLoop::ProcessEventsFlags Flags = QEventLoop::AllEvents);
+
+private:
+    BlockingWait::TWaitHook m_hook;
 };

@@ -97,6 +97,9 @@ uint8_t TInstrumentRoute::openRoute(const TRouteEntry& Entry, bool UseBus, TComP
                     coordinator = true;
                 else
                     Port.Bridge |= BridgeSerial;
+            } else if (code == TransferCancelled) {
+                // The program is ending: no modem is probed on a line the identification gave up on.
+                return code;
             } else {
                 const uint8_t identification = code;
                 QString answer;

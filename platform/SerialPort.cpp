@@ -1,5 +1,7 @@
 #include "SerialPort.h"
 
+#include "BlockingWait.h"
+
 // termios2 and BOTHER come from the kernel headers, which clash with <termios.h>; this file therefore
 // uses only the kernel's definitions and the ioctl calls behind tcgetattr/tcsetattr/tcflush.
 #include <asm/ioctls.h>
@@ -366,7 +368,7 @@ long ReadPort(TPortHandle Handle, uint8_t* Data, size_t Count)
 
     size_t got = 0;
     Clock::time_point lastByte{};
-    while (got < Count) {
+    while (got < Count && !BlockingWait::CancelRequested()) {
         int wait = -1;
         if (immediate)
             wait = 0;
@@ -376,15 +378,23 @@ long ReadPort(TPortHandle Handle, uint8_t* Data, size_t Count)
             const int gap = msUntil(lastByte + std::chrono::milliseconds(to.ReadIntervalTimeout));
             wait = wait < 0 ? gap : std::min(wait, gap);
         }
+        const int slice = BlockingWait::SliceMs(wait);
         pollfd p{port->fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, wait);
+        const int ready = ::poll(&p, 1, slice);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return got > 0 ? long(got) : -1;
         }
-        if (ready == 0)
-            break; // a time-out
+        if (ready == 0) {
+            if (slice == wait)
+                break; // a time-out
+            // A slice of a longer wait: the thread's hooks run, then the wait goes on where it was.
+            BlockingWait::CallHooks();
+            if (port->fd < 0)
+                break; // closed meanwhile
+            continue;
+        }
         if (!(p.revents & POLLIN))
             break; // hang-up or error without data: nothing more will come
         const ssize_t n = ::read(port->fd, Data + got, Count - got);

@@ -18,7 +18,8 @@
 //
 // Read time-outs follow the Windows model: a read returns when its count has arrived, when the total
 // time-out (multiplier * count + constant, 0 = none) has passed since it began, or when the gap between
-// two received bytes exceeds the interval time-out (0 = none).
+// two received bytes exceeds the interval time-out (0 = none). A thread with wait hooks (BlockingWait.h)
+// waits in slices and calls them in between; a cancel ends the read with what it has.
 //
 // Threads: every call on a handle is serialised by a mutex of the port. A caller that needs a whole
 // write-and-read exchange without another thread's bytes in between holds a TComPortLock for it.

@@ -1,5 +1,6 @@
 #include "SerialPort.h"
 
+#include "BlockingWait.h"
 #include "PtyPair.h"
 #include "TestEnvironment.h"
 
@@ -278,6 +279,44 @@ TEST(SerialPortTest, ReadEndsWhenTheGapBetweenBytesExceedsTheIntervalTimeOut)
     EXPECT_EQ(ReadPort(port.handle, buf, 5), 2);
     returned = true;
     writer.join();
+}
+
+// A read on a thread with wait hooks waits in slices and calls them in between: bytes that come while
+// they run are read, and a cancel one of them requests ends the read at that turn with what it has - a
+// read that would otherwise wait a minute for the rest. While the cancel stands a read takes nothing.
+TEST(SerialPortTest, AReadLetsTheWaitHooksRunAndACancelEndsIt)
+{
+    PtyPair pty;
+    OpenPort port(pty.secondaryPath());
+    setTimeouts(port.handle, 60000, 60000);
+    uint8_t buf[3] = {};
+    {
+        int turns = 0;
+        BlockingWait::TWaitHook hook([&] {
+            if (++turns == 3)
+                pty.write({1, 2, 3});
+        });
+        EXPECT_EQ(ReadPort(port.handle, buf, 3), 3);
+        EXPECT_GE(turns, 3);
+    }
+    pty.write({4});
+    ASSERT_TRUE(pty.waitForQueued(1));
+    {
+        int turns = 0;
+        BlockingWait::TWaitHook hook([&] {
+            if (++turns == 2)
+                BlockingWait::RequestCancel();
+        });
+        EXPECT_EQ(ReadPort(port.handle, buf, 3), 1);
+        EXPECT_EQ(turns, 2);
+        EXPECT_EQ(buf[0], 4);
+    }
+    pty.write({5});
+    ASSERT_TRUE(pty.waitForQueued(1));
+    EXPECT_EQ(ReadPort(port.handle, buf, 1), 0);
+    BlockingWait::WithdrawCancel();
+    EXPECT_EQ(ReadPort(port.handle, buf, 1), 1);
+    EXPECT_EQ(buf[0], 5);
 }
 
 TEST(SerialPortTest, PurgeDropsPendingInput)

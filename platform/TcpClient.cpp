@@ -1,7 +1,9 @@
 #include "TcpClient.h"
 
+#include "BlockingWait.h"
 #include "Format.h"
 
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 
 TcpClient::TcpClient() = default;
@@ -50,15 +52,32 @@ void TcpClient::writeLine(const QString& line) { write(line.toUtf8() + "\r\n"); 
 
 void TcpClient::waitForMore()
 {
-    if (!m_socket)
-        throw ETcpClientError(QStringLiteral("Not connected."));
-    if (m_socket->state() != QAbstractSocket::ConnectedState)
-        throw ETcpClientError(QStringLiteral("Connection closed by the peer."));
-    if (!m_socket->waitForReadyRead(ReadTimeout > 0 ? ReadTimeout : -1)) {
-        if (m_socket->state() != QAbstractSocket::ConnectedState
-            || m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+    const QDeadlineTimer deadline(ReadTimeout > 0 ? qint64(ReadTimeout) : qint64(-1));
+    const auto closed = [this] {
+        return m_socket->state() != QAbstractSocket::ConnectedState
+               || m_socket->error() == QAbstractSocket::RemoteHostClosedError;
+    };
+    for (;;) {
+        if (BlockingWait::CancelRequested())
+            throw ETcpReadCancelled(QStringLiteral("Read cancelled."));
+        if (!m_socket)
+            throw ETcpClientError(QStringLiteral("Not connected."));
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
             throw ETcpClientError(QStringLiteral("Connection closed by the peer."));
-        throw ETcpClientError(QStringLiteral("Read timed out."));
+        const qint64 before = m_socket->bytesAvailable();
+        const int remaining = deadline.isForever() ? -1 : int(deadline.remainingTime());
+        const int slice = BlockingWait::SliceMs(remaining);
+        if (m_socket->waitForReadyRead(slice))
+            return;
+        if (closed())
+            throw ETcpClientError(QStringLiteral("Connection closed by the peer."));
+        if (slice == remaining || deadline.hasExpired())
+            throw ETcpClientError(QStringLiteral("Read timed out."));
+        // A slice of a longer wait: the thread's hooks run, and what their message loop has taken in for
+        // the socket counts as arrived.
+        BlockingWait::CallHooks();
+        if (m_socket && m_socket->bytesAvailable() > before)
+            return;
     }
 }
 

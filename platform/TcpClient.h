@@ -1,8 +1,10 @@
 #pragma once
 // A blocking TCP client: connect with a time-out, write bytes and lines,
 // read an exact number of bytes or one line with a read time-out. It blocks the calling thread (the
-// client programs talk to their instruments from the user-interface thread). Failures (no connection,
-// time-out, connection closed by the peer) are raised as ETcpClientError, never returned.
+// client programs talk to their instruments from the user-interface thread); a read waits in slices and
+// calls the thread's wait hooks in between, and gives up when a cancel is requested (BlockingWait.h).
+// Failures (no connection, time-out, connection closed by the peer, a cancelled read) are raised as
+// ETcpClientError, never returned.
 
 #include "Exceptions.h"
 
@@ -15,6 +17,13 @@ class QTcpSocket;
 class ETcpClientError : public ZemtError {
 public:
     using ZemtError::ZemtError;
+};
+
+// A read given up because a cancel was requested (BlockingWait.h): the program is ending, and nothing of
+// it is a failure to show.
+class ETcpReadCancelled : public ETcpClientError {
+public:
+    using ETcpClientError::ETcpClientError;
 };
 
 // A peer's line longer than the client takes (TcpClient::MaxLineLength).

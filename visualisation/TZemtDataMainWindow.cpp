@@ -458,10 +458,13 @@ void TZemtDataMainWindow::EndProgram()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible())
             w->close();
-    // An exchange that lets the message loop run may have brought this close about: its route is not
-    // pulled from under it. The program closes the route once the exchange is over and the loop ended
-    // (RunVisualisationProgram).
-    if (const TExchangeBusy busy; busy.Acquired() && Connected()) {
+    if (const TExchangeBusy busy; !busy.Acquired()) {
+        // The close came while an exchange let the message loop run (between its frames, or while it
+        // waited for a reply): the exchange is cancelled, so that it ends at once, however long its line
+        // would stay silent. Its route is not pulled from under it: the program closes the route once
+        // the exchange is over and the loop has ended (TVisualisationProgram::Exec).
+        TExchangeBusy::CancelRunning();
+    } else if (Connected()) {
         TComPort port = GetComPort();
         CloseInstrumentConnection(port);
         SetComPort(port);
@@ -730,7 +733,11 @@ void TZemtDataMainWindow::LoadDataFromCard()
         throw EInOutError(QStringLiteral("I/O error: cannot change to folder %1").arg(folder));
 
     uint8_t code = 0;
-    if (CmdLoadDataFromCard(folder, GetComPort(), selectedDataTransfer, start, stop, code) == 1) {
+    const uint8_t loaded = CmdLoadDataFromCard(folder, GetComPort(), selectedDataTransfer, start, stop, code);
+    // A read-out cancelled because the program is ending shows nothing more: no diagram, no message.
+    if (code == TransferCancelled)
+        return;
+    if (loaded == 1) {
         // A download that wrote a file the reader cannot read delivered nothing: the user is told that
         // rather than of a successful transfer.
         const uint8_t readCode = readDataFile(folder, TempDataFileName, nullptr, ModuleConfiguration);

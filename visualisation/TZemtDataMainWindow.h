@@ -11,6 +11,7 @@
 // Buttons whose window or operation does not exist yet stay disabled whatever the connection state
 // says, so the window never offers what it cannot do (see UpdateButtons).
 
+#include "ExchangeBusy.h"
 #include "InstrumentRoute.h"
 #include "Localizer.h"
 #include "UTypes.h"
@@ -136,9 +137,10 @@ public:
     void FormShow();
     // Writes the "lang" file; the window's close then ends the program (EndProgram).
     void FormClose();
-    // Closing the main window ends the program, whatever other windows are open: they are closed, the
-    // instrument route is closed (unless an exchange still runs on it), and the message loop is asked
-    // to end.
+    // Closing the main window ends the program, whatever other windows are open and whatever exchange
+    // is running: the windows are closed, a running exchange is cancelled (it sends nothing more, stops
+    // waiting for a reply and shows nothing), the instrument route is closed (once the cancelled
+    // exchange has ended: TVisualisationProgram::Exec), and the message loop is asked to end.
     void EndProgram();
     void ShowSoftwareVersion();
 
@@ -218,6 +220,9 @@ private:
                          TZEMT_Configuration& Configuration);
 
     TMainWindowStart m_start;
+    // The program's exchanges let the message loop run while they wait for a reply: a close of this
+    // window is seen at once, also on a silent line.
+    TExchangeWaits m_exchangeWaits;
     bool m_shownOnce = false;
     QHash<const QToolButton*, std::function<void()>> m_handlers;
     // English hint and caption texts, translated whenever the language changes.

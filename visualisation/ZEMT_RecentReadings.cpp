@@ -460,6 +460,10 @@ void TRecentResultsWindow::GetRecentReadings()
     uint8_t result = 0;
     CmdGetRecentReadings(ComPort, SelectedComponent, SelectedResultIndex, SelectedResultItem, s.NameString,
                          s.ValueString, s.ResultString, s.TimeString, s.DateString, s.GpsString, valueCount, result);
+    // A reading cancelled because the program is ending shows nothing, on the map neither, and sends
+    // nothing on.
+    if (result == TransferCancelled)
+        return;
     if (result != 0) {
         // A failed request supplies no texts and no value count: the labels empty, the value list as the
         // user left it.

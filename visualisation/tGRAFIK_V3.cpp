@@ -156,6 +156,15 @@ TVisualisationProgram::~TVisualisationProgram()
     StyleConfig.reset();
 }
 
+int TVisualisationProgram::Exec()
+{
+    const int exitCode = QCoreApplication::exec();
+    // A route an exchange still held when the main window closed is closed now that it is over.
+    if (MainWindow && MainWindow->Connected())
+        MainWindow->DisconnectInstrument();
+    return exitCode;
+}
+
 int SetAdministratorCode(FILE* Input, FILE* Errors, const QString& SettingsFile)
 {
     // On a terminal the code is not shown while it is typed.
@@ -208,10 +217,7 @@ int RunVisualisationProgram(int argc, char** argv)
     try {
         TVisualisationProgram program({QCoreApplication::applicationFilePath(), parameters, QString(), QString(), {}});
         program.MainWindow->show();
-        exitCode = app.exec();
-        // A route an exchange still held when the main window closed is closed now that it is over.
-        if (program.MainWindow->Connected())
-            program.MainWindow->DisconnectInstrument();
+        exitCode = program.Exec();
     } catch (const std::exception& e) {
         ShowException(e);
         exitCode = 1;

@@ -54,6 +54,10 @@ public:
     TVisualisationProgram(const TVisualisationProgram&) = delete;
     TVisualisationProgram& operator=(const TVisualisationProgram&) = delete;
 
+    // Runs the message loop until the main window closes; then closes the instrument route that an
+    // exchange still held at the close (it was cancelled and has ended). The loop's exit code.
+    int Exec();
+
     // In the order of creation; destroyed in reverse, the settings data module last.
     std::unique_ptr<TDMStyleConfig> StyleConfig;
     std::unique_ptr<TZemtDataMainWindow> MainWindow;

@@ -3,16 +3,20 @@
 #include "DeferredMapView.h"
 #include "ExchangeBusy.h"
 #include "MapUnit.h"
+#include "ModalDriver.h"
 #include "PtyPair.h"
 #include "RecordingMapView.h"
 #include "ScriptedPrompts.h"
+#include "SimulatedMemoryCard.h"
 #include "SimulatedModule.h"
 #include "StartupCleanup.h"
 #include "TDiagramForm.h"
 #include "TestEnvironment.h"
 #include "WebEngineTesting.h"
 #include "WebMapProbe.h"
+#include "ZEMT_DataManagement.h"
 #include "ZEMT_RecentReadings.h"
+#include "ZEMT_ZeitraumAuswahl.h"
 #include "styleconfig.h"
 
 #include <QApplication>
@@ -314,4 +318,154 @@ TEST(VisualisationProgram, ClosingTheMainWindowEndsTheProgramWhateverIsOpen)
     EXPECT_TRUE(QFileInfo::exists(QDir(config).filePath(QStringLiteral("lang"))));
     EXPECT_FALSE(TExchangeBusy::Busy());
     SetComPort(TComPort{});
+}
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+// How an exchange meets the close: the module leaves the request unanswered (a silent line: the
+// download would wait three times 20 s, a command 20 s), or answers it only after a while.
+enum class Reply { Missing, Late };
+constexpr auto LateReplyDelay = 3s;
+
+struct ExchangeCase {
+    const char* name;
+    QToolButton* TZemtDataMainWindow::*button;
+    uint8_t message;
+    int occurrence; // of that message, from 1: the one the close meets
+    Reply reply;
+};
+
+} // namespace
+
+// Closing the main window while an exchange runs ends the program within seconds: the exchange is
+// cancelled where it waits for the module's reply (a read-out after some data blocks, the clock, the
+// recent readings' scan), sends nothing more and shows nothing more - no message, no diagram, no window
+// - the port is closed and the message loop ends. The close comes while the module keeps the line silent
+// or has not answered yet; without the cancel a silent line held the program for a minute, and a late
+// reply let the exchange run on to its end and report it.
+TEST(VisualisationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtOnce)
+{
+    const ExchangeCase cases[] = {
+        {"read-out, missing reply", &TZemtDataMainWindow::LoadButton, 15, 4, Reply::Missing},
+        {"read-out, late reply", &TZemtDataMainWindow::LoadButton, 15, 4, Reply::Late},
+        {"module clock, missing reply", &TZemtDataMainWindow::ClockButton, 16, 1, Reply::Missing},
+        {"module clock, late reply", &TZemtDataMainWindow::ClockButton, 16, 1, Reply::Late},
+        {"recent readings, missing reply", &TZemtDataMainWindow::ResultButton, 3, 1, Reply::Missing},
+    };
+    for (const ExchangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment env;
+        writeStartupConfiguration(env);
+        const QString savedCurrent = QDir::currentPath();
+        QDir::setCurrent(env.root());
+        ScriptedPrompts prompts;
+        PtyPair pty;
+        SimulatedModule module{pty.primary()};
+        module.configure([](SimulatedModule::Content& m) { m = SimulatedModule::typicalContent(); });
+        SimulatedMemoryCard::Description description = SimulatedMemoryCard::typicalCard();
+        if (c.message == 15 && c.reply == Reply::Missing)
+            description.SilenceBeforeDataReply[size_t(c.occurrence - 1)] = 3; // every try of the download
+        SimulatedMemoryCard card(description);
+        card.install(module);
+        env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
+
+        auto program = std::make_unique<TVisualisationProgram>(TVisualisationProgramStart{
+            env.path(QStringLiteral("program/tGRAFIK_V3")), {}, QString(), QString(),
+            [] { return std::make_unique<RecordingMapView>(); }});
+        TZemtDataMainWindow* window = program->MainWindow.get();
+        window->show();
+        window->ComPortComboBox->showPopup();
+        window->ComPortComboBox->hidePopup();
+        window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+        window->ConnectButton->click();
+        ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
+        // The route waits for each reply as long as a real connection does.
+        ASSERT_EQ(GetComPort().ReadTotalTimeOut, 20000);
+        prompts.recorded.clear();
+
+        // The module takes the request the close meets, posts the user's close to the program and then
+        // stays silent, or answers once the program has had time to end.
+        std::atomic<int> seen = 0;
+        std::atomic<bool> closePosted = false;
+        // When the user closed the window, not when the program got round to it.
+        std::atomic<std::chrono::steady_clock::rep> closedAt = 0;
+        auto meet = [&, window] {
+            closedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+            closePosted = true;
+            QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);
+            if (c.reply == Reply::Late)
+                std::this_thread::sleep_for(LateReplyDelay);
+        };
+        if (c.message == 15) {
+            card.setOnRequest([&](const Bytes& r) {
+                if (r == Bytes{15} && ++seen == c.occurrence)
+                    meet();
+            });
+        } else {
+            module.setHandler(c.message, [&](const Bytes&, SimulatedModule::Content&) -> std::optional<SimulatedReply> {
+                if (++seen != c.occurrence)
+                    return SimulatedReply{{10, 0}, true};
+                meet();
+                if (c.reply == Reply::Missing)
+                    return std::nullopt;
+                return SimulatedReply{{10, 0}, true};
+            });
+        }
+        module.clearRequests();
+
+        // The read-out asks for all data first.
+        ModalDriver modals;
+        modals.then([](QWidget* dialog) {
+            if (auto* period = qobject_cast<TPeriodSelectionForm*>(dialog))
+                period->OKButton->click();
+        });
+        QToolButton* button = window->*c.button;
+        ASSERT_TRUE(button->isEnabled());
+        QTimer::singleShot(0, button, [button] { button->click(); });
+        // A loop that does not end by itself is ended after a generous time, and the test fails then.
+        bool stuck = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            stuck = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(120000);
+        const int exitCode = program->Exec();
+        const auto endedAt = std::chrono::steady_clock::now();
+        guard.stop();
+
+        EXPECT_TRUE(closePosted);
+        EXPECT_FALSE(stuck);
+        EXPECT_EQ(exitCode, 0);
+        // Ended within seconds of the close; the silent line would have held it for 20 s or a minute.
+        const std::chrono::steady_clock::time_point closed{std::chrono::steady_clock::duration(closedAt.load())};
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(endedAt - closed).count(), 15);
+        EXPECT_TRUE(prompts.recorded.isEmpty()) << prompts.messageTexts().join(u'|').toStdString();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+        // Nothing more went to the module after the request the close met: no further try of it.
+        const auto requests = module.requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const Bytes& r) { return r[0] == c.message; }),
+                  c.occurrence);
+        EXPECT_EQ(requests.empty() ? 0 : requests.back()[0], c.message);
+        // The port is closed and free for the next program; no exchange is left running.
+        EXPECT_EQ(GetComPort().Bridge, 0);
+        EXPECT_EQ(GetComPort().Handle, InvalidPortHandle);
+        const TPortHandle again = OpenComPort(5);
+        EXPECT_NE(again, InvalidPortHandle);
+        if (again != InvalidPortHandle)
+            CloseComPort(again);
+        EXPECT_FALSE(TExchangeBusy::Busy());
+        EXPECT_FALSE(BlockingWait::CancelRequested());
+
+        program.reset();
+        SetComPort(TComPort{});
+        PTrack none = nullptr;
+        FreeTrackList(none);
+        QDir::setCurrent(savedCurrent);
+    }
 }

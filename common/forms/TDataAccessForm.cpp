@@ -95,7 +95,7 @@ void TDataAccessForm::BeginTransfer(const QString& Step)
     DataLoadProgressBar->setValue(0);
     chkStopAfterNext->setChecked(false);
     show();
-    // From now on the label and the bar are painted when a paint is due, not at every change.
+    // From now on what changes is painted when a paint is due, not at every change.
     holdPainting(true);
     m_repainted = false;
 }
@@ -103,35 +103,59 @@ void TDataAccessForm::BeginTransfer(const QString& Step)
 void TDataAccessForm::holdPainting(bool Hold)
 {
     m_held = Hold;
-    m_labelChanged = m_barChanged = false;
-    DataAccessLabel->setUpdatesEnabled(!Hold);
-    DataLoadProgressBar->setUpdatesEnabled(!Hold);
+    m_changed = m_labelChanged = m_barChanged = false;
+    m_waitHook.reset();
+    if (Hold) {
+        m_waitHook = std::make_unique<BlockingWait::TWaitHook>([this] { paintIfDue(); });
+    } else {
+        // What was held back is painted in the next turn of the message loop, as any change would be.
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+}
+
+bool TDataAccessForm::event(QEvent* event)
+{
+    // Every paint a change of the window's controls asks for, at once (a bar's new value) or later (a
+    // label's new text), reaches the window as this request; the screen's own requests (the window shown
+    // or uncovered) do not, and are painted as they come. The window's widgets keep updates enabled, so
+    // that such a paint shows them whole.
+    if (event->type() == QEvent::UpdateRequest && m_held && !m_painting) {
+        m_changed = true;
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 void TDataAccessForm::paintIfDue()
 {
-    if (!m_held || (!m_labelChanged && !m_barChanged))
+    if (!m_held || !m_changed)
         return;
     const qint64 now = RepaintClock();
     if (m_repainted && now - m_lastRepaint < RepaintIntervalMs)
         return;
     m_repainted = true;
     m_lastRepaint = now;
-    for (auto [widget, changed] : {std::pair<QWidget*, bool*>{DataAccessLabel, &m_labelChanged},
-                                   std::pair<QWidget*, bool*>{DataLoadProgressBar, &m_barChanged}}) {
-        if (!*changed)
-            continue;
-        *changed = false;
-        widget->setUpdatesEnabled(true);
-        widget->repaint();
-        widget->setUpdatesEnabled(false);
-    }
+    paintHeld();
+}
+
+void TDataAccessForm::paintHeld()
+{
+    if (m_labelChanged)
+        DataAccessLabel->update();
+    if (m_barChanged)
+        DataLoadProgressBar->update();
+    m_changed = m_labelChanged = m_barChanged = false;
+    m_painting = true;
+    // Paints the parts of the window that changed since the last paint, and only those.
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(this, &request);
+    m_painting = false;
 }
 
 void TDataAccessForm::ShowStep(const QString& Text)
 {
     DataAccessLabel->setText(Text);
-    m_labelChanged = true;
+    m_changed = m_labelChanged = true;
     paintIfDue();
 }
 
@@ -140,7 +164,7 @@ void TDataAccessForm::SetProgressRange(int Maximum)
     DataLoadProgressBar->setMaximum(Maximum);
     // What the bar shows of the last position may have changed with the range.
     DataLoadProgressBar->setValue(std::min(m_position, Maximum));
-    m_barChanged = true;
+    m_changed = m_barChanged = true;
 }
 
 qint64 TDataAccessForm::shownWidth(int Position) const
@@ -161,7 +185,7 @@ void TDataAccessForm::ShowProgress(int Position)
     if (Position <= DataLoadProgressBar->minimum() || Position >= DataLoadProgressBar->maximum() || shown < 0
         || shownWidth(Position) != shownWidth(shown)) {
         DataLoadProgressBar->setValue(Position);
-        m_barChanged = true;
+        m_changed = m_barChanged = true;
         paintIfDue();
     }
 }

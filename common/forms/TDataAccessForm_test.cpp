@@ -2,6 +2,7 @@
 // module on a pty line.
 #include "TDataAccessForm.h"
 
+#include "BlockingWait.h"
 #include "DownloadProgressSteps.h"
 #include "Localizer.h"
 #include "ModuleLine.h"
@@ -10,14 +11,18 @@
 #include "ZEMT_Access.h"
 #include "ZEMT_ServerRoute.h"
 
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -305,3 +310,180 @@ TEST_F(WindowDownload, StepTextsPassTheSharedThenTheWindowsTranslation)
 }
 
 } // namespace
+
+namespace {
+
+// What the label and the bar showed each time they were painted.
+class PaintRecorder : public QObject {
+public:
+    struct Paint {
+        QString label; // empty for a paint of the bar
+        int bar = -1;  // -1 for a paint of the label
+        bool silent;   // while the module kept the line silent
+    };
+    PaintRecorder(TDataAccessForm& Form, const std::atomic<bool>& Silent)
+        : m_form(Form), m_silent(Silent)
+    {
+        Form.DataAccessLabel->installEventFilter(this);
+        Form.DataLoadProgressBar->installEventFilter(this);
+    }
+    ~PaintRecorder() override
+    {
+        m_form.DataAccessLabel->removeEventFilter(this);
+        m_form.DataLoadProgressBar->removeEventFilter(this);
+    }
+    std::vector<Paint> paints;
+
+    bool painted(const QString& Label, bool Silent) const
+    {
+        return std::any_of(paints.begin(), paints.end(),
+                           [&](const Paint& p) { return p.label == Label && p.silent == Silent; });
+    }
+    bool painted(int Bar, bool Silent) const
+    {
+        return std::any_of(paints.begin(), paints.end(), [&](const Paint& p) { return p.bar == Bar && p.silent == Silent; });
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Paint) {
+            if (Watched == m_form.DataAccessLabel)
+                paints.push_back({m_form.DataAccessLabel->text(), -1, m_silent});
+            else
+                paints.push_back({QString(), m_form.DataLoadProgressBar->value(), m_silent});
+        }
+        return false;
+    }
+
+private:
+    TDataAccessForm& m_form;
+    const std::atomic<bool>& m_silent;
+};
+
+// How many pixels of a part of the window differ from its background: what the screen shows there.
+int drawnPixels(const QImage& Screen, const QRect& Part)
+{
+    const QRgb background = QColor(255, 255, 102).rgb();
+    int n = 0;
+    for (int y = Part.top(); y <= Part.bottom(); ++y)
+        for (int x = Part.left(); x <= Part.right(); ++x)
+            n += Screen.pixel(x, y) != background ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// While a transfer runs, the window paints changes only when a paint is due; a paint the screen asks for
+// - here the window shown again after it was hidden, as a window uncovered or restored - is made at once
+// all the same, and shows the label and the bar as they are now, not an empty box around the check box.
+TEST(DataAccessForm, APaintTheScreenAsksForShowsTheLabelAndTheBarAsTheyAre)
+{
+    TDataAccessForm& form = DataAccessForm();
+    const std::function<qint64()> steady = form.RepaintClock;
+    form.RepaintClock = [] { return qint64(5000); };
+    form.BeginTransfer(QStringLiteral("Load module information"));
+    form.SetProgressRange(6);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    form.ShowProgress(1); // the transfer's first change, painted at once
+    form.ShowProgress(2);
+    form.ShowStep(QStringLiteral("Load data 2/6"));
+
+    const std::atomic<bool> never = false;
+    PaintRecorder recorder(form, never);
+    form.hide();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.painted(QStringLiteral("Load data 2/6"), false));
+    EXPECT_TRUE(recorder.painted(2, false));
+    auto* screen = dynamic_cast<QImage*>(form.backingStore()->paintDevice());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_GT(drawnPixels(*screen, form.DataAccessLabel->geometry()), 20);
+    const QRect bar = form.DataLoadProgressBar->geometry();
+    EXPECT_GT(drawnPixels(*screen, bar.adjusted(0, 0, -bar.width() * 2 / 3, 0)), bar.width() / 4 * bar.height() / 2);
+    form.EndTransfer();
+    form.RepaintClock = steady;
+}
+
+// The module falls silent after two data blocks. While the download waits for its reply the window
+// keeps the last state on the screen: the latest label and bar are painted once their interval is up
+// (the window's clock is moved on as the silence begins; until then it stands, so nothing after the
+// first change was due), and what the screen shows of the window - its backing store on this platform -
+// holds the label's text and the bar, not an empty yellow box. Once that is seen, the wait (which would
+// last a minute) is given up.
+TEST_F(WindowDownload, TheLatestStateIsPaintedWhileTheModuleIsSilent)
+{
+    SimulatedMemoryCard::Description d = SimulatedMemoryCard::typicalCard();
+    d.SilenceBeforeDataReply[4] = 3; // after two blocks (a start and a continuation each)
+    card = std::make_unique<SimulatedMemoryCard>(d);
+    card->install(line.module);
+    line.port.ReadTotalTimeOut = 60000;
+
+    TDataAccessForm& form = DataAccessForm();
+    const std::function<qint64()> steady = form.RepaintClock;
+    std::atomic<qint64> now = 5000;
+    form.RepaintClock = [&now] { return now.load(); };
+    std::atomic<bool> silent = false;
+    std::atomic<int> dataRequests = 0;
+    card->setOnRequest([&](const Bytes& r) {
+        if (r != Bytes{15})
+            return;
+        if (++dataRequests == 5) {
+            silent = true;
+            now += TDataAccessForm::RepaintIntervalMs;
+        }
+    });
+    PaintRecorder recorder(form, silent);
+    // What the screen shows, looked at while the line is silent, once the latest state was painted.
+    QImage screen;
+    BlockingWait::TWaitHook look([&] {
+        if (silent && screen.isNull() && recorder.painted(QStringLiteral("Load data 2/6"), true)) {
+            if (auto* image = dynamic_cast<QImage*>(form.backingStore()->paintDevice()))
+                screen = image->copy();
+            BlockingWait::RequestCancel();
+        }
+    });
+
+    EXPECT_EQ(download(), 1);
+    BlockingWait::WithdrawCancel();
+    EXPECT_EQ(errorCode, TransferCancelled);
+    form.RepaintClock = steady;
+
+    EXPECT_EQ(dataRequests, 5);
+    EXPECT_TRUE(recorder.painted(QStringLiteral("Load data 2/6"), true));
+    EXPECT_TRUE(recorder.painted(2, true));
+    ASSERT_FALSE(screen.isNull());
+    screen.save(QDir(ScreenshotFolder()).filePath(QStringLiteral("DataAccessForm_silent_module.png")));
+    EXPECT_GT(drawnPixels(screen, form.DataAccessLabel->geometry()), 20);
+    // The bar a third filled: its frame and its filled part.
+    const QRect bar = form.DataLoadProgressBar->geometry();
+    EXPECT_GT(drawnPixels(screen, bar.adjusted(0, 0, -bar.width() * 2 / 3, 0)), bar.width() / 4 * bar.height() / 2);
+}
+
+// A fast transfer paints the label and the bar at most every 200 ms, however many frames come and turns
+// of the message loop it makes: here the window's clock stands still after the first change, and from
+// the window's first showing to the end of the download neither is painted again.
+TEST_F(WindowDownload, AFastTransferPaintsOnlyWhenAPaintIsDue)
+{
+    useCard();
+    TDataAccessForm& form = DataAccessForm();
+    const std::function<qint64()> steady = form.RepaintClock;
+    form.RepaintClock = [] { return qint64(5000); };
+    std::atomic<bool> never = false;
+    std::unique_ptr<PaintRecorder> recorder;
+    // The window is shown at the first request and painted whole in one of the turns of the loop that
+    // the components' information makes; counted from the first configuration block on.
+    card->setOnRequest([&](const Bytes& r) {
+        if (r == Bytes{18, 0})
+            onNextTurn([&] { recorder = std::make_unique<PaintRecorder>(form, never); });
+    });
+    EXPECT_EQ(download(), 1);
+    EXPECT_EQ(errorCode, 0);
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_TRUE(recorder->paints.empty()) << recorder->paints.size() << " paints, the last of "
+                                          << recorder->paints.back().label.toStdString();
+    recorder.reset();
+    form.RepaintClock = steady;
+}

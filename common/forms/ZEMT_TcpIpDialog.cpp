@@ -86,7 +86,11 @@ void TTcpIpDialogForm::ConnectButtonClick()
         ShowMessage(Trans.translate(QStringLiteral("No server connection")));
         return;
     }
-    if (GetServerConnectionList(Connections) != 0) {
+    const uint8_t listed = GetServerConnectionList(Connections);
+    // A list given up because the program is ending failed nothing the user should be told of.
+    if (listed == TransferCancelled)
+        return;
+    if (listed != 0) {
         ShowMessage(Trans.translate(QStringLiteral("No server response")));
         return;
     }

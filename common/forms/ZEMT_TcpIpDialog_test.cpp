@@ -1,5 +1,6 @@
 #include "ZEMT_TcpIpDialog.h"
 
+#include "BlockingWait.h"
 #include "ScriptedInstrumentServer.h"
 #include "ScriptedPrompts.h"
 
@@ -92,6 +93,29 @@ TEST(TcpIpDialog, AServerThatDoesNotListTellsTheUser)
     dialog.PortEdit->setText(QString::number(server.port()));
     dialog.ConnectButtonClick();
     EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("No server response")});
+    dialog.CloseTcpIpConnection();
+}
+
+// A list the dialog gave up waiting for because the program is ending (the server is silent, the wait
+// is cancelled) is no failure to tell the user of.
+TEST(TcpIpDialog, AListCancelledBecauseTheProgramEndsSaysNothing)
+{
+    ScriptedInstrumentServer server([](const auto&) { return ServerAction{}; });
+    ScriptedPrompts prompts;
+    TTcpIpDialogForm dialog;
+    dialog.IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    dialog.PortEdit->setText(QString::number(server.port()));
+    int turns = 0;
+    {
+        BlockingWait::TWaitHook hook([&] {
+            if (++turns == 3)
+                BlockingWait::RequestCancel();
+        });
+        dialog.ConnectButtonClick();
+    }
+    BlockingWait::WithdrawCancel();
+    EXPECT_EQ(turns, 3);
+    EXPECT_TRUE(prompts.recorded.isEmpty()) << prompts.messageTexts().join(u'|').toStdString();
     dialog.CloseTcpIpConnection();
 }
 

@@ -1,5 +1,6 @@
 #include "ZEMT_Access.h"
 
+#include "BlockingWait.h"
 #include "TransferProgress.h"
 #include "ZEMT_ServerRoute.h"
 #include "translations.h"
@@ -476,6 +477,8 @@ bool ServerConnected() { return ServerRoute().ZemtIdTCPClient.connected(); }
 uint8_t TcpTransfer(const TComPort& Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength,
                     TMessageBuffer& Buffer)
 {
+    if (BlockingWait::CancelRequested())
+        return TransferCancelled;
     TServerRoute& route = ServerRoute();
     TcpClient& client = route.ZemtIdTCPClient;
     client.ReadTimeout = route.TransferReadTimeout;
@@ -493,7 +496,11 @@ uint8_t TcpTransfer(const TComPort& Port, uint8_t& Flag, uint8_t Length, uint8_t
         std::copy(bytes.begin(), bytes.end(), Data);
         return size_t(bytes.size());
     };
-    return ReceiveReply(read, Port, Flag, ReplyLength, Buffer, false);
+    try {
+        return ReceiveReply(read, Port, Flag, ReplyLength, Buffer, false);
+    } catch (const ETcpReadCancelled&) {
+        return TransferCancelled;
+    }
 }
 
 uint8_t GetServerConnectionList(TConnectionList& List)

@@ -137,7 +137,7 @@ void DisconnectServer();
 bool ServerConnected();
 
 // The TCP route of Transfer, same contract. Not connected or a bad length: 32. A read that times out or
-// a connection closed by the server is raised (ETcpClientError).
+// a connection closed by the server is raised (ETcpClientError); a cancel gives 15, as on a serial line.
 uint8_t TcpTransfer(const TComPort& Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength,
                     TMessageBuffer& Buffer);
 
@@ -192,8 +192,9 @@ constexpr int32_t DownloadPeriodReadTimeOut = 5111;
 // route; any other Mode: all stored data. Returns 1 when at least one record of the data phase was
 // written, else 0; ErrorCode gets the error code (0 = success). 19 when the file cannot be created
 // (nothing is sent then). Raises EInOutError when Folder cannot be made current or a record cannot be
-// written, and lets the TCP client's failures through. The progress shows on the registered transfer
-// progress (the communication window), hidden again in every case; the file is closed in every case.
+// written, and lets the TCP client's failures through. A cancelled exchange (the program is ending) ends
+// the download at once with ErrorCode 15. The progress shows on the registered transfer progress (the
+// communication window), hidden again in every case; the file is closed in every case.
 uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, const TRealTime& From,
                             const TRealTime& To, uint8_t& ErrorCode,
                             int32_t PeriodReadTimeOut = DownloadPeriodReadTimeOut);

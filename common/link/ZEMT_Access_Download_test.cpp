@@ -3,6 +3,7 @@
 // the replies make, and read back record by record as a reader of data files would. What the download
 // shows goes to a recording transfer progress; the communication window's own part is tested with the
 // window.
+#include "BlockingWait.h"
 #include "DownloadProgressSteps.h"
 #include "ModuleLine.h"
 #include "ScriptedInstrumentServer.h"
@@ -449,6 +450,39 @@ TEST_F(Download, DataPhaseEndsAsTheRepliesSay)
         EXPECT_EQ(written(), firstRecords(expectedWholeCard(c), 14 + k.dataRecords));
         EXPECT_FALSE(progress.visible);
     }
+}
+
+// A cancel (the program is ending) while the download waits for a data reply - from a module gone
+// silent, whose three tries would take three minutes here - ends it at that turn of the wait hooks with
+// 15: no further try goes out, the records so far stay, the progress is hidden.
+TEST_F(Download, ACancelWhileAReplyIsAwaitedEndsTheDownloadAtOnce)
+{
+    Card d = SimulatedMemoryCard::typicalCard();
+    d.SilenceBeforeDataReply[2] = 3;
+    auto& c = useCard(d);
+    std::atomic<int> dataRequests = 0;
+    c.setOnRequest([&](const Bytes& r) {
+        if (r == Bytes{15})
+            ++dataRequests;
+    });
+    line.port.ReadTotalTimeOut = 60000;
+    int turns = 0;
+    uint8_t result = 99;
+    {
+        // Counted from the request the module leaves unanswered.
+        BlockingWait::TWaitHook hook([&] {
+            if (dataRequests == 3 && ++turns == 3)
+                BlockingWait::RequestCancel();
+        });
+        result = download();
+    }
+    BlockingWait::WithdrawCancel();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(errorCode, TransferCancelled);
+    EXPECT_EQ(turns, 3);
+    EXPECT_EQ(dataRequests, 3);
+    EXPECT_EQ(written(), firstRecords(expectedWholeCard(c), 14 + 2));
+    EXPECT_FALSE(progress.visible);
 }
 
 TEST_F(Download, RepliesBeforeTheDataMustBeTheExpectedOnesWithoutTheFlag)

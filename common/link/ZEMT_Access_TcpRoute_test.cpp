@@ -1,9 +1,14 @@
+#include "BlockingWait.h"
 #include "ScriptedInstrumentServer.h"
 #include "ZEMT_ServerRoute.h"
 #include "ZEMT_Communication.h"
 #include "ZEMT_Access.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -164,6 +169,53 @@ TEST_F(TcpRoute, SilenceAndAClosedConnectionAreRaised)
         uint8_t flag = 1, len = 0;
         EXPECT_THROW(TcpTransfer(route(), flag, 1, len, b), ETcpClientError);
     }
+}
+
+// The reply wait of the TCP route lets the thread's wait hooks run: a reply taken in by the message loop
+// they let run is the exchange's reply; a cancel one of them requests ends a wait that would last a
+// minute at that turn with 15, raising nothing; while it stands nothing is sent.
+TEST_F(TcpRoute, AReplyWaitLetsTheWaitHooksRunAndACancelEndsIt)
+{
+    ServerRoute().TransferReadTimeout = 60000;
+    std::atomic<bool> answer = false;
+    ScriptedInstrumentServer server([&](const auto&) {
+        if (!answer)
+            return ServerAction{};
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return reply(bytes({10, 4, 5}));
+    });
+    connectTo(server);
+    TMessageBuffer b{};
+    uint8_t flag = 1, len = 0;
+
+    answer = true;
+    {
+        int turns = 0;
+        BlockingWait::TWaitHook hook([&] {
+            ++turns;
+            QCoreApplication::processEvents();
+        });
+        b[0] = 12;
+        EXPECT_EQ(TcpTransfer(route(), flag, 1, len, b), 0);
+        EXPECT_EQ(len, 3);
+        EXPECT_EQ(b[2], 5);
+        EXPECT_GT(turns, 0);
+    }
+
+    answer = false;
+    int turns = 0;
+    {
+        BlockingWait::TWaitHook hook([&] {
+            if (++turns == 3)
+                BlockingWait::RequestCancel();
+        });
+        b[0] = 12;
+        EXPECT_EQ(TcpTransfer(route(), flag, 1, len, b), TransferCancelled);
+    }
+    EXPECT_EQ(turns, 3);
+    EXPECT_EQ(Transfer(route(), flag, 1, len, b), TransferCancelled);
+    EXPECT_EQ(server.requests().size(), 2u);
+    BlockingWait::WithdrawCancel();
 }
 
 TEST_F(TcpRoute, ConnectionListOfEntries)

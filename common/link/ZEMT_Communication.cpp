@@ -1,5 +1,7 @@
 #include "ZEMT_Communication.h"
 
+#include "BlockingWait.h"
+
 #include <mutex>
 
 namespace {
@@ -154,6 +156,8 @@ void ConfigurePort(const TComPort& Port)
 
 uint8_t SerialTransfer(TComPort Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength, TMessageBuffer& Buffer)
 {
+    if (BlockingWait::CancelRequested())
+        return TransferCancelled;
     if (Port.Handle == InvalidPortHandle)
         return TransferNoPort;
     TComPortLock lock(Port.Handle);
@@ -168,5 +172,9 @@ uint8_t SerialTransfer(TComPort Port, uint8_t& Flag, uint8_t Length, uint8_t& Re
         const long n = ReadPort(Port.Handle, Data, Count);
         return n > 0 ? size_t(n) : 0;
     };
-    return ReceiveReply(read, Port, Flag, ReplyLength, Buffer);
+    const uint8_t result = ReceiveReply(read, Port, Flag, ReplyLength, Buffer);
+    // A reply wait broken off by a cancel only looks like a missing or torn reply.
+    if (result != TransferSuccess && BlockingWait::CancelRequested())
+        return TransferCancelled;
+    return result;
 }

@@ -26,6 +26,9 @@ constexpr uint8_t TransferNoPort = 1;
 constexpr uint8_t TransferBadLength = 2;
 constexpr uint8_t TransferNoReply = 3;
 constexpr uint8_t TransferFrameError = 4;
+// The exchange was given up because a cancel was requested (BlockingWait.h; the program is ending): at
+// once before anything is sent, or where it waited for the reply. Like every cancel, it passes silently.
+constexpr uint8_t TransferCancelled = 15;
 constexpr uint8_t TransferServerNotConnected = 32;
 
 constexpr uint8_t FrameStartPlain = 0x42; // 'B'
@@ -81,5 +84,6 @@ void ConfigurePort(const TComPort& Port);
 
 // One frame exchange on a serial route. On entry Buffer[0 .. Length-1] is the request and Flag = 1 asks
 // for the flag bit; on 0 Buffer[0 .. ReplyLength-1] is the reply and Flag the reply's flag.
-// The port's lock is held for the whole exchange, so threads sharing a port take turns.
+// The port's lock is held for the whole exchange, so threads sharing a port take turns. While a cancel is
+// requested the exchange sends nothing and gives 15; a reply wait it breaks off gives 15 as well.
 uint8_t SerialTransfer(TComPort Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength, TMessageBuffer& Buffer);

@@ -1,5 +1,6 @@
 #include "ZEMT_Communication.h"
 
+#include "BlockingWait.h"
 #include "ModuleLine.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +285,49 @@ TEST_F(RawLine, PartialHeaderIsAFrameErrorNotSilence)
     TMessageBuffer buffer{};
     uint8_t flag = 1, length = 0;
     EXPECT_EQ(exchange({22}, flag, length, buffer), TransferFrameError);
+    far.join();
+}
+
+// A cancel (the program is ending) ends an exchange at once and passes silently (15): one requested
+// while the reply is awaited - on a line whose wait would last a minute, and after half a header, which
+// is no frame error then - ends that wait at the turn of the thread's wait hooks that requested it; while
+// it stands nothing is sent; once it is withdrawn exchanges run as before.
+TEST_F(RawLine, ACancelEndsTheExchangeAndSendsNothingMore)
+{
+    port.ReadTotalTimeOut = 60000;
+    TMessageBuffer buffer{};
+    uint8_t flag = 1, length = 0;
+    for (const Bytes& before : {Bytes{}, Bytes{0x42, 0x80}}) {
+        SCOPED_TRACE(before.size());
+        // The turns are counted once the far end has done its part.
+        std::atomic<bool> farDone = false;
+        int turns = 0;
+        {
+            BlockingWait::TWaitHook hook([&] {
+                if (farDone && ++turns == 3)
+                    BlockingWait::RequestCancel();
+            });
+            std::thread far([&] {
+                pty.read(7, 30s);
+                if (!before.empty())
+                    pty.write(before);
+                farDone = true;
+            });
+            EXPECT_EQ(exchange({22}, flag, length, buffer), TransferCancelled);
+            far.join();
+        }
+        EXPECT_EQ(turns, 3);
+        EXPECT_EQ(exchange({22}, flag, length, buffer), TransferCancelled);
+        EXPECT_TRUE(pty.drain(30ms).empty());
+        BlockingWait::WithdrawCancel();
+    }
+
+    std::thread far([&] {
+        pty.read(7, 30s);
+        pty.write(replyFrame({10}));
+    });
+    port.ReadTotalTimeOut = int32_t(ReplyTimeOut.count());
+    EXPECT_EQ(exchange({22}, flag, length, buffer), TransferSuccess);
     far.join();
 }
 

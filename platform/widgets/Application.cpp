@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "Prompt.h"
+#include "TcpClient.h"
 #include "WidgetPromptService.h"
 
 ZemtApplication::ZemtApplication(int& argc, char** argv)
@@ -25,6 +26,9 @@ bool ZemtApplication::notify(QObject* receiver, QEvent* event)
 
 void ShowException(const std::exception& e)
 {
+    // A read given up because the program is ending failed nothing the user should be told of.
+    if (dynamic_cast<const ETcpReadCancelled*>(&e))
+        return;
     QString text;
     if (auto* z = dynamic_cast<const ZemtError*>(&e))
         text = z->message();

@@ -14,5 +14,5 @@ public:
 };
 
 // Shows a failure in the error message box (used by the handler and by code that runs outside the
-// event loop, such as start-up).
+// event loop, such as start-up). A TCP read cancelled because the program is ending shows nothing.
 void ShowException(const std::exception& e);
