@@ -183,7 +183,10 @@ TEST_F(ModuleSettingsTest, TheSettingsAsReadAreShown)
             EXPECT_EQ(d->SynchronStartTimePicker->time(), c.start) << c.name;
             EXPECT_EQ(d->ClockSwitchOnTimePicker->time(), c.on) << c.name;
             EXPECT_EQ(d->ClockSwitchOffTimePicker->time(), c.off) << c.name;
-            EXPECT_EQ(d->ClockSwitchOnTimePicker->text(), c.on.toString("HH:mm:ss")) << c.name;
+            // Hours, minutes and seconds, in the digits of the picker's language.
+            EXPECT_EQ(d->ClockSwitchOnTimePicker->text(),
+                      d->ClockSwitchOnTimePicker->locale().toString(c.on, QStringLiteral("HH:mm:ss")))
+                << c.name;
             EXPECT_EQ(d->ClockSwitchModeComboBox->currentText(), c.mode) << c.name;
             EXPECT_EQ(d->ClockSwitchOnTimePicker->isVisible(), c.pickers) << c.name;
             EXPECT_EQ(d->ClockSwitchOffTimePicker->isVisible(), c.pickers) << c.name;
