@@ -4,6 +4,7 @@
 #include "Format.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
+#include "ShownTexts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -90,19 +91,12 @@ TEST_F(TwoPointDialog, UnitsAreShownAsWritten)
                                   QStringLiteral("<b>mV</b>"), QStringLiteral("<i>%</i>"), 0, 1000, 0, 100, gain, offset);
         },
         [](TCalibrationDialog* d) {
-            const struct {
-                QLabel* label;
-                QString text;
-            } labels[] = {
+            ExpectShownAsPlainText({
                 {d->X1Label, QStringLiteral("Input [<b>mV</b>] P1")},
                 {d->X2Label, QStringLiteral("Input [<b>mV</b>] P2")},
                 {d->Y1Label, QStringLiteral("Value [<i>%</i>] P1")},
                 {d->Y2Label, QStringLiteral("Value [<i>%</i>] P2")},
-            };
-            for (const auto& l : labels) {
-                EXPECT_EQ(l.label->text(), l.text) << l.label->objectName().toStdString();
-                EXPECT_EQ(l.label->textFormat(), Qt::PlainText) << l.label->objectName().toStdString();
-            }
+            });
             Cancel(d);
         }));
 }

@@ -8,6 +8,7 @@
 #include "GammaProbeFile.h"
 #include "MapUnit.h"
 #include "ModalDriver.h"
+#include "PortChoice.h"
 #include "PtyPair.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
@@ -182,9 +183,7 @@ protected:
 
     void connect()
     {
-        window->ComPortComboBox->showPopup();
-        window->ComPortComboBox->hidePopup();
-        window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+        ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
         window->ConnectButton->click();
         ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
         module.clearRequests();

@@ -2,6 +2,7 @@
 
 #include "ConnectRoadSuite.h"
 #include "ApiKeySetup.h"
+#include "PortChoice.h"
 #include "TDnsAccessForm.h"
 #include "DataFileBuilder.h"
 #include "Format.h"
@@ -182,11 +183,7 @@ public:
     QStringList memo() const { return window->DeviceMemo->toPlainText().split(QLatin1Char('\n')); }
     bool choose(const QString& entry)
     {
-        window->ComPortComboBox->showPopup();
-        window->ComPortComboBox->hidePopup();
-        const int i = window->ComPortComboBox->findText(entry);
-        window->ComPortComboBox->setCurrentIndex(i);
-        return i >= 0;
+        return ChoosePort(window->ComPortComboBox, entry);
     }
     void connect() { window->ConnectButton->click(); }
     // The object names of the enabled buttons, and "ports" for the port list.

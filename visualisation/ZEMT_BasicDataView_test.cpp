@@ -7,6 +7,7 @@
 #include "PaintBox.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
+#include "ShownTexts.h"
 #include "TGammaCalibrationForm.h"
 #include "TestEnvironment.h"
 #include "ZEMT_DataManagement.h"
@@ -137,19 +138,12 @@ TEST_F(BasicDataView, NamesAndUnitsAreShownAsWritten)
     window->UpdateBasicDataView({}, counter, namedTrack("<h1>Cellar</h1>", "<b>x</b>", "<i>u</i>"),
                                 plainValue(1234.5, 5.25, 1100, 1300.25));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("<h1>Cellar</h1>"));
-    const struct {
-        QLabel* label;
-        QString text;
-    } labels[] = {
+    ExpectShownAsPlainText({
         {window->ValueLabel, QStringLiteral("<b>x</b>")},
         {window->AverageLabel, QStringLiteral("1234.5 <i>u</i>")},
         {window->MinimumLabel, QStringLiteral("1100 <i>u</i>")},
         {window->MaximumLabel, QStringLiteral("1300.25 <i>u</i>")},
-    };
-    for (const auto& l : labels) {
-        EXPECT_EQ(l.label->text(), l.text) << l.label->objectName().toStdString();
-        EXPECT_EQ(l.label->textFormat(), Qt::PlainText) << l.label->objectName().toStdString();
-    }
+    });
 }
 
 TEST_F(BasicDataView, GpsLines)

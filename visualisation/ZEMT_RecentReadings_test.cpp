@@ -3,9 +3,11 @@
 #include "ExchangeBusy.h"
 #include "Format.h"
 #include "ModuleLine.h"
+#include "PortChoice.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
+#include "ShownTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,9 +116,7 @@ protected:
     }
     void connectForwarding()
     {
-        window->ComPortComboBox->showPopup();
-        window->ComPortComboBox->hidePopup();
-        window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("//./COM12")));
+        ChoosePort(window->ComPortComboBox, QStringLiteral("//./COM12"));
         QTest::mouseClick(window->ConnectButton, Qt::LeftButton);
     }
 
@@ -363,19 +363,12 @@ TEST_F(RecentReadingsTest, TheModulesTextsAreShownAsSent)
     openAndSelect(3);
     window->ResultItemComboBox->setCurrentIndex(0);
     window->ReadResultButton->click();
-    const struct {
-        QLabel* label;
-        QString text;
-    } labels[] = {
+    ExpectShownAsPlainText({
         {window->NameLabel, QStringLiteral("<b>Radon</b>")},
         {window->ValueLabel, QStringLiteral("<i>Conc.</i>")},
         {window->ResultLabel, QStringLiteral("<h1>12</h1> Bq/m3")},
         {window->GpsLabel, QString()},
-    };
-    for (const auto& l : labels) {
-        EXPECT_EQ(l.label->text(), l.text) << l.label->objectName().toStdString();
-        EXPECT_EQ(l.label->textFormat(), Qt::PlainText) << l.label->objectName().toStdString();
-    }
+    });
 }
 
 TEST_F(RecentReadingsTest, TheValueListFollowsTheCountTheModuleOffers)

@@ -4,6 +4,7 @@
 #include "ExchangeBusy.h"
 #include "MapUnit.h"
 #include "ModalDriver.h"
+#include "PortChoice.h"
 #include "PtyPair.h"
 #include "RecordingMapView.h"
 #include "ScriptedPrompts.h"
@@ -34,6 +35,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 
 ZEMT_WEB_ENGINE_SANITIZER_OPTIONS
@@ -41,6 +43,27 @@ ZEMT_WEB_ENGINE_SANITIZER_OPTIONS
 namespace {
 
 const bool engineReady = PrepareWebEngineForTests();
+
+struct GuardedRun {
+    int exitCode = 0;
+    bool stuck = false; // the loop did not end by itself and was ended after GuardMs
+};
+
+// Runs the program's message loop (Loop returns its exit code). A loop that does not end by itself is
+// ended after a generous GuardMs, and the run says so.
+GuardedRun RunGuarded(const std::function<int()>& Loop, int GuardMs)
+{
+    GuardedRun run;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&run] {
+        run.stuck = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(GuardMs);
+    run.exitCode = Loop();
+    return run;
+}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -260,9 +283,7 @@ TEST(VisualisationProgram, ClosingTheMainWindowEndsTheProgramWhateverIsOpen)
     TZemtDataMainWindow* window = program.MainWindow.get();
     window->ClosedReadTimeOut = 300;
     window->show();
-    window->ComPortComboBox->showPopup();
-    window->ComPortComboBox->hidePopup();
-    window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+    ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
     window->ConnectButton->click();
     ASSERT_NE(GetComPort().Bridge, 0);
 
@@ -285,25 +306,15 @@ TEST(VisualisationProgram, ClosingTheMainWindowEndsTheProgramWhateverIsOpen)
         QTest::qWait(10);
     ASSERT_GE(readingsSent(), 2u);
 
-    // The user closes the main window once the loop runs; a loop that does not end by itself is ended
-    // after a generous time, and the test fails then.
+    // The user closes the main window once the loop runs.
     QTimer close;
     close.setSingleShot(true);
     QObject::connect(&close, &QTimer::timeout, window, [window] { window->close(); });
     close.start(0);
-    bool stuck = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        stuck = true;
-        QCoreApplication::exit(1);
-    });
-    guard.start(60000);
-    const int exitCode = QCoreApplication::exec();
-    guard.stop();
+    const GuardedRun run = RunGuarded([] { return QCoreApplication::exec(); }, 60000);
 
-    EXPECT_FALSE(stuck) << "the program ran on after its main window closed";
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(run.stuck) << "the program ran on after its main window closed";
+    EXPECT_EQ(run.exitCode, 0);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     EXPECT_FALSE(readings->IntervalTimer->isActive());
@@ -329,6 +340,8 @@ using namespace std::chrono_literals;
 // download would wait three times 20 s, a command 20 s), or answers it only after a while.
 enum class Reply { Missing, Late };
 constexpr auto LateReplyDelay = 3s;
+// How long the line is given to answer: far longer than a program needs to end after the close.
+constexpr int LineTimeOutMs = 60000;
 
 struct ExchangeCase {
     const char* name;
@@ -377,13 +390,16 @@ TEST(VisualisationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtO
             [] { return std::make_unique<RecordingMapView>(); }});
         TZemtDataMainWindow* window = program->MainWindow.get();
         window->show();
-        window->ComPortComboBox->showPopup();
-        window->ComPortComboBox->hidePopup();
-        window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+        ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
         window->ConnectButton->click();
         ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
-        // The route waits for each reply as long as a real connection does.
+        // The route waits for each reply as long as a real connection does; the line here is given a
+        // minute, so that a program held by the silent line is told from one that ends at once by a wide
+        // margin, whatever the machine's load.
         ASSERT_EQ(GetComPort().ReadTotalTimeOut, 20000);
+        TComPort slow = GetComPort();
+        slow.ReadTotalTimeOut = LineTimeOutMs;
+        SetComPort(slow);
         prompts.recorded.clear();
 
         // The module takes the request the close meets, posts the user's close to the program and then
@@ -425,25 +441,16 @@ TEST(VisualisationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtO
         QToolButton* button = window->*c.button;
         ASSERT_TRUE(button->isEnabled());
         QTimer::singleShot(0, button, [button] { button->click(); });
-        // A loop that does not end by itself is ended after a generous time, and the test fails then.
-        bool stuck = false;
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [&] {
-            stuck = true;
-            QCoreApplication::exit(1);
-        });
-        guard.start(120000);
-        const int exitCode = program->Exec();
+        const GuardedRun run = RunGuarded([&] { return program->Exec(); }, 120000);
         const auto endedAt = std::chrono::steady_clock::now();
-        guard.stop();
 
         EXPECT_TRUE(closePosted);
-        EXPECT_FALSE(stuck);
-        EXPECT_EQ(exitCode, 0);
-        // Ended within seconds of the close; the silent line would have held it for 20 s or a minute.
+        EXPECT_FALSE(run.stuck);
+        EXPECT_EQ(run.exitCode, 0);
+        // Ended within seconds of the close, not after the silent line's minute (or three).
         const std::chrono::steady_clock::time_point closed{std::chrono::steady_clock::duration(closedAt.load())};
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(endedAt - closed).count(), 15);
+        const auto endedAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - closed).count();
+        EXPECT_LT(endedAfterMs, LineTimeOutMs / 4);
         EXPECT_TRUE(prompts.recorded.isEmpty()) << prompts.messageTexts().join(u'|').toStdString();
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();

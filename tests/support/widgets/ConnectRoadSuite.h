@@ -31,6 +31,7 @@
 #include "ModalDriver.h"
 #include "ModemTestLines.h"
 #include "ModuleRelay.h"
+#include "PortChoice.h"
 #include "PtyPair.h"
 #include "Screenshot.h"
 #include "ScriptedInstrumentServer.h"
@@ -164,12 +165,7 @@ void StartShown(Window& h)
 template <class Window>
 bool Choose(Window& h, const QString& entry)
 {
-    QComboBox* ports = h.ports();
-    ports->showPopup();
-    ports->hidePopup();
-    const int i = ports->findText(entry);
-    ports->setCurrentIndex(i);
-    return i >= 0;
+    return ChoosePort(h.ports(), entry);
 }
 
 // The object names of the window's enabled tool buttons, and "ports" for the port list, sorted.
