@@ -120,6 +120,9 @@ public:
     // The components whose blocks came from the module, or that a loaded file holds as a module's
     // (BlocksHeldInFile); only those are offered for editing and written to a module.
     TComponentBlocksRead ComponentBlocksRead;
+    // Whether the record's identification and information came from a module or a file; only those are
+    // shown, offered for editing and written to a module.
+    TModuleDataHeld ModuleDataHeld;
     // Component index -> display name.
     QMap<int, QString> DisplayNames;
     // A cycle marked invalid at creation.
