@@ -107,6 +107,7 @@ void TModuleConfigurationHandlers::RecieveConfiguration()
     if (!busy.Acquired())
         return;
     TZMT_ManagerWindow& w = m_window;
+    emit w.ModuleChanged();
     uint8_t code = 0;
     {
         StatusLineSink status(w.ComLabel);

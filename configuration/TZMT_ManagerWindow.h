@@ -175,6 +175,12 @@ public:
     // Enables or disables a button; a button nothing is plugged into stays disabled.
     void SetButtonEnabled(QToolButton* Button, bool Enabled);
 
+signals:
+    // The window turns from the module it worked with: a connection is opened or closed, or a module's
+    // configuration is about to be read. What the window showed of that module's cycles is no longer
+    // that of the module the commands reach.
+    void ModuleChanged();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
