@@ -56,6 +56,7 @@ TCycleListHandlers::TCycleListHandlers(TZMT_ManagerWindow& Window, TTimeChartWin
     m_window.PlugIn(m_window.SaveCycleButton, [this] { SaveCycleList(); });
     m_window.PlugIn(m_window.DeleteSingleCycleButton, [this] { DeleteSingleCycleButtonClick(); });
     connect(m_window.CyclesListBox, &QListWidget::itemClicked, this, [this] { EditCycle(); });
+    connect(&m_window, &TZMT_ManagerWindow::ModuleChanged, this, [this] { forgetCycles(); });
 }
 
 QString TCycleListHandlers::translated(const char* Text) const
@@ -98,6 +99,13 @@ void TCycleListHandlers::LoadCycles()
     if (box->count() > 0)
         m_window.SetButtonEnabled(m_window.SaveCycleButton, true);
     m_window.ShowOperationResult(result, translated("Cycle information list loaded"), true);
+}
+
+void TCycleListHandlers::forgetCycles()
+{
+    m_window.CyclesListBox->clear();
+    m_window.SetButtonEnabled(m_window.SaveCycleButton, false);
+    m_window.SetButtonEnabled(m_window.DeleteSingleCycleButton, false);
 }
 
 int TCycleListHandlers::selectedIndex() const

@@ -8,7 +8,9 @@
 // window's display names, to the time chart, which changes it only when the user writes or saves.
 //
 // Each entry of the list carries its cycle index, whether the module holds a cycle there and the cycle's
-// name, so that nothing depends on reading them back out of the shown text.
+// name, so that nothing depends on reading them back out of the shown text. The list holds the cycles of
+// one module only: when the window turns to another module (or to none) it is emptied, since a command
+// acting on an entry by its index would reach the other module's cycle of that index.
 
 #include "ZEMT_Cycle.h"
 
@@ -75,6 +77,9 @@ private:
     // After a deletion that failed once the module's cycles were cleared: the cycles read before are
     // offered to be written again and, failing that, to be saved in a cycle list file.
     void rescueKeptCycles(TCycleDictionary Pending);
+    // The list no longer stands for the module the commands reach: it is emptied, and what acts on its
+    // entries is disabled until the list is read again.
+    void forgetCycles();
     // The indexes the list shows as holding a cycle.
     std::vector<int> assignedIndexes() const;
     int selectedIndex() const;

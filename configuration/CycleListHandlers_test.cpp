@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -616,6 +617,78 @@ TEST_F(CycleList, OpeningFiles)
         files({c.file});
         window->OpenCycleButton->click();
         EXPECT_EQ(prompts.messageTexts(), c.messages) << c.file.toStdString();
+    }
+}
+
+// The list shows the cycles of the module it was read from. Once the window turns to another module (a
+// configuration read, also one that fails, a disconnection, a connection to another module) it shows
+// none of them, and no cycle command acts on one of its entries: by its index it would reach a cycle of
+// the other module that the user never saw.
+TEST_F(CycleList, AnotherModulesCyclesAreNeitherShownNorActedOn)
+{
+    start();
+    auto* handlers = window->findChild<TCycleListHandlers*>();
+    ASSERT_TRUE(handlers);
+    const auto connectModule = [this] {
+        window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+        window->ConnectButton->click();
+    };
+    const SimulatedModule::Handler identification = module.handler(12);
+    const struct {
+        const char* what;
+        std::function<void()> turn;
+    } cases[] = {
+        {"configuration read of another module", [this] { window->GetConfigurationButton->click(); }},
+        {"configuration read that ends before the identification",
+         [&] {
+             module.setHandler(12, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
+             window->GetConfigurationButton->click();
+             module.setHandler(12, identification);
+         }},
+        {"disconnected", [this] { window->CutButton->click(); }},
+        {"another module connected",
+         [&] {
+             window->CutButton->click();
+             connectModule();
+         }},
+    };
+    for (const auto& c : cases) {
+        // Module A with its cycles, listed; the user has picked its cycle 3.
+        module.configure([](Content& m) { m.ModuleID.DeviceNumber = 1234; });
+        holdCycles({0, 3});
+        if (GetComPort().Bridge == 0)
+            connectModule();
+        window->GetConfigurationButton->click();
+        window->LoadCyclesButton->click();
+        ASSERT_EQ(entries().value(3), QStringLiteral("( 3) C3")) << c.what;
+        buttons({pbNo});
+        clickEntry(3);
+        ASSERT_TRUE(window->DeleteSingleCycleButton->isEnabled()) << c.what;
+        ASSERT_TRUE(window->SaveCycleButton->isEnabled()) << c.what;
+
+        // Module B on the line, holding other cycles.
+        module.configure([](Content& m) { m.ModuleID.DeviceNumber = 4321; });
+        store.configure([](Store::State& s) {
+            s.Cycles.clear();
+            s.Cycles[1] = Store::sampleCycle("B1", 2);
+            s.Cycles[3] = Store::sampleCycle("B3", 2);
+        });
+        c.turn();
+        EXPECT_EQ(entries(), QStringList()) << c.what;
+        EXPECT_FALSE(window->SaveCycleButton->isEnabled()) << c.what;
+        EXPECT_FALSE(window->DeleteSingleCycleButton->isEnabled()) << c.what;
+
+        // What acts on the chosen entry finds none: nothing is asked, read, cleared or written.
+        prompts.recorded.clear();
+        module.clearRequests();
+        buttons({pbYes, pbYes, pbYes});
+        handlers->DeleteSingleCycleButtonClick();
+        handlers->EditCycle();
+        EXPECT_TRUE(prompts.recorded.isEmpty()) << c.what;
+        EXPECT_TRUE(module.requests().empty()) << c.what;
+        EXPECT_EQ(storedSlots(), (std::vector<int>{1, 3})) << c.what;
+        const auto kept = store.state().Cycles;
+        EXPECT_EQ(kept.count(3) ? kept.at(3).Name : QByteArray(), QByteArray("B3")) << c.what;
     }
 }
 

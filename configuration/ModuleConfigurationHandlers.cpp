@@ -46,11 +46,13 @@ public:
         show(QStringLiteral("Write configuration of component: ") + Name);
     }
     void ComponentNotWritten(int, const QString& Name) override { NotWritten << Name; }
+    void ModuleInformationNotWritten() override { InformationNotWritten = true; }
     // Repaints and timers run; what the user does waits until the read has ended.
     void LetMessagesRun() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
     // The components a write left as the module has them.
     QStringList NotWritten;
+    bool InformationNotWritten = false;
 
 private:
     void show(const QString& Text)
@@ -87,6 +89,9 @@ TModuleConfigurationHandlers::TModuleConfigurationHandlers(TZMT_ManagerWindow& W
     connect(m_window.AddressEdit, &QLineEdit::textChanged, this, [this] { UpdateModuleAddress(); });
     connect(m_window.ModuleNameEdit, &QLineEdit::textChanged, this, [this] { UpdateModuleName(); });
     connect(m_window.ConfigurationNameEdit, &QLineEdit::textChanged, this, [this] { UpdateConfigurationName(); });
+    // Before anything is read or loaded there is nothing to show or edit.
+    UpdateModuleID();
+    UpdateModuleInfo();
 }
 
 QString TModuleConfigurationHandlers::translated(const char* Text) const
@@ -102,16 +107,21 @@ void TModuleConfigurationHandlers::RecieveConfiguration()
     if (!busy.Acquired())
         return;
     TZMT_ManagerWindow& w = m_window;
+    emit w.ModuleChanged();
     uint8_t code = 0;
     {
         StatusLineSink status(w.ComLabel);
-        code = ReadModuleConfiguration(GetComPort(), w.ZMTConfiguration, w.ComponentBlocksRead, status);
+        code = ReadModuleConfiguration(GetComPort(), w.ZMTConfiguration, w.ComponentBlocksRead, w.ModuleDataHeld,
+                                       status);
         w.ShowOperationResult(code, translated("Configuration loaded"), true);
     }
     if (code != 0) {
         for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.SaveCycleButton,
                                w.DeleteSingleCycleButton})
             w.SetButtonEnabled(b, false);
+        // A file saved now would hand the empty information on as the module's.
+        if (!w.ModuleDataHeld.Information)
+            w.SetButtonEnabled(w.FileSaveButton, false);
     } else {
         for (QToolButton* b :
              {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.ClearCyclesButton, w.FileSaveButton})
@@ -136,20 +146,30 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         return;
     uint8_t code = 0;
     QStringList notWritten;
+    bool informationNotWritten = false;
     {
         StatusLineSink status(m_window.ComLabel);
         code = WriteModuleConfiguration(GetComPort(), m_window.ZMTConfiguration, m_window.ComponentBlocksRead,
-                                        QDate::currentDate(), status);
+                                        m_window.ModuleDataHeld, QDate::currentDate(), status);
         notWritten = status.NotWritten;
+        informationNotWritten = status.InformationNotWritten;
     }
-    // A write that left components out is no plain success: the user learns which.
-    QString text = translated("Configuration transmitted");
+    // A write that left something out is no plain success: the user learns what. Without an information
+    // and without any component's blocks nothing at all went to the module.
+    const bool nothingWritten = informationNotWritten && m_window.ComponentBlocksRead.none();
+    QString text = nothingWritten ? translated("Nothing was written to the module")
+                                  : translated("Configuration transmitted");
+    if (informationNotWritten)
+        text += QLatin1Char('\n')
+            + translated("Not written, as it was neither read from a module nor loaded from a file: module "
+                         "information (address, module name, configuration name)");
     if (!notWritten.isEmpty())
         text += QLatin1Char('\n') + translated("Not written, as their configuration could not be read from the module: ")
             + notWritten.join(QStringLiteral(", "));
     m_window.ShowOperationResult(code, text, false);
-    if (code == 0)
-        UpdateModuleID();
+    // Also after a later error: once the write has read the connected module's identification, the
+    // record holds it, and the panel shows no other.
+    UpdateModuleID();
 }
 
 void TModuleConfigurationHandlers::ResetComponentConfiguration()
@@ -171,6 +191,12 @@ void TModuleConfigurationHandlers::ResetComponentConfiguration()
 
 void TModuleConfigurationHandlers::UpdateModuleID()
 {
+    if (!m_window.ModuleDataHeld.Identification) {
+        for (QLineEdit* e : {m_window.TypeEdit, m_window.SerialNumberEdit, m_window.SoftwareVersionEdit,
+                             m_window.LastSoftwareUpdateEdit})
+            e->clear();
+        return;
+    }
     const TZEMT_ModuleID& id = m_window.ZMTConfiguration.ZEMT_ModuleID;
     m_window.TypeEdit->setText(GetModuleVersionText(id.DeviceType));
     m_window.SerialNumberEdit->setText(QString::number(id.DeviceNumber));
@@ -180,6 +206,20 @@ void TModuleConfigurationHandlers::UpdateModuleID()
 
 void TModuleConfigurationHandlers::UpdateModuleInfo()
 {
+    // An information that never came from a module or a file is neither shown nor offered for editing: an
+    // edit would go nowhere, since none is written.
+    const bool held = m_window.ModuleDataHeld.Information;
+    for (QLineEdit* e : {m_window.AddressEdit, m_window.ModuleNameEdit, m_window.ConfigurationNameEdit})
+        e->setEnabled(held);
+    if (!held) {
+        // Quietly: an emptied address field is no address the user typed.
+        for (QLineEdit* e : {m_window.AddressEdit, m_window.ModuleNameEdit, m_window.ConfigurationNameEdit,
+                             m_window.LastConfigurationChangeEdit}) {
+            const QSignalBlocker quiet(e);
+            e->clear();
+        }
+        return;
+    }
     // Copied first: each field's change handler stores into the record while the next field is filled.
     const TZEMT_ModuleInfo info = m_window.ZMTConfiguration.ZEMT_ModuleInfo;
     m_window.AddressEdit->setText(QString::number(info.Address));
@@ -248,6 +288,8 @@ void TModuleConfigurationHandlers::OpenConfigurationFile()
     case TConfigurationFileResult::Done:
         // Told from what the file holds: the file does not say which blocks a read received.
         w.ComponentBlocksRead = BlocksHeldInFile(w.ZMTConfiguration);
+        // The file's information is written to a module; its reset identity is shown as the file's.
+        w.ModuleDataHeld = TModuleDataHeld{true, true};
         for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.FileSaveButton})
             w.SetButtonEnabled(b, true);
         UpdateModuleID();

@@ -6,7 +6,9 @@
 // The handlers plug into the window's buttons (read, write, reset, open file, save file) and change
 // handlers of the configuration panel's edits. They work on the window's record ZMTConfiguration; after
 // a read (also one an error ended) or a file load the panels and the component table show the new
-// configuration. A write names the components it left out because their blocks were never read.
+// configuration: an identification or information the read did not get is shown empty, and such an
+// information is neither offered for editing nor saved nor written. A write names what it left out
+// because it was never read: the module information, and components whose blocks were not read.
 //
 // While a read lets the message loop run, input from the user waits until the read has ended, so that
 // no second exchange can start in the middle of it; and none of the three exchanges starts while another

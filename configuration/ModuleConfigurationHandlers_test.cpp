@@ -33,6 +33,11 @@
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const TZEMT_ModuleInfo& i, std::ostream* os)
+{
+    *os << "{address " << int(i.Address) << ", \"" << i.ModuleName.toStdString() << "\", \""
+        << i.ConfigurationName.toStdString() << "\"}";
+}
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
@@ -64,6 +69,10 @@ QString NotReadText(const QString& Name)
     return QStringLiteral("The configuration of component ") + Name + QStringLiteral(" could not be read from the module");
 }
 const QString BadAddressText = QStringLiteral("Invalid bus address (range 1..250)");
+// The result of a write that had neither module information nor any component's blocks to send.
+const QString NothingWrittenText =
+    QStringLiteral("Nothing was written to the module\nNot written, as it was neither read from a module nor loaded "
+                   "from a file: module information (address, module name, configuration name)");
 
 // The components of the module on the line: the typical module's spectrometer (with its extended block)
 // and four components whose blocks are written out by hand (big-endian, Latin code page):
@@ -257,6 +266,26 @@ protected:
         return path;
     }
     static QString today() { return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")); }
+    // What the identification and the information panel show: module type, serial number, software
+    // version, last update, configured at, address, module name, configuration name.
+    QStringList panelTexts() const
+    {
+        QStringList out;
+        for (const QLineEdit* e : {window->TypeEdit, window->SerialNumberEdit, window->SoftwareVersionEdit,
+                                   window->LastSoftwareUpdateEdit, window->LastConfigurationChangeEdit,
+                                   window->AddressEdit, window->ModuleNameEdit, window->ConfigurationNameEdit})
+            out << e->text();
+        return out;
+    }
+    // The information fields the user can type into.
+    QStringList editableInformation() const
+    {
+        QStringList out;
+        for (const QLineEdit* e : {window->AddressEdit, window->ModuleNameEdit, window->ConfigurationNameEdit})
+            if (e->isEnabled() && !e->isReadOnly())
+                out << e->objectName();
+        return out;
+    }
 
     TestEnvironment env;
     ScriptedPrompts prompts;
@@ -571,6 +600,124 @@ TEST_F(ConfigurationHandlers, AnotherModulesComponentsNeverReachTheNextOne)
             EXPECT_EQ(fromFile.ZEMT_Components[size_t(slot)].ComponentType, 0) << c.what << ", slot " << slot;
         window->CutButton->click();
     }
+}
+
+namespace {
+
+// Module B: the components of moduleContent under another identity and information.
+Content otherModule()
+{
+    Content c = moduleContent();
+    c.ModuleID.DeviceNumber = 4321;
+    c.ModuleID.SoftwareVersion = 17;
+    c.ModuleID.DateOfLastFirmwareUpdate = {5, 6, 2021};
+    c.ModuleInfo.Address = 7;
+    c.ModuleInfo.ModuleName = QStringLiteral("Other probe");
+    c.ModuleInfo.ConfigurationName = QStringLiteral("Attic");
+    c.ModuleInfo.LastConfigurationChange = {3, 4, 2022};
+    return c;
+}
+
+const QStringList InformationFields{QStringLiteral("AddressEdit"), QStringLiteral("ModuleNameEdit"),
+                                    QStringLiteral("ConfigurationNameEdit")};
+
+} // namespace
+
+// Module A is read, then module B with a read that ends before B's identification or its information
+// arrived: the panels show what B's read gave and nothing of A's, the information offers nothing to
+// edit or save, and a write sends B no module information (neither A's nor an empty one) and says so.
+// A configuration file loaded afterwards is written to B with its information, as before.
+TEST_F(ConfigurationHandlers, AReadThatEndsBeforeTheInformationLeavesNoneToShowOrWrite)
+{
+    start({QStringLiteral("--verbose")});
+    const QStringList shownA{QStringLiteral("ZEMT V2.0"), QStringLiteral("1234"),       QStringLiteral("42"),
+                             QStringLiteral("02.11.2023"), QStringLiteral("24.12.2023"), QStringLiteral("1"),
+                             QStringLiteral("Radon monitor"), QStringLiteral("Basement")};
+    const QStringList identityB{QStringLiteral("ZEMT V2.0"), QStringLiteral("4321"), QStringLiteral("17"),
+                                QStringLiteral("05.06.2021"), QString(), QString(), QString(), QString()};
+    const struct {
+        const char* what;
+        uint8_t silent; // the message type B leaves unanswered while it is read
+        QStringList shown;
+    } cases[] = {
+        {"no identification", 12, QStringList(8, QString())},
+        {"no information", 1, identityB},
+    };
+    for (const auto& c : cases) {
+        module.configure([](Content& content) { content = moduleContent(); });
+        connect();
+        read();
+        ASSERT_EQ(panelTexts(), shownA) << c.what;
+        ASSERT_EQ(editableInformation(), InformationFields) << c.what;
+        const QString fileA = env.path(QStringLiteral("A-%1.zmtx").arg(c.silent));
+        prompts.fileAnswers.enqueue(fileA);
+        window->FileSaveButton->click();
+        ASSERT_TRUE(QFileInfo::exists(fileA)) << c.what;
+        window->CutButton->click();
+
+        module.configure([](Content& content) { content = otherModule(); });
+        connect();
+        const SimulatedModule::Handler standard = module.handler(c.silent);
+        module.setHandler(c.silent, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
+        read();
+        module.setHandler(c.silent, standard);
+        // The error alone: the emptied address field is no address refused.
+        EXPECT_EQ(prompts.messageTexts(), QStringList{NoResponseText}) << c.what;
+        EXPECT_EQ(panelTexts(), c.shown) << c.what;
+        EXPECT_TRUE(editableInformation().isEmpty()) << c.what;
+        EXPECT_FALSE(window->FileSaveButton->isEnabled()) << c.what;
+        EXPECT_TRUE(typeList().isEmpty()) << c.what;
+        SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_ReadEndedBefore_%1").arg(c.silent));
+
+        // The write reads B's identification and sends nothing else.
+        const int informationWrites = store.state().InformationWrites;
+        prompts.recorded.clear();
+        module.clearRequests();
+        window->SetConfigurationButton->click();
+        EXPECT_EQ(module.requestTypes(), Bytes{12}) << c.what;
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{NothingWrittenText}) << c.what;
+        EXPECT_EQ(store.state().InformationWrites, informationWrites) << c.what;
+        EXPECT_EQ(module.content().ModuleInfo, otherModule().ModuleInfo) << c.what;
+        EXPECT_EQ(panelTexts(), identityB) << c.what;
+        EXPECT_TRUE(editableInformation().isEmpty()) << c.what;
+
+        // A's file, loaded and written to B: its information goes there, its address reset to 0.
+        prompts.fileAnswers.enqueue(fileA);
+        window->FileOpenButton->click();
+        EXPECT_EQ(editableInformation(), InformationFields) << c.what;
+        EXPECT_TRUE(window->FileSaveButton->isEnabled()) << c.what;
+        prompts.recorded.clear();
+        module.clearRequests();
+        window->SetConfigurationButton->click();
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{QStringLiteral("Configuration transmitted")}) << c.what;
+        EXPECT_EQ(store.state().InformationWrites, informationWrites + 1) << c.what;
+        EXPECT_EQ(module.content().ModuleInfo.ModuleName, QStringLiteral("Radon monitor")) << c.what;
+        EXPECT_EQ(module.content().ModuleInfo.ConfigurationName, QStringLiteral("Basement")) << c.what;
+        EXPECT_EQ(module.content().ModuleInfo.Address, 0) << c.what;
+        EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4})) << c.what;
+        window->CutButton->click();
+    }
+}
+
+// A window that neither read a module nor loaded a file has no information to offer or to write: a
+// write sends none (no empty names, no address 0) and says that nothing was written.
+TEST_F(ConfigurationHandlers, AWriteBeforeAnyReadOrFileSendsNoInformation)
+{
+    start({QStringLiteral("--verbose")});
+    EXPECT_TRUE(editableInformation().isEmpty());
+    connect();
+    EXPECT_TRUE(editableInformation().isEmpty());
+    window->SetConfigurationButton->click();
+    ASSERT_FALSE(prompts.recorded.isEmpty());
+    EXPECT_EQ(prompts.recorded.first().text, QStringLiteral("Overwrite recent component configuration?"));
+    EXPECT_EQ(module.requestTypes(), Bytes{12});
+    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{NothingWrittenText});
+    EXPECT_EQ(store.state().InformationWrites, 0);
+    EXPECT_EQ(module.content().ModuleInfo, moduleContent().ModuleInfo);
+    // The identification is the connected module's, read by the write; nothing else is shown.
+    EXPECT_EQ(panelTexts(), (QStringList{QStringLiteral("ZEMT V2.0"), QStringLiteral("1234"), QStringLiteral("42"),
+                                         QStringLiteral("02.11.2023"), QString(), QString(), QString(), QString()}));
+    EXPECT_TRUE(editableInformation().isEmpty());
 }
 
 // Slot 4's block is refused by the module and slot 5's name is too long for the module to hand out its

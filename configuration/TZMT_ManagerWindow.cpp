@@ -643,6 +643,8 @@ void TZMT_ManagerWindow::ConnectInstrument()
     SetButtonEnabled(ConnectButton, false);
     SetButtonEnabled(CutButton, false);
     ComPortComboBox->setEnabled(false);
+    // Whatever answers now may be another module.
+    emit ModuleChanged();
 
     TComPort port = GetComPort();
     try {
@@ -665,4 +667,5 @@ void TZMT_ManagerWindow::DisconnectInstrument()
     SetComPort(port);
     showConnectionState(false);
     SetButtonEnabled(DeleteSingleCycleButton, false);
+    emit ModuleChanged();
 }

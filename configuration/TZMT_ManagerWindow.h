@@ -120,6 +120,9 @@ public:
     // The components whose blocks came from the module, or that a loaded file holds as a module's
     // (BlocksHeldInFile); only those are offered for editing and written to a module.
     TComponentBlocksRead ComponentBlocksRead;
+    // Whether the record's identification and information came from a module or a file; only those are
+    // shown, offered for editing and written to a module.
+    TModuleDataHeld ModuleDataHeld;
     // Component index -> display name.
     QMap<int, QString> DisplayNames;
     // A cycle marked invalid at creation.
@@ -171,6 +174,12 @@ public:
     bool IsPluggedIn(const QToolButton* Button) const;
     // Enables or disables a button; a button nothing is plugged into stays disabled.
     void SetButtonEnabled(QToolButton* Button, bool Enabled);
+
+signals:
+    // The window turns from the module it worked with: a connection is opened or closed, or a module's
+    // configuration is about to be read. What the window showed of that module's cycles is no longer
+    // that of the module the commands reach.
+    void ModuleChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

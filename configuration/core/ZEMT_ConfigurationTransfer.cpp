@@ -105,8 +105,11 @@ TComponentBlocksRead BlocksHeldInFile(const TZEMT_Configuration& Configuration)
 }
 
 uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TComponentBlocksRead& BlocksRead,
-                                TConfigurationTransferSink& Sink)
+                                TModuleDataHeld& Held, TConfigurationTransferSink& Sink)
 {
+    Configuration.ZEMT_ModuleID = TZEMT_ModuleID{};
+    Configuration.ZEMT_ModuleInfo = TZEMT_ModuleInfo{};
+    Held = TModuleDataHeld{};
     for (int i = 0; i < MaxComponents; ++i)
         Configuration.ZEMT_Components[size_t(i)] = emptyComponent(i);
     BlocksRead.reset();
@@ -115,10 +118,12 @@ uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuratio
     CmdGetModuleID(true, Port, Configuration.ZEMT_ModuleID, result);
     if (result != 0)
         return result;
+    Held.Identification = true;
     const TZEMT_ModuleID& id = Configuration.ZEMT_ModuleID;
     CmdGetModuleInformation(Port, Configuration.ZEMT_ModuleInfo, id.Language, result);
     if (result != 0)
         return result;
+    Held.Information = true;
 
     // Components 0..31 follow the bit field whatever the count; from 32 on the count (outside input,
     // at most 62 slots) bounds the loop.
@@ -138,22 +143,28 @@ uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuratio
 }
 
 uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration,
-                                 const TComponentBlocksRead& BlocksRead, const QDate& Today,
+                                 const TComponentBlocksRead& BlocksRead, TModuleDataHeld& Held, const QDate& Today,
                                  TConfigurationTransferSink& Sink)
 {
     uint8_t result = 0;
     CmdGetModuleID(true, Port, Configuration.ZEMT_ModuleID, result);
     if (result != 0)
         return result;
+    Held.Identification = true;
     const TZEMT_ModuleID& id = Configuration.ZEMT_ModuleID;
 
-    TDateRecord& changed = Configuration.ZEMT_ModuleInfo.LastConfigurationChange;
-    changed.Day = uint8_t(Today.day());
-    changed.Month = uint8_t(Today.month());
-    changed.Year = Today.year();
-    CmdTransmitModuleInformation(Port, id, Configuration.ZEMT_ModuleInfo, result);
-    if (result != 0)
-        return result;
+    // An information never received stays the module's own.
+    if (Held.Information) {
+        TDateRecord& changed = Configuration.ZEMT_ModuleInfo.LastConfigurationChange;
+        changed.Day = uint8_t(Today.day());
+        changed.Month = uint8_t(Today.month());
+        changed.Year = Today.year();
+        CmdTransmitModuleInformation(Port, id, Configuration.ZEMT_ModuleInfo, result);
+        if (result != 0)
+            return result;
+    } else {
+        Sink.ModuleInformationNotWritten();
+    }
 
     const int end = std::min<int>(id.ComponentCount, MaxComponents);
     for (int i = 0; i < end && result == 0; ++i) {

@@ -49,6 +49,9 @@ public:
     // A component of a valid type whose blocks the program does not hold was left as the module has it;
     // the user is to learn which.
     virtual void ComponentNotWritten(int Index, const QString& Name) { (void)Index, (void)Name; }
+    // The module information (address and names) was not sent, as the record holds none that a module or
+    // a file gave; the module keeps its own.
+    virtual void ModuleInformationNotWritten() {}
     // After every component index of a read.
     virtual void LetMessagesRun() {}
 };
@@ -58,6 +61,18 @@ public:
 // longer than 8 characters, or a block the module refused) holds zeros there, and writing those would
 // wipe the module's own blocks.
 using TComponentBlocksRead = std::bitset<MaxComponents>;
+
+// Whether a configuration record holds the identification and the information of a module as a module
+// or a file gave them. A read that ends before they arrive leaves the record without them: neither is
+// then shown as if it were this module's, and an information never received is not sent to a module,
+// since empty names and address 0 would replace the module's own (and address 0 can make a module on a
+// bus unreachable).
+struct TModuleDataHeld {
+    bool Identification = false;
+    bool Information = false;
+
+    bool operator==(const TModuleDataHeld&) const = default;
+};
 
 // The components of a configuration loaded from a file whose blocks are taken as the module's. A file
 // keeps no mark of which blocks a read received, so this is told from what it holds, erring towards
@@ -69,20 +84,21 @@ using TComponentBlocksRead = std::bitset<MaxComponents>;
 // - for a component with an extended block, that block all zero, for the same reason.
 TComponentBlocksRead BlocksHeldInFile(const TZEMT_Configuration& Configuration);
 
-// Reads identification, information and every present component into Configuration. Every component
-// slot is emptied first (type 0, name "?", blocks zero, its bit of BlocksRead cleared), so that no
-// slot keeps what another module or a file put there: a slot the module does not report present, and
-// every slot after a read that an error ended early has not reached, stays empty. The first error ends
-// the reading; what was read so far stays; an identification or information not read keeps what it was.
-// A present component's bit tells whether its blocks were read.
+// Reads identification, information and every present component into Configuration. The record is
+// emptied first: identification and information to their defaults (Held says which of them arrived),
+// every component slot to type 0, name "?", blocks zero, its bit of BlocksRead cleared. So nothing of
+// another module or a file stays: an identification or information the read did not get, a slot the
+// module does not report present, and every slot after a read that an error ended early has not
+// reached, stay empty. The first error ends the reading; what was read so far stays. A present
+// component's bit tells whether its blocks were read.
 uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TComponentBlocksRead& BlocksRead,
-                                TConfigurationTransferSink& Sink);
+                                TModuleDataHeld& Held, TConfigurationTransferSink& Sink);
 
-// Writes Configuration to the connected module: its identification replaces the record's, the date of
-// last change becomes Today, then the module information and the block of every component of a valid
-// type (1 to 12) whose blocks were read (BlocksRead) are sent; every component is named to the sink, and
-// one of a valid type whose blocks were not read is told as not written. The first error ends the
-// writing.
+// Writes Configuration to the connected module: its identification replaces the record's (and counts as
+// held), then, when the record holds a module information (Held), its date of last change becomes Today
+// and it is sent, else the sink is told it was not; then the block of every component of a valid type
+// (1 to 12) whose blocks were read (BlocksRead) is sent; every component is named to the sink, and one
+// of a valid type whose blocks were not read is told as not written. The first error ends the writing.
 uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration,
-                                 const TComponentBlocksRead& BlocksRead, const QDate& Today,
+                                 const TComponentBlocksRead& BlocksRead, TModuleDataHeld& Held, const QDate& Today,
                                  TConfigurationTransferSink& Sink);

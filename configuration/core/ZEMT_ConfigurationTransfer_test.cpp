@@ -4,6 +4,12 @@
 #include "SimulatedSetupCommands.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const TModuleDataHeld& h, std::ostream* os)
+{
+    *os << "{identification " << h.Identification << ", information " << h.Information << "}";
+}
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
@@ -26,13 +32,23 @@ struct RecordingSink : TConfigurationTransferSink {
     void ComponentRead(int Index, const QString& Name) override { read.emplace_back(Index, Name); }
     void ComponentWritten(int Index, const QString& Name) override { written.emplace_back(Index, Name); }
     void ComponentNotWritten(int Index, const QString& Name) override { notWritten.emplace_back(Index, Name); }
+    void ModuleInformationNotWritten() override { informationNotWritten = true; }
+    bool informationNotWritten = false;
     void LetMessagesRun() override { ++loops; }
 };
 
-// A record as another module's read left it: every slot a named switch output with blocks, every
-// block counted as read.
+// A record as another module's read left it: its identification and information, every slot a named
+// switch output with blocks, every block counted as read.
 void fillWithAnotherModule(TZEMT_Configuration& Config, TComponentBlocksRead& Blocks)
 {
+    Config.ZEMT_ModuleID.DeviceType = 3;
+    Config.ZEMT_ModuleID.DeviceNumber = 999;
+    Config.ZEMT_ModuleID.ComponentCount = MaxComponents;
+    Config.ZEMT_ModuleID.CycleCountLimit = 30;
+    Config.ZEMT_ModuleInfo.Address = 9;
+    Config.ZEMT_ModuleInfo.ModuleName = QStringLiteral("Other module");
+    Config.ZEMT_ModuleInfo.ConfigurationName = QStringLiteral("Other place");
+    Config.ZEMT_ModuleInfo.LastConfigurationChange = {1, 2, 2003};
     for (int i = 0; i < MaxComponents; ++i) {
         TComponentInformation& k = Config.ZEMT_Components[size_t(i)];
         k.ComponentType = ctDOUT;
@@ -133,11 +149,14 @@ TEST_F(TransferTest, ReadsTheWholeConfiguration)
 {
     TZEMT_Configuration config;
     TComponentBlocksRead blocks;
+    TModuleDataHeld held;
     fillWithAnotherModule(config, blocks);
     RecordingSink sink;
-    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), 0);
 
     const Content module = line.module.content();
+    EXPECT_EQ(held, (TModuleDataHeld{true, true}));
+    EXPECT_EQ(config.ZEMT_ModuleID, module.ModuleID);
     EXPECT_EQ(config.ZEMT_ModuleID.DeviceNumber, 1234);
     EXPECT_EQ(config.ZEMT_ModuleInfo.ModuleName, QStringLiteral("Radon monitor"));
     EXPECT_EQ(config.ZEMT_ModuleInfo.ConfigurationName, QStringLiteral("Basement"));
@@ -171,7 +190,8 @@ TEST_F(TransferTest, FortyComponentsFollowTheBitAndTheValueField)
     TZEMT_Configuration config;
     RecordingSink sink;
     TComponentBlocksRead blocks;
-    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
+    TModuleDataHeld held;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), 0);
     EXPECT_EQ(asked(3), (Bytes{0, 1, 35}));
     EXPECT_EQ(sink.loops, 40);
     EXPECT_EQ(config.ZEMT_Components[35].ComponentName, QByteArray("Link"));
@@ -182,7 +202,7 @@ TEST_F(TransferTest, FortyComponentsFollowTheBitAndTheValueField)
         c.ModuleID.ComponentAvailabilityValueControl = int32_t(0xFFFFFFFF);
     });
     line.module.clearRequests();
-    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), 0);
     const Bytes indexes = asked(3);
     ASSERT_FALSE(indexes.empty());
     EXPECT_EQ(indexes.back(), 61);
@@ -195,30 +215,38 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
         std::function<void(ModuleLine&)> arrange;
         uint8_t result;
         Bytes components;
+        TModuleDataHeld held; // what the read got of identification and information
     } cases[] = {
         {"identification silent",
          [](ModuleLine& l) {
              l.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
              l.module.setFault(ModuleFault::Silence, 1);
          },
-         3, {}},
-        {"information refused", [](ModuleLine& l) { l.module.setHandler(1, answerWith({11, 0})); }, 5, {}},
+         3, {}, {false, false}},
+        {"information refused", [](ModuleLine& l) { l.module.setHandler(1, answerWith({11, 0})); }, 5, {},
+         {true, false}},
         {"component 1 refused",
          [](ModuleLine& l) {
              l.module.setHandler(3, [](const Bytes& r, Content& c) {
                  return r[1] == 1 ? answerWith({11, 0})(r, c) : answerWith({10, 1, 2, 0, 0, 0, 0, 0, 'X'})(r, c);
              });
          },
-         5, {0, 1}},
+         5, {0, 1}, {true, true}},
     };
     for (const auto& c : cases) {
         ModuleLine line{ReplyTimeOut};
         c.arrange(line);
         TZEMT_Configuration config;
         TComponentBlocksRead blocks;
+        TModuleDataHeld held{true, true};
         fillWithAnotherModule(config, blocks);
         RecordingSink sink;
-        EXPECT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), c.result) << c.what;
+        EXPECT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), c.result) << c.what;
+        // What did not arrive is empty, not the module's before.
+        const Content module = line.module.content();
+        EXPECT_EQ(held, c.held) << c.what;
+        EXPECT_EQ(config.ZEMT_ModuleID, c.held.Identification ? module.ModuleID : TZEMT_ModuleID{}) << c.what;
+        EXPECT_EQ(config.ZEMT_ModuleInfo, c.held.Information ? module.ModuleInfo : TZEMT_ModuleInfo{}) << c.what;
         Bytes asked;
         for (const auto& r : line.module.requests())
             if (r[0] == 3)
@@ -241,7 +269,8 @@ TEST_F(TransferTest, EditedComponentIsWrittenBackByteForByte)
     TZEMT_Configuration config;
     RecordingSink sink;
     TComponentBlocksRead blocks;
-    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
+    TModuleDataHeld held;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), 0);
 
     TComponentInformation& ain = config.ZEMT_Components[1];
     for (size_t i = 0; i < 40; ++i)
@@ -251,7 +280,7 @@ TEST_F(TransferTest, EditedComponentIsWrittenBackByteForByte)
     config.ZEMT_Components[2].ComponentName = "none";
     line.module.clearRequests();
 
-    ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 0);
+    ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, held, QDate(2024, 3, 5), sink), 0);
 
     // Identification, information, then every component of a valid type whose blocks were read: not
     // the slot named "?", whose blocks the module never handed out.
@@ -322,13 +351,14 @@ TEST_F(TransferTest, BlocksTheModuleNeverHandedOutStayOnIt)
     TZEMT_Configuration config;
     RecordingSink sink;
     TComponentBlocksRead blocks;
-    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
+    TModuleDataHeld held;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), 0);
     EXPECT_EQ(blocks, TComponentBlocksRead(0b000011));
     for (int round = 0; round < 2; ++round) {
         line.module.clearRequests();
         sink.written.clear();
         sink.notWritten.clear();
-        ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 0) << round;
+        ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, held, QDate(2024, 3, 5), sink), 0) << round;
         EXPECT_EQ(asked(5), (Bytes{0, 1})) << round;
         EXPECT_EQ(asked(30), Bytes{0}) << round;
         EXPECT_EQ(sink.notWritten, (Named{{2, "Ventilate"}, {3, "?"}, {4, "Horn"}, {5, "Gamma"}})) << round;
@@ -345,14 +375,14 @@ TEST_F(TransferTest, BlocksTheModuleNeverHandedOutStayOnIt)
                       before.Components[size_t(i)].ExtComponentConfiguration)
                 << "component " << i << ", round " << round;
         }
-        ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0) << round;
+        ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), 0) << round;
     }
 
     // Blocks counted as held are written, and nothing is told as left out.
     blocks.set();
     line.module.clearRequests();
     sink.notWritten.clear();
-    ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 0);
+    ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, held, QDate(2024, 3, 5), sink), 0);
     EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4, 5}));
     EXPECT_TRUE(sink.notWritten.empty());
 }
@@ -409,7 +439,8 @@ TEST_F(TransferTest, WritingToAnotherModuleTakesItsIdentification)
     TZEMT_Configuration config;
     RecordingSink sink;
     TComponentBlocksRead blocks;
-    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
+    TModuleDataHeld held;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), 0);
     line.module.configure([](Content& c) {
         c.ModuleID.DeviceType = 4; // little-endian
         c.IdentificationByteOrderFlag = 1;
@@ -417,7 +448,7 @@ TEST_F(TransferTest, WritingToAnotherModuleTakesItsIdentification)
         c.ModuleID.ComponentCount = 2;
     });
     line.module.clearRequests();
-    ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 0);
+    ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, held, QDate(2024, 3, 5), sink), 0);
     EXPECT_EQ(config.ZEMT_ModuleID.DeviceNumber, 777);
     EXPECT_EQ(config.ZEMT_ModuleID.ByteOrder, 1);
     EXPECT_EQ(asked(5), (Bytes{0, 1}));
@@ -425,12 +456,58 @@ TEST_F(TransferTest, WritingToAnotherModuleTakesItsIdentification)
     EXPECT_EQ(line.module.requests()[1][5], 0x07);
 }
 
+// A record whose module information came from no module and no file (a read ended before it arrived,
+// or nothing was read): the write takes the module's identification and sends the blocks it holds, but
+// not the information, nor does it stamp a date into it; the sink learns that it was left out.
+TEST_F(TransferTest, AnInformationNeverReceivedIsNotWritten)
+{
+    const struct {
+        const char* what;
+        bool informationHeld;
+        Bytes sent; // message types after the identification
+    } cases[] = {
+        {"information held", true, {2, 5, 30, 5}},
+        {"information not held", false, {5, 30, 5}},
+    };
+    for (const auto& c : cases) {
+        TZEMT_Configuration config;
+        RecordingSink sink;
+        TComponentBlocksRead blocks;
+        TModuleDataHeld held;
+        ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), 0) << c.what;
+        held = TModuleDataHeld{false, c.informationHeld};
+        config.ZEMT_ModuleInfo.ModuleName = QStringLiteral("Attic");
+        const TZEMT_ModuleInfo information = config.ZEMT_ModuleInfo;
+        const Content before = line.module.content();
+        line.module.clearRequests();
+
+        ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, held, QDate(2024, 3, 5), sink), 0) << c.what;
+        Bytes sent{12};
+        sent.insert(sent.end(), c.sent.begin(), c.sent.end());
+        EXPECT_EQ(line.module.requestTypes(), sent) << c.what;
+        EXPECT_EQ(sink.informationNotWritten, !c.informationHeld) << c.what;
+        // The identification is the module's now, whatever the record held.
+        EXPECT_EQ(held, (TModuleDataHeld{true, c.informationHeld})) << c.what;
+        EXPECT_EQ(config.ZEMT_ModuleID, before.ModuleID) << c.what;
+        const TZEMT_ModuleInfo after = line.module.content().ModuleInfo;
+        if (c.informationHeld) {
+            EXPECT_EQ(after.ModuleName, QStringLiteral("Attic")) << c.what;
+            EXPECT_EQ(config.ZEMT_ModuleInfo.LastConfigurationChange, (TDateRecord{5, 3, 2024})) << c.what;
+        } else {
+            EXPECT_EQ(after, before.ModuleInfo) << c.what;
+            EXPECT_EQ(config.ZEMT_ModuleInfo, information) << c.what;
+        }
+        line.module.configure([&](Content& m) { m.ModuleInfo = before.ModuleInfo; });
+    }
+}
+
 TEST_F(TransferTest, AModuleThatRefusesABlockStopsTheWrite)
 {
     TZEMT_Configuration config;
     RecordingSink sink;
     TComponentBlocksRead blocks;
-    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, sink), 0);
+    TModuleDataHeld held;
+    ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), 0);
     const Content before = line.module.content();
     config.ZEMT_Components[1].ComponentConfiguration.fill(0x11);
     config.ZEMT_Components[3].ComponentConfiguration.fill(0x33);
@@ -443,7 +520,7 @@ TEST_F(TransferTest, AModuleThatRefusesABlockStopsTheWrite)
         return SimulatedReply{{10}, true};
     });
     line.module.clearRequests();
-    EXPECT_EQ(WriteModuleConfiguration(line.port, config, blocks, QDate(2024, 3, 5), sink), 3);
+    EXPECT_EQ(WriteModuleConfiguration(line.port, config, blocks, held, QDate(2024, 3, 5), sink), 3);
     EXPECT_EQ(asked(5), (Bytes{0, 1}));
     const Content after = line.module.content();
     EXPECT_EQ(after.Components[3].ComponentConfiguration, before.Components[3].ComponentConfiguration);
