@@ -179,8 +179,9 @@ TEST_F(TwoPointDialog, CalculationsRefused)
             Ok(d);
         })) << c.name;
         EXPECT_EQ(prompts.recorded.size(), 1) << c.name;
-        if (!prompts.recorded.isEmpty())
+        if (!prompts.recorded.isEmpty()) {
             EXPECT_EQ(prompts.recorded[0].text, c.message) << c.name;
+        }
         EXPECT_EQ(gain, 1.5f) << c.name;
         EXPECT_EQ(offset, -2.0f) << c.name;
     }

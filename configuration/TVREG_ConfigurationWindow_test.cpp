@@ -518,8 +518,9 @@ TEST_F(RegulatorStepValues, Editing)
                                                             : QStringLiteral("Output signal: Power[W]"))
                 << c.name;
         }
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(prompts.recorded.last().text, c.message) << c.name;
+        }
     }
 }
 

@@ -292,10 +292,12 @@ TEST_F(SpectrumFileTest, VariantsAndDamagedFiles)
             EXPECT_EQ(r.spectrum->Channels[0], 77) << c.what;
             continue;
         }
-        if (c.size != 0)
+        if (c.size != 0) {
             EXPECT_EQ(r.spectrum->Size, c.size) << c.what;
-        if (!c.first.empty())
+        }
+        if (!c.first.empty()) {
             EXPECT_EQ(channels(*r.spectrum, 0, int(c.first.size())), c.first) << c.what;
+        }
     }
     const ReadResult tooLongFile = readBytes(crlf(tooLong));
     EXPECT_EQ(tooLongFile.spectrum->Channels[299], 300);

@@ -148,8 +148,9 @@ TEST_F(ExportDialog, KmlGetsItsExtensionAndNeedsPositions)
     EXPECT_EQ(asked(QStringLiteral("save")), QStringList{QStringLiteral("Save As||GIS compatible files (*.kml)|*.kml")});
     // The dialog asks itself before it replaces a file: the save dialog must not ask as well.
     for (const RecordedPrompt& p : prompts.recorded)
-        if (p.what == QLatin1String("save"))
+        if (p.what == QLatin1String("save")) {
             EXPECT_EQ(p.replace, ReplaceQuestion::ByCaller);
+        }
     EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("File saved as:") + file(QStringLiteral("map.kml"))});
     EXPECT_TRUE(readFile(file(QStringLiteral("map.kml"))).contains("<Placemark>"));
 

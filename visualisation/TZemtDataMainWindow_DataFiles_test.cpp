@@ -630,15 +630,17 @@ TEST_F(DataFiles, SavingCopiesTheTemporaryDataFile)
             EXPECT_EQ(q.kind, PromptKind::Warning) << c.name;
             EXPECT_EQ(q.buttons, pbYes | pbNo | pbDefaultNo) << c.name;
         }
-        if (c.copied)
+        if (c.copied) {
             EXPECT_EQ(readFile(c.written), temp) << c.name;
-        else if (c.exists)
+        } else if (c.exists) {
             EXPECT_EQ(readFile(c.written), old) << c.name;
-        else if (!c.written.isEmpty())
+        } else if (!c.written.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(c.written)) << c.name;
-        if (!c.chosen.isEmpty())
+        }
+        if (!c.chosen.isEmpty()) {
             EXPECT_EQ(DMStyleConfig->getGlobalSettings(QStringLiteral("exportdir-tgb")),
                       QFileInfo(c.chosen).absolutePath() + QLatin1Char('/')) << c.name;
+        }
         EXPECT_EQ(QDir::currentPath(), QDir(dataFolder()).absolutePath()) << c.name;
         // Nothing half-written is left beside the files.
         const QStringList names = QDir(at("out")).entryList(QDir::Files);

@@ -258,8 +258,9 @@ TEST(MainWindowStart, FormsCaptionPortRecordAndButtons)
                                    p.DiagramForm.get(),          p.PeriodSelectionForm.get()};
     for (qsizetype i = 0; i < forms.size(); ++i) {
         EXPECT_NE(forms[i], nullptr) << "form " << i;
-        if (forms[i])
+        if (forms[i]) {
             EXPECT_FALSE(forms[i]->isVisible()) << forms[i]->objectName().toStdString();
+        }
     }
     EXPECT_NE(p.TL, nullptr);
     EXPECT_NE(p.GlobalDefinitions, nullptr);
@@ -803,8 +804,9 @@ TEST(MainWindowCommands, ModuleSettingsInTheModulesByteOrder)
         EXPECT_EQ(numbers, (QStringList{QStringLiteral("16909060"), QStringLiteral("3600")})) << little;
         const auto sent = c.sent(25);
         EXPECT_EQ(sent.size(), 1u) << little;
-        if (!sent.empty())
+        if (!sent.empty()) {
             EXPECT_EQ(sent[0], little ? littleEndian : bigEndian) << little;
+        }
         EXPECT_EQ(c.h.prompts.messageTexts(), (QStringList{QStringLiteral("Settings have been read!"),
                                                            QStringLiteral("Settings have been transferred!")}));
     }

@@ -97,8 +97,9 @@ TEST(ModemParameterPanel, SaveAsksBeforeOverwritingAndAddsTheExtension)
     EXPECT_TRUE(prompts.recorded[0].text.endsWith(QStringLiteral("Modem configuration files (*.mod)|*.mod")));
     // The panel asks itself: its save dialog must not ask as well.
     for (const RecordedPrompt& p : prompts.recorded)
-        if (p.what == QLatin1String("save"))
+        if (p.what == QLatin1String("save")) {
             EXPECT_EQ(p.replace, ReplaceQuestion::ByCaller);
+        }
 }
 
 TEST(ModemParameterPanel, OpenOffersToSaveChangesThenReadsTheFirstRecord)

@@ -422,8 +422,9 @@ TEST(SimulatedModuleExchange, FaultsGiveTheirResultCodes)
             EXPECT_EQ(buffer[0], 10);
         }
         // A late or stray reply must not answer the next case.
-        if (c.fault != ModuleFault::Silence)
+        if (c.fault != ModuleFault::Silence) {
             EXPECT_TRUE(line.module.waitForReplies(before + 1, 30s)) << int(c.fault);
+        }
         ASSERT_TRUE(settle(line)) << int(c.fault) << " bus " << c.bus;
     }
 }

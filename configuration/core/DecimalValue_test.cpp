@@ -51,8 +51,9 @@ TEST(DecimalValue, ValuesOfDecimalTexts)
     for (const Case& c : cases) {
         const auto v = DecimalTextValue(QString::fromLatin1(c.text));
         EXPECT_TRUE(v.has_value()) << c.text;
-        if (v)
+        if (v) {
             EXPECT_EQ(*v, c.value) << c.text;
+        }
     }
 }
 

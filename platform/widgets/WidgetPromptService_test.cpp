@@ -93,8 +93,9 @@ TEST(WidgetFileDialogs, TheSaveDialogAsksToReplaceOnlyForACallerThatDoesNot)
         EXPECT_TRUE(user.chose) << c.name;
         EXPECT_EQ(chosen, c.choice) << c.name;
         EXPECT_EQ(user.boxes.size(), c.boxes) << c.name << ": " << user.boxes.join(QLatin1Char('|')).toStdString();
-        if (c.boxes == 1)
+        if (c.boxes == 1) {
             EXPECT_TRUE(user.boxes[0].contains(QStringLiteral("old.tgb"))) << c.name;
+        }
     }
     // The dialog only chose: the file is as it was.
     QFile f(existing);

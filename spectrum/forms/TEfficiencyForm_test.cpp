@@ -192,8 +192,9 @@ TEST_F(EfficiencyFormTest, QuestionsForIntervalAndActivity)
         EXPECT_EQ(cal.m, 4) << c.what;
         EXPECT_EQ(prompts.messageTexts(), c.messages) << c.what;
         for (const RecordedPrompt& p : prompts.recorded)
-            if (p.what == QLatin1String("message"))
+            if (p.what == QLatin1String("message")) {
                 EXPECT_EQ(p.caption, QStringLiteral("Warning")) << c.what;
+            }
         if (c.sampleTime <= 0) {
             EXPECT_FALSE(prompts.recorded.isEmpty()) << c.what;
             if (prompts.recorded.isEmpty())
