@@ -65,7 +65,6 @@ bool IsSpectrometer(uint8_t Type) { return Type == ctSPEC64 || Type == ctSPEC256
 
 bool UsesPeakList(uint8_t Mode) { return Mode == 8 || Mode == 11; }
 constexpr uint8_t CoreGammaLogMode = 11;
-constexpr uint8_t CoreGammaLogPeaks = 3;
 
 // Checks every change typed into a cell of a grid, and the cell once more when the user leaves it.
 class CheckedCellDelegate : public QStyledItemDelegate {
