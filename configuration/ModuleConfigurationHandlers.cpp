@@ -46,8 +46,9 @@ public:
         show(QStringLiteral("Write configuration of component: ") + Name);
     }
     void ComponentNotWritten(int, const QString& Name) override { NotWritten << Name; }
-    // Repaints and timers run; what the user does waits until the read has ended.
-    void LetMessagesRun() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    // The loop runs as in a reply wait (the window's exchange waits): repaints and timers, and a close
+    // of the window, which cancels the read; the user's other input is refused.
+    void LetMessagesRun() override { BlockingWait::CallHooks(); }
 
     // The components a write left as the module has them.
     QStringList NotWritten;
@@ -106,6 +107,9 @@ void TModuleConfigurationHandlers::RecieveConfiguration()
     {
         StatusLineSink status(w.ComLabel);
         code = ReadModuleConfiguration(GetComPort(), w.ZMTConfiguration, w.ComponentBlocksRead, status);
+        // Cancelled by the close of the window: the program is ending, and nothing more is shown.
+        if (code == TransferCancelled)
+            return;
         w.ShowOperationResult(code, translated("Configuration loaded"), true);
     }
     if (code != 0) {
@@ -142,6 +146,8 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
                                         QDate::currentDate(), status);
         notWritten = status.NotWritten;
     }
+    if (code == TransferCancelled)
+        return;
     // A write that left components out is no plain success: the user learns which.
     QString text = translated("Configuration transmitted");
     if (!notWritten.isEmpty())

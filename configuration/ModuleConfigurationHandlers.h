@@ -8,9 +8,10 @@
 // a read (also one an error ended) or a file load the panels and the component table show the new
 // configuration. A write names the components it left out because their blocks were never read.
 //
-// While a read lets the message loop run, input from the user waits until the read has ended, so that
-// no second exchange can start in the middle of it; and none of the three exchanges starts while another
-// exchange of the program holds the busy flag.
+// While a read lets the message loop run, input from the user is refused (the window's exchange waits),
+// so that no second exchange can start in the middle of it and nothing changes the record it fills; and
+// none of the three exchanges starts while another exchange of the program holds the busy flag. An
+// exchange cancelled because the program is ending shows nothing more.
 
 #include <QObject>
 
