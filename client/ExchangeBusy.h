@@ -8,7 +8,7 @@
 
 #include "BlockingWait.h"
 
-#include <QEventLoop>
+#include <memory>
 
 class TExchangeBusy {
 public:
@@ -37,10 +37,23 @@ private:
 // a reply (a wait hook, BlockingWait.h): the program's windows repaint, and a close of its main window is
 // seen at once, not after a silent line's time-out. The flag keeps a second exchange from starting
 // meanwhile. Made and destroyed on the user-interface thread.
+//
+// What the user does meanwhile (clicks, keys, the wheel, drag and drop) either reaches the windows as
+// usual, or - for a program whose windows change the record an exchange is filling - is refused while
+// the loop runs there: dropped, not kept for later, all but a request to close a window. (Holding input
+// back with QEventLoop::ExcludeUserInputEvents would hold that close request back too: Qt counts it as
+// user input.)
 class TExchangeWaits {
 public:
-    explicit TExchangeWaits(QEventLoop::ProcessEventsFlags Flags = QEventLoop::AllEvents);
+    enum class TUserInput { Delivered, RefusedButClose };
+
+    explicit TExchangeWaits(TUserInput Input = TUserInput::Delivered);
+    ~TExchangeWaits();
+    TExchangeWaits(const TExchangeWaits&) = delete;
+    TExchangeWaits& operator=(const TExchangeWaits&) = delete;
 
 private:
+    class TInputRefusal;
+    std::unique_ptr<TInputRefusal> m_refusal;
     BlockingWait::TWaitHook m_hook;
 };

@@ -1,6 +1,11 @@
 #include "ExchangeBusy.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <map>
 #include <gtest/gtest.h>
 
 TEST(ExchangeBusy, OnlyTheFirstHolderAcquiresAndClears)
@@ -59,4 +64,53 @@ TEST(ExchangeBusy, RepliesOfExchangesAreWaitedWithTheMessageLoopRunning)
         }
     }
     EXPECT_FALSE(BlockingWait::HasHooks());
+}
+
+namespace {
+
+// Counts the events that reach it, by type.
+class EventCounter : public QObject {
+public:
+    std::map<QEvent::Type, int> seen;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        ++seen[e->type()];
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+// A program whose windows must not change what an exchange is filling refuses the user's input while the
+// loop runs in a reply wait, all but a request to close: the close is seen, a key or a click is dropped
+// (not delivered later either), and everything else (timers, queued calls) runs. Outside the wait, input
+// is delivered as usual.
+TEST(ExchangeBusy, WhileAWaitRunsTheLoopOnlyACloseOfTheUsersInputGetsThrough)
+{
+    EventCounter target;
+    TExchangeWaits waits(TExchangeWaits::TUserInput::RefusedButClose);
+    int ran = 0;
+    {
+        TExchangeBusy exchange;
+        QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        QCoreApplication::postEvent(&target, new QMouseEvent(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1),
+                                                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(&target, new QWheelEvent(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120),
+                                                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+        QCoreApplication::postEvent(&target, new QCloseEvent);
+        QMetaObject::invokeMethod(&target, [&] { ++ran; }, Qt::QueuedConnection);
+        BlockingWait::CallHooks();
+    }
+    EXPECT_EQ(target.seen[QEvent::Close], 1);
+    EXPECT_EQ(ran, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target.seen[QEvent::KeyPress], 0);
+    EXPECT_EQ(target.seen[QEvent::MouseButtonPress], 0);
+    EXPECT_EQ(target.seen[QEvent::Wheel], 0);
+
+    QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target.seen[QEvent::KeyPress], 1);
 }

@@ -1,5 +1,6 @@
 #include "InstrumentRoute.h"
 
+#include "BlockingWait.h"
 #include "TConnectionPanel.h"
 #include "Prompt.h"
 #include "SerialPort.h"
@@ -104,6 +105,10 @@ uint8_t TInstrumentRoute::openRoute(const TRouteEntry& Entry, bool UseBus, TComP
                 const uint8_t identification = code;
                 QString answer;
                 code = DetectModem(Port.Handle, answer, ModemTimings);
+                // The program is ending: the probe was cancelled, and its silence says nothing about a
+                // modem.
+                if (BlockingWait::CancelRequested())
+                    return TransferCancelled;
                 if (code != 0)
                     return code;
                 if (answer != QLatin1String("Modem")) {

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Exceptions.h"
+#include "ExchangeBusy.h"
 #include "Format.h"
 #include "Prompt.h"
 #include "TTimeChartWindow.h"
@@ -44,18 +45,30 @@ QString withExtension(const QString& FileName, const QString& Extension)
     return QFileInfo(FileName).suffix().isEmpty() ? FileName + Extension : FileName;
 }
 
+// Each command of the group, from the click to its last message, is one exchange of the program: it starts
+// nothing while another exchange holds the line, and a close of the window cancels all of it, the list
+// read after a write included.
+std::function<void()> asExchange(std::function<void()> Command)
+{
+    return [Command = std::move(Command)] {
+        const TExchangeBusy busy;
+        if (busy.Acquired())
+            Command();
+    };
+}
+
 } // namespace
 
 TCycleListHandlers::TCycleListHandlers(TZMT_ManagerWindow& Window, TTimeChartWindow& Chart)
     : QObject(&Window), m_window(Window), m_chart(Chart)
 {
-    m_window.PlugIn(m_window.LoadCyclesButton, [this] { LoadCycles(); });
-    m_window.PlugIn(m_window.NewCycleButton, [this] { EditNewCycle(); });
-    m_window.PlugIn(m_window.OpenCycleButton, [this] { OpenCycle(); });
-    m_window.PlugIn(m_window.ClearCyclesButton, [this] { ClearAllCycles(); });
-    m_window.PlugIn(m_window.SaveCycleButton, [this] { SaveCycleList(); });
-    m_window.PlugIn(m_window.DeleteSingleCycleButton, [this] { DeleteSingleCycleButtonClick(); });
-    connect(m_window.CyclesListBox, &QListWidget::itemClicked, this, [this] { EditCycle(); });
+    m_window.PlugIn(m_window.LoadCyclesButton, asExchange([this] { LoadCycles(); }));
+    m_window.PlugIn(m_window.NewCycleButton, asExchange([this] { EditNewCycle(); }));
+    m_window.PlugIn(m_window.OpenCycleButton, asExchange([this] { OpenCycle(); }));
+    m_window.PlugIn(m_window.ClearCyclesButton, asExchange([this] { ClearAllCycles(); }));
+    m_window.PlugIn(m_window.SaveCycleButton, asExchange([this] { SaveCycleList(); }));
+    m_window.PlugIn(m_window.DeleteSingleCycleButton, asExchange([this] { DeleteSingleCycleButtonClick(); }));
+    connect(m_window.CyclesListBox, &QListWidget::itemClicked, this, asExchange([this] { EditCycle(); }));
     connect(&m_window, &TZMT_ManagerWindow::ModuleChanged, this, [this] { forgetCycles(); });
 }
 
@@ -78,6 +91,9 @@ void TCycleListHandlers::LoadCycles()
     TZEMT_CycleInformationList list;
     uint8_t result = 0;
     CmdGetCycleInformationList(GetComPort(), list, result);
+    // Cancelled by the close of the window: the program is ending, and nothing more is shown.
+    if (result == TransferCancelled)
+        return;
     QListWidget* box = m_window.CyclesListBox;
     if (result == 0) {
         // Qt draws every script in any font; the Cyrillic character set needs no font of its own.
@@ -146,6 +162,8 @@ void TCycleListHandlers::EditCycle()
             return;
         uint8_t result = 0;
         CmdReadCycle(GetComPort(), uint8_t(index), cycle, result);
+        if (result == TransferCancelled)
+            return;
         m_window.ShowOperationResult(result, translated("Cycle information has been read"), true);
         if (result != 0)
             return;
@@ -176,7 +194,8 @@ void TCycleListHandlers::editSingleCycle(TZEMT_Cycle& Cycle, bool ReloadAfterWri
     uint8_t action = TTimeChartWindow::NoAction;
     m_chart.ShowTimeChart(record, Cycle, action, &m_window.DisplayNames);
     if (action == TTimeChartWindow::UploadAction) {
-        WriteCycleToModule(record.ZEMT_ModuleID.CycleCountLimit, Cycle);
+        if (WriteCycleToModule(record.ZEMT_ModuleID.CycleCountLimit, Cycle) == TransferCancelled)
+            return;
         if (ReloadAfterWrite)
             LoadCycles();
     } else if (action == TTimeChartWindow::SaveAction) {
@@ -221,7 +240,8 @@ uint8_t TCycleListHandlers::WriteCycleToModule(uint8_t CycleCountLimit, const TZ
 
     uint8_t result = 0;
     CmdWriteCycle(GetComPort(), uint8_t(index), Cycle, result);
-    m_window.ShowOperationResult(result, translated("Cycle information has been written"), true);
+    if (result != TransferCancelled)
+        m_window.ShowOperationResult(result, translated("Cycle information has been written"), true);
     return result;
 }
 
@@ -240,6 +260,8 @@ bool TCycleListHandlers::writeCycles(const TCycleDictionary& Cycles, uint8_t& Re
     });
     status->clear();
     Result = r.Result;
+    if (r.Result == TransferCancelled)
+        return true;
     if (r.Result != 0)
         for (const auto& [key, cycle] : Cycles)
             if (key >= r.FailedIndex)
@@ -353,7 +375,8 @@ void TCycleListHandlers::OpenCycle()
     uint8_t action = TTimeChartWindow::NoAction;
     m_chart.ShowTimeChartList(record, cycles, action, &m_window.DisplayNames);
     if (action == TTimeChartWindow::UploadAction) {
-        WriteCyclesToModule(cycles);
+        if (WriteCyclesToModule(cycles) == TransferCancelled)
+            return;
         LoadCycles();
     } else if (action == TTimeChartWindow::SaveAction) {
         SaveCycleListFile(cycles, record.ZEMT_ModuleID.Language);
@@ -375,6 +398,8 @@ void TCycleListHandlers::SaveCycleList()
     // and no archive is written, rather than one holding a cycle that is not the module's.
     TCycleDictionary cycles;
     const TCycleSequenceResult r = ReadCycles(GetComPort(), assignedIndexes(), cycles);
+    if (r.Result == TransferCancelled)
+        return;
     if (r.Result != 0) {
         ShowErrorMessage(r.Result, QString());
         return;
@@ -391,6 +416,8 @@ void TCycleListHandlers::ClearAllCycles()
         return;
     uint8_t result = 0;
     CmdClearCycles(GetComPort(), result);
+    if (result == TransferCancelled)
+        return;
     m_window.ShowOperationResult(result, translated("All stored cycles removed"), false);
     LoadCycles();
     m_window.SetButtonEnabled(m_window.DeleteSingleCycleButton, false);
@@ -411,6 +438,9 @@ void TCycleListHandlers::DeleteSingleCycleButtonClick()
         return;
 
     const TCycleDeletion d = DeleteCycle(GetComPort(), assignedIndexes(), index);
+    // Cancelled by the close of the window: the program is ending, and asks and shows nothing more.
+    if (d.Result == TransferCancelled)
+        return;
     if (d.FailedStage == TCycleDeletion::Done) {
         m_window.ShowOperationResult(0, QStringLiteral("Cycle #") + indexText + QStringLiteral(" sucessfully deleted"),
                                      true);
@@ -441,6 +471,8 @@ void TCycleListHandlers::rescueKeptCycles(TCycleDictionary Pending)
             SaveCycleListFile(Pending, m_window.ZMTConfiguration.ZEMT_ModuleID.Language);
             return;
         }
+        if (result == TransferCancelled)
+            return;
         Pending = std::move(notWritten);
     }
 }

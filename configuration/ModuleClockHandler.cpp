@@ -1,6 +1,7 @@
 #include "ModuleClockHandler.h"
 
 #include "DayNumber.h"
+#include "ExchangeBusy.h"
 #include "Format.h"
 #include "Prompt.h"
 #include "TZMT_ManagerWindow.h"
@@ -18,7 +19,15 @@ TModuleClockHandler::TModuleClockHandler(TZMT_ManagerWindow& Window)
 
 void TModuleClockHandler::SetModuleClock()
 {
+    // One exchange from the clock's reading to its setting: nothing starts while another holds the line,
+    // and a close of the window cancels both.
+    const TExchangeBusy busy;
+    if (!busy.Acquired())
+        return;
     const TModuleClockQuestion q = ReadModuleClockForQuestion(GetComPort());
+    // Cancelled by the close of the window: the program is ending, and asks and shows nothing more.
+    if (q.Result == TransferCancelled)
+        return;
     if (!q.Identified) {
         ShowErrorMessage(q.Result, QString());
         return;
@@ -34,6 +43,8 @@ void TModuleClockHandler::SetModuleClock()
     }
 
     const TModuleClockSetting s = SetModuleClockToComputerTime(GetComPort(), q.ByteOrder, QDateTime::currentDateTime());
+    if (s.Result == TransferCancelled)
+        return;
     QString text = m_window.Translator1.translate(QStringLiteral("Clock set to: "));
     if (s.Result == 0) {
         const TDateTime setTo = QDateTimeToDayNumber(s.SetTo);

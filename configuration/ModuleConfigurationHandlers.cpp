@@ -47,8 +47,9 @@ public:
     }
     void ComponentNotWritten(int, const QString& Name) override { NotWritten << Name; }
     void ModuleInformationNotWritten() override { InformationNotWritten = true; }
-    // Repaints and timers run; what the user does waits until the read has ended.
-    void LetMessagesRun() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    // The loop runs as in a reply wait (the window's exchange waits): repaints and timers, and a close
+    // of the window, which cancels the read; the user's other input is refused.
+    void LetMessagesRun() override { BlockingWait::CallHooks(); }
 
     // The components a write left as the module has them.
     QStringList NotWritten;
@@ -113,6 +114,9 @@ void TModuleConfigurationHandlers::RecieveConfiguration()
         StatusLineSink status(w.ComLabel);
         code = ReadModuleConfiguration(GetComPort(), w.ZMTConfiguration, w.ComponentBlocksRead, w.ModuleDataHeld,
                                        status);
+        // Cancelled by the close of the window: the program is ending, and nothing more is shown.
+        if (code == TransferCancelled)
+            return;
         w.ShowOperationResult(code, translated("Configuration loaded"), true);
     }
     if (code != 0) {
@@ -154,6 +158,8 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         notWritten = status.NotWritten;
         informationNotWritten = status.InformationNotWritten;
     }
+    if (code == TransferCancelled)
+        return;
     // A write that left something out is no plain success: the user learns what. Without an information
     // and without any component's blocks nothing at all went to the module.
     const bool nothingWritten = informationNotWritten && m_window.ComponentBlocksRead.none();

@@ -10,9 +10,10 @@
 // information is neither offered for editing nor saved nor written. A write names what it left out
 // because it was never read: the module information, and components whose blocks were not read.
 //
-// While a read lets the message loop run, input from the user waits until the read has ended, so that
-// no second exchange can start in the middle of it; and none of the three exchanges starts while another
-// exchange of the program holds the busy flag.
+// While a read lets the message loop run, input from the user is refused (the window's exchange waits),
+// so that no second exchange can start in the middle of it and nothing changes the record it fills; and
+// none of the three exchanges starts while another exchange of the program holds the busy flag. An
+// exchange cancelled because the program is ending shows nothing more.
 
 #include <QObject>
 

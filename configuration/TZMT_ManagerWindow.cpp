@@ -27,6 +27,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -461,6 +462,22 @@ void TZMT_ManagerWindow::closeEvent(QCloseEvent* event)
 {
     FormClose();
     QWidget::closeEvent(event);
+    EndProgram();
+}
+
+void TZMT_ManagerWindow::EndProgram()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            w->close();
+    // A close that came while an exchange let the message loop run (between its frames, or while it
+    // waited for a reply) cancels the exchange, so that it ends at once, however long its line would stay
+    // silent. Its route is not pulled from under it: the program closes the route once the loop has ended
+    // (TConfigurationProgram::Exec).
+    TExchangeBusy::CancelRunning();
+    // Queued: the loop ends once this close is complete. Without a running loop (a test driving the
+    // window) the request does nothing.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 void TZMT_ManagerWindow::ShowSoftwareVersion() { ShowMessage(QStringLiteral("tSETUPS ") + GetSoftwareVersionText()); }
@@ -640,6 +657,11 @@ void TZMT_ManagerWindow::showConnectionState(bool Connected)
 
 void TZMT_ManagerWindow::ConnectInstrument()
 {
+    // The road's reply waits and its modem probe let the message loop run: no second exchange may start,
+    // and a close cancels the road.
+    const TExchangeBusy busy;
+    if (!busy.Acquired())
+        return;
     SetButtonEnabled(ConnectButton, false);
     SetButtonEnabled(CutButton, false);
     ComPortComboBox->setEnabled(false);
@@ -662,6 +684,10 @@ void TZMT_ManagerWindow::ConnectInstrument()
 
 void TZMT_ManagerWindow::DisconnectInstrument()
 {
+    // A modem's hang-up and a ZigBee channel's close are exchanges too.
+    const TExchangeBusy busy;
+    if (!busy.Acquired())
+        return;
     TComPort port = GetComPort();
     CloseInstrumentConnection(port);
     SetComPort(port);

@@ -10,6 +10,7 @@
 //
 // Route: the program's one port record (GetComPort/SetComPort) is changed only here.
 
+#include "ExchangeBusy.h"
 #include "InstrumentRoute.h"
 #include "Localizer.h"
 #include "TModemParameterPanel.h"
@@ -146,6 +147,11 @@ public:
     void InitConfigurationManager();
     void FormResize();
     void FormClose();
+    // Closing the window ends the program, whatever other windows are open and whatever exchange is
+    // running: the other windows are closed, a running exchange is cancelled (it sends nothing more, stops
+    // waiting for a reply and shows nothing), and the message loop is asked to end; the route is closed
+    // once the loop has ended (TConfigurationProgram::Exec).
+    void EndProgram();
     void ShowSoftwareVersion();
     void QuietModeClick();
 
@@ -203,6 +209,10 @@ private:
     void showConnectionState(bool Connected);
 
     TManagerWindowStart m_start;
+    // The exchanges let the message loop run while they wait for a reply, so that a close of this window
+    // is seen at once, also on a silent line. The user's other input is refused meanwhile: the windows edit
+    // the record an exchange may be filling, and some of their handlers send without asking the busy flag.
+    TExchangeWaits m_exchangeWaits{TExchangeWaits::TUserInput::RefusedButClose};
     QHash<const QToolButton*, std::function<void()>> m_handlers;
     QHash<const QToolButton*, bool> m_wanted;
     // English hint and caption texts, translated whenever the language changes.

@@ -127,6 +127,14 @@ TConfigurationProgram::~TConfigurationProgram()
     StyleConfig.reset();
 }
 
+int TConfigurationProgram::Exec()
+{
+    const int exitCode = QCoreApplication::exec();
+    if (ManagerWindow && (GetComPort().Bridge != 0 || GetComPort().Handle != InvalidPortHandle))
+        ManagerWindow->DisconnectInstrument();
+    return exitCode;
+}
+
 int RunConfigurationProgram(int argc, char** argv)
 {
     ZemtApplication app(argc, argv);
@@ -138,7 +146,7 @@ int RunConfigurationProgram(int argc, char** argv)
     try {
         TConfigurationProgram program({QCoreApplication::applicationFilePath(), parameters, QString(), QString()});
         program.ManagerWindow->show();
-        exitCode = app.exec();
+        exitCode = program.Exec();
     } catch (const std::exception& e) {
         ShowException(e);
         exitCode = 1;

@@ -48,6 +48,10 @@ public:
     TConfigurationProgram(const TConfigurationProgram&) = delete;
     TConfigurationProgram& operator=(const TConfigurationProgram&) = delete;
 
+    // Runs the message loop until the main window closes; then closes the route to the module, which an
+    // exchange cancelled by the close may still have held. The loop's exit code.
+    int Exec();
+
     // In the order of creation; destroyed in reverse, the settings data module last.
     std::unique_ptr<TDMStyleConfig> StyleConfig;
     std::unique_ptr<TZMT_ManagerWindow> ManagerWindow;

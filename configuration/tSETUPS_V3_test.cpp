@@ -17,16 +17,36 @@
 #include "TTimeStampDialog.h"
 #include "TVREG_ConfigurationWindow.h"
 #include "TestEnvironment.h"
+#include "ExchangeBusy.h"
+#include "PtyPair.h"
+#include "ScriptedPrompts.h"
+#include "SerialPort.h"
+#include "SimulatedModem.h"
+#include "SimulatedModule.h"
+#include "SimulatedSetupCommands.h"
+#include "WindowSystemInput.h"
 #include "ZEMT_TcpIpDialog.h"
 #include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <thread>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -79,8 +99,9 @@ TEST(ConfigurationProgram, CreatesTheComponentDialogsHidden)
                                 program.CalibrationTool.get()};
     for (size_t i = 0; i < std::size(dialogs); ++i) {
         EXPECT_NE(dialogs[i], nullptr) << "dialog " << i;
-        if (dialogs[i])
+        if (dialogs[i]) {
             EXPECT_FALSE(dialogs[i]->isVisible()) << dialogs[i]->objectName().toStdString();
+        }
     }
     // The spectrometer dialog edits peak lists and energy calibrations through the program's own dialogs.
     ASSERT_NE(program.SPEC_ConfigurationWindow, nullptr);
@@ -139,4 +160,368 @@ TEST(ConfigurationProgram, StartsFromTheBuild)
     EXPECT_EQ(program.state(), QProcess::Running);
     program.kill();
     program.waitForFinished(60000);
+}
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+// How an exchange meets the close: the module leaves the request unanswered (a silent line), or answers
+// it only after a while.
+enum class Reply { Missing, Late };
+constexpr auto LateReplyDelay = 3s;
+// Each reply is waited this long: a silent line holds an exchange that long for every request.
+constexpr int32_t SilentLineTime = 40000;
+
+// The configuration program on COM5, a simulated module there.
+class ProgramOnALine {
+public:
+    ProgramOnALine()
+    {
+        module.configure([](SimulatedModule::Content& c) { c = SimulatedModule::typicalContent(); });
+        store.install(module);
+        env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
+        QDir().mkpath(env.path(QStringLiteral("program")));
+        QDir::setCurrent(env.root());
+        program = std::make_unique<TConfigurationProgram>(TConfigurationProgramStart{
+            env.path(QStringLiteral("program/tSETUPS_V3")), {QStringLiteral("--verbose")},
+            env.path(QStringLiteral("conf0")), env.path(QStringLiteral("defaults"))});
+        window = program->ManagerWindow.get();
+        window->ClosedReadTimeOut = SilentLineTime;
+        TComPort port = GetComPort();
+        window->InitComPort(port);
+        SetComPort(port);
+        window->show();
+        QApplication::processEvents();
+    }
+    ~ProgramOnALine()
+    {
+        if (program && window) {
+            TComPort port = GetComPort();
+            window->CloseInstrumentConnection(port);
+            SetComPort(port);
+        }
+        program.reset();
+        SetComPort(TComPort{});
+        QDir::setCurrent(m_savedCurrent);
+    }
+    ProgramOnALine(const ProgramOnALine&) = delete;
+    ProgramOnALine& operator=(const ProgramOnALine&) = delete;
+
+    bool connect()
+    {
+        window->ComPortComboBox->showPopup();
+        window->ComPortComboBox->hidePopup();
+        window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+        window->ConnectButton->click();
+        return GetComPort().Bridge == BridgeSerial;
+    }
+    bool read()
+    {
+        window->GetConfigurationButton->click();
+        return window->LoadCyclesButton->isEnabled();
+    }
+    // The requests of one message type since the last clearRequests.
+    long requestsOf(uint8_t Message) const
+    {
+        const auto requests = module.requests();
+        return std::count_if(requests.begin(), requests.end(), [&](const Bytes& r) { return r[0] == Message; });
+    }
+
+    TestEnvironment env;
+    ScriptedPrompts prompts;
+    PtyPair pty;
+    SimulatedModule module{pty.primary()};
+    SimulatedSetupCommands store;
+    std::unique_ptr<TConfigurationProgram> program;
+    TZMT_ManagerWindow* window = nullptr;
+
+private:
+    QString m_savedCurrent = QDir::currentPath();
+};
+
+struct CloseCase {
+    const char* name;
+    // What the user has done before: nothing, connected, or connected and read the configuration.
+    enum { Nothing, Connected, Read } before;
+    QToolButton* TZMT_ManagerWindow::*button;
+    int questions; // the user confirms this many questions before the exchange starts
+    uint8_t message;
+    int occurrence; // of that message, from 1: the one the close meets
+    Reply reply;
+    // What else the user does first; false: the case cannot be set up.
+    std::function<bool(ProgramOnALine&)> prepare = {};
+};
+
+// Two cycles on the module, the list read and the first one picked (not read into the chart): the delete
+// button is on.
+bool pickTheFirstOfTwoCycles(ProgramOnALine& Line)
+{
+    Line.store.configure([](SimulatedSetupCommands::State& s) {
+        s.Cycles.clear();
+        s.Cycles[0] = SimulatedSetupCommands::sampleCycle("First", 2);
+        s.Cycles[1] = SimulatedSetupCommands::sampleCycle("Second", 2);
+    });
+    Line.window->LoadCyclesButton->click();
+    QListWidget* box = Line.window->CyclesListBox;
+    if (box->count() < 2)
+        return false;
+    Line.prompts.buttonAnswers.enqueue(pbNo);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(0)).center());
+    return Line.window->DeleteSingleCycleButton->isEnabled();
+}
+
+// The program's message loop until it ends by itself; one that does not is ended after a generous time,
+// and the test fails then.
+struct LoopEnd {
+    int exitCode = -1;
+    bool stuck = false;
+    std::chrono::steady_clock::time_point at;
+};
+LoopEnd runUntilTheLoopEnds(TConfigurationProgram& Program)
+{
+    LoopEnd end;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        end.stuck = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(150000);
+    end.exitCode = Program.Exec();
+    end.at = std::chrono::steady_clock::now();
+    return end;
+}
+
+// What the program left when it ended after a close: no window, the port closed and free for the next
+// program, no exchange running.
+void expectEndedCleanly(const LoopEnd& End, int ComNumber)
+{
+    EXPECT_FALSE(End.stuck);
+    EXPECT_EQ(End.exitCode, 0);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_EQ(GetComPort().Bridge, 0);
+    EXPECT_EQ(GetComPort().Handle, InvalidPortHandle);
+    const TPortHandle again = OpenComPort(ComNumber);
+    EXPECT_NE(again, InvalidPortHandle);
+    if (again != InvalidPortHandle)
+        CloseComPort(again);
+    EXPECT_FALSE(TExchangeBusy::Busy());
+    EXPECT_FALSE(BlockingWait::CancelRequested());
+}
+
+long secondsBetween(std::chrono::steady_clock::rep Closed, std::chrono::steady_clock::time_point Ended)
+{
+    const std::chrono::steady_clock::time_point closed{std::chrono::steady_clock::duration(Closed)};
+    return long(std::chrono::duration_cast<std::chrono::seconds>(Ended - closed).count());
+}
+
+} // namespace
+
+// Closing the main window while any exchange with the module runs ends the program within seconds: the
+// close comes from the window system (as the window manager's close button sends it) while the module
+// keeps the line silent or has not answered yet. The exchange is cancelled where it waits, sends nothing
+// more and shows nothing more (no "No response!", no success, no further question), the port is closed
+// and the message loop ends. Without the cancel a silent line held the program for each reply wait, the
+// close waiting behind it, and a late reply let the exchange run on to its end and report it.
+TEST(ConfigurationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtOnce)
+{
+    using W = TZMT_ManagerWindow;
+    const CloseCase cases[] = {
+        {"connect: identification, missing reply", CloseCase::Nothing, &W::ConnectButton, 0, 12, 1, Reply::Missing},
+        {"configuration read, missing reply", CloseCase::Connected, &W::GetConfigurationButton, 0, 3, 2, Reply::Missing},
+        {"configuration read, late reply", CloseCase::Connected, &W::GetConfigurationButton, 0, 3, 2, Reply::Late},
+        {"configuration write, missing reply", CloseCase::Read, &W::SetConfigurationButton, 1, 2, 1, Reply::Missing},
+        {"configuration write, late reply", CloseCase::Read, &W::SetConfigurationButton, 1, 2, 1, Reply::Late},
+        {"component reset, missing reply", CloseCase::Read, &W::ResetComponentsButton, 1, 11, 1, Reply::Missing},
+        {"cycle list, late reply", CloseCase::Read, &W::LoadCyclesButton, 0, 6, 1, Reply::Late},
+        {"clearing the cycles, missing reply", CloseCase::Read, &W::ClearCyclesButton, 1, 10, 1, Reply::Missing},
+        {"clearing the cycles, late reply", CloseCase::Read, &W::ClearCyclesButton, 1, 10, 1, Reply::Late},
+        // The other cycle has been read and the module's cycles are being cleared.
+        {"deleting a cycle, missing reply", CloseCase::Read, &W::DeleteSingleCycleButton, 1, 10, 1, Reply::Missing,
+         pickTheFirstOfTwoCycles},
+        {"module clock, missing reply", CloseCase::Connected, &W::SetTimeButton, 0, 32, 1, Reply::Missing},
+        {"module clock, late reply", CloseCase::Connected, &W::SetTimeButton, 0, 32, 1, Reply::Late},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOnALine line;
+        TZMT_ManagerWindow* window = line.window;
+        if (c.before == CloseCase::Nothing) {
+            window->ComPortComboBox->showPopup();
+            window->ComPortComboBox->hidePopup();
+            window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+        } else {
+            ASSERT_TRUE(line.connect());
+        }
+        if (c.before == CloseCase::Read) {
+            ASSERT_TRUE(line.read());
+        }
+        if (c.prepare) {
+            ASSERT_TRUE(c.prepare(line));
+        }
+        line.prompts.recorded.clear();
+        for (int i = 0; i < c.questions; ++i)
+            line.prompts.buttonAnswers.enqueue(pbYes);
+
+        // The module takes the request the close meets, has the window system ask the program to close
+        // its main window, and then stays silent, or answers once the program has had time to end.
+        std::atomic<int> seen = 0;
+        std::atomic<bool> closeRequested = false;
+        // When the user closed the window, not when the program got round to it.
+        std::atomic<std::chrono::steady_clock::rep> closedAt = 0;
+        const SimulatedModule::Handler usual = line.module.handler(c.message);
+        ASSERT_TRUE(usual) << int(c.message);
+        line.module.setHandler(c.message, [&, window](const Bytes& r, SimulatedModule::Content& m)
+                                              -> std::optional<SimulatedReply> {
+            if (++seen != c.occurrence)
+                return usual(r, m);
+            closedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+            closeRequested = true;
+            QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
+            if (c.reply == Reply::Missing)
+                return std::nullopt;
+            std::this_thread::sleep_for(LateReplyDelay);
+            return usual(r, m);
+        });
+        line.module.clearRequests();
+
+        QToolButton* button = window->*c.button;
+        ASSERT_TRUE(button->isEnabled());
+        QTimer::singleShot(0, button, [button] { button->click(); });
+        const LoopEnd end = runUntilTheLoopEnds(*line.program);
+
+        EXPECT_TRUE(closeRequested);
+        // Ended within seconds of the close; the silent line would have held it for 40 s at least.
+        EXPECT_LT(secondsBetween(closedAt, end.at), 15);
+        // Only the questions the user answered before the exchange: nothing after the close.
+        EXPECT_EQ(line.prompts.recorded.size(), c.questions) << line.prompts.messageTexts().join(u'|').toStdString();
+        // Nothing more went to the module after the request the close met.
+        const auto requests = line.module.requests();
+        EXPECT_EQ(line.requestsOf(c.message), c.occurrence);
+        EXPECT_EQ(requests.empty() ? 0 : requests.back()[0], c.message);
+        expectEndedCleanly(end, 5);
+    }
+}
+
+// A module that is not identified on a serial line is looked for behind a modem; closing the main window
+// while the modem probe waits for an answer ends the program within seconds too, without the probe's
+// "No response!" or a modem panel.
+TEST(ConfigurationProgram, ClosingTheMainWindowDuringTheModemProbeEndsTheProgramAtOnce)
+{
+    ProgramOnALine line;
+    TZMT_ManagerWindow* window = line.window;
+    PtyPair modemLine;
+    SimulatedModem modem(modemLine.primary());
+    modem.setSilent(true);
+    line.env.mapComPort(6, QString::fromStdString(modemLine.secondaryPath()));
+    // The identification gives up soon; each probe read would wait as long as a silent line makes it.
+    window->ClosedReadTimeOut = 300;
+    window->ModemTimings.ReadTotalTimeoutConstant = SilentLineTime;
+    window->ModemTimings.ReadIntervalTimeout = SilentLineTime;
+    TComPort port = GetComPort();
+    window->InitComPort(port);
+    SetComPort(port);
+    window->ComPortComboBox->showPopup();
+    window->ComPortComboBox->hidePopup();
+    window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM6")));
+    ASSERT_EQ(window->ComPortComboBox->currentText(), QStringLiteral("COM6"));
+
+    // Once the probe's first command is on the line, the window system asks the program to close.
+    std::atomic<bool> closeRequested = false;
+    std::atomic<std::chrono::steady_clock::rep> closedAt = 0;
+    std::thread user([&, window] {
+        const auto giveUp = std::chrono::steady_clock::now() + 120s;
+        auto probing = [&] {
+            for (const std::string& command : modem.commands())
+                if (command.find("ATQ0") != std::string::npos)
+                    return true;
+            return false;
+        };
+        while (!probing() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(5ms);
+        closedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+        closeRequested = true;
+        QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(0, window->ConnectButton, [window] { window->ConnectButton->click(); });
+    const LoopEnd end = runUntilTheLoopEnds(*line.program);
+    user.join();
+
+    EXPECT_TRUE(closeRequested);
+    EXPECT_LT(secondsBetween(closedAt, end.at), 15);
+    EXPECT_TRUE(line.prompts.recorded.isEmpty()) << line.prompts.messageTexts().join(u'|').toStdString();
+    // The probe's second command never went out.
+    for (const std::string& command : modem.commands())
+        EXPECT_EQ(command.find("ATE1"), std::string::npos) << command;
+    expectEndedCleanly(end, 6);
+}
+
+// While the configuration is read, what else the user does reaches nothing: a click on a button, typing
+// into the module name, a second read. The read's record is filled by the module alone and no second
+// exchange starts, neither during the read nor after it (the input is refused, not kept for later).
+TEST(ConfigurationProgram, UserInputDuringAReadStartsNothingAndChangesNothing)
+{
+    ProgramOnALine line;
+    TZMT_ManagerWindow* window = line.window;
+    ASSERT_TRUE(line.connect());
+    // What one read asks of this module.
+    line.module.clearRequests();
+    ASSERT_TRUE(line.read());
+    const std::vector<uint8_t> oneRead = line.module.requestTypes();
+    line.prompts.recorded.clear();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->ModuleNameEdit->setFocus();
+
+    // Outside an exchange the same input acts: it reaches the program as the user's would.
+    QueueWindowSystemTyping(window, QStringLiteral("x"));
+    QueueWindowSystemClick(window->FileOpenButton, window->FileOpenButton->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(!line.prompts.recorded.isEmpty(), 30000);
+    EXPECT_EQ(line.prompts.recorded.first().what, QStringLiteral("open"));
+    EXPECT_TRUE(window->ModuleNameEdit->text().endsWith(u'x')) << window->ModuleNameEdit->text().toStdString();
+    line.prompts.recorded.clear();
+
+    // The module takes the second component's request, then the user clicks and types; the reply comes
+    // once the program has taken that input from the window system.
+    std::atomic<int> seen = 0;
+    std::atomic<bool> inputQueued = false;
+    const SimulatedModule::Handler usual = line.module.handler(3);
+    line.module.setHandler(3, [&, window](const Bytes& r, SimulatedModule::Content& m) -> std::optional<SimulatedReply> {
+        if (++seen == 2) {
+            QMetaObject::invokeMethod(window, [&, window] {
+                for (QToolButton* b : {window->GetConfigurationButton, window->FileOpenButton, window->SetTimeButton})
+                    QueueWindowSystemClick(b, b->rect().center());
+                QueueWindowSystemTyping(window, QStringLiteral("Typed"));
+                inputQueued = true;
+            }, Qt::QueuedConnection);
+            // Taken in time by a program that lets its loop run; one that holds input back gets the
+            // reply after a while all the same.
+            const auto giveUp = std::chrono::steady_clock::now() + 10s;
+            while (!(inputQueued && WindowSystemQueueEmpty()) && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(5ms);
+        }
+        return usual(r, m);
+    });
+    line.module.clearRequests();
+    ASSERT_TRUE(line.read());
+    EXPECT_TRUE(inputQueued);
+
+    const QString moduleName = line.module.content().ModuleInfo.ModuleName;
+    auto nothingElse = [&] {
+        // One read's requests, no clock, no second read.
+        EXPECT_EQ(line.module.requestTypes(), oneRead);
+        EXPECT_EQ(line.prompts.messageTexts(), QStringList{QStringLiteral("Configuration loaded")});
+        EXPECT_EQ(line.prompts.recorded.size(), 1);
+        EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.ModuleName, moduleName);
+        EXPECT_EQ(window->ModuleNameEdit->text(), moduleName);
+    };
+    nothingElse();
+    // Nothing of it was kept for later either.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    nothingElse();
+    EXPECT_FALSE(TExchangeBusy::Busy());
 }

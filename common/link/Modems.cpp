@@ -1,5 +1,6 @@
 #include "Modems.h"
 
+#include "BlockingWait.h"
 #include "Localizer.h"
 
 #include <QCoreApplication>
@@ -151,6 +152,11 @@ void ConfigureModemPort(TPortHandle Handle, const TModemTimings& Timings)
 void SendATCommand(TPortHandle Handle, const QString& Command, int Retries, QString& Reply,
                    const TModemTimings& Timings)
 {
+    // A cancelled exchange (the program is ending) sends nothing more and waits for nothing.
+    if (BlockingWait::CancelRequested()) {
+        Reply = NoResponse;
+        return;
+    }
     // The escape sequence must not be followed by anything, not even a line end.
     const QString sent = Command == QLatin1String("+++") ? Command : Command + QChar(13);
     QByteArray bytes;
@@ -180,6 +186,8 @@ void SendATCommand(TPortHandle Handle, const QString& Command, int Retries, QStr
         }
         if (answer.isEmpty() || answer == sent) {
             answer = NoResponse;
+            if (BlockingWait::CancelRequested())
+                break;
             pause(Timings.NoAnswerPause);
         }
     }

@@ -76,7 +76,8 @@ struct TModemTimings {
 // 9600 baud, 8N1, no flow control, DTR and RTS on, the read time-outs above; both queues purged.
 void ConfigureModemPort(TPortHandle Handle, const TModemTimings& Timings = {});
 // Sends one AT command (with a carriage return, except "+++") and waits for its answer through at most
-// Retries + 1 reads; Reply is the answer without echo and line breaks, or "NO RESPONSE".
+// Retries + 1 reads; Reply is the answer without echo and line breaks, or "NO RESPONSE". Once a cancel is
+// requested (BlockingWait.h) nothing is sent or waited for, and the reply is "NO RESPONSE".
 void SendATCommand(TPortHandle Handle, const QString& Command, int Retries, QString& Reply,
                    const TModemTimings& Timings = {});
 // 0 when something answers "ATE1" (Name becomes "Modem" when the answer is "OK"), 3 when nothing does.

@@ -1,0 +1,25 @@
+#pragma once
+// What the window system hands a program, queued the way a platform plugin queues it: a window manager's
+// close request (the title bar's close button, Alt+F4), mouse clicks and typed keys. They wait in Qt's
+// window system queue until the program's message loop takes them, and a loop run with
+// QEventLoop::ExcludeUserInputEvents leaves all of them there, the close request included. A QCloseEvent
+// posted to the window, or QTest's input sent straight to a widget, would not be held back so.
+//
+// Called on the user-interface thread; the window must have been shown (it has a platform window).
+
+#include <QPoint>
+#include <QString>
+
+class QWidget;
+
+// The window manager asks Window's top-level window to close.
+void QueueWindowSystemClose(QWidget* Window);
+
+// A left click (press and release) at At in Widget's coordinates.
+void QueueWindowSystemClick(QWidget* Widget, const QPoint& At);
+
+// Text typed key by key into the window that has the keyboard focus, Window's top-level window.
+void QueueWindowSystemTyping(QWidget* Window, const QString& Text);
+
+// Whether the program has taken everything queued so far from the window system's queue. Any thread.
+bool WindowSystemQueueEmpty();
