@@ -260,12 +260,12 @@ bool TCycleListHandlers::writeCycles(const TCycleDictionary& Cycles, uint8_t& Re
     });
     status->clear();
     Result = r.Result;
-    if (r.Result == TransferCancelled)
-        return true;
     if (r.Result != 0)
         for (const auto& [key, cycle] : Cycles)
             if (key >= r.FailedIndex)
                 NotWritten[key] = cycle;
+    if (r.Result == TransferCancelled)
+        return true;
     m_window.ShowOperationResult(Result, translated("Cycle information has been written"), true);
     return true;
 }
@@ -438,9 +438,15 @@ void TCycleListHandlers::DeleteSingleCycleButtonClick()
         return;
 
     const TCycleDeletion d = DeleteCycle(GetComPort(), assignedIndexes(), index);
-    // Cancelled by the close of the window: the program is ending, and asks and shows nothing more.
-    if (d.Result == TransferCancelled)
+    // Cancelled by the close of the window: the program is ending and shows nothing more, but for the
+    // cycles that the module may have cleared and that were not written back: they exist nowhere else
+    // now, and are offered for a cycle list file.
+    if (d.Result == TransferCancelled) {
+        const TCycleDictionary pending = d.NotWrittenBack();
+        if (!pending.empty())
+            SaveCycleListFile(pending, m_window.ZMTConfiguration.ZEMT_ModuleID.Language);
         return;
+    }
     if (d.FailedStage == TCycleDeletion::Done) {
         m_window.ShowOperationResult(0, QStringLiteral("Cycle #") + indexText + QStringLiteral(" sucessfully deleted"),
                                      true);
@@ -453,11 +459,7 @@ void TCycleListHandlers::DeleteSingleCycleButtonClick()
         return;
 
     // Cleared, but not everything written back: what was not is still held here.
-    TCycleDictionary pending;
-    for (const auto& [key, cycle] : d.Kept)
-        if (d.FailedStage == TCycleDeletion::Clearing || key >= d.FailedIndex)
-            pending[key] = cycle;
-    rescueKeptCycles(std::move(pending));
+    rescueKeptCycles(d.NotWrittenBack());
     LoadCycles();
 }
 
@@ -471,8 +473,12 @@ void TCycleListHandlers::rescueKeptCycles(TCycleDictionary Pending)
             SaveCycleListFile(Pending, m_window.ZMTConfiguration.ZEMT_ModuleID.Language);
             return;
         }
-        if (result == TransferCancelled)
+        // The program is ending: what is still not written back goes into a file, or is lost.
+        if (result == TransferCancelled) {
+            if (!notWritten.empty())
+                SaveCycleListFile(notWritten, m_window.ZMTConfiguration.ZEMT_ModuleID.Language);
             return;
+        }
         Pending = std::move(notWritten);
     }
 }

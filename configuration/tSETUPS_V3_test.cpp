@@ -18,6 +18,8 @@
 #include "TVREG_ConfigurationWindow.h"
 #include "TestEnvironment.h"
 #include "ExchangeBusy.h"
+#include "GuardedLoop.h"
+#include "PortChoice.h"
 #include "PtyPair.h"
 #include "ScriptedPrompts.h"
 #include "SerialPort.h"
@@ -25,6 +27,7 @@
 #include "SimulatedModule.h"
 #include "SimulatedSetupCommands.h"
 #include "WindowSystemInput.h"
+#include "ZEMT_CycleFile.h"
 #include "ZEMT_TcpIpDialog.h"
 #include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
@@ -211,9 +214,8 @@ public:
 
     bool connect()
     {
-        window->ComPortComboBox->showPopup();
-        window->ComPortComboBox->hidePopup();
-        window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+        if (!ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")))
+            return false;
         window->ConnectButton->click();
         return GetComPort().Bridge == BridgeSerial;
     }
@@ -254,52 +256,18 @@ struct CloseCase {
     std::function<bool(ProgramOnALine&)> prepare = {};
 };
 
-// Two cycles on the module, the list read and the first one picked (not read into the chart): the delete
-// button is on.
-bool pickTheFirstOfTwoCycles(ProgramOnALine& Line)
+// The program's message loop until it ends by itself, the test failing after a generous time otherwise.
+TLoopEnd runUntilTheLoopEnds(TConfigurationProgram& Program)
 {
-    Line.store.configure([](SimulatedSetupCommands::State& s) {
-        s.Cycles.clear();
-        s.Cycles[0] = SimulatedSetupCommands::sampleCycle("First", 2);
-        s.Cycles[1] = SimulatedSetupCommands::sampleCycle("Second", 2);
-    });
-    Line.window->LoadCyclesButton->click();
-    QListWidget* box = Line.window->CyclesListBox;
-    if (box->count() < 2)
-        return false;
-    Line.prompts.buttonAnswers.enqueue(pbNo);
-    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(0)).center());
-    return Line.window->DeleteSingleCycleButton->isEnabled();
-}
-
-// The program's message loop until it ends by itself; one that does not is ended after a generous time,
-// and the test fails then.
-struct LoopEnd {
-    int exitCode = -1;
-    bool stuck = false;
-    std::chrono::steady_clock::time_point at;
-};
-LoopEnd runUntilTheLoopEnds(TConfigurationProgram& Program)
-{
-    LoopEnd end;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        end.stuck = true;
-        QCoreApplication::exit(1);
-    });
-    guard.start(150000);
-    end.exitCode = Program.Exec();
-    end.at = std::chrono::steady_clock::now();
-    return end;
+    return RunGuardedLoop([&Program] { return Program.Exec(); }, std::chrono::seconds(150));
 }
 
 // What the program left when it ended after a close: no window, the port closed and free for the next
 // program, no exchange running.
-void expectEndedCleanly(const LoopEnd& End, int ComNumber)
+void expectEndedCleanly(const TLoopEnd& End, int ComNumber)
 {
-    EXPECT_FALSE(End.stuck);
-    EXPECT_EQ(End.exitCode, 0);
+    EXPECT_FALSE(End.Stuck);
+    EXPECT_EQ(End.ExitCode, 0);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     EXPECT_EQ(GetComPort().Bridge, 0);
@@ -339,9 +307,6 @@ TEST(ConfigurationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtO
         {"cycle list, late reply", CloseCase::Read, &W::LoadCyclesButton, 0, 6, 1, Reply::Late},
         {"clearing the cycles, missing reply", CloseCase::Read, &W::ClearCyclesButton, 1, 10, 1, Reply::Missing},
         {"clearing the cycles, late reply", CloseCase::Read, &W::ClearCyclesButton, 1, 10, 1, Reply::Late},
-        // The other cycle has been read and the module's cycles are being cleared.
-        {"deleting a cycle, missing reply", CloseCase::Read, &W::DeleteSingleCycleButton, 1, 10, 1, Reply::Missing,
-         pickTheFirstOfTwoCycles},
         {"module clock, missing reply", CloseCase::Connected, &W::SetTimeButton, 0, 32, 1, Reply::Missing},
         {"module clock, late reply", CloseCase::Connected, &W::SetTimeButton, 0, 32, 1, Reply::Late},
     };
@@ -350,9 +315,7 @@ TEST(ConfigurationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtO
         ProgramOnALine line;
         TZMT_ManagerWindow* window = line.window;
         if (c.before == CloseCase::Nothing) {
-            window->ComPortComboBox->showPopup();
-            window->ComPortComboBox->hidePopup();
-            window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+            ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
         } else {
             ASSERT_TRUE(line.connect());
         }
@@ -391,11 +354,11 @@ TEST(ConfigurationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtO
         QToolButton* button = window->*c.button;
         ASSERT_TRUE(button->isEnabled());
         QTimer::singleShot(0, button, [button] { button->click(); });
-        const LoopEnd end = runUntilTheLoopEnds(*line.program);
+        const TLoopEnd end = runUntilTheLoopEnds(*line.program);
 
         EXPECT_TRUE(closeRequested);
         // Ended within seconds of the close; the silent line would have held it for 40 s at least.
-        EXPECT_LT(secondsBetween(closedAt, end.at), 15);
+        EXPECT_LT(secondsBetween(closedAt, end.At), 15);
         // Only the questions the user answered before the exchange: nothing after the close.
         EXPECT_EQ(line.prompts.recorded.size(), c.questions) << line.prompts.messageTexts().join(u'|').toStdString();
         // Nothing more went to the module after the request the close met.
@@ -424,10 +387,7 @@ TEST(ConfigurationProgram, ClosingTheMainWindowDuringTheModemProbeEndsTheProgram
     TComPort port = GetComPort();
     window->InitComPort(port);
     SetComPort(port);
-    window->ComPortComboBox->showPopup();
-    window->ComPortComboBox->hidePopup();
-    window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM6")));
-    ASSERT_EQ(window->ComPortComboBox->currentText(), QStringLiteral("COM6"));
+    ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM6")));
 
     // Once the probe's first command is on the line, the window system asks the program to close.
     std::atomic<bool> closeRequested = false;
@@ -447,16 +407,93 @@ TEST(ConfigurationProgram, ClosingTheMainWindowDuringTheModemProbeEndsTheProgram
         QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
     });
     QTimer::singleShot(0, window->ConnectButton, [window] { window->ConnectButton->click(); });
-    const LoopEnd end = runUntilTheLoopEnds(*line.program);
+    const TLoopEnd end = runUntilTheLoopEnds(*line.program);
     user.join();
 
     EXPECT_TRUE(closeRequested);
-    EXPECT_LT(secondsBetween(closedAt, end.at), 15);
+    EXPECT_LT(secondsBetween(closedAt, end.At), 15);
     EXPECT_TRUE(line.prompts.recorded.isEmpty()) << line.prompts.messageTexts().join(u'|').toStdString();
     // The probe's second command never went out.
     for (const std::string& command : modem.commands())
         EXPECT_EQ(command.find("ATE1"), std::string::npos) << command;
     expectEndedCleanly(end, 6);
+}
+
+// Deleting a cycle reads the module's other cycles, clears them all and writes the others back. Closing
+// the main window during that still ends the program within seconds, but never loses a cycle: once the
+// module's cycles may have been cleared, those not written back exist only in the program, and it offers
+// them for a cycle list file before it ends. A close before the clearing leaves the module untouched.
+TEST(ConfigurationProgram, ClosingDuringADeletionKeepsTheCyclesNotWrittenBack)
+{
+    struct Case {
+        const char* name;
+        uint8_t message;
+        int occurrence; // of that message, from 1: the one the close meets, its reply missing
+        bool cleared;   // the clear went out
+        std::vector<int> offered; // the cycles offered for a file
+    };
+    const Case cases[] = {
+        {"reading the third cycle", 6, 2, false, {}},
+        {"clearing", 10, 1, true, {1, 2}},
+        {"writing the third cycle back", 8, 2, true, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOnALine line;
+        TZMT_ManagerWindow* window = line.window;
+        ASSERT_TRUE(line.connect());
+        ASSERT_TRUE(line.read());
+        line.store.configure([](SimulatedSetupCommands::State& s) {
+            s.Cycles.clear();
+            s.Cycles[0] = SimulatedSetupCommands::sampleCycle("First", 2);
+            s.Cycles[1] = SimulatedSetupCommands::sampleCycle("Second", 2);
+            s.Cycles[2] = SimulatedSetupCommands::sampleCycle("Third", 3);
+        });
+        window->LoadCyclesButton->click();
+        QListWidget* box = window->CyclesListBox;
+        ASSERT_GE(box->count(), 3);
+        line.prompts.buttonAnswers.enqueue(pbNo); // not into the chart
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(0)).center());
+        ASSERT_TRUE(window->DeleteSingleCycleButton->isEnabled());
+        line.prompts.recorded.clear();
+        line.prompts.buttonAnswers.enqueue(pbYes); // delete cycle #0
+        const QString file = line.env.path(QStringLiteral("kept.cyl"));
+        line.prompts.fileAnswers.enqueue(file);
+
+        std::atomic<int> seen = 0;
+        const SimulatedModule::Handler usual = line.module.handler(c.message);
+        ASSERT_TRUE(usual);
+        line.module.setHandler(c.message, [&, window](const Bytes& r, SimulatedModule::Content& m)
+                                              -> std::optional<SimulatedReply> {
+            if (++seen != c.occurrence)
+                return usual(r, m);
+            QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
+            return std::nullopt;
+        });
+        line.module.clearRequests();
+        QToolButton* button = window->DeleteSingleCycleButton;
+        QTimer::singleShot(0, button, [button] { button->click(); });
+        const TLoopEnd end = runUntilTheLoopEnds(*line.program);
+
+        EXPECT_EQ(line.requestsOf(10), c.cleared ? 1 : 0);
+        // The question, and the file dialog where cycles are at stake; no message.
+        QStringList asked;
+        for (const auto& p : line.prompts.recorded)
+            asked << p.what;
+        EXPECT_EQ(asked, c.offered.empty() ? QStringList{"message"} : (QStringList{"message", "save"}))
+            << line.prompts.messageTexts().join(u'|').toStdString();
+        if (c.offered.empty()) {
+            EXPECT_FALSE(QFileInfo::exists(file));
+        } else {
+            const TCycleArchiveContents kept = ReadCycleArchive(file, window->ZMTConfiguration.ZEMT_ModuleID.Language);
+            ASSERT_TRUE(kept.Opened) << kept.Reason.toStdString();
+            std::vector<int> keys;
+            for (const auto& [key, cycle] : kept.Cycles)
+                keys.push_back(key);
+            EXPECT_EQ(keys, c.offered);
+        }
+        expectEndedCleanly(end, 5);
+    }
 }
 
 // While the configuration is read, what else the user does reaches nothing: a click on a button, typing
@@ -479,7 +516,7 @@ TEST(ConfigurationProgram, UserInputDuringAReadStartsNothingAndChangesNothing)
     // Outside an exchange the same input acts: it reaches the program as the user's would.
     QueueWindowSystemTyping(window, QStringLiteral("x"));
     QueueWindowSystemClick(window->FileOpenButton, window->FileOpenButton->rect().center());
-    QTRY_VERIFY_WITH_TIMEOUT(!line.prompts.recorded.isEmpty(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !line.prompts.recorded.isEmpty(); }, 30000));
     EXPECT_EQ(line.prompts.recorded.first().what, QStringLiteral("open"));
     EXPECT_TRUE(window->ModuleNameEdit->text().endsWith(u'x')) << window->ModuleNameEdit->text().toStdString();
     line.prompts.recorded.clear();

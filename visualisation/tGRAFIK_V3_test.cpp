@@ -1,7 +1,9 @@
 #include "tGRAFIK_V3.h"
 
+#include "AdministratorAccess.h"
 #include "DeferredMapView.h"
 #include "ExchangeBusy.h"
+#include "GuardedLoop.h"
 #include "MapUnit.h"
 #include "ModalDriver.h"
 #include "PortChoice.h"
@@ -27,7 +29,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include "AdministratorAccess.h"
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -43,27 +44,6 @@ ZEMT_WEB_ENGINE_SANITIZER_OPTIONS
 namespace {
 
 const bool engineReady = PrepareWebEngineForTests();
-
-struct GuardedRun {
-    int exitCode = 0;
-    bool stuck = false; // the loop did not end by itself and was ended after GuardMs
-};
-
-// Runs the program's message loop (Loop returns its exit code). A loop that does not end by itself is
-// ended after a generous GuardMs, and the run says so.
-GuardedRun RunGuarded(const std::function<int()>& Loop, int GuardMs)
-{
-    GuardedRun run;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&run] {
-        run.stuck = true;
-        QCoreApplication::exit(1);
-    });
-    guard.start(GuardMs);
-    run.exitCode = Loop();
-    return run;
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -311,10 +291,10 @@ TEST(VisualisationProgram, ClosingTheMainWindowEndsTheProgramWhateverIsOpen)
     close.setSingleShot(true);
     QObject::connect(&close, &QTimer::timeout, window, [window] { window->close(); });
     close.start(0);
-    const GuardedRun run = RunGuarded([] { return QCoreApplication::exec(); }, 60000);
+    const TLoopEnd run = RunGuardedLoop([] { return QCoreApplication::exec(); }, std::chrono::seconds(60));
 
-    EXPECT_FALSE(run.stuck) << "the program ran on after its main window closed";
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(run.Stuck) << "the program ran on after its main window closed";
+    EXPECT_EQ(run.ExitCode, 0);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     EXPECT_FALSE(readings->IntervalTimer->isActive());
@@ -441,12 +421,12 @@ TEST(VisualisationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtO
         QToolButton* button = window->*c.button;
         ASSERT_TRUE(button->isEnabled());
         QTimer::singleShot(0, button, [button] { button->click(); });
-        const GuardedRun run = RunGuarded([&] { return program->Exec(); }, 120000);
-        const auto endedAt = std::chrono::steady_clock::now();
+        const TLoopEnd run = RunGuardedLoop([&] { return program->Exec(); }, 120s);
+        const auto endedAt = run.At;
 
         EXPECT_TRUE(closePosted);
-        EXPECT_FALSE(run.stuck);
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_FALSE(run.Stuck);
+        EXPECT_EQ(run.ExitCode, 0);
         // Ended within seconds of the close, not after the silent line's minute (or three).
         const std::chrono::steady_clock::time_point closed{std::chrono::steady_clock::duration(closedAt.load())};
         const auto endedAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - closed).count();

@@ -1,5 +1,6 @@
 #include "ZEMT_Cycle.h"
 
+#include "BlockingWait.h"
 #include "ZEMT_Access.h"
 #include "ZEMT_Tools.h"
 
@@ -239,6 +240,16 @@ TCycleSequenceResult WriteCycles(TComPort Port, const TCycleDictionary& Cycles, 
     return r;
 }
 
+TCycleDictionary TCycleDeletion::NotWrittenBack() const
+{
+    TCycleDictionary pending;
+    if (FailedStage == Clearing || FailedStage == Writing)
+        for (const auto& [key, cycle] : Kept)
+            if (FailedStage == Clearing || key >= FailedIndex)
+                pending[key] = cycle;
+    return pending;
+}
+
 TCycleDeletion DeleteCycle(TComPort Port, const std::vector<int>& AssignedIndexes, int Index)
 {
     TCycleDeletion d;
@@ -252,6 +263,12 @@ TCycleDeletion DeleteCycle(TComPort Port, const std::vector<int>& AssignedIndexe
         d.FailedStage = TCycleDeletion::Reading;
         d.Result = read.Result;
         d.FailedIndex = read.FailedIndex;
+        return d;
+    }
+    // The program is ending: the module is left as it is, its cycles untouched.
+    if (BlockingWait::CancelRequested()) {
+        d.FailedStage = TCycleDeletion::Reading;
+        d.Result = TransferCancelled;
         return d;
     }
 

@@ -129,7 +129,12 @@ struct TCycleDeletion {
     // The cycles read before the clearing. After a failed clear or write the module may have lost them:
     // they stay here so the user can write them again.
     TCycleDictionary Kept;
+
+    // Of Kept, those the module may no longer hold: all after a failed (or cancelled) clear, those from
+    // FailedIndex on after a failed write; none when the deletion ended before the clearing.
+    TCycleDictionary NotWrittenBack() const;
 };
 
-// AssignedIndexes: the indexes the cycle list shows as assigned. Index itself is not read back.
+// AssignedIndexes: the indexes the cycle list shows as assigned. Index itself is not read back. A cancel
+// (the program ending) before the clearing leaves the module untouched.
 TCycleDeletion DeleteCycle(TComPort Port, const std::vector<int>& AssignedIndexes, int Index);
