@@ -1,6 +1,7 @@
 #include "CycleListHandlers.h"
 
 #include "DialogActions.h"
+#include "PortChoice.h"
 #include "PtyPair.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
@@ -164,9 +165,7 @@ protected:
         window->show();
         QApplication::processEvents();
 
-        window->ComPortComboBox->showPopup();
-        window->ComPortComboBox->hidePopup();
-        window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+        ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
         window->ConnectButton->click();
         ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
         // The module's configuration read: the cycle buttons come on.

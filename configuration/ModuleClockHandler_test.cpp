@@ -2,6 +2,7 @@
 
 #include "Format.h"
 #include "LocalClock.h"
+#include "PortChoice.h"
 #include "PtyPair.h"
 #include "ScriptedPrompts.h"
 #include "SimulatedModule.h"
@@ -81,9 +82,7 @@ TEST(ModuleClock, TheQuestionAndTheSettingFollowTheConnectedModule)
             window->InitComPort(port);
             SetComPort(port);
             window->show();
-            window->ComPortComboBox->showPopup();
-            window->ComPortComboBox->hidePopup();
-            window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+            ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
             window->ConnectButton->click();
             ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
             EXPECT_TRUE(window->SetTimeButton->isEnabled());

@@ -5,6 +5,7 @@
 #include "DialogActions.h"
 #include "ExchangeBusy.h"
 #include "Format.h"
+#include "PortChoice.h"
 #include "PtyPair.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
@@ -192,9 +193,7 @@ protected:
     }
     void connect()
     {
-        window->ComPortComboBox->showPopup();
-        window->ComPortComboBox->hidePopup();
-        window->ComPortComboBox->setCurrentIndex(window->ComPortComboBox->findText(QStringLiteral("COM5")));
+        ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
         window->ConnectButton->click();
         ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
         prompts.recorded.clear();

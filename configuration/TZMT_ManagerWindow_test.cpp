@@ -1,6 +1,7 @@
 #include "TZMT_ManagerWindow.h"
 
 #include "ConnectRoadSuite.h"
+#include "PortChoice.h"
 #include "TestFileWriting.h"
 #include "ModemTestLines.h"
 #include "Localizer.h"
@@ -138,11 +139,7 @@ public:
     QStringList memo() const { return window->DeviceMemo->toPlainText().split(QLatin1Char('\n')); }
     bool choose(const QString& entry)
     {
-        window->ComPortComboBox->showPopup();
-        window->ComPortComboBox->hidePopup();
-        const int i = window->ComPortComboBox->findText(entry);
-        window->ComPortComboBox->setCurrentIndex(i);
-        return i >= 0;
+        return ChoosePort(window->ComPortComboBox, entry);
     }
     void connect() { window->ConnectButton->click(); }
     QList<QToolButton*> laterButtons() const
