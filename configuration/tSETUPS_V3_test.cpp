@@ -20,6 +20,7 @@
 #include "ExchangeBusy.h"
 #include "GuardedLoop.h"
 #include "PortChoice.h"
+#include "ProgramEnd.h"
 #include "PtyPair.h"
 #include "ScriptedPrompts.h"
 #include "SerialPort.h"
@@ -262,24 +263,6 @@ TLoopEnd runUntilTheLoopEnds(TConfigurationProgram& Program)
     return RunGuardedLoop([&Program] { return Program.Exec(); }, std::chrono::seconds(150));
 }
 
-// What the program left when it ended after a close: no window, the port closed and free for the next
-// program, no exchange running.
-void expectEndedCleanly(const TLoopEnd& End, int ComNumber)
-{
-    EXPECT_FALSE(End.Stuck);
-    EXPECT_EQ(End.ExitCode, 0);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-    EXPECT_EQ(GetComPort().Bridge, 0);
-    EXPECT_EQ(GetComPort().Handle, InvalidPortHandle);
-    const TPortHandle again = OpenComPort(ComNumber);
-    EXPECT_NE(again, InvalidPortHandle);
-    if (again != InvalidPortHandle)
-        CloseComPort(again);
-    EXPECT_FALSE(TExchangeBusy::Busy());
-    EXPECT_FALSE(BlockingWait::CancelRequested());
-}
-
 long secondsBetween(std::chrono::steady_clock::rep Closed, std::chrono::steady_clock::time_point Ended)
 {
     const std::chrono::steady_clock::time_point closed{std::chrono::steady_clock::duration(Closed)};
@@ -365,7 +348,7 @@ TEST(ConfigurationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtO
         const auto requests = line.module.requests();
         EXPECT_EQ(line.requestsOf(c.message), c.occurrence);
         EXPECT_EQ(requests.empty() ? 0 : requests.back()[0], c.message);
-        expectEndedCleanly(end, 5);
+        ExpectEndedCleanly(end, 5);
     }
 }
 
@@ -416,7 +399,7 @@ TEST(ConfigurationProgram, ClosingTheMainWindowDuringTheModemProbeEndsTheProgram
     // The probe's second command never went out.
     for (const std::string& command : modem.commands())
         EXPECT_EQ(command.find("ATE1"), std::string::npos) << command;
-    expectEndedCleanly(end, 6);
+    ExpectEndedCleanly(end, 6);
 }
 
 // Deleting a cycle reads the module's other cycles, clears them all and writes the others back. Closing
@@ -492,7 +475,7 @@ TEST(ConfigurationProgram, ClosingDuringADeletionKeepsTheCyclesNotWrittenBack)
                 keys.push_back(key);
             EXPECT_EQ(keys, c.offered);
         }
-        expectEndedCleanly(end, 5);
+        ExpectEndedCleanly(end, 5);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "MapUnit.h"
 #include "ModalDriver.h"
 #include "PortChoice.h"
+#include "ProgramEnd.h"
 #include "PtyPair.h"
 #include "RecordingMapView.h"
 #include "ScriptedPrompts.h"
@@ -293,21 +294,10 @@ TEST(VisualisationProgram, ClosingTheMainWindowEndsTheProgramWhateverIsOpen)
     close.start(0);
     const TLoopEnd run = RunGuardedLoop([] { return QCoreApplication::exec(); }, std::chrono::seconds(60));
 
-    EXPECT_FALSE(run.Stuck) << "the program ran on after its main window closed";
-    EXPECT_EQ(run.ExitCode, 0);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    ExpectEndedCleanly(run, 5);
     EXPECT_FALSE(readings->IntervalTimer->isActive());
     EXPECT_FALSE(readings->AutoCheckBox->isChecked());
-    EXPECT_EQ(GetComPort().Bridge, 0);
-    EXPECT_EQ(GetComPort().Handle, InvalidPortHandle);
-    // The port is free for the next program.
-    const TPortHandle again = OpenComPort(5);
-    EXPECT_NE(again, InvalidPortHandle);
-    if (again != InvalidPortHandle)
-        CloseComPort(again);
     EXPECT_TRUE(QFileInfo::exists(QDir(config).filePath(QStringLiteral("lang"))));
-    EXPECT_FALSE(TExchangeBusy::Busy());
     SetComPort(TComPort{});
 }
 
@@ -425,29 +415,17 @@ TEST(VisualisationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtO
         const auto endedAt = run.At;
 
         EXPECT_TRUE(closePosted);
-        EXPECT_FALSE(run.Stuck);
-        EXPECT_EQ(run.ExitCode, 0);
         // Ended within seconds of the close, not after the silent line's minute (or three).
         const std::chrono::steady_clock::time_point closed{std::chrono::steady_clock::duration(closedAt.load())};
         const auto endedAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - closed).count();
         EXPECT_LT(endedAfterMs, LineTimeOutMs / 4);
         EXPECT_TRUE(prompts.recorded.isEmpty()) << prompts.messageTexts().join(u'|').toStdString();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
         // Nothing more went to the module after the request the close met: no further try of it.
         const auto requests = module.requests();
         EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const Bytes& r) { return r[0] == c.message; }),
                   c.occurrence);
         EXPECT_EQ(requests.empty() ? 0 : requests.back()[0], c.message);
-        // The port is closed and free for the next program; no exchange is left running.
-        EXPECT_EQ(GetComPort().Bridge, 0);
-        EXPECT_EQ(GetComPort().Handle, InvalidPortHandle);
-        const TPortHandle again = OpenComPort(5);
-        EXPECT_NE(again, InvalidPortHandle);
-        if (again != InvalidPortHandle)
-            CloseComPort(again);
-        EXPECT_FALSE(TExchangeBusy::Busy());
-        EXPECT_FALSE(BlockingWait::CancelRequested());
+        ExpectEndedCleanly(run, 5);
 
         program.reset();
         SetComPort(TComPort{});
