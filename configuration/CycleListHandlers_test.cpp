@@ -1,11 +1,13 @@
 #include "CycleListHandlers.h"
 
+#include "ConfigurationProgramOnALine.h"
 #include "DialogActions.h"
 #include "PortChoice.h"
 #include "PtyPair.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 #include "SimulatedModule.h"
+#include "ShownTexts.h"
 #include "SimulatedSetupCommands.h"
 #include "TTimeChartWindow.h"
 #include "TestEnvironment.h"
@@ -104,29 +106,11 @@ public:
     }
 };
 
-// What a label showed each time it was painted.
-class PaintedTexts : public QObject {
-public:
-    explicit PaintedTexts(QLabel* Label) { Label->installEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            const QString text = static_cast<QLabel*>(watched)->text();
-            if (!text.isEmpty() && (texts.isEmpty() || texts.last() != text))
-                texts << text;
-        }
-        return false;
-    }
-};
-
 QString messageOf(uint8_t code) { return ErrorMessageText(code, QString()).value_or(QString()); }
 
 // The configuration program with a simulated module on COM5 holding cycles, connected, its configuration
 // in the window's record as a read would leave it.
-class CycleList : public ::testing::Test {
+class CycleList : public ::testing::Test, protected ConfigurationProgramOnALine<Prompts> {
 protected:
     void SetUp() override
     {
@@ -135,39 +119,13 @@ protected:
             c.ModuleID.CycleCountLimit = 8;
         });
         store.install(module);
-        env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
-        QDir().mkpath(env.path(QStringLiteral("program")));
-        QDir::setCurrent(env.root());
-    }
-    void TearDown() override
-    {
-        if (window) {
-            TComPort port = GetComPort();
-            window->CloseInstrumentConnection(port);
-            SetComPort(port);
-        }
-        program.reset();
-        SetComPort(TComPort{});
-        QDir::setCurrent(m_savedCurrent);
     }
 
     void start(const QStringList& parameters = {QStringLiteral("--verbose")})
     {
-        program = std::make_unique<TConfigurationProgram>(TConfigurationProgramStart{
-            env.path(QStringLiteral("program/tSETUPS_V3")), parameters, env.path(QStringLiteral("conf0")),
-            env.path(QStringLiteral("defaults"))});
-        window = program->ManagerWindow.get();
+        startProgram(parameters, 300);
         chart = program->TimeChartWindow.get();
-        window->ClosedReadTimeOut = 300;
-        TComPort port = GetComPort();
-        window->InitComPort(port);
-        SetComPort(port);
-        window->show();
-        QApplication::processEvents();
-
-        ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
-        window->ConnectButton->click();
-        ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
+        ASSERT_TRUE(connectLine());
         // The module's configuration read: the cycle buttons come on.
         window->GetConfigurationButton->click();
         ASSERT_EQ(window->ZMTConfiguration.ZEMT_ModuleID.CycleCountLimit, module.content().ModuleID.CycleCountLimit);
@@ -231,17 +189,7 @@ protected:
         return out;
     }
 
-    TestEnvironment env;
-    Prompts prompts;
-    PtyPair pty;
-    SimulatedModule module{pty.primary()};
-    Store store;
-    std::unique_ptr<TConfigurationProgram> program;
-    TZMT_ManagerWindow* window = nullptr;
     TTimeChartWindow* chart = nullptr;
-
-private:
-    QString m_savedCurrent = QDir::currentPath();
 };
 
 const QString NotAssigned = QStringLiteral("not assigned");

@@ -2,6 +2,7 @@
 
 #include "ComponentConfigurations.h"
 #include "ComponentTable.h"
+#include "ConfigurationProgramOnALine.h"
 #include "DialogActions.h"
 #include "ExchangeBusy.h"
 #include "Format.h"
@@ -10,6 +11,7 @@
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 #include "SimulatedModule.h"
+#include "ShownTexts.h"
 #include "SimulatedSetupCommands.h"
 #include "TAIN_ConfigurationWindow.h"
 #include "TTimeChartWindow.h"
@@ -124,29 +126,8 @@ Content moduleContent()
     return c;
 }
 
-// What a label showed each time it was painted.
-class PaintedTexts : public QObject {
-public:
-    explicit PaintedTexts(QLabel* Label)
-    {
-        Label->installEventFilter(this);
-    }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            const QString text = static_cast<QLabel*>(watched)->text();
-            if (!text.isEmpty() && (texts.isEmpty() || texts.last() != text))
-                texts << text;
-        }
-        return false;
-    }
-};
-
 // The configuration program in a temporary home with a simulated module on COM5.
-class ConfigurationHandlers : public ::testing::Test {
+class ConfigurationHandlers : public ::testing::Test, protected ConfigurationProgramOnALine<> {
 protected:
     void SetUp() override
     {
@@ -154,35 +135,12 @@ protected:
         FormatSettings().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         module.configure([](Content& c) { c = moduleContent(); });
         store.install(module);
-        env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
-        QDir().mkpath(env.path(QStringLiteral("program")));
-        QDir::setCurrent(env.root());
-    }
-    void TearDown() override
-    {
-        if (window) {
-            TComPort port = GetComPort();
-            window->CloseInstrumentConnection(port);
-            SetComPort(port);
-        }
-        program.reset();
-        SetComPort(TComPort{});
-        QDir::setCurrent(m_savedCurrent);
     }
 
     // With CycleHandlers the cycle buttons keep the program's own handlers.
     void start(const QStringList& parameters = {}, bool CycleHandlers = false)
     {
-        program = std::make_unique<TConfigurationProgram>(TConfigurationProgramStart{
-            env.path(QStringLiteral("program/tSETUPS_V3")), parameters, env.path(QStringLiteral("conf0")),
-            env.path(QStringLiteral("defaults"))});
-        window = program->ManagerWindow.get();
-        window->ClosedReadTimeOut = 300;
-        TComPort port = GetComPort();
-        window->InitComPort(port);
-        SetComPort(port);
-        window->show();
-        QApplication::processEvents();
+        startProgram(parameters, 300);
         // The buttons of the cycles and the clock, whoever handles them, so that their state shows.
         if (CycleHandlers)
             return;
@@ -193,9 +151,7 @@ protected:
     }
     void connect()
     {
-        ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
-        window->ConnectButton->click();
-        ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
+        ASSERT_TRUE(connectLine());
         prompts.recorded.clear();
         module.clearRequests();
     }
@@ -285,17 +241,6 @@ protected:
                 out << e->objectName();
         return out;
     }
-
-    TestEnvironment env;
-    ScriptedPrompts prompts;
-    PtyPair pty;
-    SimulatedModule module{pty.primary()};
-    SimulatedSetupCommands store;
-    std::unique_ptr<TConfigurationProgram> program;
-    TZMT_ManagerWindow* window = nullptr;
-
-private:
-    QString m_savedCurrent = QDir::currentPath();
 };
 
 QStringList sorted(QStringList l)

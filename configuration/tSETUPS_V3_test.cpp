@@ -20,6 +20,7 @@
 #include "ExchangeBusy.h"
 #include "GuardedLoop.h"
 #include "PortChoice.h"
+#include "ConfigurationProgramOnALine.h"
 #include "ProgramEnd.h"
 #include "PtyPair.h"
 #include "ScriptedPrompts.h"
@@ -178,48 +179,16 @@ constexpr auto LateReplyDelay = 3s;
 // Each reply is waited this long: a silent line holds an exchange that long for every request.
 constexpr int32_t SilentLineTime = 40000;
 
-// The configuration program on COM5, a simulated module there.
-class ProgramOnALine {
+// The configuration program on COM5, a simulated module with its usual content there.
+class ProgramOnALine : public ConfigurationProgramOnALine<> {
 public:
     ProgramOnALine()
     {
         module.configure([](SimulatedModule::Content& c) { c = SimulatedModule::typicalContent(); });
         store.install(module);
-        env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
-        QDir().mkpath(env.path(QStringLiteral("program")));
-        QDir::setCurrent(env.root());
-        program = std::make_unique<TConfigurationProgram>(TConfigurationProgramStart{
-            env.path(QStringLiteral("program/tSETUPS_V3")), {QStringLiteral("--verbose")},
-            env.path(QStringLiteral("conf0")), env.path(QStringLiteral("defaults"))});
-        window = program->ManagerWindow.get();
-        window->ClosedReadTimeOut = SilentLineTime;
-        TComPort port = GetComPort();
-        window->InitComPort(port);
-        SetComPort(port);
-        window->show();
-        QApplication::processEvents();
+        startProgram({QStringLiteral("--verbose")}, SilentLineTime);
     }
-    ~ProgramOnALine()
-    {
-        if (program && window) {
-            TComPort port = GetComPort();
-            window->CloseInstrumentConnection(port);
-            SetComPort(port);
-        }
-        program.reset();
-        SetComPort(TComPort{});
-        QDir::setCurrent(m_savedCurrent);
-    }
-    ProgramOnALine(const ProgramOnALine&) = delete;
-    ProgramOnALine& operator=(const ProgramOnALine&) = delete;
 
-    bool connect()
-    {
-        if (!ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")))
-            return false;
-        window->ConnectButton->click();
-        return GetComPort().Bridge == BridgeSerial;
-    }
     bool read()
     {
         window->GetConfigurationButton->click();
@@ -231,17 +200,6 @@ public:
         const auto requests = module.requests();
         return std::count_if(requests.begin(), requests.end(), [&](const Bytes& r) { return r[0] == Message; });
     }
-
-    TestEnvironment env;
-    ScriptedPrompts prompts;
-    PtyPair pty;
-    SimulatedModule module{pty.primary()};
-    SimulatedSetupCommands store;
-    std::unique_ptr<TConfigurationProgram> program;
-    TZMT_ManagerWindow* window = nullptr;
-
-private:
-    QString m_savedCurrent = QDir::currentPath();
 };
 
 struct CloseCase {
@@ -300,7 +258,7 @@ TEST(ConfigurationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtO
         if (c.before == CloseCase::Nothing) {
             ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
         } else {
-            ASSERT_TRUE(line.connect());
+            ASSERT_TRUE(line.connectLine());
         }
         if (c.before == CloseCase::Read) {
             ASSERT_TRUE(line.read());
@@ -424,7 +382,7 @@ TEST(ConfigurationProgram, ClosingDuringADeletionKeepsTheCyclesNotWrittenBack)
         SCOPED_TRACE(c.name);
         ProgramOnALine line;
         TZMT_ManagerWindow* window = line.window;
-        ASSERT_TRUE(line.connect());
+        ASSERT_TRUE(line.connectLine());
         ASSERT_TRUE(line.read());
         line.store.configure([](SimulatedSetupCommands::State& s) {
             s.Cycles.clear();
@@ -486,7 +444,7 @@ TEST(ConfigurationProgram, UserInputDuringAReadStartsNothingAndChangesNothing)
 {
     ProgramOnALine line;
     TZMT_ManagerWindow* window = line.window;
-    ASSERT_TRUE(line.connect());
+    ASSERT_TRUE(line.connectLine());
     // What one read asks of this module.
     line.module.clearRequests();
     ASSERT_TRUE(line.read());
