@@ -2,6 +2,7 @@
 
 #include "BlockingWait.h"
 #include "TConnectionPanel.h"
+#include "ProgramEnd.h"
 #include "Prompt.h"
 #include "SerialPort.h"
 #include "ZEMT_Access.h"
@@ -10,7 +11,6 @@
 #include "TZigBeeControlPanel.h"
 
 #include <QDialog>
-#include <QThread>
 
 void TInstrumentRoute::memo(const QString& Line) const
 {
@@ -121,6 +121,9 @@ uint8_t TInstrumentRoute::openRoute(const TRouteEntry& Entry, bool UseBus, TComP
                 memo(Texts.ModemLine);
                 Port.Bridge |= BridgeModem;
                 Port.ReadTotalTimeOut = ReadTimeOut;
+                // Not to a program that was closed meanwhile.
+                if (!ProgramEnd::MayAskUser())
+                    return TransferCancelled;
                 int result = QDialog::Rejected;
                 if (ModemPanel) {
                     ModemPanel->ApplicationDirectory = ProgramDirectory;
@@ -131,7 +134,7 @@ uint8_t TInstrumentRoute::openRoute(const TRouteEntry& Entry, bool UseBus, TComP
                     Repaint();
                 if (result != QDialog::Accepted)
                     return RouteModemNotConnected;
-                QThread::msleep(ModemSettleTime);
+                BlockingWait::Pause(ModemSettleTime);
                 CmdGetModuleID(true, Port, id, code);
                 coordinator = code == 0 && id.DeviceType == DeviceTypeZigBeeCoordinator;
             }

@@ -1,5 +1,7 @@
 #include "ModuleSettingsUnit.h"
 
+#include "ExchangeBusy.h"
+#include "ProgramEnd.h"
 #include "ZEMT_Errors.h"
 
 #include <QCheckBox>
@@ -215,7 +217,8 @@ void TModuleSettingsDialog::ChangeModuleSettings(TComPort ComPort, uint8_t Modul
     TModuleSettings read;
     CmdGetModuleSettings(SelectedComPort, read, result, ByteOrder);
     ShowErrorMessage(result, TranslateText(QStringLiteral("Settings have been read!")));
-    if (result != 0)
+    // The dialog shows only what was read, and not to a program that was closed meanwhile.
+    if (result != 0 || !ProgramEnd::MayAskUser())
         return;
 
     Settings = WithTimesInRange(read);
@@ -278,6 +281,10 @@ void TModuleSettingsDialog::UploadButtonClick()
 {
     const TModuleSettings edited = ModuleSettingsFromEntries(entries());
     uint8_t result = 0;
-    CmdSetModuleSettings(SelectedComPort, edited, result, ByteOrder);
+    {
+        // The settings were the dialog's: closing it stops their transfer, which then shows nothing.
+        const TExchangeWindow under(this);
+        CmdSetModuleSettings(SelectedComPort, edited, result, ByteOrder);
+    }
     ShowErrorMessage(result, TranslateText(QStringLiteral("Settings have been transferred!")));
 }

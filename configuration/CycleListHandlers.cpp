@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "ExchangeBusy.h"
 #include "Format.h"
+#include "ProgramEnd.h"
 #include "Prompt.h"
 #include "TTimeChartWindow.h"
 #include "TZMT_ManagerWindow.h"
@@ -165,7 +166,8 @@ void TCycleListHandlers::EditCycle()
         if (result == TransferCancelled)
             return;
         m_window.ShowOperationResult(result, translated("Cycle information has been read"), true);
-        if (result != 0)
+        // The chart shows what was read, and not to a program that was closed meanwhile.
+        if (result != 0 || !ProgramEnd::MayAskUser())
             return;
     } else {
         m_window.SetButtonEnabled(m_window.DeleteSingleCycleButton, false);
@@ -440,11 +442,11 @@ void TCycleListHandlers::DeleteSingleCycleButtonClick()
     const TCycleDeletion d = DeleteCycle(GetComPort(), assignedIndexes(), index);
     // Cancelled by the close of the window: the program is ending and shows nothing more, but for the
     // cycles that the module may have cleared and that were not written back: they exist nowhere else
-    // now, and are offered for a cycle list file.
+    // now, and are offered for a cycle list file before the program ends.
     if (d.Result == TransferCancelled) {
         const TCycleDictionary pending = d.NotWrittenBack();
         if (!pending.empty())
-            SaveCycleListFile(pending, m_window.ZMTConfiguration.ZEMT_ModuleID.Language);
+            offerForFile(pending);
         return;
     }
     if (d.FailedStage == TCycleDeletion::Done) {
@@ -463,20 +465,28 @@ void TCycleListHandlers::DeleteSingleCycleButtonClick()
     LoadCycles();
 }
 
+void TCycleListHandlers::offerForFile(const TCycleDictionary& Cycles)
+{
+    // Also when the program is ending: the user answers the dialog before it ends.
+    const ProgramEnd::TKeepingData keeping;
+    SaveCycleListFile(Cycles, m_window.ZMTConfiguration.ZEMT_ModuleID.Language);
+}
+
 void TCycleListHandlers::rescueKeptCycles(TCycleDictionary Pending)
 {
     while (!Pending.empty()) {
         uint8_t result = 0;
         TCycleDictionary notWritten;
         if (!writeCycles(Pending, result, notWritten)) {
-            // The user does not write them again: they can still go into a file.
-            SaveCycleListFile(Pending, m_window.ZMTConfiguration.ZEMT_ModuleID.Language);
+            // The user does not write them again (or closed the program, which writes nothing more): they
+            // can still go into a file.
+            offerForFile(Pending);
             return;
         }
         // The program is ending: what is still not written back goes into a file, or is lost.
         if (result == TransferCancelled) {
             if (!notWritten.empty())
-                SaveCycleListFile(notWritten, m_window.ZMTConfiguration.ZEMT_ModuleID.Language);
+                offerForFile(notWritten);
             return;
         }
         Pending = std::move(notWritten);

@@ -77,6 +77,9 @@ private:
     // After a deletion that failed once the module's cycles were cleared: the cycles read before are
     // offered to be written again and, failing that, to be saved in a cycle list file.
     void rescueKeptCycles(TCycleDictionary Pending);
+    // Cycles that exist nowhere but here now (the module lost them) are offered for a cycle list file,
+    // also by a program that is being closed.
+    void offerForFile(const TCycleDictionary& Cycles);
     // The list no longer stands for the module the commands reach: it is emptied, and what acts on its
     // entries is disabled until the list is read again.
     void forgetCycles();

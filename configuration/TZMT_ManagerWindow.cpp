@@ -6,6 +6,7 @@
 #include "LanguageFile.h"
 #include "TConnectionPanel.h"
 #include "PortListNames.h"
+#include "ProgramEnd.h"
 #include "Prompt.h"
 #include "SerialPort.h"
 #include "SpecialFolders.h"
@@ -132,6 +133,8 @@ void TPortListComboBox::showPopup()
 TZMT_ManagerWindow::TZMT_ManagerWindow(const TManagerWindowStart& Start, QWidget* parent)
     : QWidget(parent), m_start(Start)
 {
+    // The program starts.
+    ProgramEnd::Reset();
     setObjectName(QStringLiteral("ZMT_ManagerWindow"));
     setWindowTitle(QStringLiteral("t.SETUPS"));
     paintBackground(this);
@@ -472,12 +475,11 @@ void TZMT_ManagerWindow::EndProgram()
             w->close();
     // A close that came while an exchange let the message loop run (between its frames, or while it
     // waited for a reply) cancels the exchange, so that it ends at once, however long its line would stay
-    // silent. Its route is not pulled from under it: the program closes the route once the loop has ended
-    // (TConfigurationProgram::Exec).
-    TExchangeBusy::CancelRunning();
-    // Queued: the loop ends once this close is complete. Without a running loop (a test driving the
-    // window) the request does nothing.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    // silent, and shows nothing more but what keeps the user's data; the program's loop ends once the
+    // exchange's handler has returned. The route is not pulled from under the exchange: the program
+    // closes it once the loop has ended (TConfigurationProgram::Exec). Without a running loop (a test
+    // driving the window) nothing ends.
+    ProgramEnd::Request();
 }
 
 void TZMT_ManagerWindow::ShowSoftwareVersion() { ShowMessage(QStringLiteral("tSETUPS ") + GetSoftwareVersionText()); }

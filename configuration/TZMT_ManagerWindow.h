@@ -211,8 +211,8 @@ private:
     TManagerWindowStart m_start;
     // The exchanges let the message loop run while they wait for a reply, so that a close of this window
     // is seen at once, also on a silent line. The user's other input is refused meanwhile: the windows edit
-    // the record an exchange may be filling, and some of their handlers send without asking the busy flag.
-    TExchangeWaits m_exchangeWaits{TExchangeWaits::TUserInput::RefusedButClose};
+    // the record an exchange may be filling.
+    TExchangeWaits m_exchangeWaits;
     QHash<const QToolButton*, std::function<void()>> m_handlers;
     QHash<const QToolButton*, bool> m_wanted;
     // English hint and caption texts, translated whenever the language changes.

@@ -6,6 +6,7 @@
 #include "ModuleClockHandler.h"
 #include "ModuleConfigurationHandlers.h"
 #include "ModuleSettingsUnit.h"
+#include "ProgramEnd.h"
 #include "TConnectionPanel.h"
 #include "TModemParameterPanel.h"
 #include "StartupCleanup.h"
@@ -129,7 +130,9 @@ TConfigurationProgram::~TConfigurationProgram()
 
 int TConfigurationProgram::Exec()
 {
-    const int exitCode = QCoreApplication::exec();
+    const int exitCode = ProgramEnd::RunLoop();
+    // What the close cancelled is over; the route is closed as any disconnect closes it.
+    ProgramEnd::Reset();
     if (ManagerWindow && (GetComPort().Bridge != 0 || GetComPort().Handle != InvalidPortHandle))
         ManagerWindow->DisconnectInstrument();
     return exitCode;

@@ -21,7 +21,8 @@
 #include "GuardedLoop.h"
 #include "PortChoice.h"
 #include "ConfigurationProgramOnALine.h"
-#include "ProgramEnd.h"
+#include "ModalDriver.h"
+#include "ProgramEndChecks.h"
 #include "PtyPair.h"
 #include "ScriptedPrompts.h"
 #include "SerialPort.h"
@@ -39,7 +40,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QFileDialog>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -50,6 +54,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <thread>
+#include <type_traits>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -179,28 +184,37 @@ constexpr auto LateReplyDelay = 3s;
 // Each reply is waited this long: a silent line holds an exchange that long for every request.
 constexpr int32_t SilentLineTime = 40000;
 
-// The configuration program on COM5, a simulated module with its usual content there.
-class ProgramOnALine : public ConfigurationProgramOnALine<> {
+// The user answers in Qt's own windows, as the program shows them (no scripted prompts).
+struct QtsOwnPrompts {};
+
+// The configuration program on COM5, a simulated module with its usual content there. With scripted
+// prompts it shows its success texts too (verbose); with Qt's own windows it is quiet, as it starts.
+template <class Prompts = ScriptedPrompts>
+class ProgramOnALineWith : public ConfigurationProgramOnALine<Prompts> {
 public:
-    ProgramOnALine()
+    ProgramOnALineWith()
     {
-        module.configure([](SimulatedModule::Content& c) { c = SimulatedModule::typicalContent(); });
-        store.install(module);
-        startProgram({QStringLiteral("--verbose")}, SilentLineTime);
+        this->module.configure([](SimulatedModule::Content& c) { c = SimulatedModule::typicalContent(); });
+        this->store.install(this->module);
+        QStringList parameters;
+        if constexpr (std::is_same_v<Prompts, ScriptedPrompts>)
+            parameters << QStringLiteral("--verbose");
+        this->startProgram(parameters, SilentLineTime);
     }
 
     bool read()
     {
-        window->GetConfigurationButton->click();
-        return window->LoadCyclesButton->isEnabled();
+        this->window->GetConfigurationButton->click();
+        return this->window->LoadCyclesButton->isEnabled();
     }
     // The requests of one message type since the last clearRequests.
     long requestsOf(uint8_t Message) const
     {
-        const auto requests = module.requests();
+        const auto requests = this->module.requests();
         return std::count_if(requests.begin(), requests.end(), [&](const Bytes& r) { return r[0] == Message; });
     }
 };
+using ProgramOnALine = ProgramOnALineWith<>;
 
 struct CloseCase {
     const char* name;
@@ -360,6 +374,56 @@ TEST(ConfigurationProgram, ClosingTheMainWindowDuringTheModemProbeEndsTheProgram
     ExpectEndedCleanly(end, 6);
 }
 
+// A close that comes between two steps of the modem probe is honoured, not lost: here it comes while the
+// probe pauses after the modem left "ATE1" unanswered, before the probe gives up and would say "No
+// response!". The program ends by itself, without that message. (The pause held the program still; the
+// close was taken only once the message box was up, which blocked the main window: the close was dropped,
+// and the program ran on.) The user's windows are Qt's own here, whose loops a scripted prompt would not
+// run.
+TEST(ConfigurationProgram, ACloseBetweenTheStepsOfTheModemProbeIsNotLost)
+{
+    ProgramOnALineWith<QtsOwnPrompts> line;
+    TZMT_ManagerWindow* window = line.window;
+    PtyPair modemLine;
+    SimulatedModem modem(modemLine.primary());
+    modem.setSilent(true);
+    line.env.mapComPort(6, QString::fromStdString(modemLine.secondaryPath()));
+    window->ClosedReadTimeOut = 300;
+    window->ModemTimings.ReadTotalTimeoutConstant = 300;
+    window->ModemTimings.ReadIntervalTimeout = 300;
+    // The pause after the unanswered "ATE1", in which the close comes.
+    window->ModemTimings.NoAnswerPause = 3000;
+    TComPort port = GetComPort();
+    window->InitComPort(port);
+    SetComPort(port);
+    ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM6")));
+
+    std::atomic<bool> closeRequested = false;
+    std::thread user([&, window] {
+        const auto giveUp = std::chrono::steady_clock::now() + 120s;
+        auto probing = [&] {
+            for (const std::string& command : modem.commands())
+                if (command.find("ATE1") != std::string::npos)
+                    return true;
+            return false;
+        };
+        while (!probing() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(5ms);
+        // Past the wait for the answer: the probe pauses now.
+        std::this_thread::sleep_for(1000ms);
+        closeRequested = true;
+        QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
+    });
+    ModalDriver modals; // a message box would be rejected here and recorded
+    QTimer::singleShot(0, window->ConnectButton, [window] { window->ConnectButton->click(); });
+    const TLoopEnd end = RunGuardedLoop([&line] { return line.program->Exec(); }, 60s);
+    user.join();
+
+    EXPECT_TRUE(closeRequested);
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u'|').toStdString();
+    ExpectEndedCleanly(end, 6);
+}
+
 // Deleting a cycle reads the module's other cycles, clears them all and writes the others back. Closing
 // the main window during that still ends the program within seconds, but never loses a cycle: once the
 // module's cycles may have been cleared, those not written back exist only in the program, and it offers
@@ -433,6 +497,91 @@ TEST(ConfigurationProgram, ClosingDuringADeletionKeepsTheCyclesNotWrittenBack)
                 keys.push_back(key);
             EXPECT_EQ(keys, c.offered);
         }
+        ExpectEndedCleanly(end, 5);
+    }
+}
+
+// The same through the program's real dialogs, answered by the user in Qt's own windows while the message
+// loop runs: the close comes from the window system while the module is awaited (its reply to the second
+// write-back, or to the clearing, never comes). The module may have lost the cycles not written back; the
+// program offers them in its save dialog, which stays up until the user has answered it, writes the
+// cycle list file, and only then ends by itself. (The program used to quit the dialog's own loop from
+// under it: the dialog vanished at once, the program ended and the cycles were lost.)
+TEST(ConfigurationProgram, ClosingDuringADeletionOffersTheCyclesInTheRealSaveDialog)
+{
+    struct Case {
+        const char* name;
+        uint8_t message;
+        int occurrence; // of that message, from 1: the one the close meets, its reply missing
+        std::vector<int> offered;
+    };
+    const Case cases[] = {
+        {"clearing", 10, 1, {2, 3}},
+        {"writing the second kept cycle back", 8, 2, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOnALineWith<QtsOwnPrompts> line;
+        TZMT_ManagerWindow* window = line.window;
+        ASSERT_TRUE(line.connectLine());
+        ASSERT_TRUE(line.read());
+        line.store.configure([](SimulatedSetupCommands::State& s) {
+            s.Cycles.clear();
+            s.Cycles[0] = SimulatedSetupCommands::sampleCycle("First", 2);
+            s.Cycles[2] = SimulatedSetupCommands::sampleCycle("Second", 2);
+            s.Cycles[3] = SimulatedSetupCommands::sampleCycle("Third", 3);
+        });
+        window->LoadCyclesButton->click();
+        QListWidget* box = window->CyclesListBox;
+        ASSERT_GE(box->count(), 4);
+
+        ModalDriver modals;
+        auto answer = [&modals](QMessageBox::StandardButton Button) {
+            modals.then([Button](QWidget* w) {
+                auto* question = qobject_cast<QMessageBox*>(w);
+                ASSERT_NE(question, nullptr) << w->metaObject()->className();
+                question->button(Button)->click();
+            });
+        };
+        answer(QMessageBox::No); // the click on cycle 0 offers to read it into the chart: no
+        const QPoint first = box->visualItemRect(box->item(0)).center();
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, first);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return modals.pending() == 0; }, 30000));
+        ASSERT_TRUE(window->DeleteSingleCycleButton->isEnabled());
+
+        answer(QMessageBox::Yes); // delete cycle #0
+        const QString file = line.env.path(QStringLiteral("kept.cyl"));
+        bool dialogShown = false;
+        modals.then([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+            dialogShown = true;
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        std::atomic<int> seen = 0;
+        const SimulatedModule::Handler usual = line.module.handler(c.message);
+        ASSERT_TRUE(usual);
+        line.module.setHandler(c.message, [&, window](const Bytes& r, SimulatedModule::Content& m)
+                                              -> std::optional<SimulatedReply> {
+            if (++seen != c.occurrence)
+                return usual(r, m);
+            QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
+            return std::nullopt;
+        });
+        QToolButton* button = window->DeleteSingleCycleButton;
+        QTimer::singleShot(0, button, [button] { button->click(); });
+        const TLoopEnd end = runUntilTheLoopEnds(*line.program);
+
+        EXPECT_TRUE(dialogShown);
+        EXPECT_EQ(modals.pending(), 0);
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u'|').toStdString();
+        const TCycleArchiveContents kept = ReadCycleArchive(file, window->ZMTConfiguration.ZEMT_ModuleID.Language);
+        ASSERT_TRUE(kept.Opened) << kept.Reason.toStdString();
+        std::vector<int> keys;
+        for (const auto& [key, cycle] : kept.Cycles)
+            keys.push_back(key);
+        EXPECT_EQ(keys, c.offered);
         ExpectEndedCleanly(end, 5);
     }
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
 #include <vector>
 
 namespace BlockingWait {
@@ -64,6 +67,21 @@ int SliceMs(int RemainingMs)
     if (!HasHooks())
         return RemainingMs;
     return RemainingMs < 0 ? HookIntervalMs : std::min(RemainingMs, HookIntervalMs);
+}
+
+void Pause(unsigned Ms)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(Ms);
+    while (!CancelRequested()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0)
+            return;
+        const int slice = SliceMs(int(std::min<long long>(left, std::numeric_limits<int>::max())));
+        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+        if (slice < left)
+            CallHooks();
+    }
 }
 
 void RequestCancel() { cancelRequested = true; }

@@ -45,6 +45,10 @@ void CallHooks();
 // all of it for a thread without hooks, at most HookIntervalMs for one with hooks.
 int SliceMs(int RemainingMs);
 
+// A pause of Ms milliseconds between the steps of an exchange (a modem's guard time, say), made like a
+// wait: in slices with the hooks called between them, and ended at once by a cancel.
+void Pause(unsigned Ms);
+
 // Any thread may request and withdraw a cancel.
 void RequestCancel();
 void WithdrawCancel();

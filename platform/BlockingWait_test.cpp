@@ -71,3 +71,26 @@ TEST(BlockingWaitTest, ACancelHoldsForEveryThreadUntilWithdrawn)
     BlockingWait::WithdrawCancel();
     EXPECT_FALSE(BlockingWait::CancelRequested());
 }
+
+// A pause between the steps of an exchange is a wait like a read: the hooks run while it lasts, and a
+// cancel ends it at once (here the third slice's hook cancels a minute's pause). Without hooks it is one
+// sleep, and a pause of 0 does not wait at all.
+TEST(BlockingWaitTest, APauseLetsTheHooksRunAndACancelEndsIt)
+{
+    int calls = 0;
+    {
+        TWaitHook hook([&calls] {
+            if (++calls == 3)
+                BlockingWait::RequestCancel();
+        });
+        BlockingWait::Pause(60000);
+        EXPECT_EQ(calls, 3);
+        BlockingWait::Pause(60000);
+        EXPECT_EQ(calls, 3) << "a cancelled exchange pauses no more";
+        BlockingWait::WithdrawCancel();
+        BlockingWait::Pause(0);
+        EXPECT_EQ(calls, 3);
+    }
+    BlockingWait::Pause(30);
+    EXPECT_EQ(calls, 3);
+}

@@ -1,5 +1,7 @@
 #include "Prompt.h"
 
+#include "ProgramEnd.h"
+
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
@@ -48,6 +50,55 @@ NoUserPromptService& noUser()
 PromptService* installed = nullptr;
 PromptService* standard = nullptr;
 
+PromptService& answering()
+{
+    if (installed)
+        return *installed;
+    return standard ? *standard : noUser();
+}
+
+// Whether the user may be asked now: not once the program is ending, but for what keeps the user's data;
+// a close that came meanwhile is seen first (ProgramEnd.h).
+bool mayAsk(const QString& What, const QString& Caption, const QString& Text = QString())
+{
+    if (ProgramEnd::MayAskUser())
+        return true;
+    qCInfo(lcPrompt).noquote() << "not asked, the program is ending:" << What << Caption << Text;
+    return false;
+}
+
+// The door every prompt goes through.
+class Gate : public PromptService {
+public:
+    int messageBox(const QString& caption, const QString& text, PromptKind kind, int buttons) override
+    {
+        return mayAsk(QStringLiteral("message"), caption, text) ? answering().messageBox(caption, text, kind, buttons)
+                                                                 : pbCancel;
+    }
+    bool inputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        return mayAsk(QStringLiteral("input"), caption, prompt) && answering().inputQuery(caption, prompt, value);
+    }
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return mayAsk(QStringLiteral("open"), caption) ? answering().openFileName(caption, folder, filter) : QString();
+    }
+    QString saveFileName(const QString& caption, const QString& folder, const QString& filter,
+                         ReplaceQuestion replace) override
+    {
+        return mayAsk(QStringLiteral("save"), caption) ? answering().saveFileName(caption, folder, filter, replace)
+                                                        : QString();
+    }
+    QString existingFolder(const QString& caption, const QString& folder) override
+    {
+        return mayAsk(QStringLiteral("folder"), caption) ? answering().existingFolder(caption, folder) : QString();
+    }
+    bool printDialog(QPrinter& printer) override
+    {
+        return mayAsk(QStringLiteral("print"), QString()) && answering().printDialog(printer);
+    }
+};
+
 } // namespace
 
 bool PromptService::printDialog(QPrinter&)
@@ -58,9 +109,8 @@ bool PromptService::printDialog(QPrinter&)
 
 PromptService& Prompts()
 {
-    if (installed)
-        return *installed;
-    return standard ? *standard : noUser();
+    static Gate gate;
+    return gate;
 }
 
 void SetPromptService(PromptService* service) { installed = service; }

@@ -51,6 +51,9 @@ public:
 // The service in force. Never null: the installed one, else the default. Without a default (a program
 // without windows) nobody can answer: every prompt is written to the debug trace and reads as closed
 // (message boxes pbCancel, input queries cancelled, file dialogs empty).
+// Every prompt first lets the thread's wait hooks run once (BlockingWait.h: a close of the program that
+// came during the step of an exchange before it is seen), and once the program is ending
+// (ProgramEnd.h) reads as closed without being shown, but for what keeps the user's data.
 PromptService& Prompts();
 // Installs a service (not owned); nullptr goes back to the default.
 void SetPromptService(PromptService* service);

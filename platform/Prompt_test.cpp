@@ -1,6 +1,8 @@
 // The prompt service in force: the installed one, else the default, else nobody to ask.
 #include "Prompt.h"
 
+#include "BlockingWait.h"
+#include "ProgramEnd.h"
 #include "ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,44 @@ TEST(Prompt, TheInstalledServiceComesBeforeTheDefault)
     ShowMessage(QStringLiteral("to the default again"));
     EXPECT_EQ(standard.messageTexts(), (QStringList{QStringLiteral("to the default"), QStringLiteral("to the default again")}));
     SetDefaultPromptService(nullptr);
+}
+
+// Once the user closed the program, nothing more is asked - a message box reads as closed, a question as
+// declined - but for what keeps the user's data (a file for what the module lost, say).
+TEST(Prompt, AnEndingProgramAsksOnlyWhatKeepsTheUsersData)
+{
+    ScriptedPrompts prompts;
+    ProgramEnd::Request();
+    EXPECT_EQ(Prompts().messageBox(QStringLiteral("Data transfer"), QStringLiteral("Write cycles to module?"),
+                                   PromptKind::Warning, pbYes | pbNo),
+              pbCancel);
+    QString value = QStringLiteral("kept");
+    EXPECT_FALSE(Prompts().inputQuery(QStringLiteral("Upload cycle"), QStringLiteral("Cycle index"), value));
+    EXPECT_EQ(value, QStringLiteral("kept"));
+    prompts.fileAnswers.enqueue(QStringLiteral("not asked.cyl"));
+    EXPECT_TRUE(Prompts().saveFileName(QString(), QString(), QString()).isEmpty());
+    ShowMessage(QStringLiteral("Cycle information has been written"));
+    EXPECT_TRUE(prompts.recorded.isEmpty());
+    {
+        const ProgramEnd::TKeepingData keeping;
+        EXPECT_EQ(Prompts().saveFileName(QString(), QString(), QString()), QStringLiteral("not asked.cyl"));
+    }
+    EXPECT_EQ(prompts.recorded.size(), 1);
+    ProgramEnd::Reset();
+    ShowMessage(QStringLiteral("asked again"));
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("asked again")});
+}
+
+// Before anything is asked, the thread's wait hooks run once, as the wait of an exchange's last step
+// would have run them: a close the user asked for meanwhile (here a hook standing for the program's loop,
+// which takes it) is seen first, and the step's message is not shown over the ending program.
+TEST(Prompt, ACloseThatCameBeforeAPromptIsSeenFirst)
+{
+    ScriptedPrompts prompts;
+    const BlockingWait::TWaitHook takesTheClose([] { ProgramEnd::Request(); });
+    ShowMessage(QStringLiteral("No response!"));
+    EXPECT_TRUE(prompts.recorded.isEmpty());
+    ProgramEnd::Reset();
 }
 
 TEST(Prompt, FiltersInQtsForm)

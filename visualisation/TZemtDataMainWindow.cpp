@@ -6,6 +6,7 @@
 #include "Format.h"
 #include "LanguageFile.h"
 #include "ModuleSettingsUnit.h"
+#include "ProgramEnd.h"
 #include "Prompt.h"
 #include "SpeedButtonGlyphs.h"
 #include "TGammaCalibrationForm.h"
@@ -130,6 +131,8 @@ void TDropDownComboBox::showPopup()
 TZemtDataMainWindow::TZemtDataMainWindow(const TMainWindowStart& Start, QWidget* parent)
     : QWidget(parent), m_start(Start)
 {
+    // The program starts.
+    ProgramEnd::Reset();
     setObjectName(QStringLiteral("ZemtDataMainWindow"));
     setFont(formFont());
     QPalette pal = palette();
@@ -458,21 +461,19 @@ void TZemtDataMainWindow::EndProgram()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible())
             w->close();
-    if (const TExchangeBusy busy; !busy.Acquired()) {
-        // The close came while an exchange let the message loop run (between its frames, or while it
-        // waited for a reply): the exchange is cancelled, so that it ends at once, however long its line
-        // would stay silent. Its route is not pulled from under it: the program closes the route once
-        // the exchange is over and the loop has ended (TVisualisationProgram::Exec).
-        TExchangeBusy::CancelRunning();
-    } else if (Connected()) {
+    // A close that came while an exchange let the message loop run (between its frames, or while it
+    // waited for a reply) cancels the exchange, so that it ends at once, however long its line would stay
+    // silent, and shows nothing more; the program's loop ends once the exchange's handler has returned.
+    // Its route is not pulled from under it: the program closes the route once the loop has ended
+    // (TVisualisationProgram::Exec). Without a running exchange the route is closed now. Without a
+    // running loop (a test driving the window) nothing ends.
+    if (const TExchangeBusy busy; busy.Acquired() && Connected()) {
         TComPort port = GetComPort();
         CloseInstrumentConnection(port);
         SetComPort(port);
         UpdateButtons();
     }
-    // Queued: the loop ends once this close is complete. Without a running loop (a test driving the
-    // window) the request does nothing.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    ProgramEnd::Request();
 }
 
 void TZemtDataMainWindow::ShowSoftwareVersion()
@@ -734,8 +735,9 @@ void TZemtDataMainWindow::LoadDataFromCard()
 
     uint8_t code = 0;
     const uint8_t loaded = CmdLoadDataFromCard(folder, GetComPort(), selectedDataTransfer, start, stop, code);
-    // A read-out cancelled because the program is ending shows nothing more: no diagram, no message.
-    if (code == TransferCancelled)
+    // A read-out cancelled because the program is ending shows nothing more: no diagram, no message. (One
+    // stopped by the user, also by closing the communication window, shows what it read.)
+    if (code == TransferCancelled || ProgramEnd::Requested())
         return;
     if (loaded == 1) {
         // A download that wrote a file the reader cannot read delivered nothing: the user is told that

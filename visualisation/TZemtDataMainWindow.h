@@ -221,7 +221,8 @@ private:
 
     TMainWindowStart m_start;
     // The program's exchanges let the message loop run while they wait for a reply: a close of this
-    // window is seen at once, also on a silent line.
+    // window is seen at once, also on a silent line. The user's other input is refused meanwhile, but for
+    // the communication window's stop: a click would start a second exchange in the middle of the first.
     TExchangeWaits m_exchangeWaits;
     bool m_shownOnce = false;
     QHash<const QToolButton*, std::function<void()>> m_handlers;

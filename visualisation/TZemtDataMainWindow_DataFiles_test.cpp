@@ -5,6 +5,7 @@
 
 #include "DataFileBuilder.h"
 #include "DialogActions.h"
+#include "ExchangeBusy.h"
 #include "GammaProbeFile.h"
 #include "MapUnit.h"
 #include "ModalDriver.h"
@@ -20,6 +21,7 @@
 #include "TGammaCalibrationForm.h"
 #include "ZEMT_BasicDataView.h"
 #include "TestEnvironment.h"
+#include "WindowSystemInput.h"
 #include "ZEMT_Access.h"
 #include "ZEMT_DataManagement.h"
 #include "ZEMT_ZeitraumAuswahl.h"
@@ -41,11 +43,14 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
 #include <ostream>
 #include <set>
+#include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -323,6 +328,82 @@ TEST_F(DataFiles, AWholeReadOutEndsInTheDiagram)
     EXPECT_EQ(diagram->TrackSelectionCheckListBox->count(), trackCount(window->TrackList));
     EXPECT_EQ(QDir::currentPath(), QDir(dataFolder()).absolutePath());
     SaveScreenshot(diagram, QStringLiteral("DiagramForm_read_out"));
+}
+
+// Closing the communication window while the read-out waits for a module gone silent stops the read-out
+// there, as "Stop after next value" stops it, but at once: the silent line is not waited out, nothing
+// more is sent, and what was read shows as a stopped read-out shows it - its values in the diagram and
+// the transfer's success. The program goes on: the next read-out reads the whole card. (The closed window
+// used to hide only: the read-out ran on unseen, the main window took no clicks, and the line's time-out
+// later brought a diagram of its own.)
+TEST_F(DataFiles, ClosingTheCommunicationWindowStopsTheReadOutAtOnce)
+{
+    connect();
+    SimulatedMemoryCard::Description silent = SimulatedMemoryCard::typicalCard();
+    silent.SilenceBeforeDataReply[3] = 1; // the fourth data request, once
+    SimulatedMemoryCard stalling(silent);
+    stalling.install(module);
+    std::atomic<int> dataRequests = 0;
+    stalling.setOnRequest([&](const Bytes& r) {
+        if (r == Bytes{15} && ++dataRequests == 4)
+            QMetaObject::invokeMethod(&DataAccessForm(), [] { QueueWindowSystemClose(&DataAccessForm()); },
+                                      Qt::QueuedConnection);
+    });
+    TComPort slow = GetComPort();
+    slow.ReadTotalTimeOut = 30000;
+    SetComPort(slow);
+    ASSERT_TRUE(readOutAll());
+
+    EXPECT_EQ(dataRequests, 4);
+    EXPECT_EQ(prompts.messageTexts(), QStringList{Success});
+    ASSERT_NE(window->TrackList, nullptr);
+    EXPECT_TRUE(diagram->isVisible());
+    EXPECT_TRUE(window->TempDataFileValid);
+    EXPECT_LT(tracksOf(window->TrackList).at({0, 0}), 6); // not the whole card
+    EXPECT_FALSE(DataAccessForm().isVisible());
+    EXPECT_FALSE(TExchangeBusy::Busy());
+    EXPECT_FALSE(BlockingWait::CancelRequested());
+
+    card.install(module);
+    SetComPort(slow);
+    prompts.recorded.clear();
+    ASSERT_TRUE(readOutAll());
+    EXPECT_EQ(prompts.messageTexts(), QStringList{Success});
+    EXPECT_EQ(tracksOf(window->TrackList).at({0, 0}), 6);
+}
+
+// While the read-out waits for the module, the user's input reaches its own control only: a click on the
+// main window's open button goes nowhere (then or later), and a click on "Stop after next value" ticks it,
+// so that the read-out stops after the next value. (Every click used to reach the windows: the open
+// button opened its file dialog in the middle of the read-out.)
+TEST_F(DataFiles, DuringAReadOutOnlyItsStopTakesTheUsersInput)
+{
+    connect();
+    std::atomic<int> dataRequests = 0;
+    std::atomic<bool> inputQueued = false;
+    card.setOnRequest([&](const Bytes& r) {
+        if (r != Bytes{15} || ++dataRequests != 2)
+            return;
+        QMetaObject::invokeMethod(window, [&] {
+            QueueWindowSystemClick(window->OpenButton, window->OpenButton->rect().center());
+            QCheckBox* stop = DataAccessForm().chkStopAfterNext;
+            QueueWindowSystemClick(stop, QPoint(stop->height() / 2, stop->height() / 2));
+            inputQueued = true;
+        }, Qt::QueuedConnection);
+        // The reply comes once the program has taken the input from the window system.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(inputQueued && WindowSystemQueueEmpty()) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ASSERT_TRUE(readOutAll());
+
+    EXPECT_TRUE(inputQueued);
+    EXPECT_TRUE(DataAccessForm().chkStopAfterNext->isChecked());
+    EXPECT_LT(tracksOf(window->TrackList).at({0, 0}), 6);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{Success});
+    EXPECT_EQ(prompts.recorded.size(), 1);
 }
 
 // The period dialog as it opens, confirmed with Enter where it puts the keyboard focus: all data, at the

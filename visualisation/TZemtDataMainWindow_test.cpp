@@ -1,6 +1,7 @@
 #include "TZemtDataMainWindow.h"
 
 #include "ConnectRoadSuite.h"
+#include "ExchangeBusy.h"
 #include "ApiKeySetup.h"
 #include "PortChoice.h"
 #include "TDnsAccessForm.h"
@@ -34,6 +35,7 @@
 #include "ZEMT_TcpIpDialog.h"
 #include "ZEMT_ZeitraumAuswahl.h"
 #include "TZigBeeControlPanel.h"
+#include "WindowSystemInput.h"
 #include "styleconfig.h"
 #include "tGRAFIK_V3.h"
 
@@ -52,6 +54,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
@@ -809,6 +812,63 @@ TEST(MainWindowCommands, ModuleSettingsInTheModulesByteOrder)
         }
         EXPECT_EQ(c.h.prompts.messageTexts(), (QStringList{QStringLiteral("Settings have been read!"),
                                                            QStringLiteral("Settings have been transferred!")}));
+    }
+}
+
+// While the module settings are transferred and the module keeps silent about them, the user's second
+// click on Upload - queued by the window system during the wait - starts nothing: the module gets one
+// request, and the user one answer. Closing the dialog instead (its title bar's close button, Alt+F4)
+// stops the transfer at once: nothing more is sent or shown, and the program goes on. (The second click
+// used to start a second transfer inside the first, whose answer showed over the running wait; a closed
+// dialog left its transfer running unseen until the line's time-out.)
+TEST(MainWindowCommands, DuringAnUploadASecondClickStartsNothingAndClosingTheDialogStopsIt)
+{
+    for (const bool closeTheDialog : {false, true}) {
+        SCOPED_TRACE(closeTheDialog ? "the dialog closed" : "a second click");
+        Connected c(false);
+        // A silent line holds the transfer this long for its reply.
+        TComPort slow = GetComPort();
+        slow.ReadTotalTimeOut = closeTheDialog ? 60000 : 3000;
+        SetComPort(slow);
+        TModuleSettingsDialog* dialog = c.h.program->ModuleSettingsDialog.get();
+        std::atomic<int> uploads = 0;
+        c.line->module.setHandler(25, [&, dialog](const Bytes&, SimulatedModule::Content&) -> std::optional<SimulatedReply> {
+            if (++uploads == 1)
+                QMetaObject::invokeMethod(dialog, [dialog, closeTheDialog] {
+                    if (closeTheDialog)
+                        QueueWindowSystemClose(dialog);
+                    else
+                        QueueWindowSystemClick(dialog->UploadButton, dialog->UploadButton->rect().center());
+                }, Qt::QueuedConnection);
+            return std::nullopt;
+        });
+        ModalDriver driver;
+        driver.then([&](QWidget* w) {
+            auto* d = qobject_cast<TModuleSettingsDialog*>(w);
+            ASSERT_NE(d, nullptr);
+            QueueWindowSystemClick(d->UploadButton, d->UploadButton->rect().center());
+            // The first click's transfer runs in here (and a second one after it, when it gets through).
+            EXPECT_TRUE(QTest::qWaitFor([&] { return uploads > 0 && (closeTheDialog ? !d->isVisible() : c.h.prompts.recorded.size() > 1); },
+                                        120000));
+            EXPECT_TRUE(QTest::qWaitFor([] { return WindowSystemQueueEmpty(); }, 30000));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            if (d->isVisible())
+                d->CancelButton->click();
+        });
+        c.h.window->SetupButton->click();
+        EXPECT_EQ(driver.handled, QStringList{QStringLiteral("ModuleSettingsDialog")});
+        EXPECT_EQ(uploads, 1);
+        QStringList shown{QStringLiteral("Settings have been read!")};
+        if (!closeTheDialog)
+            shown << QStringLiteral("No response! Is the Instrument connected, picked the Right COM port? Is the Cable OK?");
+        EXPECT_EQ(c.h.prompts.messageTexts(), shown);
+        EXPECT_FALSE(TExchangeBusy::Busy());
+        EXPECT_FALSE(BlockingWait::CancelRequested());
+
+        // The program goes on with the next command.
+        c.h.window->StopButton->click();
+        EXPECT_EQ(c.sent(22).size(), 1u);
     }
 }
 

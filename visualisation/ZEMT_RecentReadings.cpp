@@ -359,6 +359,8 @@ void TRecentResultsWindow::ShowRecentResultWindow(TComPort AccessedPort)
     // run, and no other exchange may start on the line meanwhile. (The main window, which opens this
     // window, already holds it for the whole call.)
     const TExchangeBusy exchange;
+    // Closing the window ends the scan where it stands: it was for this window alone.
+    const TExchangeWindow under(this);
     ComPort = AccessedPort;
     // A failed identification must not leave the previous instrument's record to drive the scan.
     ModuleID = TZEMT_ModuleID{};
@@ -395,7 +397,7 @@ void TRecentResultsWindow::ShowRecentResultWindow(TComPort AccessedPort)
             ++i;
             failures = 0;
         }
-        QCoreApplication::processEvents();
+        BlockingWait::CallHooks();
     }
 
     ComponentIndexComboBox->setCurrentIndex(ComponentCount > 0 ? 0 : -1);
@@ -446,6 +448,8 @@ void TRecentResultsWindow::GetRecentReadings()
     const TExchangeBusy exchange;
     if (!exchange.Acquired())
         return;
+    // Closing the window ends a reading that waits for its reply: nothing of it is shown any more.
+    const TExchangeWindow under(this);
 
     int item = ResultItemComboBox->currentIndex();
     if (item < riRecent || item > riMaximum) {

@@ -1,5 +1,7 @@
 #include "ZEMT_StartSamplingDialog.h"
 
+#include "ProgramEnd.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,6 +85,11 @@ void TStartSamplingDialog::StartSampling(TComPort SelectedComPort, QString& Name
     CmdGetCycleInformationList(ComPort, list, Error);
     if (Error != 0)
         return;
+    // Not to a program that was closed meanwhile: nothing is started then.
+    if (!ProgramEnd::MayAskUser()) {
+        Error = StartSamplingCancelled;
+        return;
+    }
 
     CycleSelectionComboBox->clear();
     CycleSelectionComboBox->addItems(ValidCycleNames(list));

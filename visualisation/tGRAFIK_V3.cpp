@@ -8,6 +8,7 @@
 #include "TConnectionPanel.h"
 #include "TModemParameterPanel.h"
 #include "ModuleSettingsUnit.h"
+#include "ProgramEnd.h"
 #include "StartupCleanup.h"
 #include "TDiagramForm.h"
 #include "TDataAccessForm.h"
@@ -158,8 +159,10 @@ TVisualisationProgram::~TVisualisationProgram()
 
 int TVisualisationProgram::Exec()
 {
-    const int exitCode = QCoreApplication::exec();
-    // A route an exchange still held when the main window closed is closed now that it is over.
+    const int exitCode = ProgramEnd::RunLoop();
+    // A route an exchange still held when the main window closed is closed now that it is over, as any
+    // disconnect closes it.
+    ProgramEnd::Reset();
     if (MainWindow && MainWindow->Connected())
         MainWindow->DisconnectInstrument();
     return exitCode;

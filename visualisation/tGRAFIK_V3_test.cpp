@@ -7,7 +7,7 @@
 #include "MapUnit.h"
 #include "ModalDriver.h"
 #include "PortChoice.h"
-#include "ProgramEnd.h"
+#include "ProgramEndChecks.h"
 #include "PtyPair.h"
 #include "RecordingMapView.h"
 #include "ScriptedPrompts.h"
@@ -292,7 +292,7 @@ TEST(VisualisationProgram, ClosingTheMainWindowEndsTheProgramWhateverIsOpen)
     close.setSingleShot(true);
     QObject::connect(&close, &QTimer::timeout, window, [window] { window->close(); });
     close.start(0);
-    const TLoopEnd run = RunGuardedLoop([] { return QCoreApplication::exec(); }, std::chrono::seconds(60));
+    const TLoopEnd run = RunGuardedLoop([&program] { return program.Exec(); }, std::chrono::seconds(60));
 
     ExpectEndedCleanly(run, 5);
     EXPECT_FALSE(readings->IntervalTimer->isActive());

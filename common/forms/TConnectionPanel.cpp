@@ -1,5 +1,6 @@
 #include "TConnectionPanel.h"
 
+#include "BlockingWait.h"
 #include "Prompt.h"
 #include "TModemParameterPanel.h"
 
@@ -9,20 +10,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-void pause(unsigned Ms)
-{
-    if (Ms > 0)
-        QThread::msleep(Ms);
-}
-
-} // namespace
 
 TConnectionPanel::TConnectionPanel(QWidget* parent, TModemParameterPanel* Parameters)
     : QDialog(parent), Modem(DefaultModem()), m_parameters(Parameters)
@@ -155,7 +145,7 @@ void TConnectionPanel::sendShown(const QString& Command, int Retries, QString& A
     SendATCommand(ComPort, Command, Retries, Answer, Timings);
     ResponseEdit->setText(Answer);
     if (TestModeCheckBox->isChecked())
-        pause(Timings.StepPause);
+        BlockingWait::Pause(Timings.StepPause);
 }
 
 void TConnectionPanel::DialButtonClick()
@@ -187,7 +177,7 @@ void TConnectionPanel::DialButtonClick()
     }
     m_busy = false;
     if (answer.startsWith(QLatin1String("CONNECT"))) {
-        pause(Timings.StepPause);
+        BlockingWait::Pause(Timings.StepPause);
         done(QDialog::Accepted);
     } else {
         done(ModalAbort);
@@ -197,7 +187,7 @@ void TConnectionPanel::DialButtonClick()
 void TConnectionPanel::DisconnectModem()
 {
     ConfigureModemPort(ComPort, Timings);
-    pause(Timings.GuardTime);
+    BlockingWait::Pause(Timings.GuardTime);
     QString answer;
     for (const QString& command : SplitATSequence(QString::fromLatin1(Modem.HangUpSequence)))
         sendShown(command, command == QLatin1String("+++") ? 2 : 0, answer);

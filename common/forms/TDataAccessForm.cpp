@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QWindow>
 
 #include <chrono>
 #include <utility>
@@ -95,6 +96,8 @@ void TDataAccessForm::BeginTransfer(const QString& Step)
     DataLoadProgressBar->setValue(0);
     chkStopAfterNext->setChecked(false);
     show();
+    m_controls = std::make_unique<TExchangeControls>(this, windowHandle());
+    m_transferWindow = std::make_unique<TExchangeWindow>(this, [this] { chkStopAfterNext->setChecked(true); });
     // From now on what changes is painted when a paint is due, not at every change.
     holdPainting(true);
     m_repainted = false;
@@ -196,6 +199,8 @@ bool TDataAccessForm::StopRequested() { return chkStopAfterNext->isChecked(); }
 
 void TDataAccessForm::EndTransfer()
 {
+    m_transferWindow.reset();
+    m_controls.reset();
     holdPainting(false);
     hide();
     // The bar keeps the last position exactly, for whoever looks at it after the transfer.

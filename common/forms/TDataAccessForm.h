@@ -4,6 +4,7 @@
 // instrument server route belongs to the link (ServerRoute()); the window shows it under its own name.
 
 #include "BlockingWait.h"
+#include "ExchangeBusy.h"
 #include "Localizer.h"
 #include "TcpClient.h"
 #include "TransferProgress.h"
@@ -50,6 +51,8 @@ public:
     // filled changes (or at either end of its range).
     void ShowProgress(int Position) override;
     void Repaint() override;
+    // "Stop after next value" ticked; also once the user closed the window during the transfer, which stops
+    // it at once where it waits for a reply (the transfer was what the window stood for).
     bool StopRequested() override;
     void EndTransfer() override;
 
@@ -85,6 +88,10 @@ private:
     qint64 m_lastRepaint = 0;
     // While a transfer runs: a paint that falls due while it waits for a reply is made then.
     std::unique_ptr<BlockingWait::TWaitHook> m_waitHook;
+    // While a transfer runs: the window's stop is the one control the user's input reaches while the
+    // transfer waits, and closing the window stops the transfer.
+    std::unique_ptr<TExchangeControls> m_controls;
+    std::unique_ptr<TExchangeWindow> m_transferWindow;
 };
 
 // The program's one communication window, created on first use.

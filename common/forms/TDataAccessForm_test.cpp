@@ -212,8 +212,12 @@ protected:
         return *card;
     }
 
+    // As the program runs it: under the busy flag of exchanges, the message loop running between the
+    // frames and while a reply is awaited.
     uint8_t download()
     {
+        const TExchangeWaits waits;
+        const TExchangeBusy busy;
         return CmdLoadDataFromCard(folder, line.port, 0, {}, {}, errorCode);
     }
 

@@ -1,5 +1,6 @@
 #include "TModemParameterPanel.h"
 
+#include "BlockingWait.h"
 #include "Prompt.h"
 
 #include <QCoreApplication>
@@ -10,16 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
-
-void pause(unsigned Ms)
-{
-    if (Ms > 0)
-        QThread::msleep(Ms);
-}
 
 // 8-bit texts of the files are shown and edited one character per byte.
 QString toText(const QByteArray& Bytes) { return QString::fromLatin1(Bytes); }
@@ -142,7 +136,7 @@ void TModemParameterPanel::TransferModemSetup()
         QString answer;
         SendATCommand(ModemPort, command, 0, answer, Timings);
         ResponseEdit->setText(command + QStringLiteral(" --> ") + answer);
-        pause(Timings.StepPause);
+        BlockingWait::Pause(Timings.StepPause);
     }
     SetupEdit->setText(former);
     SetupEdit->setReadOnly(false);

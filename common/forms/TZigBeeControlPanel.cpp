@@ -1,5 +1,6 @@
 #include "TZigBeeControlPanel.h"
 
+#include "ProgramEnd.h"
 #include "ZEMT_GlobalDefinitions.h"
 
 #include <QComboBox>
@@ -50,6 +51,9 @@ uint8_t TZigBeeControlPanel::ZigBeeSelectChannel(TComPort ComPort, TZigBeeChanne
     const uint8_t listed = ZigBeeGetChannelList(ComPort, m_list);
     if (listed != 0)
         return listed;
+    // Not to a program that was closed meanwhile: no channel is chosen then.
+    if (!ProgramEnd::MayAskUser())
+        return TransferCancelled;
 
     ChannelSelectionComboBox->clear();
     for (int i = 0; i < m_list.Count && i < MaxZigBeeChannels; ++i)

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QThread>
 
 #include <algorithm>
 
@@ -24,12 +23,6 @@ constexpr size_t OffsetSetup = 256;
 constexpr size_t OffsetDialIn = 512;
 constexpr size_t OffsetHangUp = 768;
 constexpr size_t OffsetTimeOut = 1024;
-
-void pause(unsigned Ms)
-{
-    if (Ms > 0)
-        QThread::msleep(Ms);
-}
 
 // 8-bit texts of the files are taken one character per byte.
 QByteArray toBytes(const QString& Text) { return Text.toLatin1().left(ShortTextMaxLength); }
@@ -171,7 +164,8 @@ void SendATCommand(TPortHandle Handle, const QString& Command, int Retries, QStr
     QString answer;
     bool taken = false;
     for (int attempt = 0; attempt < attempts && !taken; ++attempt) {
-        QCoreApplication::processEvents();
+        // The program's windows go on between the attempts, under its rules for a running exchange.
+        BlockingWait::CallHooks();
         uint8_t buffer[64];
         const long n = ReadPort(Handle, buffer, sizeof buffer);
         QString text;
@@ -188,7 +182,7 @@ void SendATCommand(TPortHandle Handle, const QString& Command, int Retries, QStr
             answer = NoResponse;
             if (BlockingWait::CancelRequested())
                 break;
-            pause(Timings.NoAnswerPause);
+            BlockingWait::Pause(Timings.NoAnswerPause);
         }
     }
     Reply = answer;

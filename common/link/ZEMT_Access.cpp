@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -84,7 +85,46 @@ QString readingText(const TMessageBuffer& b, size_t from, size_t size, bool degr
 
 } // namespace
 
-uint8_t Transfer(TComPort Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength, TMessageBuffer& Buffer)
+namespace {
+
+// The routes on which an exchange of this thread runs now: the instrument server's, or a serial port's.
+struct RouteKey {
+    bool InstrumentServer = false;
+    TPortHandle Handle = InvalidPortHandle;
+    bool operator==(const RouteKey&) const = default;
+};
+
+// Holds Port's route for one exchange of the calling thread, unless one already holds it.
+class RouteInUse {
+public:
+    explicit RouteInUse(const TComPort& Port)
+        : m_key{(Port.Bridge & BridgeInstrumentServer) != 0, (Port.Bridge & BridgeInstrumentServer) ? InvalidPortHandle : Port.Handle}
+    {
+        m_taken = std::find(routes().begin(), routes().end(), m_key) == routes().end();
+        if (m_taken)
+            routes().push_back(m_key);
+    }
+    ~RouteInUse()
+    {
+        if (m_taken)
+            routes().erase(std::find(routes().begin(), routes().end(), m_key));
+    }
+    RouteInUse(const RouteInUse&) = delete;
+    RouteInUse& operator=(const RouteInUse&) = delete;
+
+    bool Taken() const { return m_taken; }
+
+private:
+    static std::vector<RouteKey>& routes()
+    {
+        thread_local std::vector<RouteKey> inUse;
+        return inUse;
+    }
+    RouteKey m_key;
+    bool m_taken = false;
+};
+
+uint8_t transferOnRoute(TComPort Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength, TMessageBuffer& Buffer)
 {
     if (Port.Bridge & BridgeInstrumentServer) {
         const uint8_t result = TcpTransfer(Port, Flag, Length, ReplyLength, Buffer);
@@ -97,6 +137,16 @@ uint8_t Transfer(TComPort Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLen
         return result;
     }
     return SerialTransfer(Port, Flag, Length, ReplyLength, Buffer);
+}
+
+} // namespace
+
+uint8_t Transfer(TComPort Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength, TMessageBuffer& Buffer)
+{
+    const RouteInUse route(Port);
+    if (!route.Taken())
+        return TransferRouteBusy;
+    return transferOnRoute(Port, Flag, Length, ReplyLength, Buffer);
 }
 
 void EncodeModuleSettings(const TModuleSettings& s, uint8_t ByteOrder, TMessageBuffer& b)
@@ -654,7 +704,8 @@ public:
             m_progress->Repaint();
     }
     bool StopRequested() override { return m_progress && m_progress->StopRequested(); }
-    void LetMessagesRun() override { QCoreApplication::processEvents(); }
+    // Under the program's rules for a running exchange (ExchangeBusy.h): windows repaint, a close is seen.
+    void LetMessagesRun() override { BlockingWait::CallHooks(); }
 
 private:
     QFile& m_file;
@@ -777,6 +828,13 @@ uint8_t LoadDataFromCard(const TExchange& Exchange, TCardDownloadSink& Sink, TCo
             ++missing;
             flag = 0;
             ErrorCode = missing < ConsecutiveMissingRepliesLimit ? 0 : TransferNoReply;
+        } else if (exchanged == TransferCancelled && Sink.StopRequested()) {
+            // The user closed the communication window while the module was awaited: the read-out stops
+            // where it stands, as it stops after a value when "Stop after next value" is ticked, and keeps
+            // what it read. Nothing read, nothing to show.
+            if (result == 0)
+                ErrorCode = TransferCancelled;
+            break;
         } else if (exchanged != TransferSuccess) {
             ErrorCode = exchanged;
         } else if (flag == 0

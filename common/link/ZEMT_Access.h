@@ -18,7 +18,9 @@ constexpr uint8_t ServerReplyFrameError = 0xE7;
 constexpr uint8_t ServerReplyNoAnswer = 0xE8;
 
 // Routes one exchange: over the instrument server when the port has that flag, else over the serial
-// line.
+// line. One exchange at a time on a route: while one awaits its reply - letting the message loop run,
+// in which a click or a timer may try to start another - an exchange begun on the same route by the same
+// thread sends nothing and gives TransferRouteBusy.
 uint8_t Transfer(TComPort Port, uint8_t& Flag, uint8_t Length, uint8_t& ReplyLength, TMessageBuffer& Buffer);
 
 // Message types.

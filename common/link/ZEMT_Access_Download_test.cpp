@@ -5,6 +5,7 @@
 // window.
 #include "BlockingWait.h"
 #include "DownloadProgressSteps.h"
+#include "ExchangeBusy.h"
 #include "ModuleLine.h"
 #include "ScriptedInstrumentServer.h"
 #include "SimulatedMemoryCard.h"
@@ -283,9 +284,13 @@ protected:
         return *card;
     }
 
+    // As a program runs it: under the busy flag of exchanges, the message loop running between the frames
+    // and while a reply is awaited.
     uint8_t download(uint8_t mode = 0, const TComPort* route = nullptr,
                      int32_t periodReadTimeOut = DownloadPeriodReadTimeOut)
     {
+        const TExchangeWaits waits;
+        const TExchangeBusy busy;
         return CmdLoadDataFromCard(folder, route ? *route : line.port, mode, PeriodFrom, PeriodTo, errorCode,
                                    periodReadTimeOut);
     }
@@ -469,9 +474,10 @@ TEST_F(Download, ACancelWhileAReplyIsAwaitedEndsTheDownloadAtOnce)
     int turns = 0;
     uint8_t result = 99;
     {
-        // Counted from the request the module leaves unanswered.
+        // Counted from the request the module leaves unanswered, as long as the download waits for it (the
+        // loop also runs once the wait is over, between the frames).
         BlockingWait::TWaitHook hook([&] {
-            if (dataRequests == 3 && ++turns == 3)
+            if (dataRequests == 3 && !BlockingWait::CancelRequested() && ++turns == 3)
                 BlockingWait::RequestCancel();
         });
         result = download();

@@ -1,5 +1,6 @@
 #include "ZEMT_Access.h"
 
+#include "BlockingWait.h"
 #include "ModuleLine.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,49 @@ TEST_F(CommandTest, SerialRoutesIncludeModemAndZigBee)
         EXPECT_EQ(Transfer(p, flag, 1, length, buffer), 0) << int(bridge);
     }
     EXPECT_EQ(types(), (Bytes{22, 22, 22, 22}));
+}
+
+// One exchange at a time on a route. While an exchange awaits its reply, the message loop runs (here a
+// wait hook stands for it), and whatever starts another exchange there - a click that got through, a
+// timer - is turned away by the route itself: nothing is sent, and the result is the route's busy code,
+// which shows no message. Another route is not busy then (the instrument server's, unconnected here,
+// gives its own code), and the route takes the next exchange once the first is over. (A nested exchange
+// used to go out on the line in the middle of the first one, the two taking each other's replies.)
+TEST_F(CommandTest, TheRouteRefusesAnExchangeBegunWhileAnotherAwaitsItsReply)
+{
+    line.module.setLateDelay(300ms);
+    line.module.setFault(ModuleFault::LateReply, 1);
+    uint8_t nestedOnTheLine = 99, nestedOnTheServer = 99;
+    bool tried = false;
+    {
+        BlockingWait::TWaitHook loop([&] {
+            if (tried)
+                return;
+            tried = true;
+            TMessageBuffer buffer{};
+            buffer[0] = 25;
+            uint8_t flag = 1, length = 0;
+            nestedOnTheLine = Transfer(line.port, flag, 1, length, buffer);
+            TComPort server = line.port;
+            server.Bridge = BridgeInstrumentServer;
+            flag = 1;
+            nestedOnTheServer = Transfer(server, flag, 1, length, buffer);
+        });
+        TMessageBuffer buffer{};
+        buffer[0] = 22;
+        uint8_t flag = 1, length = 0;
+        EXPECT_EQ(Transfer(line.port, flag, 1, length, buffer), 0);
+    }
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(nestedOnTheLine, TransferRouteBusy);
+    EXPECT_EQ(nestedOnTheServer, TransferServerNotConnected);
+    EXPECT_EQ(types(), Bytes{22});
+
+    TMessageBuffer buffer{};
+    buffer[0] = 24;
+    uint8_t flag = 1, length = 0;
+    EXPECT_EQ(Transfer(line.port, flag, 1, length, buffer), 0);
+    EXPECT_EQ(types(), (Bytes{22, 24}));
 }
 
 // --- module identification and information --------------------------------------------------------

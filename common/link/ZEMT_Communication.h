@@ -30,6 +30,9 @@ constexpr uint8_t TransferFrameError = 4;
 // once before anything is sent, or where it waited for the reply. Like every cancel, it passes silently.
 constexpr uint8_t TransferCancelled = 15;
 constexpr uint8_t TransferServerNotConnected = 32;
+// The route was busy: another exchange on it awaited its reply (one started from the message loop that
+// this one lets run). Nothing was sent; like a cancel, it passes silently.
+constexpr uint8_t TransferRouteBusy = 33;
 
 constexpr uint8_t FrameStartPlain = 0x42; // 'B'
 constexpr uint8_t FrameStartBus = 0x62;   // 'b'

@@ -4,6 +4,7 @@
 #include "CalibrationTool.h"
 #include "CalibrationToolMath.h"
 #include "Exceptions.h"
+#include "ExchangeBusy.h"
 #include "Format.h"
 #include "PaintBox.h"
 #include "Prompt.h"
@@ -710,11 +711,23 @@ void TGammaCalibrationForm::TransferButtonClick()
         say("Firmware does not support this function!");
         return;
     }
+    // One exchange with the instrument at a time: while another one runs (or this one waits for the
+    // instrument, letting the loop run), a click starts nothing.
+    const TExchangeBusy busy;
+    if (!busy.Acquired())
+        return;
+    // Closing the tools stops the transfer where it stands; it then shows nothing, as when the program
+    // is being closed or the route turned it away.
+    const TExchangeWindow under(this);
+    const auto stopped = [&under](uint8_t Result) {
+        return Result == TransferCancelled || Result == TransferRouteBusy || under.Closed();
+    };
     TZEMT_ModuleID connected;
     TComponentInformation target;
     bool located = false;
-    if (FindSpectrometerComponent(port, connected, target, located) != 0) {
-        say("Communication error!");
+    if (const uint8_t result = FindSpectrometerComponent(port, connected, target, located); result != 0) {
+        if (!stopped(result))
+            say("Communication error!");
         return;
     }
     if (!located) {
@@ -722,6 +735,8 @@ void TGammaCalibrationForm::TransferButtonClick()
         return;
     }
     const uint8_t result = WriteSpectrometerConfiguration(port, connected, target);
+    if (stopped(result))
+        return;
     say(result != 0 ? "Communication error!" : "Calibration parameters have been transferred!");
 }
 

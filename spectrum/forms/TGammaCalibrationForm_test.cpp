@@ -1,6 +1,7 @@
 #include "TGammaCalibrationForm.h"
 
 #include "AdministratorAccess.h"
+#include "ExchangeBusy.h"
 #include "Format.h"
 #include "GammaProbeFile.h"
 #include "ModalDriver.h"
@@ -14,6 +15,7 @@
 #include "TEfficiencyForm.h"
 #include "TLibraryForm.h"
 #include "TestEnvironment.h"
+#include "WindowSystemInput.h"
 #include "ZEMT_Communication.h"
 #include "ZEMT_DataManagement.h"
 
@@ -641,6 +643,54 @@ TEST_F(Transfer, NoConnectionOldFirmwareAndSilence)
     EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Communication error!")});
     module->clearFault();
     EXPECT_TRUE(writes().empty());
+}
+
+// While the transfer waits for the instrument (the program lets its loop run then), a second click on
+// Transfer - here queued by the window system while the module keeps silent about the first one's
+// identification request - starts nothing: the instrument gets one request, and the user one message.
+// (The transfer used to go without the program's busy flag: its wait held the window still, and the
+// click, taken once the first transfer was over, sent everything a second time.) Closing the tools while
+// the transfer waits stops it there and shows nothing of it.
+TEST_F(Transfer, ASecondClickOrACloseDuringTheTransferStartsNothingAndShowsNothing)
+{
+    // The program's reply waits, as its main window has them.
+    const TExchangeWaits waits;
+    load();
+    for (const bool closeTheTools : {false, true}) {
+        SCOPED_TRACE(closeTheTools ? "the tools closed" : "a second click");
+        prompts.recorded.clear();
+        connect();
+        TComPort port = GetComPort();
+        port.ReadTotalTimeOut = closeTheTools ? 60000 : 3000;
+        SetComPort(port);
+        std::atomic<int> identifications = 0;
+        module->setHandler(msgModuleID, [&](const std::vector<uint8_t>&, SimulatedModule::Content&)
+                                            -> std::optional<SimulatedReply> {
+            if (++identifications == 1)
+                QMetaObject::invokeMethod(form.get(), [this, closeTheTools] {
+                    if (closeTheTools)
+                        QueueWindowSystemClose(form.get());
+                    else
+                        QueueWindowSystemClick(form->TransferButton, form->TransferButton->rect().center());
+                }, Qt::QueuedConnection);
+            return std::nullopt;
+        });
+        open([&] {
+            QueueWindowSystemClick(form->TransferButton, form->TransferButton->rect().center());
+            // The first click's transfer runs in here, and the second click (when it gets through) after it.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return identifications > 0 && !TExchangeBusy::Busy(); }, 120000));
+            EXPECT_TRUE(QTest::qWaitFor([] { return WindowSystemQueueEmpty(); }, 30000));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        });
+        EXPECT_EQ(identifications, 1);
+        EXPECT_EQ(prompts.messageTexts(),
+                  closeTheTools ? QStringList{} : QStringList{QStringLiteral("Communication error!")});
+        EXPECT_TRUE(writes().empty());
+        EXPECT_FALSE(BlockingWait::CancelRequested());
+        CloseComPort(GetComPort().Handle);
+        SetComPort(TComPort{});
+    }
 }
 
 TEST_F(Transfer, OldFirmwareIsRefused)

@@ -1,0 +1,100 @@
+#pragma once
+// The program-wide busy flag of instrument exchanges, and what the program's windows do while an exchange
+// waits for its instrument.
+//
+// An exchange that lets the message loop run (a modem probe, a component scan, the memory card download,
+// and every exchange while it waits for a reply under TExchangeWaits) would otherwise let a second click
+// start another exchange on the same line in the middle of it, and the two would take each other's
+// replies. A handler that starts an exchange holds a TExchangeBusy for its whole run and starts nothing
+// while the flag is already set. (The route itself refuses an exchange begun while another on it awaits
+// its reply, whatever got through: ZEMT_Access.h.)
+
+#include "BlockingWait.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class TExchangeBusy {
+public:
+    // Sets the flag when it was clear; Acquired() tells whether this holder set it (and clears it again
+    // when it goes).
+    TExchangeBusy();
+    ~TExchangeBusy();
+    TExchangeBusy(const TExchangeBusy&) = delete;
+    TExchangeBusy& operator=(const TExchangeBusy&) = delete;
+
+    bool Acquired() const { return m_acquired; }
+
+    // Whether an exchange holds the flag now.
+    static bool Busy();
+
+private:
+    bool m_acquired = false;
+};
+
+// For as long as it lives, an exchange that holds the flag lets the message loop run while it waits for
+// a reply (a wait hook, BlockingWait.h), and between the frames of a long transfer: the program's windows
+// repaint, and a close of its main window is seen at once, not after a silent line's time-out (ProgramEnd.h).
+// Made and destroyed on the user-interface thread; the program's main window holds one.
+//
+// What the user does meanwhile (clicks, keys, the wheel, drag and drop) is refused while the loop runs
+// there: dropped, not kept for later (it would start a second exchange, or change the record the exchange
+// is filling, once the first is over). Two things get through: a request to close a window, and input to
+// the controls of the running exchange itself (TExchangeControls). (Holding input back with
+// QEventLoop::ExcludeUserInputEvents would hold that close request back too: Qt counts it as user input.)
+// A dialog that the exchange's handler opens itself (the ZigBee panel, say) takes the user's input as
+// usual: it runs its own loop, not the wait's.
+class TExchangeWaits {
+public:
+    TExchangeWaits();
+    ~TExchangeWaits();
+    TExchangeWaits(const TExchangeWaits&) = delete;
+    TExchangeWaits& operator=(const TExchangeWaits&) = delete;
+
+private:
+    class TInputRefusal;
+    std::unique_ptr<TInputRefusal> m_refusal;
+    BlockingWait::TWaitHook m_hook;
+};
+
+// The controls of the running exchange, the communication window's "Stop after next value": for as long
+// as the object lives, the user's input to Window reaches it (and its children) while the exchange waits.
+// WindowHandle is the window system's window of a shown top-level widget (QWidget::windowHandle()), which
+// the window system's input reaches first.
+class TExchangeControls {
+public:
+    TExchangeControls(QObject* Window, QObject* WindowHandle);
+    ~TExchangeControls();
+    TExchangeControls(const TExchangeControls&) = delete;
+    TExchangeControls& operator=(const TExchangeControls&) = delete;
+
+    // Whether input to Target reaches it while an exchange waits.
+    static bool Accepts(const QObject* Target);
+
+private:
+    QPointer<QObject> m_window;
+    QPointer<QObject> m_handle;
+};
+
+// An exchange that runs under a window (a dialog's command, the communication window's transfer): for as
+// long as the object lives, closing that window stops the exchange where it stands - a reply wait ends at
+// once, nothing more is sent (BlockingWait.h's cancel) - as the user has closed what the exchange ran
+// for; OnClose tells the window's own code. The cancel ends with the object, unless the program is ending.
+class TExchangeWindow : public QObject {
+public:
+    explicit TExchangeWindow(QObject* Window, std::function<void()> OnClose = {});
+    ~TExchangeWindow() override;
+
+    // Whether the window was closed while the object lived.
+    bool Closed() const { return m_closed; }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    QPointer<QObject> m_window;
+    std::function<void()> m_onClose;
+    bool m_closed = false;
+};
