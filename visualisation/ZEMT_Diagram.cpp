@@ -583,7 +583,7 @@ QString DiagramTimeText(TDateTime t)
         return QString();
     int hour = 0, minute = 0, second = 0, msec = 0;
     DecodeTime(toWholeMillisecond(t), hour, minute, second, msec);
-    return QTime(hour, minute, second, msec).toString(FormatSettings().LongTimeFormat);
+    return TimeOfDayToStr(QTime(hour, minute, second, msec));
 }
 
 TCoordinates TDrawTrackContext::ValueToPoint(const TTrackValue& value, TDateTime spacing)
