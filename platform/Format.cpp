@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <QTime>
 
 #include <algorithm>
 #include <cmath>
@@ -342,6 +343,8 @@ void LoadFormatSettingsFromLocale(const QLocale& Locale)
     s.ThousandSeparator = Locale.groupSeparator().isEmpty() ? QLatin1Char(',') : Locale.groupSeparator().at(0);
     s.ShortDateFormat = Locale.dateFormat(QLocale::ShortFormat);
     s.LongTimeFormat = LongTimeFormatOf(Locale);
+    s.TimeAMString = Locale.amText();
+    s.TimePMString = Locale.pmText();
     loaded = true;
 }
 
@@ -381,9 +384,43 @@ QString FloatToStr(double Value) { return FloatToStrF(Value, TFloatFormat::Gener
 
 QString DateToStr(TDateTime Value) { return DayNumberToQDate(Value).toString(FormatSettings().ShortDateFormat); }
 
-QString TimeToStr(TDateTime Value)
+QString TimeToStr(TDateTime Value) { return TimeOfDayToStr(DayNumberToQDateTime(Value).time()); }
+
+QString TimeOfDayToStr(const QTime& Time)
 {
-    return DayNumberToQDateTime(Value).time().toString(FormatSettings().LongTimeFormat);
+    // A Qt time format writes its AM/PM field in English. That field, and the hours it turns to a
+    // 12-hour clock, are written here; Qt writes the rest of the pattern, piece by piece between them
+    // (each piece holds whole quoted texts, so it reads as it does in the whole pattern).
+    const TFormatSettings& settings = FormatSettings();
+    const TTimePattern pattern = splitTimePattern(settings.LongTimeFormat);
+    if (!Time.isValid() || !hasField(pattern, TTimePattern::AmPm))
+        return Time.toString(settings.LongTimeFormat);
+    const int hour = Time.hour() % 12 == 0 ? 12 : Time.hour() % 12;
+    QString text;
+    QString piece;
+    for (size_t i = 0; i < pattern.fields.size(); ++i) {
+        piece += pattern.literals[qsizetype(i)];
+        const TTimePattern::Field& field = pattern.fields[i];
+        QString own;
+        if (field.kind == TTimePattern::AmPm) {
+            own = Time.hour() < 12 ? settings.TimeAMString : settings.TimePMString;
+            if (field.text == QLatin1String("A") || field.text == QLatin1String("AP"))
+                own = own.toUpper();
+            else if (field.text == QLatin1String("a") || field.text == QLatin1String("ap"))
+                own = own.toLower();
+        } else if (field.text.startsWith(QLatin1Char('h'))) {
+            // "h" and "hh" (a longer run reads as these one after the other): the 12-hour clock.
+            for (qsizetype left = field.text.size(); left > 0; left -= 2)
+                own += left >= 2 ? QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')) : QString::number(hour);
+        } else {
+            piece += field.text;
+            continue;
+        }
+        text += Time.toString(piece) + own;
+        piece.clear();
+    }
+    piece += pattern.literals.last();
+    return text + Time.toString(piece);
 }
 
 QString DateTimeToStr(TDateTime Value)

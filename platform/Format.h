@@ -23,6 +23,7 @@
 #include <QString>
 
 class QLocale;
+class QTime;
 
 struct TFormatSettings {
     QChar DecimalSeparator = QLatin1Char('.');
@@ -31,6 +32,9 @@ struct TFormatSettings {
     QChar TimeSeparator = QLatin1Char(':');
     QString ShortDateFormat = QStringLiteral("dd.MM.yyyy"); // Qt date format pattern
     QString LongTimeFormat = QStringLiteral("HH:mm:ss");    // Qt time format pattern
+    // The words for the halves of the day that an AM/PM field of LongTimeFormat shows.
+    QString TimeAMString = QStringLiteral("AM");
+    QString TimePMString = QStringLiteral("PM");
 };
 
 TFormatSettings& FormatSettings();
@@ -67,6 +71,11 @@ QString FloatToStr(double Value);
 QString DateToStr(TDateTime Value);
 QString TimeToStr(TDateTime Value);
 QString DateTimeToStr(TDateTime Value);
+// A time of day in the long time format, its AM/PM field written with the record's TimeAMString and
+// TimePMString: "AP" and "A" in capitals, "ap" and "a" in small letters, "Ap" and "aP" as the words
+// stand. So every time text reads as the time pickers of the windows show it in the same locale,
+// not with the English "AM" and "PM" that a Qt time format alone writes.
+QString TimeOfDayToStr(const QTime& Time);
 
 // A decimal number in the format record's decimal separator: optional blanks, an optional sign, digits
 // with at most one separator, an optional exponent ("E" or "e", optional sign, digits), optional blanks.

@@ -2,6 +2,7 @@
 #include "Format.h"
 
 #include <QLocale>
+#include <QTime>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
@@ -200,7 +201,8 @@ TEST(QuotedExcerpt, AtMostFortyCharactersAndAnEllipsis)
 
 // Times taken from a locale are hours, minutes and seconds: no time zone (which followed every time
 // into the text export, where spreadsheets could no longer read it), and an AM/PM only where the
-// locale's short form shows one. Each locale is made here, whatever the machine's.
+// locale's short form shows one, in the locale's own words: every time text reads as a time picker of
+// the same locale shows it. Each locale is made here, whatever the machine's.
 TEST_F(FormatTest, TheLongTimeFormatOfALocaleKeepsHoursMinutesAndSecondsOnly)
 {
     const TDateTime morning = EncodeDate(2024, 1, 15) + EncodeTime(8, 0, 0);
@@ -224,7 +226,9 @@ TEST_F(FormatTest, TheLongTimeFormatOfALocaleKeepsHoursMinutesAndSecondsOnly)
         {"ru_RU", "08:00:00", "20:05:09"},
         // The unit the locale writes after the seconds is part of the time.
         {"ja_JP", "8時00分00秒", "20時05分09秒"},
-        {"ko_KR", "AM 8시 0분 0초", "PM 8시 5분 9초"}, // the times' own AM/PM markers
+        // The locale's words for the halves of the day, not the English AM and PM.
+        {"ko_KR", "오전 8시 0분 0초", "오후 8시 5분 9초"},
+        {"el_GR", "8:00:00 Π.Μ.", "8:05:09 Μ.Μ."},
         {"fr_CA", "08 h 00 min 00 s", "20 h 05 min 09 s"},
     };
     for (const auto& c : cases) {
@@ -238,7 +242,36 @@ TEST_F(FormatTest, TheLongTimeFormatOfALocaleKeepsHoursMinutesAndSecondsOnly)
         EXPECT_EQ(blanks(TimeToStr(evening)), QString::fromUtf8(c.evening)) << c.locale;
         EXPECT_TRUE(blanks(DateTimeToStr(evening)).endsWith(QLatin1Char(' ') + QString::fromUtf8(c.evening)))
             << c.locale << ": " << DateTimeToStr(evening).toStdString();
+        // A time picker of the locale writes its time in the same format so.
+        for (const QTime t : {QTime(8, 0), QTime(20, 5, 9)})
+            EXPECT_EQ(TimeOfDayToStr(t), locale.toString(t, FormatSettings().LongTimeFormat)) << c.locale;
     }
+}
+
+// The day-half words in every way a time format may ask for them, on a 12-hour clock and beside a
+// 24-hour one, as the locale itself writes them ("A" and "AP" in capitals, "a" and "ap" in small
+// letters, "Ap" and "aP" as they stand); quoted text stays text.
+TEST_F(FormatTest, TimesWriteTheDayHalfWordsAsTheLocaleDoes)
+{
+    const QLocale greek(QLocale::Greek, QLocale::Greece); // "π.μ." and "μ.μ."
+    LoadFormatSettingsFromLocale(greek);
+    ASSERT_EQ(FormatSettings().TimeAMString, greek.amText());
+    const char* const formats[] = {
+        "h:mm:ss AP", "h:mm:ss ap", "h:mm:ss Ap", "h:mm:ss aP", "A hh:mm", "a h.mm", "HH:mm:ss AP",
+        "hh 'AP' mm", "h:mm 'it''s' ap", "'at'h:mm AP", "hhh:mm AP", "HH:mm:ss",
+    };
+    for (const char* format : formats) {
+        FormatSettings().LongTimeFormat = QString::fromLatin1(format);
+        for (const QTime t : {QTime(0, 30, 5), QTime(8, 0), QTime(11, 59, 59), QTime(12, 0), QTime(20, 5, 9)})
+            EXPECT_EQ(TimeOfDayToStr(t), greek.toString(t, FormatSettings().LongTimeFormat))
+                << format << " at " << t.toString().toStdString();
+    }
+    // Words of the record that a quote would end.
+    FormatSettings().LongTimeFormat = QStringLiteral("h:mm AP");
+    FormatSettings().TimeAMString = QStringLiteral("o'clock");
+    FormatSettings().TimePMString = QString();
+    EXPECT_EQ(TimeOfDayToStr(QTime(9, 5)), QStringLiteral("9:05 O'CLOCK"));
+    EXPECT_EQ(TimeOfDayToStr(QTime(21, 5)), QStringLiteral("9:05 "));
 }
 
 // The long form as the locale data write it, wherever the zone stands and however it is set apart.

@@ -31,6 +31,7 @@
 #include <QSlider>
 #include <QTimeEdit>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -162,7 +163,8 @@ TDiagramCursor DiagramCursorAt(const TDiagramState& State, int X, int Y, int Lin
     c.X = X;
     c.Y = Y;
     c.Plot = plot;
-    c.Visible = plot.ContainsStrictly(X, Y);
+    // An empty diagram has no period to read a time of.
+    c.Visible = State.TrackListRoot && plot.ContainsStrictly(X, Y);
     if (!c.Visible)
         return c;
     const int top = Y - 70 < 1 ? Y + 5 : Y - 70;
@@ -439,6 +441,7 @@ void TDiagramForm::InitDiagramForm()
     DateToPicker->setDisplayFormat(FormatSettings().ShortDateFormat);
     TimeFromPicker->setDisplayFormat(FormatSettings().LongTimeFormat);
     TimeToPicker->setDisplayFormat(FormatSettings().LongTimeFormat);
+    showNoPeriod();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -616,10 +619,46 @@ void TDiagramForm::ForgetTrackList()
         TimeSelectBar->setEnabled(false);
         TimeSelectBar->setRange(0, 0);
     }
+    showNoPeriod();
     Repaint();
     // An open map keeps no markers of a list that is about to be released.
     if (mapFormVisible())
         drawMapData();
+}
+
+void TDiagramForm::showNoPeriod()
+{
+    State.GlobalStartTime = State.GlobalEndTime = 0;
+    State.SelectedStartTime = State.SelectedEndTime = 0;
+    State.MinDate = State.MaxDate = 0;
+    State.CursorTimeStamp = 0;
+    // The pickers hold the origin as their only value and show it as a blank: whatever sets them, they
+    // show no date or time until a list brings its period.
+    const QDate origin = DayNumberToQDate(0);
+    for (QDateEdit* picker : {DateFromPicker, DateToPicker}) {
+        const QSignalBlocker blocker(picker);
+        picker->setDateRange(origin, origin);
+        // A later date than the origin is kept at the end of its day; the blank is for the lowest value.
+        picker->setDateTime(picker->minimumDateTime());
+    }
+    for (QTimeEdit* picker : {TimeFromPicker, TimeToPicker}) {
+        const QSignalBlocker blocker(picker);
+        picker->setTimeRange(QTime(0, 0), QTime(0, 0));
+    }
+    for (QDateTimeEdit* picker : pickers()) {
+        picker->setSpecialValueText(QStringLiteral(" "));
+        picker->setEnabled(false);
+    }
+    DataFromLabel->setEnabled(false);
+    DataToLabel->setEnabled(false);
+    for (QMenu* menu : {PopupMinDate, PopupMaxDate})
+        for (int entry : {0, 2})
+            menu->actions().at(entry)->setText(QString());
+}
+
+std::array<QDateTimeEdit*, 4> TDiagramForm::pickers() const
+{
+    return {DateFromPicker, TimeFromPicker, DateToPicker, TimeToPicker};
 }
 
 void TDiagramForm::FillTrackList()
@@ -661,6 +700,19 @@ void TDiagramForm::FillTrackList()
         }
     }
 
+    // A period again: the pickers show it and take the user's choice.
+    for (QDateTimeEdit* picker : pickers()) {
+        const QSignalBlocker blocker(picker);
+        picker->setSpecialValueText(QString());
+        picker->setEnabled(true);
+    }
+    for (QTimeEdit* picker : {TimeFromPicker, TimeToPicker}) {
+        const QSignalBlocker blocker(picker);
+        picker->clearMinimumTime();
+        picker->clearMaximumTime();
+    }
+    DataFromLabel->setEnabled(true);
+    DataToLabel->setEnabled(true);
     // The widened span may begin the day before the first time stamp.
     setPickerRange(std::min(State.MinDate, State.GlobalStartTime), std::max(State.MaxDate, State.GlobalEndTime));
     setPickers(DateFromPicker, TimeFromPicker, State.GlobalStartTime);

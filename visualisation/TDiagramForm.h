@@ -27,11 +27,13 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 
 class QCheckBox;
 class QDateEdit;
+class QDateTimeEdit;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -66,9 +68,10 @@ struct TDiagramCursor {
 // the period's length but at least the track-part gap; a click's span is End - Start.
 TDateTime DiagramTimeAt(const TDiagramState& State, int X, bool ForCursor);
 
-// The cursor at (X, Y) over the state's last paint (not visible outside the plot): the read-out box
-// 5 pixels right of the crosshair and 70 above it (5 below near the top edge), the date and time of
-// day of X, the cursor track's value at Y (general format, 8 digits) and its unit, in its line colour.
+// The cursor at (X, Y) over the state's last paint (not visible outside the plot, nor without a list to
+// read a time of): the read-out box 5 pixels right of the crosshair and 70 above it (5 below near the
+// top edge), the date and time of day of X, the cursor track's value at Y (general format, 8 digits)
+// and its unit, in its line colour.
 TDiagramCursor DiagramCursorAt(const TDiagramState& State, int X, int Y, int LineHeight);
 
 // The paint box of the diagram. It keeps the last painted diagram as a picture and paints it anew only
@@ -141,7 +144,9 @@ public:
     // the reader may release the old list once this returns. A null list is the same as ForgetTrackList.
     void ShowGraphic(PZEMT_Configuration ThisModuleConfig, PTrack ThisTrackList);
     // Drops every pointer into the shown list (entries, their parts, the cursor track's copy) and shows
-    // an empty diagram: call it before the reader releases the list when no new list follows.
+    // an empty diagram, as before the first list: no period (blank pickers that take no input, a time
+    // axis without times, no cursor read-out). Call it before the reader releases the list when no new
+    // list follows.
     void ForgetTrackList();
 
     // Period routines.
@@ -251,6 +256,9 @@ private:
 
     // Removes the entries with their holders and the copy of the cursor track.
     void releaseEntries();
+    // The empty diagram's period: none (see ForgetTrackList).
+    void showNoPeriod();
+    std::array<QDateTimeEdit*, 4> pickers() const;
     PTrack trackAt(int entry) const;
     int selectedEntry() const;
     void setEntryChecked(int entry, bool checked);

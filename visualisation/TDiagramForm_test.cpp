@@ -11,6 +11,7 @@
 #include "ScriptedPrompts.h"
 #include "TTrackStyleDialog.h"
 #include "TestEnvironment.h"
+#include "TextRecorder.h"
 #include "TrackListBuilder.h"
 #include "ZEMT_DataManagement.h"
 
@@ -97,6 +98,12 @@ protected:
         auto view = std::make_unique<RecordingMapView>();
         map = view.get();
         mapForm = std::make_unique<TGoogleMapsForm>(std::move(view));
+        makeForm();
+    }
+    // The window (again), with the format record as it stands now.
+    void makeForm()
+    {
+        form.reset();
         TDiagramForm::TLinks links;
         links.StyleConfig = &cache;
         links.TrackStyleDialog = &styleDialog;
@@ -724,6 +731,46 @@ TEST_F(DiagramWindow, APeriodTypedIntoThePickersIsShown)
     EXPECT_EQ(control<QTimeEdit>("TimeToPicker")->time(), QTime(11, 45, 30));
     EXPECT_NEAR(form->State.SelectedStartTime, at(9, 15), 1e-9);
     EXPECT_NEAR(form->State.SelectedEndTime, at(11, 45, 30), 1e-9);
+}
+
+// A locale that writes the halves of the day in its own words (Korean "오전" and "오후"): the time axis
+// and the cursor's read-out write them as the period pickers show them, not as the English "AM" and
+// "PM". The locale is made here, whatever the machine's.
+TEST_F(DiagramWindow, TimesReadAsThePickersShowThem)
+{
+    const QLocale korean(QLocale::Korean, QLocale::SouthKorea);
+    LoadFormatSettingsFromLocale(korean);
+    const QLocale saved;
+    QLocale::setDefault(korean); // the pickers take the locale they are made in
+    makeForm();
+    QLocale::setDefault(saved);
+    threePartTrack(QStringLiteral("Radon"), RedT, 0); // 08:00 to 12:30
+    show();
+    const QString morning = QString::fromUtf8("오전");
+    const QString afternoon = QString::fromUtf8("오후");
+    EXPECT_EQ(control<QTimeEdit>("TimeFromPicker")->text(), morning + QString::fromUtf8(" 8시 0분 0초"));
+    EXPECT_EQ(control<QTimeEdit>("TimeToPicker")->text(), afternoon + QString::fromUtf8(" 12시 30분 0초"));
+    EXPECT_EQ(DiagramTimeText(at(8, 0)), control<QTimeEdit>("TimeFromPicker")->text());
+    EXPECT_EQ(DiagramTimeText(at(12, 30)), control<QTimeEdit>("TimeToPicker")->text());
+
+    // The axis as it is painted: times of both halves of the day, in the locale's words. (Where a text
+    // is cut into pieces depends on the fonts at hand: the pieces are read as one.)
+    TextRecorder page(1200, 800);
+    form->PrintPage(page);
+    const QString painted = TextsOf(page.texts).join(QString());
+    EXPECT_TRUE(painted.contains(morning + QLatin1Char(' '))) << painted.toStdString();
+    EXPECT_TRUE(painted.contains(afternoon + QLatin1Char(' '))) << painted.toStdString();
+    EXPECT_FALSE(painted.contains(QLatin1String("AM")) || painted.contains(QLatin1String("PM"))) << painted.toStdString();
+
+    // The cursor's read-out over the first column of the plot.
+    settle();
+    form->DiagramPaintBox->repaint();
+    const TPixelRect& plot = form->State.DiagramRect;
+    form->MoveCursor(plot.Left + 1, (plot.Top + plot.Bottom) / 2);
+    const TDiagramCursor& cursor = form->DiagramPaintBox->Cursor();
+    ASSERT_TRUE(cursor.Visible);
+    EXPECT_TRUE(cursor.Lines.value(1).startsWith(morning + QLatin1Char(' '))) << cursor.Lines.value(1).toStdString();
+    SaveScreenshot(form.get(), QStringLiteral("DiagramForm_Korean"));
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "DataFileBuilder.h"
 #include "DialogActions.h"
 #include "ExchangeBusy.h"
+#include "Format.h"
 #include "GammaProbeFile.h"
 #include "MapUnit.h"
 #include "ModalDriver.h"
@@ -21,6 +22,7 @@
 #include "TGammaCalibrationForm.h"
 #include "ZEMT_BasicDataView.h"
 #include "TestEnvironment.h"
+#include "TextRecorder.h"
 #include "WindowSystemInput.h"
 #include "ZEMT_Access.h"
 #include "ZEMT_DataManagement.h"
@@ -33,6 +35,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1115,6 +1118,59 @@ TEST_F(DataFiles, ADamagedFileSaysSoAndIsNamedNowhere)
         }
     }
     SaveScreenshot(diagram, QStringLiteral("DiagramForm_damaged_file"));
+}
+
+// A damaged file opened after a good one takes the good file's period out of the diagram with its
+// tracks: the period pickers and the time axis show no time of it and stand as before any file was
+// opened.
+TEST_F(DataFiles, ADamagedFileLeavesNoPeriodOfTheFileBefore)
+{
+    // What the pickers show (and whether they take input) and the texts of the painted diagram.
+    const auto period = [this] {
+        QStringList shown;
+        for (QDateTimeEdit* picker : std::initializer_list<QDateTimeEdit*>{
+                 diagram->DateFromPicker, diagram->TimeFromPicker, diagram->DateToPicker, diagram->TimeToPicker})
+            shown << picker->text() + (picker->isEnabled() ? QStringLiteral(" (takes input)") : QString());
+        TextRecorder page(1200, 800);
+        diagram->PrintPage(page);
+        return shown + TextsOf(page.texts);
+    };
+    // The program as it started: four blank pickers that take no input, and no time on the axis.
+    const QStringList beforeAnyFile = period();
+    EXPECT_EQ(beforeAnyFile, QStringList(4, QStringLiteral(" ")));
+    const QString good = env.path(QStringLiteral("good.tgb"));
+    writeFile(good, dataFile(QStringLiteral("Good")));
+    const QString damaged = env.path(QStringLiteral("damaged.tgb"));
+    writeFile(damaged, dataFile(QStringLiteral("Damaged")).left(192));
+
+    // The open button after a good file.
+    prompts.recorded.clear();
+    start({QStringLiteral("--load"), good});
+    window->show();
+    ASSERT_NE(window->TrackList, nullptr);
+    const QString goodDay = DateToStr(EncodeDate(2024, 5, 1));
+    EXPECT_TRUE(period().join(QLatin1Char('|')).contains(goodDay)) << "the good file's period is shown";
+    prompts.fileAnswers.enqueue(damaged);
+    window->OpenButton->click();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Wrong file format")});
+    EXPECT_EQ(period(), beforeAnyFile);
+    diagram->resize(900, 600);
+    SaveScreenshot(diagram, QStringLiteral("DiagramForm_no_period"));
+
+    // Named on the command line after a good file.
+    prompts.recorded.clear();
+    start({QStringLiteral("--load"), good, QStringLiteral("--load"), damaged});
+    window->show();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Wrong file format")});
+    EXPECT_EQ(period(), beforeAnyFile);
+
+    // The next good file brings its period back into pickers that take input.
+    prompts.fileAnswers.enqueue(good);
+    window->OpenButton->click();
+    const QStringList shown = period();
+    EXPECT_TRUE(shown.join(QLatin1Char('|')).contains(goodDay));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(shown[k].endsWith(QStringLiteral(" (takes input)"))) << shown[k].toStdString();
 }
 
 // After a data file is opened again, the basic data view keeps nothing of the value it showed: it lets

@@ -33,6 +33,19 @@ bool calibratable(uint8_t Mode)
 
 QString unitIndicator(char c) { return c ? QString(QLatin1Char(c)) : QString(); }
 
+QString valueText(double Value, const QString& Unit)
+{
+    return FloatToStrF(Value, TFloatFormat::General, 8, 3) + QLatin1Char(' ') + Unit;
+}
+
+// The mean as the window shows it and the page prints it: below the detection limit (a negative
+// deviation) the mean is only a limit, and reads "< " before it, never as a measured value.
+QString meanText(const TResult& Result, const QString& Unit)
+{
+    const QString text = valueText(Result.MeanValue, Unit);
+    return Result.Deviation < 0 ? QStringLiteral("< ") + text : text;
+}
+
 } // namespace
 
 TBasicDataWindow::TBasicDataWindow(TGammaCalibrationForm* GammaCalibrationForm, QWidget* parent)
@@ -203,17 +216,13 @@ void TBasicDataWindow::fillLabels()
     ValueLabel->setText(TrackHeader.TrackValue);
     TimeLabel->setText(DateToStr(TrackValue.TimeStamp) + QLatin1Char(' ') + TimeToStr(TrackValue.TimeStamp));
 
-    const auto valueText = [this](double v) {
-        return FloatToStrF(v, TFloatFormat::General, 8, 3) + QLatin1Char(' ') + TrackHeader.TrackUnit;
-    };
+    AverageLabel->setText(meanText(r, TrackHeader.TrackUnit));
     if (r.Deviation >= 0) {
-        AverageLabel->setText(valueText(r.MeanValue));
         ErrorLabel->setText(FloatToStrF(r.Deviation, TFloatFormat::General, 2, 0) + QStringLiteral(" %"));
-        MinimumLabel->setText(valueText(r.Minimum));
-        MaximumLabel->setText(valueText(r.Maximum));
+        MinimumLabel->setText(valueText(r.Minimum, TrackHeader.TrackUnit));
+        MaximumLabel->setText(valueText(r.Maximum, TrackHeader.TrackUnit));
     } else {
-        // Below the detection limit: the mean is a limit, and there is no error or range.
-        AverageLabel->setText(QStringLiteral("< ") + valueText(r.MeanValue));
+        // Below the detection limit there is no error or range.
         ErrorLabel->setText(QStringLiteral("-"));
         MinimumLabel->setText(QStringLiteral("-"));
         MaximumLabel->setText(QStringLiteral("-"));
@@ -345,11 +354,16 @@ void TBasicDataWindow::PrintButtonClick()
         return;
     // The spectrum is wide: always landscape, whatever was chosen in the dialog.
     printer.setPageOrientation(QPageLayout::Landscape);
+    PrintPage(printer);
+}
+
+void TBasicDataWindow::PrintPage(QPaintDevice& Page)
+{
     QPainter canvas;
-    if (!canvas.begin(&printer))
+    if (!canvas.begin(&Page))
         return;
-    const int pageWidth = printer.width();
-    const int pageHeight = printer.height();
+    const int pageWidth = Page.width();
+    const int pageHeight = Page.height();
     const int left = Round(0.1 * pageWidth);
     const int right = Round(pageWidth - 0.1 * pageWidth);
     const int top = Round(0.15 * pageHeight);
@@ -366,8 +380,7 @@ void TBasicDataWindow::PrintButtonClick()
     canvas.drawText(left, top / 2 + fm.ascent(), TrackHeader.TrackOrigin);
     canvas.drawText(left, top / 2 + Round(1.25 * textHeight) + fm.ascent(),
                     TrackHeader.TrackValue + QLatin1Char(' ') + DateToStr(TrackValue.TimeStamp) +
-                        QStringLiteral(": ") + FloatToStrF(TrackValue.Result.MeanValue, TFloatFormat::General, 8, 0) +
-                        QLatin1Char(' ') + TrackHeader.TrackUnit);
+                        QStringLiteral(": ") + meanText(TrackValue.Result, TrackHeader.TrackUnit));
     QString suffix;
     int32_t max = 0;
     DrawSpectrumView(canvas, QRect(left, top, right - left, bottom - top), ModuleInformation, ComponentInformation,

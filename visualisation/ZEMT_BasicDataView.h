@@ -25,6 +25,7 @@
 class PaintBox;
 class QCheckBox;
 class QLabel;
+class QPaintDevice;
 class QPainter;
 class QPrinter;
 class QPushButton;
@@ -89,6 +90,9 @@ public:
     void LogViewCheckBoxClick();
     void ScaleBarChange();
     void PrintButtonClick();
+    // What printing puts on a page (the printer's, or any other device of a page's size): the track's
+    // origin, its name with the value's date and mean as the window shows it, and the spectrum.
+    void PrintPage(QPaintDevice& Page);
     void CalibrateButtonClick();
     void ResizeScale();
 

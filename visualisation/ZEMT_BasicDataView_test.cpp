@@ -10,11 +10,14 @@
 #include "ShownTexts.h"
 #include "TGammaCalibrationForm.h"
 #include "TestEnvironment.h"
+#include "TextRecorder.h"
 #include "ZEMT_DataManagement.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -312,6 +315,50 @@ TEST_F(BasicDataView, PrintsOneLandscapePage)
     };
     window->PrintButton->click();
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// The printed page's header names the value as the window shows it: a mean below the detection limit
+// is printed as the limit it is ("< "), never as a measured value.
+TEST_F(BasicDataView, ThePrintedHeaderReadsTheMeanAsTheWindowShowsIt)
+{
+    TComponentInformation spectrometer;
+    gammaprobe::Encode(gammaprobe::Configuration(), spectrometer);
+    spectrometer.ComponentType = 6;
+    TBasicData raw;
+    raw.Buffer = gammaprobe::SpectrumRecord(gammaprobe::Channels());
+    raw.Size = uint32_t(raw.Buffer.size());
+    const struct {
+        const char* name;
+        double deviation;
+        const char* mean;
+    } cases[] = {
+        {"below the detection limit", -1, "< 0.4 Bq/m3"},
+        {"measured", 12.5, "0.4 Bq/m3"},
+    };
+    for (const auto& c : cases) {
+        TTrackValue v = plainValue(0.4, c.deviation, 0.1, 0.9);
+        v.BasicData = &raw;
+        window->UpdateBasicDataView({}, spectrometer, namedTrack("Cellar", "Radon", "Bq/m3"), v);
+        paint();
+        ASSERT_TRUE(window->HasSpectrum) << c.name;
+        EXPECT_EQ(window->AverageLabel->text().toStdString(), c.mean) << c.name;
+        // An A4 page, landscape, at 96 dots per inch.
+        TextRecorder page(1123, 794);
+        window->PrintPage(page);
+        const QStringList texts = TextsOf(page.texts);
+        ASSERT_GE(texts.size(), 2) << c.name;
+        EXPECT_EQ(texts[0], QStringLiteral("Cellar")) << c.name;
+        EXPECT_EQ(texts[1], QStringLiteral("Radon 06.05.2024: ") + QString::fromUtf8(c.mean)) << c.name;
+        if (c.deviation < 0) {
+            QImage picture(1123, 794, QImage::Format_RGB32);
+            picture.setDotsPerMeterX(3780); // 96 dots per inch
+            picture.setDotsPerMeterY(3780);
+            picture.fill(Qt::white);
+            window->PrintPage(picture);
+            picture.save(QDir(ScreenshotFolder()).filePath(QStringLiteral("TBasicDataWindow_PrintedPage.png")));
+        }
+        window->ForgetTrackList();
+    }
 }
 
 TEST_F(BasicDataView, CalibrateOpensTheGammaTools)

@@ -583,7 +583,7 @@ QString DiagramTimeText(TDateTime t)
         return QString();
     int hour = 0, minute = 0, second = 0, msec = 0;
     DecodeTime(toWholeMillisecond(t), hour, minute, second, msec);
-    return QTime(hour, minute, second, msec).toString(FormatSettings().LongTimeFormat);
+    return TimeOfDayToStr(QTime(hour, minute, second, msec));
 }
 
 TCoordinates TDrawTrackContext::ValueToPoint(const TTrackValue& value, TDateTime spacing)
@@ -877,7 +877,10 @@ void TDiagramState::DrawDiagram(QPainter& canvas, const TPixelRect& rect)
     const int plotWidth = plotRight - plotLeft;
     const uint8_t timeDivisions = TimeDivisions(plotWidth, h);
     const TValueScale timeScale = CalcTimeScale(SelectedStartTime, SelectedEndTime, timeDivisions);
-    for (double t : ScaleTicks(timeScale, timeDivisions)) {
+    // An empty diagram has no period: its axis names no times, neither of a list it showed before nor
+    // of the calendar's origin.
+    const QList<double> timeTicks = TrackListRoot ? ScaleTicks(timeScale, timeDivisions) : QList<double>();
+    for (double t : timeTicks) {
         const int x = plotLeft + RoundPixel((t - timeScale.Min) * plotWidth / (timeScale.Max - timeScale.Min));
         canvas.setPen(linePen(gridColor, 1));
         canvas.drawLine(x, plotBottom + 15, x, TimeGrid ? plotTop : plotBottom);

@@ -176,7 +176,8 @@ struct TDiagramState {
     double ActualYScaleMax = 0;
     bool DiagramRefreshed = false;
 
-    // Paints the whole diagram into the rectangle of the canvas.
+    // Paints the whole diagram into the rectangle of the canvas. Without a list the time axis has no
+    // ticks: an empty diagram shows no period.
     void DrawDiagram(QPainter& canvas, const TPixelRect& rect);
     // AutoScaleTracks over the shown list and period.
     void AutoScaleTracks();

@@ -5,6 +5,7 @@
 #include "FixedFormatSettings.h"
 #include "Format.h"
 #include "Screenshot.h"
+#include "TextRecorder.h"
 #include "TrackListBuilder.h"
 
 #include <QDir>
@@ -26,74 +27,6 @@ namespace {
 constexpr double Minute = 1.0 / 1440;
 // 2023-03-15 00:00, any day serves.
 constexpr double Day0 = 45000;
-
-// A text as it landed on the device: its cell (the advance of the text by the font's height, from the
-// ascent above the baseline) turned and moved as the painter had it.
-struct DrawnText {
-    QString text;
-    QRectF box;
-};
-
-// A paint device of 96 dots per inch that draws nothing and records the texts painted on it.
-class TextRecorder : public QPaintDevice {
-public:
-    TextRecorder(int width, int height)
-        : m_width(width), m_height(height), m_engine(this)
-    {
-    }
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-    std::vector<DrawnText> texts;
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth: return m_width;
-        case PdmHeight: return m_height;
-        case PdmWidthMM: return m_width * 254 / 960;
-        case PdmHeightMM: return m_height * 254 / 960;
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-
-private:
-    class Engine : public QPaintEngine {
-    public:
-        explicit Engine(TextRecorder* device)
-            : QPaintEngine(QPaintEngine::AllFeatures), m_device(device)
-        {
-        }
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawPath(const QPainterPath&) override {}
-        void drawTextItem(const QPointF& p, const QTextItem& item) override
-        {
-            const QFontMetricsF metrics(item.font(), m_device);
-            const QRectF cell(p.x(), p.y() - metrics.ascent(), metrics.horizontalAdvance(item.text()),
-                              metrics.height());
-            m_device->texts.push_back({item.text(), painter()->combinedTransform().mapRect(cell)});
-        }
-        Type type() const override { return QPaintEngine::User; }
-
-    private:
-        TextRecorder* m_device;
-    };
-
-    int m_width;
-    int m_height;
-    mutable Engine m_engine;
-};
 
 class AxisTexts : public ::testing::Test {
 protected:
