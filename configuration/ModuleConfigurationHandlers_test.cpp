@@ -706,6 +706,9 @@ TEST_F(ConfigurationHandlers, ComponentsWhoseBlocksWereNotReadAreNeitherEditedNo
             const TZEMT_Configuration record = window->ZMTConfiguration;
             prompts.recorded.clear();
             const std::string what = when + ", " + cell(c.row, 0).toStdString();
+            // A row whose blocks were not read shows its name alone: its zeros are no settings.
+            for (int column = 1; column < window->ComponentTable->columnCount(); ++column)
+                EXPECT_EQ(cell(c.row, column).isEmpty(), !c.opens) << what << ", column " << column;
             const bool opened = sim::ActOnModal<QDialog>([&] { doubleClickCell(c.row, 1); },
                                                          [](QDialog* d) { d->reject(); });
             EXPECT_EQ(opened, c.opens) << what;
