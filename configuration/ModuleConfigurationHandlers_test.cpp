@@ -28,10 +28,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -567,10 +569,10 @@ const QStringList InformationFields{QStringLiteral("AddressEdit"), QStringLitera
 
 } // namespace
 
-// Module A is read, then module B with a read that ends before B's identification or its information
-// arrived: the panels show what B's read gave and nothing of A's, the information offers nothing to
-// edit or save, and a write sends B no module information (neither A's nor an empty one) and says so.
-// A configuration file loaded afterwards is written to B with its information, as before.
+// Module A is read, then module B with a read that ends after B's identification, before its
+// information arrived: the panels show what B's read gave and nothing of A's, the information offers
+// nothing to edit or save, and a write sends B no module information (neither A's nor an empty one) and
+// says so. A configuration file loaded afterwards is written to B with its information, as before.
 TEST_F(ConfigurationHandlers, AReadThatEndsBeforeTheInformationLeavesNoneToShowOrWrite)
 {
     start({QStringLiteral("--verbose")});
@@ -584,7 +586,6 @@ TEST_F(ConfigurationHandlers, AReadThatEndsBeforeTheInformationLeavesNoneToShowO
         uint8_t silent; // the message type B leaves unanswered while it is read
         QStringList shown;
     } cases[] = {
-        {"no identification", 12, QStringList(8, QString())},
         {"no information", 1, identityB},
     };
     for (const auto& c : cases) {
@@ -640,6 +641,97 @@ TEST_F(ConfigurationHandlers, AReadThatEndsBeforeTheInformationLeavesNoneToShowO
         EXPECT_EQ(module.content().ModuleInfo.Address, 0) << c.what;
         EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4})) << c.what;
         window->CutButton->click();
+    }
+}
+
+// A read whose module does not answer at all (not even its identification) has received nothing to
+// put in the place of what the window holds: a loaded file, or a read configuration with the user's
+// unsaved edits, stays whole with its panels, table, buttons and what counts as held, and only the
+// error shows. A module that answers its identification and then falls silent empties it first, as a
+// read that changes the module does.
+TEST_F(ConfigurationHandlers, AReadThatReceivesNothingLeavesWhatTheUserHad)
+{
+    start({QStringLiteral("--verbose")});
+    connect();
+    read();
+    const QString file = env.path(QStringLiteral("kept.zmtx"));
+    prompts.fileAnswers.enqueue(file);
+    window->FileSaveButton->click();
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    const auto loadFile = [&] {
+        prompts.fileAnswers.enqueue(file);
+        window->FileOpenButton->click();
+    };
+    const auto readAndEdit = [&] {
+        read();
+        sim::Type(window->ModuleNameEdit, QStringLiteral("Cellar probe"));
+        showType(ctAIN12);
+        EXPECT_TRUE(sim::ActOnModal<TAIN_ConfigurationWindow>([&] { doubleClickCell(2, 1); },
+                                                              [](TAIN_ConfigurationWindow* d) {
+                                                                  sim::Type(d->ValueEdit, QStringLiteral("Air 2"));
+                                                                  QTest::mouseClick(d->OKButton, Qt::LeftButton);
+                                                              }));
+        EXPECT_EQ(cell(2, 1), QStringLiteral("Air 2"));
+    };
+    // What the user sees and what the program holds.
+    struct Shown {
+        TZEMT_Configuration record;
+        TComponentBlocksRead blocks;
+        TModuleDataHeld held;
+        QStringList panels, editable, buttons, types, table;
+        QMap<int, QString> names;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [&] {
+        QStringList table;
+        for (int row = 0; row < window->ComponentTable->rowCount(); ++row)
+            for (int column = 0; column < window->ComponentTable->columnCount(); ++column)
+                table << cell(row, column);
+        return Shown{window->ZMTConfiguration, window->ComponentBlocksRead, window->ModuleDataHeld, panelTexts(),
+                     editableInformation(), enabled(), typeList(), table, window->DisplayNames};
+    };
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        uint8_t silent; // the message type the module leaves unanswered during the read
+        bool kept;
+    } cases[] = {
+        {"a loaded file, no answer", loadFile, 12, true},
+        {"unsaved edits, no answer", readAndEdit, 12, true},
+        {"a loaded file, no information", loadFile, 1, false},
+    };
+    for (const auto& c : cases) {
+        c.before();
+        const Shown before = shown();
+        ASSERT_FALSE(before.types.isEmpty()) << c.what;
+        const SimulatedModule::Handler standard = module.handler(c.silent);
+        module.setHandler(c.silent, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
+        prompts.recorded.clear();
+        module.clearRequests();
+        read();
+        module.setHandler(c.silent, standard);
+        EXPECT_EQ(prompts.messageTexts(), QStringList{NoResponseText}) << c.what;
+        const Shown after = shown();
+        if (c.kept) {
+            EXPECT_EQ(module.requestTypes(), Bytes{12}) << c.what;
+            EXPECT_TRUE(after == before) << c.what;
+            EXPECT_EQ(after.panels, before.panels) << c.what;
+            EXPECT_EQ(after.types, before.types) << c.what;
+            EXPECT_EQ(after.table, before.table) << c.what;
+            EXPECT_EQ(after.buttons, before.buttons) << c.what;
+            EXPECT_TRUE(window->FileSaveButton->isEnabled()) << c.what;
+            SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_ReadReceivedNothing"));
+        } else {
+            // The module answered: its identification is shown, nothing of the file.
+            EXPECT_EQ(after.panels.mid(0, 4), (QStringList{QStringLiteral("ZEMT V2.0"), QStringLiteral("1234"),
+                                                           QStringLiteral("42"), QStringLiteral("02.11.2023")}))
+                << c.what;
+            EXPECT_EQ(after.panels.mid(4), QStringList(4, QString())) << c.what;
+            EXPECT_TRUE(after.types.isEmpty()) << c.what;
+            EXPECT_TRUE(after.blocks.none()) << c.what;
+            EXPECT_FALSE(window->FileSaveButton->isEnabled()) << c.what;
+        }
     }
 }
 

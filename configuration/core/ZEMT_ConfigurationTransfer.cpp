@@ -107,18 +107,20 @@ TComponentBlocksRead BlocksHeldInFile(const TZEMT_Configuration& Configuration)
 uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TComponentBlocksRead& BlocksRead,
                                 TModuleDataHeld& Held, TConfigurationTransferSink& Sink)
 {
-    Configuration.ZEMT_ModuleID = TZEMT_ModuleID{};
+    // Nothing is emptied before the module has answered: a read that receives nothing leaves what the
+    // user had, a loaded file or unsaved edits.
+    TZEMT_ModuleID answered;
+    uint8_t result = 0;
+    CmdGetModuleID(true, Port, answered, result);
+    if (result != 0)
+        return result;
+    Sink.ModuleAnswered();
+    Configuration.ZEMT_ModuleID = answered;
     Configuration.ZEMT_ModuleInfo = TZEMT_ModuleInfo{};
-    Held = TModuleDataHeld{};
+    Held = TModuleDataHeld{true, false};
     for (int i = 0; i < MaxComponents; ++i)
         Configuration.ZEMT_Components[size_t(i)] = emptyComponent(i);
     BlocksRead.reset();
-
-    uint8_t result = 0;
-    CmdGetModuleID(true, Port, Configuration.ZEMT_ModuleID, result);
-    if (result != 0)
-        return result;
-    Held.Identification = true;
     const TZEMT_ModuleID& id = Configuration.ZEMT_ModuleID;
     CmdGetModuleInformation(Port, Configuration.ZEMT_ModuleInfo, id.Language, result);
     if (result != 0)

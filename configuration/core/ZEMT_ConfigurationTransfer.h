@@ -52,6 +52,9 @@ public:
     // The module information (address and names) was not sent, as the record holds none that a module or
     // a file gave; the module keeps its own.
     virtual void ModuleInformationNotWritten() {}
+    // A read: the module answered its identification request, and the record is about to be emptied
+    // and filled with what the module sends.
+    virtual void ModuleAnswered() {}
     // After every component index of a read.
     virtual void LetMessagesRun() {}
 };
@@ -84,13 +87,15 @@ struct TModuleDataHeld {
 // - for a component with an extended block, that block all zero, for the same reason.
 TComponentBlocksRead BlocksHeldInFile(const TZEMT_Configuration& Configuration);
 
-// Reads identification, information and every present component into Configuration. The record is
-// emptied first: identification and information to their defaults (Held says which of them arrived),
-// every component slot to type 0, name "?", blocks zero, its bit of BlocksRead cleared. So nothing of
-// another module or a file stays: an identification or information the read did not get, a slot the
-// module does not report present, and every slot after a read that an error ended early has not
-// reached, stay empty. The first error ends the reading; what was read so far stays. A present
-// component's bit tells whether its blocks were read.
+// Reads identification, information and every present component into Configuration. A module that does
+// not hand out its identification (no answer at all: a silent module, the wrong port) changes nothing:
+// Configuration, BlocksRead and Held stay as they were, so that a loaded file or the user's edits are
+// not lost to a read that received nothing. Once the identification has arrived (the sink is told), the
+// record is emptied: the information to its defaults (Held says whether it arrived), every component
+// slot to type 0, name "?", blocks zero, its bit of BlocksRead cleared. So nothing of another module or
+// a file stays: an information the read did not get, a slot the module does not report present, and
+// every slot after a read that an error ended early has not reached, stay empty. The first error ends
+// the reading; what was read so far stays. A present component's bit tells whether its blocks were read.
 uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TComponentBlocksRead& BlocksRead,
                                 TModuleDataHeld& Held, TConfigurationTransferSink& Sink);
 
