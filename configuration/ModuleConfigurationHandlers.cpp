@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
+#include <QPair>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QToolButton>
@@ -45,15 +47,16 @@ public:
     {
         show(QStringLiteral("Write configuration of component: ") + Name);
     }
-    void ComponentNotWritten(int, const QString& Name) override { NotWritten << Name; }
+    void ComponentNotWritten(int Index, const QString& Name) override { NotWritten.append({Index, Name}); }
     void ModuleInformationNotWritten() override { InformationNotWritten = true; }
     void ModuleAnswered() override { Answered = true; }
     // The loop runs as in a reply wait (the window's exchange waits): repaints and timers, and a close
     // of the window, which cancels the read; the user's other input is refused.
     void LetMessagesRun() override { BlockingWait::CallHooks(); }
 
-    // The components a write left as the module has them.
-    QStringList NotWritten;
+    // The components a write left as the module has them: index and name (empty for a slot that holds
+    // no component).
+    QList<QPair<int, QString>> NotWritten;
     bool InformationNotWritten = false;
     // Whether the module of a read answered its identification request.
     bool Answered = false;
@@ -166,7 +169,9 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         StatusLineSink status(m_window.ComLabel);
         code = WriteModuleConfiguration(GetComPort(), m_window.ZMTConfiguration, m_window.ComponentBlocksRead,
                                         m_window.ModuleDataHeld, QDate::currentDate(), status);
-        notWritten = status.NotWritten;
+        // A component without a name (a slot the read never reached) is known by its index alone.
+        for (const auto& [index, name] : std::as_const(status.NotWritten))
+            notWritten << (name.isEmpty() ? translated("component %1").arg(index) : name);
         informationNotWritten = status.InformationNotWritten;
     }
     if (code == TransferCancelled)

@@ -74,10 +74,13 @@ QString NotReadText(const QString& Name)
     return QStringLiteral("The configuration of component ") + Name + QStringLiteral(" could not be read from the module");
 }
 const QString BadAddressText = QStringLiteral("Invalid bus address (range 1..250)");
-// The result of a write that had neither module information nor any component's blocks to send.
+// The result of a write that had neither module information nor any component's blocks to send to the
+// module of moduleContent: its five components are named by their index, as nothing of them was read.
 const QString NothingWrittenText =
     QStringLiteral("Nothing was written to the module\nNot written, as it was neither read from a module nor loaded "
-                   "from a file: module information (address, module name, configuration name)");
+                   "from a file: module information (address, module name, configuration name)\nNot written, as "
+                   "their configuration could not be read from the module: component 0, component 1, component 2, "
+                   "component 3, component 4");
 
 // The components of the module on the line: the typical module's spectrometer (with its extended block)
 // and four components whose blocks are written out by hand (big-endian, Latin code page):
@@ -456,6 +459,7 @@ TEST_F(ConfigurationHandlers, AnotherModulesComponentsNeverReachTheNextOne)
         QStringList shown;
         QStringList types;
         Bytes written;
+        QString writeShown;
         std::vector<int> empty; // slots of B that hold nothing
     } cases[] = {
         {"whole read",
@@ -464,12 +468,14 @@ TEST_F(ConfigurationHandlers, AnotherModulesComponentsNeverReachTheNextOne)
          {GetComponentTypeName(ctAIN12), GetComponentTypeName(ctDIN), GetComponentTypeName(ctDOUT),
           GetComponentTypeName(ctSPEC64)},
          {0, 1, 2, 3, 4},
+         QStringLiteral("Configuration transmitted"),
          {5, 6, 7, 8, 9}},
         {"read ended at slot 3",
          3,
          {NoResponseText},
          {GetComponentTypeName(ctAIN12), GetComponentTypeName(ctSPEC64)},
          {0, 1, 2},
+         TransmittedWithout(QStringLiteral("component 3, component 4")),
          {3, 4, 5, 6, 7, 8, 9}},
     };
     for (const auto& c : cases) {
@@ -525,7 +531,7 @@ TEST_F(ConfigurationHandlers, AnotherModulesComponentsNeverReachTheNextOne)
         prompts.recorded.clear();
         module.clearRequests();
         window->SetConfigurationButton->click();
-        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{QStringLiteral("Configuration transmitted")}) << c.what;
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{c.writeShown}) << c.what;
         EXPECT_EQ(asked(5), c.written) << c.what;
 
         // The saved file holds nothing of A's two components.
@@ -732,6 +738,87 @@ TEST_F(ConfigurationHandlers, AReadThatReceivesNothingLeavesWhatTheUserHad)
             EXPECT_TRUE(after.blocks.none()) << c.what;
             EXPECT_FALSE(window->FileSaveButton->isEnabled()) << c.what;
         }
+    }
+}
+
+namespace {
+
+// The module of moduleContent with three more switch outputs (5, 6, 7) and two regulators that take
+// values in cycles (33 and 35, from the value field).
+Content moduleWithValueComponents()
+{
+    Content c = moduleContent();
+    c.ModuleID.ComponentCount = 36;
+    c.ModuleID.ComponentAvailabilityBitControl = 0xFF;
+    c.ModuleID.ComponentAvailabilityValueControl = 0x0A; // 33 and 35
+    const struct {
+        int index;
+        uint8_t type;
+        const char* name;
+    } added[] = {{5, ctDOUT, "Relay5"}, {6, ctDOUT, "Relay6"}, {7, ctDOUT, "Relay7"},
+                 {33, ctVREG, "Heat33"}, {35, ctVREG, "Heat35"}};
+    for (const auto& slot : added) {
+        TComponentInformation& k = c.Components[size_t(slot.index)];
+        k.ComponentIndex = uint8_t(slot.index);
+        k.ComponentType = slot.type;
+        k.ComponentAvailability = 0x08;
+        k.ComponentName = slot.name;
+        k.ComponentConfigurationBlockSize = 52;
+        k.ComponentConfiguration.fill(uint8_t(0x40 + slot.index));
+    }
+    return c;
+}
+
+} // namespace
+
+// A write after a read that an error ended early (or that a module refused a block of) names every
+// component on the module that it left as it was, by its name where the read got it, by its index
+// where the read never reached it; the success text never stands alone then.
+TEST_F(ConfigurationHandlers, AWriteNamesEveryComponentOfTheModuleItLeftOut)
+{
+    module.configure([](Content& c) { c = moduleWithValueComponents(); });
+    start({QStringLiteral("--verbose")});
+    const SimulatedModule::Handler information = module.handler(3);
+    const SimulatedModule::Handler blocks = module.handler(4);
+    const struct {
+        const char* what;
+        int silentAt;  // the component whose information request goes unanswered, -1 none
+        int refusedAt; // the component whose block the module refuses, -1 none
+        QString read;
+        Bytes written;
+        QString shown;
+    } cases[] = {
+        {"whole read", -1, -1, QStringLiteral("Configuration loaded"), {0, 1, 2, 3, 4, 5, 6, 7, 33, 35},
+         QStringLiteral("Configuration transmitted")},
+        {"read ended at component 5", 5, -1, NoResponseText, {0, 1, 2, 3, 4},
+         TransmittedWithout(
+             QStringLiteral("component 5, component 6, component 7, component 33, component 35"))},
+        {"block 6 refused, read ended at component 35", 35, 6, NoResponseText, {0, 1, 2, 3, 4, 5, 7, 33},
+         TransmittedWithout(QStringLiteral("Relay6, component 35"))},
+    };
+    for (const auto& c : cases) {
+        module.setHandler(3, [information, at = c.silentAt](const Bytes& r, Content& content)
+                                 -> std::optional<SimulatedReply> {
+            return r[1] == at ? std::nullopt : information(r, content);
+        });
+        module.setHandler(4, [blocks, at = c.refusedAt](const Bytes& r, Content& content)
+                                 -> std::optional<SimulatedReply> {
+            return r[1] == at ? SimulatedReply{{11, 0}, true} : blocks(r, content);
+        });
+        connect();
+        read();
+        EXPECT_EQ(prompts.messageTexts(), QStringList{c.read}) << c.what;
+        module.setHandler(3, information);
+        module.setHandler(4, blocks);
+
+        const Content before = module.content();
+        prompts.recorded.clear();
+        module.clearRequests();
+        window->SetConfigurationButton->click();
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{c.shown}) << c.what;
+        EXPECT_EQ(asked(5), c.written) << c.what;
+        EXPECT_EQ(module.content().Components, before.Components) << c.what;
+        window->CutButton->click();
     }
 }
 

@@ -168,18 +168,27 @@ uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configurati
         Sink.ModuleInformationNotWritten();
     }
 
-    const int end = std::min<int>(id.ComponentCount, MaxComponents);
+    // The components up to the count are written; a component the bit field reports beyond the count
+    // is read but not written, so it is told as left out.
+    const int count = std::min<int>(id.ComponentCount, MaxComponents);
+    const int end = std::max(32, count);
     for (int i = 0; i < end && result == 0; ++i) {
+        const bool present = IsComponentPresent(id, i);
+        if (i >= count && !present)
+            continue;
         const TComponentInformation& component = Configuration.ZEMT_Components[size_t(i)];
         const QString name = componentName(component, id.Language);
+        const bool valid = isValidComponentType(component.ComponentType);
         // Blocks this program never had are the module's own: they stay there.
-        if (isValidComponentType(component.ComponentType)) {
-            if (BlocksRead[size_t(i)])
-                CmdSetComponentConfiguration(Port, uint8_t(i), component, result);
-            else
-                Sink.ComponentNotWritten(i, name);
-        }
-        Sink.ComponentWritten(i, name);
+        const bool written = i < count && valid && BlocksRead[size_t(i)];
+        if (written)
+            CmdSetComponentConfiguration(Port, uint8_t(i), component, result);
+        // A component the module has keeps its own blocks whenever none were sent: a read that an error
+        // ended early, or a record of another module, holds nothing for it, and the user is to learn it.
+        else if (valid || present)
+            Sink.ComponentNotWritten(i, component.ComponentType == 0 ? QString() : name);
+        if (i < count)
+            Sink.ComponentWritten(i, name);
     }
     return result;
 }

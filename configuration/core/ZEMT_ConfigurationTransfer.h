@@ -46,8 +46,10 @@ public:
     // code page already converted. The window puts its status text up and repaints the label.
     virtual void ComponentRead(int Index, const QString& Name) { (void)Index, (void)Name; }
     virtual void ComponentWritten(int Index, const QString& Name) { (void)Index, (void)Name; }
-    // A component of a valid type whose blocks the program does not hold was left as the module has it;
-    // the user is to learn which.
+    // A component was left as the module has it: one of a valid type whose blocks the program does not
+    // hold, or one the module reports present whose slot holds nothing to write (a read that an error
+    // ended early never reached it, or it was read from another module). The user is to learn which.
+    // Name is empty for a slot that holds no component (type 0): it has no name but its index.
     virtual void ComponentNotWritten(int Index, const QString& Name) { (void)Index, (void)Name; }
     // The module information (address and names) was not sent, as the record holds none that a module or
     // a file gave; the module keeps its own.
@@ -102,8 +104,10 @@ uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuratio
 // Writes Configuration to the connected module: its identification replaces the record's (and counts as
 // held), then, when the record holds a module information (Held), its date of last change becomes Today
 // and it is sent, else the sink is told it was not; then the block of every component of a valid type
-// (1 to 12) whose blocks were read (BlocksRead) is sent; every component is named to the sink, and one
-// of a valid type whose blocks were not read is told as not written. The first error ends the writing.
+// (1 to 12) whose blocks were read (BlocksRead) is sent; every component up to the module's count is
+// named to the sink. Told as not written: a component of a valid type whose blocks were not read, and
+// every component the module reports present whose block was not sent (also one beyond the count the
+// bit field reports). The first error ends the writing.
 uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration,
                                  const TComponentBlocksRead& BlocksRead, TModuleDataHeld& Held, const QDate& Today,
                                  TConfigurationTransferSink& Sink);

@@ -469,6 +469,14 @@ TEST_F(TransferTest, WritingToAnotherModuleTakesItsIdentification)
     EXPECT_EQ(asked(5), (Bytes{0, 1}));
     EXPECT_EQ(line.module.requests()[1][4], 0xE8); // the year little-endian
     EXPECT_EQ(line.module.requests()[1][5], 0x07);
+
+    // A module that reports components beyond its count: they are read but not written, and told.
+    line.module.configure([](Content& c) { c.ModuleID.ComponentCount = 1; });
+    line.module.clearRequests();
+    sink.notWritten.clear();
+    ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, held, QDate(2024, 3, 5), sink), 0);
+    EXPECT_EQ(asked(5), Bytes{0});
+    EXPECT_EQ(sink.notWritten, (Named{{1, "Temp"}, {3, "?"}}));
 }
 
 // A record whose module information came from no module and no file (a read ended before it arrived,
