@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -259,7 +260,7 @@ QString OutputReferenceText(const TZEMT_Configuration& Configuration, int Target
 }
 
 TComponentTableContents ComponentTableContents(const TZEMT_Configuration& Configuration, uint8_t ComponentType,
-                                               const FormTranslator& Texts)
+                                               const FormTranslator& Texts, const TComponentBlocksRead* Held)
 {
     TComponentTableContents t;
     auto headers = [&](std::initializer_list<const char*> Translated, std::initializer_list<const char*> AsTheyStand) {
@@ -306,6 +307,13 @@ TComponentTableContents ComponentTableContents(const TZEMT_Configuration& Config
     for (int index : ComponentsOfType(Configuration, ComponentType)) {
         const TComponentInformation& k = Configuration.ZEMT_Components[size_t(index)];
         QStringList row{ComponentNameText(Configuration, k)};
+        if (Held && !(*Held)[size_t(index)]) {
+            for (qsizetype column = 1; column < t.Headers.size(); ++column)
+                row << QString();
+            t.Rows.append(row);
+            t.Components.append(index);
+            continue;
+        }
         switch (ComponentType) {
         case ctDIN: row << statusInputRow(Configuration, k); break;
         case ctCMP12: row << comparatorRow(Configuration, k); break;
@@ -384,8 +392,8 @@ void TComponentTable::ComponentSelectionComboBoxSelect() { ShowComponentTable(Se
 
 void TComponentTable::ShowComponentTable(uint8_t SelectedType)
 {
-    const TComponentTableContents contents =
-        ComponentTableContents(m_window.ZMTConfiguration, SelectedType, m_window.Translator1);
+    const TComponentTableContents contents = ComponentTableContents(m_window.ZMTConfiguration, SelectedType,
+                                                                    m_window.Translator1, &m_window.ComponentBlocksRead);
     if (!contents.HasTable)
         return;
 
@@ -403,7 +411,14 @@ void TComponentTable::ShowComponentTable(uint8_t SelectedType)
     FitComponentTableColumns(m_window.ComponentTable);
 }
 
-void TComponentTable::UpdateDisplayNames() { m_window.DisplayNames = ComponentDisplayNames(m_window.ZMTConfiguration); }
+void TComponentTable::UpdateDisplayNames()
+{
+    QMap<int, QString> names = ComponentDisplayNames(m_window.ZMTConfiguration);
+    // A name decoded from blocks the program never received is none the module gave.
+    for (auto it = names.begin(); it != names.end();)
+        it = m_window.ComponentBlocksRead[size_t(it.key())] ? std::next(it) : names.erase(it);
+    m_window.DisplayNames = names;
+}
 
 void TComponentTable::ComponentTableClick()
 {

@@ -13,6 +13,7 @@
 // 256-channel spectrometer) leaves what the table showed before.
 
 #include "Localizer.h"
+#include "ZEMT_ConfigurationTransfer.h"
 #include "ZEMT_GlobalDefinitions.h"
 
 #include <QList>
@@ -59,9 +60,12 @@ struct TComponentTableContents {
     QList<int> Components;
 };
 
-// The table of ComponentType for Configuration. Texts the grid translates go through Texts.
+// The table of ComponentType for Configuration. Texts the grid translates go through Texts. A component
+// whose blocks the program does not hold (Held, nullptr: every component's) shows its name and empty
+// cells: its blocks hold zeros, which would read as settings the module never had.
 TComponentTableContents ComponentTableContents(const TZEMT_Configuration& Configuration, uint8_t ComponentType,
-                                               const FormTranslator& Texts);
+                                               const FormTranslator& Texts,
+                                               const TComponentBlocksRead* Held = nullptr);
 
 class QTableWidget;
 
@@ -93,7 +97,7 @@ public:
     void ComponentSelectionComboBoxSelect();
     // Rebuilds the table for SelectedType; a type without a table changes nothing.
     void ShowComponentTable(uint8_t SelectedType);
-    // Rebuilds the window's DisplayNames.
+    // Rebuilds the window's DisplayNames; a component whose blocks the window does not hold gets none.
     void UpdateDisplayNames();
     // The table's hint becomes the text of the current cell, so that a long text can be read whole.
     void ComponentTableClick();

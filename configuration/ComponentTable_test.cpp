@@ -579,6 +579,44 @@ TEST_F(ProgramWithTable, AnEditShowsInTheTableButNotInTheDisplayNames)
     EXPECT_EQ(window->DisplayNames.value(12), QStringLiteral("Rn-220"));
 }
 
+// A component whose blocks were not read (refused by the module, or never handed out for a slot named
+// "?") holds zeros, which decode to settings the module never had: a counter's alarms to "Radon/Radon",
+// a status input's to "0/Radon". In every type's table its row shows its name and no other cell, and it
+// has no display name; the components whose blocks were read go on showing theirs.
+TEST_F(ProgramWithTable, ComponentsWhoseBlocksWereNotReadShowNoSettings)
+{
+    for (uint8_t type : ComponentSelectionTypes(module.Config)) {
+        if (type == ctDAC12)
+            continue; // no table of its own
+        const int index = ComponentsOfType(module.Config, type).first();
+        TZEMT_Configuration record = module.Config;
+        record.ZEMT_Components[size_t(index)].ComponentConfiguration = {};
+        record.ZEMT_Components[size_t(index)].ExtComponentConfiguration = {};
+        window->ZMTConfiguration = record;
+        window->ComponentBlocksRead.set();
+        window->ComponentBlocksRead.reset(size_t(index));
+        program->ComponentTable->ShowNewConfiguration();
+        choose(GetComponentTypeName(type));
+        ASSERT_EQ(table()->rowCount(), 2) << int(type);
+        QStringList row;
+        for (int column = 0; column < table()->columnCount(); ++column)
+            row << cell(1, column);
+        QStringList expected(table()->columnCount(), QString());
+        expected[0] = QString::fromLatin1(record.ZEMT_Components[size_t(index)].ComponentName);
+        EXPECT_EQ(row, expected) << int(type);
+        EXPECT_FALSE(window->DisplayNames.contains(index)) << int(type);
+        if (type == ctCNT16)
+            SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_ComponentTable_BlockNotRead"));
+        // The others are as they were read.
+        const uint8_t other = type == ctAIN12 ? ctDIN : ctAIN12;
+        choose(GetComponentTypeName(other));
+        EXPECT_FALSE(cell(1, 1).isEmpty()) << int(type);
+        EXPECT_EQ(window->DisplayNames.value(ComponentsOfType(module.Config, other).first()),
+                  ComponentDisplayNames(module.Config).value(ComponentsOfType(module.Config, other).first()))
+            << int(type);
+    }
+}
+
 namespace {
 
 // Whether a list has done what it puts off: it adjusts its size on a timer of its popup (20 ms after

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
+#include <QPair>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QToolButton>
@@ -45,15 +47,19 @@ public:
     {
         show(QStringLiteral("Write configuration of component: ") + Name);
     }
-    void ComponentNotWritten(int, const QString& Name) override { NotWritten << Name; }
+    void ComponentNotWritten(int Index, const QString& Name) override { NotWritten.append({Index, Name}); }
     void ModuleInformationNotWritten() override { InformationNotWritten = true; }
+    void ModuleAnswered() override { Answered = true; }
     // The loop runs as in a reply wait (the window's exchange waits): repaints and timers, and a close
     // of the window, which cancels the read; the user's other input is refused.
     void LetMessagesRun() override { BlockingWait::CallHooks(); }
 
-    // The components a write left as the module has them.
-    QStringList NotWritten;
+    // The components a write left as the module has them: index and name (empty for a slot that holds
+    // no component).
+    QList<QPair<int, QString>> NotWritten;
     bool InformationNotWritten = false;
+    // Whether the module of a read answered its identification request.
+    bool Answered = false;
 
 private:
     void show(const QString& Text)
@@ -108,17 +114,25 @@ void TModuleConfigurationHandlers::RecieveConfiguration()
     if (!busy.Acquired())
         return;
     TZMT_ManagerWindow& w = m_window;
+    // The module on the line may be another one than the cycles listed came from, also when it does not
+    // answer: the list is forgotten whatever the read receives.
     emit w.ModuleChanged();
     uint8_t code = 0;
+    bool answered = false;
     {
         StatusLineSink status(w.ComLabel);
         code = ReadModuleConfiguration(GetComPort(), w.ZMTConfiguration, w.ComponentBlocksRead, w.ModuleDataHeld,
                                        status);
+        answered = status.Answered;
         // Cancelled by the close of the window: the program is ending, and nothing more is shown.
         if (code == TransferCancelled)
             return;
         w.ShowOperationResult(code, translated("Configuration loaded"), true);
     }
+    // No answer at all (a silent module, the wrong port): the read changed nothing, and the window goes
+    // on showing and offering what the user had, a loaded file or unsaved edits.
+    if (!answered)
+        return;
     if (code != 0) {
         for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.SaveCycleButton,
                                w.DeleteSingleCycleButton})
@@ -155,7 +169,9 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         StatusLineSink status(m_window.ComLabel);
         code = WriteModuleConfiguration(GetComPort(), m_window.ZMTConfiguration, m_window.ComponentBlocksRead,
                                         m_window.ModuleDataHeld, QDate::currentDate(), status);
-        notWritten = status.NotWritten;
+        // A component without a name (a slot the read never reached) is known by its index alone.
+        for (const auto& [index, name] : std::as_const(status.NotWritten))
+            notWritten << (name.isEmpty() ? translated("component %1").arg(index) : name);
         informationNotWritten = status.InformationNotWritten;
     }
     if (code == TransferCancelled)

@@ -6,9 +6,13 @@
 // The handlers plug into the window's buttons (read, write, reset, open file, save file) and change
 // handlers of the configuration panel's edits. They work on the window's record ZMTConfiguration; after
 // a read (also one an error ended) or a file load the panels and the component table show the new
-// configuration: an identification or information the read did not get is shown empty, and such an
-// information is neither offered for editing nor saved nor written. A write names what it left out
-// because it was never read: the module information, and components whose blocks were not read.
+// configuration: an information the read did not get is shown empty, and it is neither offered for
+// editing nor saved nor written. A read whose module does not even answer its identification request
+// changes nothing but shows the error: the record, the panels, the table and the configuration's
+// buttons stay as they were (only the cycle list is forgotten, as at every read). A write names what it
+// left out: the module information when it was never read, and every component of the module that it
+// left as the module has it (its blocks not read, or a slot the read never reached); a component known
+// by no name is named by its index.
 //
 // While a read lets the message loop run, input from the user is refused (the window's exchange waits),
 // so that no second exchange can start in the middle of it and nothing changes the record it fills; and

@@ -28,10 +28,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -72,10 +74,13 @@ QString NotReadText(const QString& Name)
     return QStringLiteral("The configuration of component ") + Name + QStringLiteral(" could not be read from the module");
 }
 const QString BadAddressText = QStringLiteral("Invalid bus address (range 1..250)");
-// The result of a write that had neither module information nor any component's blocks to send.
+// The result of a write that had neither module information nor any component's blocks to send to the
+// module of moduleContent: its five components are named by their index, as nothing of them was read.
 const QString NothingWrittenText =
     QStringLiteral("Nothing was written to the module\nNot written, as it was neither read from a module nor loaded "
-                   "from a file: module information (address, module name, configuration name)");
+                   "from a file: module information (address, module name, configuration name)\nNot written, as "
+                   "their configuration could not be read from the module: component 0, component 1, component 2, "
+                   "component 3, component 4");
 
 // The components of the module on the line: the typical module's spectrometer (with its extended block)
 // and four components whose blocks are written out by hand (big-endian, Latin code page):
@@ -454,6 +459,7 @@ TEST_F(ConfigurationHandlers, AnotherModulesComponentsNeverReachTheNextOne)
         QStringList shown;
         QStringList types;
         Bytes written;
+        QString writeShown;
         std::vector<int> empty; // slots of B that hold nothing
     } cases[] = {
         {"whole read",
@@ -462,12 +468,14 @@ TEST_F(ConfigurationHandlers, AnotherModulesComponentsNeverReachTheNextOne)
          {GetComponentTypeName(ctAIN12), GetComponentTypeName(ctDIN), GetComponentTypeName(ctDOUT),
           GetComponentTypeName(ctSPEC64)},
          {0, 1, 2, 3, 4},
+         QStringLiteral("Configuration transmitted"),
          {5, 6, 7, 8, 9}},
         {"read ended at slot 3",
          3,
          {NoResponseText},
          {GetComponentTypeName(ctAIN12), GetComponentTypeName(ctSPEC64)},
          {0, 1, 2},
+         TransmittedWithout(QStringLiteral("component 3, component 4")),
          {3, 4, 5, 6, 7, 8, 9}},
     };
     for (const auto& c : cases) {
@@ -523,7 +531,7 @@ TEST_F(ConfigurationHandlers, AnotherModulesComponentsNeverReachTheNextOne)
         prompts.recorded.clear();
         module.clearRequests();
         window->SetConfigurationButton->click();
-        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{QStringLiteral("Configuration transmitted")}) << c.what;
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{c.writeShown}) << c.what;
         EXPECT_EQ(asked(5), c.written) << c.what;
 
         // The saved file holds nothing of A's two components.
@@ -567,10 +575,10 @@ const QStringList InformationFields{QStringLiteral("AddressEdit"), QStringLitera
 
 } // namespace
 
-// Module A is read, then module B with a read that ends before B's identification or its information
-// arrived: the panels show what B's read gave and nothing of A's, the information offers nothing to
-// edit or save, and a write sends B no module information (neither A's nor an empty one) and says so.
-// A configuration file loaded afterwards is written to B with its information, as before.
+// Module A is read, then module B with a read that ends after B's identification, before its
+// information arrived: the panels show what B's read gave and nothing of A's, the information offers
+// nothing to edit or save, and a write sends B no module information (neither A's nor an empty one) and
+// says so. A configuration file loaded afterwards is written to B with its information, as before.
 TEST_F(ConfigurationHandlers, AReadThatEndsBeforeTheInformationLeavesNoneToShowOrWrite)
 {
     start({QStringLiteral("--verbose")});
@@ -584,7 +592,6 @@ TEST_F(ConfigurationHandlers, AReadThatEndsBeforeTheInformationLeavesNoneToShowO
         uint8_t silent; // the message type B leaves unanswered while it is read
         QStringList shown;
     } cases[] = {
-        {"no identification", 12, QStringList(8, QString())},
         {"no information", 1, identityB},
     };
     for (const auto& c : cases) {
@@ -639,6 +646,178 @@ TEST_F(ConfigurationHandlers, AReadThatEndsBeforeTheInformationLeavesNoneToShowO
         EXPECT_EQ(module.content().ModuleInfo.ConfigurationName, QStringLiteral("Basement")) << c.what;
         EXPECT_EQ(module.content().ModuleInfo.Address, 0) << c.what;
         EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4})) << c.what;
+        window->CutButton->click();
+    }
+}
+
+// A read whose module does not answer at all (not even its identification) has received nothing to
+// put in the place of what the window holds: a loaded file, or a read configuration with the user's
+// unsaved edits, stays whole with its panels, table, buttons and what counts as held, and only the
+// error shows. A module that answers its identification and then falls silent empties it first, as a
+// read that changes the module does.
+TEST_F(ConfigurationHandlers, AReadThatReceivesNothingLeavesWhatTheUserHad)
+{
+    start({QStringLiteral("--verbose")});
+    connect();
+    read();
+    const QString file = env.path(QStringLiteral("kept.zmtx"));
+    prompts.fileAnswers.enqueue(file);
+    window->FileSaveButton->click();
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    const auto loadFile = [&] {
+        prompts.fileAnswers.enqueue(file);
+        window->FileOpenButton->click();
+    };
+    const auto readAndEdit = [&] {
+        read();
+        sim::Type(window->ModuleNameEdit, QStringLiteral("Cellar probe"));
+        showType(ctAIN12);
+        EXPECT_TRUE(sim::ActOnModal<TAIN_ConfigurationWindow>([&] { doubleClickCell(2, 1); },
+                                                              [](TAIN_ConfigurationWindow* d) {
+                                                                  sim::Type(d->ValueEdit, QStringLiteral("Air 2"));
+                                                                  QTest::mouseClick(d->OKButton, Qt::LeftButton);
+                                                              }));
+        EXPECT_EQ(cell(2, 1), QStringLiteral("Air 2"));
+    };
+    // What the user sees and what the program holds.
+    struct Shown {
+        TZEMT_Configuration record;
+        TComponentBlocksRead blocks;
+        TModuleDataHeld held;
+        QStringList panels, editable, buttons, types, table;
+        QMap<int, QString> names;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [&] {
+        QStringList table;
+        for (int row = 0; row < window->ComponentTable->rowCount(); ++row)
+            for (int column = 0; column < window->ComponentTable->columnCount(); ++column)
+                table << cell(row, column);
+        return Shown{window->ZMTConfiguration, window->ComponentBlocksRead, window->ModuleDataHeld, panelTexts(),
+                     editableInformation(), enabled(), typeList(), table, window->DisplayNames};
+    };
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        uint8_t silent; // the message type the module leaves unanswered during the read
+        bool kept;
+    } cases[] = {
+        {"a loaded file, no answer", loadFile, 12, true},
+        {"unsaved edits, no answer", readAndEdit, 12, true},
+        {"a loaded file, no information", loadFile, 1, false},
+    };
+    for (const auto& c : cases) {
+        c.before();
+        const Shown before = shown();
+        ASSERT_FALSE(before.types.isEmpty()) << c.what;
+        const SimulatedModule::Handler standard = module.handler(c.silent);
+        module.setHandler(c.silent, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
+        prompts.recorded.clear();
+        module.clearRequests();
+        read();
+        module.setHandler(c.silent, standard);
+        EXPECT_EQ(prompts.messageTexts(), QStringList{NoResponseText}) << c.what;
+        const Shown after = shown();
+        if (c.kept) {
+            EXPECT_EQ(module.requestTypes(), Bytes{12}) << c.what;
+            EXPECT_TRUE(after == before) << c.what;
+            EXPECT_EQ(after.panels, before.panels) << c.what;
+            EXPECT_EQ(after.types, before.types) << c.what;
+            EXPECT_EQ(after.table, before.table) << c.what;
+            EXPECT_EQ(after.buttons, before.buttons) << c.what;
+            EXPECT_TRUE(window->FileSaveButton->isEnabled()) << c.what;
+            SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_ReadReceivedNothing"));
+        } else {
+            // The module answered: its identification is shown, nothing of the file.
+            EXPECT_EQ(after.panels.mid(0, 4), (QStringList{QStringLiteral("ZEMT V2.0"), QStringLiteral("1234"),
+                                                           QStringLiteral("42"), QStringLiteral("02.11.2023")}))
+                << c.what;
+            EXPECT_EQ(after.panels.mid(4), QStringList(4, QString())) << c.what;
+            EXPECT_TRUE(after.types.isEmpty()) << c.what;
+            EXPECT_TRUE(after.blocks.none()) << c.what;
+            EXPECT_FALSE(window->FileSaveButton->isEnabled()) << c.what;
+        }
+    }
+}
+
+namespace {
+
+// The module of moduleContent with three more switch outputs (5, 6, 7) and two regulators that take
+// values in cycles (33 and 35, from the value field).
+Content moduleWithValueComponents()
+{
+    Content c = moduleContent();
+    c.ModuleID.ComponentCount = 36;
+    c.ModuleID.ComponentAvailabilityBitControl = 0xFF;
+    c.ModuleID.ComponentAvailabilityValueControl = 0x0A; // 33 and 35
+    const struct {
+        int index;
+        uint8_t type;
+        const char* name;
+    } added[] = {{5, ctDOUT, "Relay5"}, {6, ctDOUT, "Relay6"}, {7, ctDOUT, "Relay7"},
+                 {33, ctVREG, "Heat33"}, {35, ctVREG, "Heat35"}};
+    for (const auto& slot : added) {
+        TComponentInformation& k = c.Components[size_t(slot.index)];
+        k.ComponentIndex = uint8_t(slot.index);
+        k.ComponentType = slot.type;
+        k.ComponentAvailability = 0x08;
+        k.ComponentName = slot.name;
+        k.ComponentConfigurationBlockSize = 52;
+        k.ComponentConfiguration.fill(uint8_t(0x40 + slot.index));
+    }
+    return c;
+}
+
+} // namespace
+
+// A write after a read that an error ended early (or that a module refused a block of) names every
+// component on the module that it left as it was, by its name where the read got it, by its index
+// where the read never reached it; the success text never stands alone then.
+TEST_F(ConfigurationHandlers, AWriteNamesEveryComponentOfTheModuleItLeftOut)
+{
+    module.configure([](Content& c) { c = moduleWithValueComponents(); });
+    start({QStringLiteral("--verbose")});
+    const SimulatedModule::Handler information = module.handler(3);
+    const SimulatedModule::Handler blocks = module.handler(4);
+    const struct {
+        const char* what;
+        int silentAt;  // the component whose information request goes unanswered, -1 none
+        int refusedAt; // the component whose block the module refuses, -1 none
+        QString read;
+        Bytes written;
+        QString shown;
+    } cases[] = {
+        {"whole read", -1, -1, QStringLiteral("Configuration loaded"), {0, 1, 2, 3, 4, 5, 6, 7, 33, 35},
+         QStringLiteral("Configuration transmitted")},
+        {"read ended at component 5", 5, -1, NoResponseText, {0, 1, 2, 3, 4},
+         TransmittedWithout(
+             QStringLiteral("component 5, component 6, component 7, component 33, component 35"))},
+        {"block 6 refused, read ended at component 35", 35, 6, NoResponseText, {0, 1, 2, 3, 4, 5, 7, 33},
+         TransmittedWithout(QStringLiteral("Relay6, component 35"))},
+    };
+    for (const auto& c : cases) {
+        module.setHandler(3, [information, at = c.silentAt](const Bytes& r, Content& content)
+                                 -> std::optional<SimulatedReply> {
+            return r[1] == at ? std::nullopt : information(r, content);
+        });
+        module.setHandler(4, [blocks, at = c.refusedAt](const Bytes& r, Content& content)
+                                 -> std::optional<SimulatedReply> {
+            return r[1] == at ? SimulatedReply{{11, 0}, true} : blocks(r, content);
+        });
+        connect();
+        read();
+        EXPECT_EQ(prompts.messageTexts(), QStringList{c.read}) << c.what;
+        module.setHandler(3, information);
+        module.setHandler(4, blocks);
+
+        const Content before = module.content();
+        prompts.recorded.clear();
+        module.clearRequests();
+        window->SetConfigurationButton->click();
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{c.shown}) << c.what;
+        EXPECT_EQ(asked(5), c.written) << c.what;
+        EXPECT_EQ(module.content().Components, before.Components) << c.what;
         window->CutButton->click();
     }
 }
@@ -706,6 +885,9 @@ TEST_F(ConfigurationHandlers, ComponentsWhoseBlocksWereNotReadAreNeitherEditedNo
             const TZEMT_Configuration record = window->ZMTConfiguration;
             prompts.recorded.clear();
             const std::string what = when + ", " + cell(c.row, 0).toStdString();
+            // A row whose blocks were not read shows its name alone: its zeros are no settings.
+            for (int column = 1; column < window->ComponentTable->columnCount(); ++column)
+                EXPECT_EQ(cell(c.row, column).isEmpty(), !c.opens) << what << ", column " << column;
             const bool opened = sim::ActOnModal<QDialog>([&] { doubleClickCell(c.row, 1); },
                                                          [](QDialog* d) { d->reject(); });
             EXPECT_EQ(opened, c.opens) << what;

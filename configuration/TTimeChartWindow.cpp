@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyle>
 #include <algorithm>
 
 namespace {
@@ -40,6 +41,7 @@ constexpr int ButtonHeight = 24;
 constexpr int PanelLeft = 10;
 constexpr int PanelTop = 70;
 constexpr int ChartInset = 10;
+// The cycle list is at least as wide as designed, wider when its entries need it.
 constexpr int CycleListWidth = 170;
 constexpr int CycleIdGap = 20;
 
@@ -211,7 +213,6 @@ void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfig
     CycleList->show();
     CycleIDLabel->hide();
     CycleID->hide();
-    ResizeView();
     loadModule(ActualModuleConfiguration, Names);
     ReloadList();
 
@@ -276,6 +277,8 @@ void TTimeChartWindow::ReloadList()
     for (const auto& [key, cycle] : *Cycles)
         if (key < 0 || key >= limit)
             add(key);
+    // The list widens to its entries.
+    ResizeView();
 }
 
 int TTimeChartWindow::cycleIdValue() const
@@ -326,8 +329,10 @@ void TTimeChartWindow::CycleNameEditChange()
         return;
     const int key = cycleIdValue();
     const int entry = entryOfKey(key);
-    if (entry >= 0)
+    if (entry >= 0) {
         CycleList->item(entry)->setText(entryText(key, Cycle.CycleInformation.Name));
+        ResizeView();
+    }
 }
 
 void TTimeChartWindow::RepeatationsEditChange()
@@ -557,6 +562,16 @@ void TTimeChartWindow::resizeEvent(QResizeEvent* event)
     ResizeView();
 }
 
+int TTimeChartWindow::cycleListWidth() const
+{
+    // The widest entry as the list's own painter lays it out in the list's font (check box, text and
+    // margins), inside the frame and beside a vertical scroll bar, which a module with many cycle slots
+    // brings; so that no cycle name is cut.
+    const int entries = std::max(0, CycleList->sizeHintForColumn(0));
+    const int scrollBar = CycleList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, CycleList);
+    return std::max(CycleListWidth, entries + 2 * CycleList->frameWidth() + scrollBar);
+}
+
 void TTimeChartWindow::ResizeView()
 {
     const int cw = width();
@@ -576,8 +591,9 @@ void TTimeChartWindow::ResizeView()
     useNames->setGeometry(x, FieldTop + (FieldHeight - checkSize.height()) / 2, checkSize.width(), checkSize.height());
     const int fieldsRight = x + checkSize.width();
 
-    const int listWidth = CycleList->isVisibleTo(this) ? CycleListWidth : 0;
-    CycleList->setGeometry(cw - CycleListWidth, 0, CycleListWidth, ch);
+    const int fittedListWidth = cycleListWidth();
+    const int listWidth = CycleList->isVisibleTo(this) ? fittedListWidth : 0;
+    CycleList->setGeometry(cw - fittedListWidth, 0, fittedListWidth, ch);
     const bool idShown = CycleID->isVisibleTo(this);
     const int panelWidth = std::max(0, cw - 2 * PanelLeft - listWidth);
     const int panelHeight = std::max(0, ch - (idShown ? 120 : 100));

@@ -188,6 +188,8 @@ private:
     void storeShownCycle();
     QString entryText(int Key, const QString& Name) const;
     int entryOfKey(int Key) const;
+    // The width the cycle list needs to show its entries whole.
+    int cycleListWidth() const;
     QString translated(const char* Text) const { return Trans.translate(QLatin1String(Text)); }
 
     QPixmap m_picture;

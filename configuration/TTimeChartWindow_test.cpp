@@ -21,7 +21,15 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using sim::ActOnModal;
 using sim::Type;
@@ -621,6 +629,86 @@ TEST_F(TimeChart, TheListHandsBackTheTickedCycles)
     uint8_t action = 0xFF;
     chart.ShowTimeChartList(module.Config, none, action, nullptr);
     EXPECT_EQ(action, 0);
+}
+
+namespace {
+
+// The item painter's option for an entry of a list, as it paints it.
+struct ItemPainter : QStyledItemDelegate {
+    QStyleOptionViewItem optionFor(const QListWidget* List, const QModelIndex& Index) const
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(List->viewport());
+        option.font = List->font();
+        option.fontMetrics = QFontMetrics(List->font());
+        option.widget = List;
+        initStyleOption(&option, Index);
+        option.rect = List->visualRect(Index);
+        return option;
+    }
+};
+
+// The entries of a list whose text the list shows cut: the room its painter gives the text (its text
+// rectangle within the visible part of the entry, less the margins it keeps on both sides) is narrower
+// than the text in the list's font.
+QStringList cutEntries(const QListWidget* List)
+{
+    const ItemPainter painter;
+    const QFontMetrics metrics(List->font());
+    const int margin = List->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List) + 1;
+    QStringList cut;
+    for (int i = 0; i < List->count(); ++i) {
+        const QModelIndex index = List->model()->index(i, 0);
+        QStyleOptionViewItem option = painter.optionFor(List, index);
+        QRect text = List->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, List);
+        text.setLeft(std::max(text.left(), 0));
+        text.setRight(std::min(text.right(), List->viewport()->width() - 1));
+        if (metrics.horizontalAdvance(option.text) > text.width() - 2 * margin)
+            cut << option.text;
+    }
+    return cut;
+}
+
+} // namespace
+
+// The list shows every cycle's name whole at the window's first size, with the most characters a cycle
+// keeps, in wide letters too, whether the module's slots fit the list's height or make it scroll.
+TEST_F(TimeChart, TheListShowsEveryNameWhole)
+{
+    const struct {
+        const char* what;
+        uint8_t slotCount;
+    } cases[] = {{"8 slots", 8}, {"60 slots", 60}};
+    for (const auto& c : cases) {
+        module.Config.ZEMT_ModuleID.CycleCountLimit = c.slotCount;
+        TCycleDictionary cycles;
+        const QString names[] = {QStringLiteral("Gamma survey lon"), QStringLiteral("WWWWWWWWWWWWWWWW"),
+                                 QStringLiteral("Gamma survey long")};
+        for (int i = 0; i < 3; ++i) {
+            const int key = c.slotCount - 3 + i; // the widest numbers of the module's slots
+            cycles[key] = sampleCycle();
+            cycles[key].CycleInformation.Name = names[i];
+        }
+        uint8_t action = 0xFF;
+        EXPECT_TRUE(ActOnModal<TTimeChartWindow>(
+            [&] { chart.ShowTimeChartList(module.Config, cycles, action, nullptr); },
+            [&](TTimeChartWindow* w) {
+                EXPECT_EQ(w->size(), QSize(800, 560)) << c.what;
+                ASSERT_EQ(w->CycleList->count(), c.slotCount) << c.what;
+                EXPECT_EQ(w->CycleList->item(c.slotCount - 1)->text(),
+                          QStringLiteral("(%1) Gamma survey long").arg(c.slotCount - 1))
+                    << c.what;
+                EXPECT_EQ(cutEntries(w->CycleList), QStringList()) << c.what;
+                // Nothing of the list lies beyond its right edge, and the chart stays beside it.
+                EXPECT_EQ(w->CycleList->horizontalScrollBar()->maximum(), 0) << c.what;
+                EXPECT_LE(w->TimeChartPanel->geometry().right(), w->CycleList->x()) << c.what;
+                SaveScreenshot(w, QStringLiteral("TTimeChartWindow_ListNames_%1").arg(c.slotCount));
+                // A name typed longer still shows whole.
+                Type(w->CycleNameEdit, QStringLiteral("WWWWWWWWWWWWWWWWWW"));
+                EXPECT_EQ(cutEntries(w->CycleList), QStringList()) << c.what;
+                Click(w->CancelButton);
+            }));
+    }
 }
 
 // A caller proposes the cycle's index in the Cycle ID field; the panel makes room for it below.

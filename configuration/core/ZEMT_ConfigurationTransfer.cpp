@@ -107,18 +107,20 @@ TComponentBlocksRead BlocksHeldInFile(const TZEMT_Configuration& Configuration)
 uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TComponentBlocksRead& BlocksRead,
                                 TModuleDataHeld& Held, TConfigurationTransferSink& Sink)
 {
-    Configuration.ZEMT_ModuleID = TZEMT_ModuleID{};
+    // Nothing is emptied before the module has answered: a read that receives nothing leaves what the
+    // user had, a loaded file or unsaved edits.
+    TZEMT_ModuleID answered;
+    uint8_t result = 0;
+    CmdGetModuleID(true, Port, answered, result);
+    if (result != 0)
+        return result;
+    Sink.ModuleAnswered();
+    Configuration.ZEMT_ModuleID = answered;
     Configuration.ZEMT_ModuleInfo = TZEMT_ModuleInfo{};
-    Held = TModuleDataHeld{};
+    Held = TModuleDataHeld{true, false};
     for (int i = 0; i < MaxComponents; ++i)
         Configuration.ZEMT_Components[size_t(i)] = emptyComponent(i);
     BlocksRead.reset();
-
-    uint8_t result = 0;
-    CmdGetModuleID(true, Port, Configuration.ZEMT_ModuleID, result);
-    if (result != 0)
-        return result;
-    Held.Identification = true;
     const TZEMT_ModuleID& id = Configuration.ZEMT_ModuleID;
     CmdGetModuleInformation(Port, Configuration.ZEMT_ModuleInfo, id.Language, result);
     if (result != 0)
@@ -166,18 +168,27 @@ uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configurati
         Sink.ModuleInformationNotWritten();
     }
 
-    const int end = std::min<int>(id.ComponentCount, MaxComponents);
+    // The components up to the count are written; a component the bit field reports beyond the count
+    // is read but not written, so it is told as left out.
+    const int count = std::min<int>(id.ComponentCount, MaxComponents);
+    const int end = std::max(32, count);
     for (int i = 0; i < end && result == 0; ++i) {
+        const bool present = IsComponentPresent(id, i);
+        if (i >= count && !present)
+            continue;
         const TComponentInformation& component = Configuration.ZEMT_Components[size_t(i)];
         const QString name = componentName(component, id.Language);
+        const bool valid = isValidComponentType(component.ComponentType);
         // Blocks this program never had are the module's own: they stay there.
-        if (isValidComponentType(component.ComponentType)) {
-            if (BlocksRead[size_t(i)])
-                CmdSetComponentConfiguration(Port, uint8_t(i), component, result);
-            else
-                Sink.ComponentNotWritten(i, name);
-        }
-        Sink.ComponentWritten(i, name);
+        const bool written = i < count && valid && BlocksRead[size_t(i)];
+        if (written)
+            CmdSetComponentConfiguration(Port, uint8_t(i), component, result);
+        // A component the module has keeps its own blocks whenever none were sent: a read that an error
+        // ended early, or a record of another module, holds nothing for it, and the user is to learn it.
+        else if (valid || present)
+            Sink.ComponentNotWritten(i, component.ComponentType == 0 ? QString() : name);
+        if (i < count)
+            Sink.ComponentWritten(i, name);
     }
     return result;
 }

@@ -46,12 +46,17 @@ public:
     // code page already converted. The window puts its status text up and repaints the label.
     virtual void ComponentRead(int Index, const QString& Name) { (void)Index, (void)Name; }
     virtual void ComponentWritten(int Index, const QString& Name) { (void)Index, (void)Name; }
-    // A component of a valid type whose blocks the program does not hold was left as the module has it;
-    // the user is to learn which.
+    // A component was left as the module has it: one of a valid type whose blocks the program does not
+    // hold, or one the module reports present whose slot holds nothing to write (a read that an error
+    // ended early never reached it, or it was read from another module). The user is to learn which.
+    // Name is empty for a slot that holds no component (type 0): it has no name but its index.
     virtual void ComponentNotWritten(int Index, const QString& Name) { (void)Index, (void)Name; }
     // The module information (address and names) was not sent, as the record holds none that a module or
     // a file gave; the module keeps its own.
     virtual void ModuleInformationNotWritten() {}
+    // A read: the module answered its identification request, and the record is about to be emptied
+    // and filled with what the module sends.
+    virtual void ModuleAnswered() {}
     // After every component index of a read.
     virtual void LetMessagesRun() {}
 };
@@ -84,21 +89,25 @@ struct TModuleDataHeld {
 // - for a component with an extended block, that block all zero, for the same reason.
 TComponentBlocksRead BlocksHeldInFile(const TZEMT_Configuration& Configuration);
 
-// Reads identification, information and every present component into Configuration. The record is
-// emptied first: identification and information to their defaults (Held says which of them arrived),
-// every component slot to type 0, name "?", blocks zero, its bit of BlocksRead cleared. So nothing of
-// another module or a file stays: an identification or information the read did not get, a slot the
-// module does not report present, and every slot after a read that an error ended early has not
-// reached, stay empty. The first error ends the reading; what was read so far stays. A present
-// component's bit tells whether its blocks were read.
+// Reads identification, information and every present component into Configuration. A module that does
+// not hand out its identification (no answer at all: a silent module, the wrong port) changes nothing:
+// Configuration, BlocksRead and Held stay as they were, so that a loaded file or the user's edits are
+// not lost to a read that received nothing. Once the identification has arrived (the sink is told), the
+// record is emptied: the information to its defaults (Held says whether it arrived), every component
+// slot to type 0, name "?", blocks zero, its bit of BlocksRead cleared. So nothing of another module or
+// a file stays: an information the read did not get, a slot the module does not report present, and
+// every slot after a read that an error ended early has not reached, stay empty. The first error ends
+// the reading; what was read so far stays. A present component's bit tells whether its blocks were read.
 uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TComponentBlocksRead& BlocksRead,
                                 TModuleDataHeld& Held, TConfigurationTransferSink& Sink);
 
 // Writes Configuration to the connected module: its identification replaces the record's (and counts as
 // held), then, when the record holds a module information (Held), its date of last change becomes Today
 // and it is sent, else the sink is told it was not; then the block of every component of a valid type
-// (1 to 12) whose blocks were read (BlocksRead) is sent; every component is named to the sink, and one
-// of a valid type whose blocks were not read is told as not written. The first error ends the writing.
+// (1 to 12) whose blocks were read (BlocksRead) is sent; every component up to the module's count is
+// named to the sink. Told as not written: a component of a valid type whose blocks were not read, and
+// every component the module reports present whose block was not sent (also one beyond the count the
+// bit field reports). The first error ends the writing.
 uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration,
                                  const TComponentBlocksRead& BlocksRead, TModuleDataHeld& Held, const QDate& Today,
                                  TConfigurationTransferSink& Sink);

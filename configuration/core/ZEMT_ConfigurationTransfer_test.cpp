@@ -35,6 +35,8 @@ struct RecordingSink : TConfigurationTransferSink {
     void ModuleInformationNotWritten() override { informationNotWritten = true; }
     bool informationNotWritten = false;
     void LetMessagesRun() override { ++loops; }
+    void ModuleAnswered() override { answered = true; }
+    bool answered = false;
 };
 
 // A record as another module's read left it: its identification and information, every slot a named
@@ -208,6 +210,8 @@ TEST_F(TransferTest, FortyComponentsFollowTheBitAndTheValueField)
     EXPECT_EQ(indexes.back(), 61);
 }
 
+// The first error ends a read. One that comes before the module has answered its identification request
+// leaves the record as it was; any later one leaves it emptied, with what arrived until then.
 TEST(ConfigurationRead, StopsAtTheFirstError)
 {
     struct Case {
@@ -215,7 +219,7 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
         std::function<void(ModuleLine&)> arrange;
         uint8_t result;
         Bytes components;
-        TModuleDataHeld held; // what the read got of identification and information
+        TModuleDataHeld held; // what the read got of identification and information (none: nothing changes)
     } cases[] = {
         {"identification silent",
          [](ModuleLine& l) {
@@ -240,8 +244,19 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
         TComponentBlocksRead blocks;
         TModuleDataHeld held{true, true};
         fillWithAnotherModule(config, blocks);
+        const TZEMT_Configuration before = config;
         RecordingSink sink;
         EXPECT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), c.result) << c.what;
+        EXPECT_EQ(sink.answered, c.held.Identification) << c.what;
+        // A module that did not even answer its identification request changed nothing: the record, its
+        // blocks and what counts as held stay as they were.
+        if (!c.held.Identification) {
+            EXPECT_EQ(config, before) << c.what;
+            EXPECT_TRUE(blocks.all()) << c.what;
+            EXPECT_EQ(held, (TModuleDataHeld{true, true})) << c.what;
+            EXPECT_TRUE(sink.read.empty()) << c.what;
+            continue;
+        }
         // What did not arrive is empty, not the module's before.
         const Content module = line.module.content();
         EXPECT_EQ(held, c.held) << c.what;
@@ -454,6 +469,14 @@ TEST_F(TransferTest, WritingToAnotherModuleTakesItsIdentification)
     EXPECT_EQ(asked(5), (Bytes{0, 1}));
     EXPECT_EQ(line.module.requests()[1][4], 0xE8); // the year little-endian
     EXPECT_EQ(line.module.requests()[1][5], 0x07);
+
+    // A module that reports components beyond its count: they are read but not written, and told.
+    line.module.configure([](Content& c) { c.ModuleID.ComponentCount = 1; });
+    line.module.clearRequests();
+    sink.notWritten.clear();
+    ASSERT_EQ(WriteModuleConfiguration(line.port, config, blocks, held, QDate(2024, 3, 5), sink), 0);
+    EXPECT_EQ(asked(5), Bytes{0});
+    EXPECT_EQ(sink.notWritten, (Named{{1, "Temp"}, {3, "?"}}));
 }
 
 // A record whose module information came from no module and no file (a read ended before it arrived,
