@@ -1,6 +1,7 @@
 #include "TConnectionPanel.h"
 
 #include "BlockingWait.h"
+#include "ExchangeBusy.h"
 #include "Prompt.h"
 #include "TModemParameterPanel.h"
 
@@ -156,6 +157,8 @@ void TConnectionPanel::DialButtonClick()
     if (number.isEmpty() || ComPort == InvalidPortHandle)
         return;
     m_busy = true;
+    // Closing the panel while it dials stops the dialling where it waits: the connection is given up.
+    const TExchangeWindow under(this);
     ConfigureModemPort(ComPort, Timings);
     const QStringList commands = SplitATSequence(QString::fromLatin1(Modem.DialInSequence));
     bool okSeen = false;

@@ -12,6 +12,8 @@
 #include "TModemParameterPanel.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
+#include "WindowSystemInput.h"
+#include "ExchangeBusy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -154,6 +156,50 @@ TEST(ConnectionPanel, Dialling)
             EXPECT_EQ(panel.ResponseEdit->text(), QStringLiteral("CONNECT 9600"));
         }
     }
+}
+
+// The panel dials inside the program's exchange, whose waits let the loop run. Closing the panel then (its
+// title bar's close button) stops the dialling where it waits for the modem - a dial command that would
+// be retried for two minutes - and the panel ends without a connection. (The close used to wait for the
+// dialling to run out.)
+TEST(ConnectionPanel, ClosingThePanelStopsTheDialling)
+{
+    ModemSetup s;
+    s.modemFile("at&f; atq0; atdt;", 120);
+    WriteTestFile(s.env.path(QStringLiteral("Connections")), PhoneBookRecord("Hut", "0123"));
+    s.modem.setDialOutcome(SimulatedModem::DialOutcome::Silent, 60ms);
+    TConnectionPanel panel;
+    panel.ApplicationDirectory = s.folder();
+    panel.ComPort = s.handle;
+    panel.Timings = QuickModemTimings();
+    panel.Timings.ReadTotalTimeoutConstant = 1000;
+    const TExchangeWaits waits;
+    const TExchangeBusy exchange;
+    QTimer::singleShot(0, &panel, [&] {
+        panel.SelectionBoxSelect(0);
+        QTimer::singleShot(0, &panel, [&] { panel.DialButton->click(); });
+        // Once the dial command is out, the user closes the panel.
+        auto* closer = new QTimer(&panel);
+        QObject::connect(closer, &QTimer::timeout, &panel, [&, closer] {
+            const auto commands = s.modem.commands();
+            if (!commands.empty() && commands.back() == "atdt0123") {
+                closer->stop();
+                QueueWindowSystemClose(&panel);
+            }
+        });
+        closer->start(5);
+    });
+    // The dialling would take two minutes to run out; half of that after the close tells it ran on.
+    bool ranOn = false;
+    QTimer ranOnGuard;
+    ranOnGuard.setSingleShot(true);
+    QObject::connect(&ranOnGuard, &QTimer::timeout, [&] { ranOn = true; });
+    ranOnGuard.start(60000);
+    EXPECT_NE(panel.exec(), QDialog::Accepted);
+    EXPECT_FALSE(ranOn) << "the dialling ran on after the panel was closed";
+    EXPECT_EQ(s.modem.commands(), (std::vector<std::string>{"at&f", "atq0", "atdt0123"}));
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(BlockingWait::CancelRequested());
 }
 
 TEST(ConnectionPanel, DialDoesNothingWithoutAChosenNumberOrPort)
