@@ -19,6 +19,7 @@
 #include "TestEnvironment.h"
 #include "ExchangeBusy.h"
 #include "GuardedLoop.h"
+#include "ModalDriver.h"
 #include "PortChoice.h"
 #include "ConfigurationProgramOnALine.h"
 #include "ModalDriver.h"
@@ -29,6 +30,7 @@
 #include "SimulatedModem.h"
 #include "SimulatedModule.h"
 #include "SimulatedSetupCommands.h"
+#include "SimulatedZigBeeCoordinator.h"
 #include "WindowSystemInput.h"
 #include "ZEMT_CycleFile.h"
 #include "ZEMT_TcpIpDialog.h"
@@ -422,6 +424,72 @@ TEST(ConfigurationProgram, ACloseBetweenTheStepsOfTheModemProbeIsNotLost)
     EXPECT_TRUE(closeRequested);
     EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u'|').toStdString();
     ExpectEndedCleanly(end, 6);
+}
+
+// Closing the main window while a connect waits for a ZigBee coordinator - for an entry of its list of
+// instruments, or for the confirmation of the channel the user chose in the ZigBee panel - ends the
+// program within seconds and shows nothing: the wait is cancelled, and a cancelled wait is no failure of
+// the coordinator to report ("No ZigBee instruments associated", "Access to ZigBee coordinator failed").
+TEST(ConfigurationProgram, ClosingTheMainWindowWhileAConnectWaitsForAZigBeeCoordinatorEndsTheProgramAtOnce)
+{
+    const struct {
+        const char* name;
+        int silentAfter;    // list entries the coordinator answers before it falls silent (-1: all)
+        uint8_t request;    // the request the close meets, unanswered
+    } cases[] = {
+        {"its first list entry", 0, 0xC0},
+        {"its second list entry", 1, 0xC1},
+        {"the chosen channel's selection", -1, 0xC2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigurationProgramOnALine<> line;
+        PtyPair coordinatorLine;
+        SimulatedZigBeeCoordinator coordinator(coordinatorLine.primary());
+        SimulatedZigBeeCoordinator::Instrument first, second;
+        first.ShortAddress = 0x1234;
+        first.SerialNumber = 4711;
+        second.ShortAddress = 0x0042;
+        second.SerialNumber = 815;
+        coordinator.setInstruments({first, second});
+        coordinator.setSilentAfter(c.silentAfter);
+        if (c.request == 0xC2)
+            coordinator.setSelectionReply(0);
+        line.env.mapComPort(5, QString::fromStdString(coordinatorLine.secondaryPath()));
+        line.startProgram({QStringLiteral("--verbose")}, SilentLineTime);
+        TZMT_ManagerWindow* window = line.window;
+        ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
+        ModalDriver panel;
+        panel.then([](QWidget* w) { static_cast<TZigBeeControlPanel*>(w)->OKButton->click(); });
+
+        // Once the request is on the line, the window system asks the program to close.
+        const auto requestsOf = [&](uint8_t Type) {
+            const auto types = coordinator.requestTypes();
+            return std::count(types.begin(), types.end(), Type);
+        };
+        std::atomic<bool> closeRequested = false;
+        std::atomic<std::chrono::steady_clock::rep> closedAt = 0;
+        std::thread user([&, window] {
+            const auto giveUp = std::chrono::steady_clock::now() + 120s;
+            while (requestsOf(c.request) == 0 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(5ms);
+            closedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+            closeRequested = true;
+            QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
+        });
+        QTimer::singleShot(0, window->ConnectButton, [window] { window->ConnectButton->click(); });
+        const TLoopEnd end = runUntilTheLoopEnds(*line.program);
+        user.join();
+
+        EXPECT_TRUE(closeRequested);
+        EXPECT_LT(secondsBetween(closedAt, end.At), 15);
+        EXPECT_TRUE(line.prompts.recorded.isEmpty()) << line.prompts.messageTexts().join(u'|').toStdString();
+        // Nothing went to the coordinator after the request the close met.
+        const auto types = coordinator.requestTypes();
+        EXPECT_EQ(requestsOf(c.request), 1);
+        EXPECT_EQ(types.empty() ? 0 : types.back(), c.request);
+        ExpectEndedCleanly(end, 5);
+    }
 }
 
 // Deleting a cycle reads the module's other cycles, clears them all and writes the others back. Closing

@@ -3,25 +3,188 @@
 #include "BlockingWait.h"
 #include "Format.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 TcpClient::TcpClient() = default;
 TcpClient::~TcpClient() = default;
 
+namespace {
+
+// The addresses a connect tries in turn: the host itself when it is an address, else what the name
+// lookup gives (a lookup waits in one piece, as the socket's own connect waits for it).
+QList<QHostAddress> addressesOf(const QString& Host)
+{
+    QHostAddress literal;
+    if (literal.setAddress(Host))
+        return {literal};
+    return QHostInfo::fromName(Host).addresses();
+}
+
+// Why a connect failed, in the socket's own words for the failures a connect meets.
+QString connectFailure(int Error)
+{
+    const auto engine = [](const char* Text) { return QCoreApplication::translate("QNativeSocketEngine", Text); };
+    switch (Error) {
+    case ECONNREFUSED:
+    case EINVAL:
+        return engine("Connection refused");
+    case ETIMEDOUT:
+        return engine("Connection timed out");
+    case EHOSTUNREACH:
+        return engine("Host unreachable");
+    case ENETUNREACH:
+        return engine("Network unreachable");
+    case EADDRINUSE:
+        return engine("The bound address is already in use");
+    case EACCES:
+    case EPERM:
+        return engine("Permission denied");
+    default:
+        return qt_error_string(Error);
+    }
+}
+
+struct SocketAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+};
+
+SocketAddress socketAddress(const QHostAddress& Address, quint16 Port)
+{
+    SocketAddress a;
+    if (Address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&a.storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(Port);
+        const Q_IPV6ADDR bytes = Address.toIPv6Address();
+        std::memcpy(in6->sin6_addr.s6_addr, bytes.c, sizeof bytes.c);
+        const QString scope = Address.scopeId();
+        if (!scope.isEmpty()) {
+            bool numeric = false;
+            const uint index = scope.toUInt(&numeric);
+            in6->sin6_scope_id = numeric ? index : ::if_nametoindex(scope.toLatin1().constData());
+        }
+        a.length = sizeof(sockaddr_in6);
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&a.storage);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(Port);
+        in4->sin_addr.s_addr = htonl(Address.toIPv4Address());
+        a.length = sizeof(sockaddr_in);
+    }
+    return a;
+}
+
+} // namespace
+
 void TcpClient::connect()
 {
     disconnect();
-    m_socket = std::make_unique<QTcpSocket>();
-    m_socket->connectToHost(Host, Port);
-    if (!m_socket->waitForConnected(ConnectTimeout > 0 ? ConnectTimeout : 30000)) {
-        const QString reason = m_socket->errorString();
-        m_socket.reset();
+    // A connect is a wait like a read: it does not begin while a cancel stands.
+    if (BlockingWait::CancelRequested())
+        throw ETcpReadCancelled(QStringLiteral("Connect cancelled."));
+    const int timeout = ConnectTimeout > 0 ? ConnectTimeout : 30000;
+    QString reason;
+    const bool made = BlockingWait::HasHooks() ? connectInSlices(timeout, reason) : connectInOnePiece(timeout, reason);
+    if (!made) {
         // The host may come from a registration server's list or a settings file.
         throw ETcpClientError(
             QStringLiteral("Could not connect to %1:%2: %3").arg(QuotedExcerpt(Host), QString::number(Port), reason));
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+bool TcpClient::connectInOnePiece(int TimeoutMs, QString& Reason)
+{
+    m_socket = std::make_unique<QTcpSocket>();
+    m_socket->connectToHost(Host, Port);
+    if (m_socket->waitForConnected(TimeoutMs))
+        return true;
+    Reason = m_socket->errorString();
+    m_socket.reset();
+    return false;
+}
+
+// The socket's own connect waits in one piece and gives the attempt up when a shorter wait runs out, and
+// it tells nothing of its descriptor before the connection is made: the connection is made here on a
+// descriptor of its own, waited for in slices, and handed to the socket once it stands. The addresses
+// of a name are tried in turn within the one time-out, and the failures say what the socket's own
+// connect says of them.
+bool TcpClient::connectInSlices(int TimeoutMs, QString& Reason)
+{
+    const QDeadlineTimer deadline(TimeoutMs);
+    const QList<QHostAddress> addresses = addressesOf(Host);
+    Reason = QAbstractSocket::tr("Host not found");
+    for (const QHostAddress& address : addresses) {
+        const SocketAddress to = socketAddress(address, Port);
+        const int fd = ::socket(to.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            Reason = connectFailure(errno);
+            continue;
+        }
+        struct Descriptor {
+            int fd;
+            ~Descriptor()
+            {
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        } descriptor{fd};
+        int error = ::connect(fd, reinterpret_cast<const sockaddr*>(&to.storage), to.length) == 0 ? 0 : errno;
+        while (error == EINPROGRESS || error == EINTR) {
+            if (BlockingWait::CancelRequested())
+                throw ETcpReadCancelled(QStringLiteral("Connect cancelled."));
+            const int remaining = int(deadline.remainingTime());
+            if (remaining <= 0) {
+                Reason = QAbstractSocket::tr("Socket operation timed out");
+                return false;
+            }
+            const int slice = BlockingWait::SliceMs(remaining);
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, slice);
+            if (ready > 0) {
+                socklen_t length = sizeof error;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                    error = errno;
+                break;
+            }
+            if (ready < 0 && errno != EINTR) {
+                error = errno;
+                break;
+            }
+            // A slice of a longer wait: the thread's hooks run.
+            if (ready == 0 && slice < remaining)
+                BlockingWait::CallHooks();
+        }
+        if (error != 0) {
+            Reason = connectFailure(error);
+            if (deadline.hasExpired())
+                return false;
+            continue;
+        }
+        auto socket = std::make_unique<QTcpSocket>();
+        if (!socket->setSocketDescriptor(fd)) {
+            Reason = socket->errorString();
+            return false;
+        }
+        descriptor.fd = -1; // the socket's now
+        m_socket = std::move(socket);
+        return true;
+    }
+    return false;
 }
 
 void TcpClient::disconnect()

@@ -1,10 +1,10 @@
 #pragma once
 // A blocking TCP client: connect with a time-out, write bytes and lines,
 // read an exact number of bytes or one line with a read time-out. It blocks the calling thread (the
-// client programs talk to their instruments from the user-interface thread); a read waits in slices and
-// calls the thread's wait hooks in between, and gives up when a cancel is requested (BlockingWait.h).
-// Failures (no connection, time-out, connection closed by the peer, a cancelled read) are raised as
-// ETcpClientError, never returned.
+// client programs talk to their instruments from the user-interface thread); a connect and a read wait in
+// slices and call the thread's wait hooks in between, and give up when a cancel is requested
+// (BlockingWait.h). Failures (no connection, time-out, connection closed by the peer, a cancelled connect
+// or read) are raised as ETcpClientError, never returned.
 
 #include "Exceptions.h"
 
@@ -19,8 +19,8 @@ public:
     using ZemtError::ZemtError;
 };
 
-// A read given up because a cancel was requested (BlockingWait.h): the program is ending, and nothing of
-// it is a failure to show.
+// A read or a connect given up because a cancel was requested (BlockingWait.h): the program is ending,
+// and nothing of it is a failure to show.
 class ETcpReadCancelled : public ETcpClientError {
 public:
     using ETcpClientError::ETcpClientError;
@@ -47,7 +47,7 @@ public:
     // growing the buffer without limit.
     int MaxLineLength = 4096;
 
-    // Raises when the connection cannot be made in time.
+    // Raises when the connection cannot be made in time. The name lookup of a host waits in one piece.
     void connect();
     void disconnect();
     bool connected() const;
@@ -65,6 +65,8 @@ public:
     void discardInput();
 
 private:
+    bool connectInOnePiece(int TimeoutMs, QString& Reason);
+    bool connectInSlices(int TimeoutMs, QString& Reason);
     void waitForMore();
     std::unique_ptr<QTcpSocket> m_socket;
 };

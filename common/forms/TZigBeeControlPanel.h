@@ -24,7 +24,7 @@ public:
 
     // Lists the coordinator's instruments and lets the user choose one. Cancel returns 0 and leaves
     // ChannelInfo as it was; OK selects the chosen channel (or gives 34 when the instrument requires a
-    // later program).
+    // later program). A wait for the coordinator cancelled because the program is ending gives 15.
     uint8_t ZigBeeSelectChannel(TComPort ComPort, TZigBeeChannelInfo& ChannelInfo);
     uint8_t ZigBeeCloseChannel(TComPort ComPort);
 

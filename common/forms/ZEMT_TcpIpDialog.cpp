@@ -78,6 +78,15 @@ void TTcpIpDialogForm::CloseTcpIpConnection() { DisconnectServer(); }
 
 void TTcpIpDialogForm::ConnectButtonClick()
 {
+    // A second connect would drop the connection the first one waits for, and wait for its own without
+    // letting the loop run.
+    if (m_connecting)
+        return;
+    m_connecting = true;
+    const struct Done {
+        bool& connecting;
+        ~Done() { connecting = false; }
+    } done{m_connecting};
     bool ok = false;
     int port = PortEdit->text().trimmed().toInt(&ok);
     if (!ok || port < 0 || port > 65535)

@@ -35,7 +35,8 @@ public:
     bool OpenTcpIpConnection(bool& IsBusConnected);
     void CloseTcpIpConnection();
 
-    // Raises the TCP client's failure when the server cannot be reached.
+    // Raises the TCP client's failure when the server cannot be reached. A click while an earlier one still
+    // connects or lists (its waits let the message loop run) is ignored.
     void ConnectButtonClick();
     void PortEditChange();
     void ConnectionsComboBoxSelect(int index);
@@ -43,4 +44,5 @@ public:
 
 private:
     TDnsAccessForm* m_dnsAccess = nullptr;
+    bool m_connecting = false;
 };

@@ -1,13 +1,21 @@
 #include "ZEMT_TcpIpDialog.h"
 
+#include "Application.h"
 #include "BlockingWait.h"
+#include "LoopbackListener.h"
 #include "ScriptedInstrumentServer.h"
 #include "ScriptedPrompts.h"
+#include "TcpClient.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 QByteArray entryPayload(uint8_t port, uint8_t family, uint8_t type, const QByteArray& name)
@@ -117,6 +125,77 @@ TEST(TcpIpDialog, AListCancelledBecauseTheProgramEndsSaysNothing)
     EXPECT_EQ(turns, 3);
     EXPECT_TRUE(prompts.recorded.isEmpty()) << prompts.messageTexts().join(u'|').toStdString();
     dialog.CloseTcpIpConnection();
+}
+
+namespace {
+// Counts the paint events of the object it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+// CONNECT to a server that drops the request waits for the connection in slices, and the program's
+// message loop runs in between (here a wait hook lets it run, as the client programs' hooks do during an
+// exchange): the dialog repaints, a second click on CONNECT is ignored rather than dropping the
+// connection the first one waits for, and a cancel (the program is ending) ends the wait at once with
+// the cancelled kind, which is no failure to tell the user of.
+TEST(TcpIpDialog, AConnectToAServerThatDropsTheRequestLetsTheDialogRepaintAndACancelEndsIt)
+{
+    HandshakeDroppingListener server;
+    ASSERT_TRUE(server.full());
+    ScriptedPrompts prompts;
+    TTcpIpDialogForm dialog;
+    dialog.IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    dialog.PortEdit->setText(QString::number(server.port()));
+    dialog.show();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    dialog.installEventFilter(&counter);
+    const struct Withdrawal {
+        ~Withdrawal() { BlockingWait::WithdrawCancel(); }
+    } withdrawal;
+    int turns = 0;
+    std::optional<QString> secondClickRaised;
+    bool cancelled = false;
+    {
+        BlockingWait::TWaitHook hook([&] {
+            ++turns;
+            if (turns == 1)
+                dialog.update();
+            QCoreApplication::processEvents();
+            if (turns == 2) {
+                try {
+                    dialog.ConnectButtonClick();
+                } catch (const ETcpClientError& e) {
+                    secondClickRaised = e.message();
+                }
+            }
+            if (turns >= 3 && counter.paints > 0)
+                BlockingWait::RequestCancel();
+        });
+        try {
+            dialog.ConnectButtonClick();
+        } catch (const ETcpReadCancelled& e) {
+            cancelled = true;
+            // What the application's handler does with it.
+            ShowException(e);
+        } catch (const ETcpClientError& e) {
+            ADD_FAILURE() << "raised: " << e.message().toStdString();
+        }
+    }
+    EXPECT_TRUE(cancelled);
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_FALSE(secondClickRaised.has_value()) << secondClickRaised.value_or(QString()).toStdString();
+    EXPECT_FALSE(ServerConnected());
+    EXPECT_TRUE(prompts.recorded.isEmpty()) << prompts.messageTexts().join(u'|').toStdString();
+    EXPECT_EQ(dialog.ConnectionsComboBox->count(), 0);
 }
 
 TEST(TcpIpDialog, PortEditKeepsAValidPort)

@@ -49,7 +49,14 @@ uint8_t ZigBeeGetChannelList(TComPort Port, TZigBeeChannelList& List)
     while (n < MaxZigBeeChannels) {
         CoordinatorExchange x;
         x.Buffer[0] = n == 0 ? zbListFirst : zbListNext;
-        if (x.run(Port, 1) != 0) {
+        const uint8_t result = x.run(Port, 1);
+        // The program is ending: the list is not finished, and a cancelled wait is no failure of the
+        // coordinator to report.
+        if (result == TransferCancelled) {
+            List.Count = n;
+            return TransferCancelled;
+        }
+        if (result != 0) {
             failed = true;
             break;
         }
@@ -78,7 +85,10 @@ uint8_t ZigBeeSetChannel(TComPort Port, uint16_t ShortAddress)
     x.Buffer[0] = zbSelectChannel;
     x.Buffer[1] = uint8_t(ShortAddress & 0xFF);
     x.Buffer[2] = uint8_t(ShortAddress >> 8);
-    if (x.run(Port, 3) != 0)
+    const uint8_t result = x.run(Port, 3);
+    if (result == TransferCancelled)
+        return TransferCancelled; // the program is ending: nothing to report
+    if (result != 0)
         return ErrZigBeeAccess;
     return x.Buffer[0] == zbChannelSelected ? 0 : ErrZigBeeSelection;
 }

@@ -55,7 +55,9 @@ struct TZigBeeChannelList {
 // have read as zero.
 TZigBeeChannelInfo DecodeZigBeeChannelInfo(TByteSpan Payload);
 
-// 0, 27 (an exchange failed after at least one entry) or 28 (no entry at all).
+// 0, 27 (an exchange failed after at least one entry) or 28 (no entry at all). A reply wait cancelled
+// because the program is ending (BlockingWait.h) gives 15, as the exchange does, which passes silently.
 uint8_t ZigBeeGetChannelList(TComPort Port, TZigBeeChannelList& List);
-// 0, 27 (the exchange failed) or 29 (the coordinator did not confirm). Address 0 closes the channel.
+// 0, 27 (the exchange failed) or 29 (the coordinator did not confirm); 15 when the wait for the
+// confirmation was cancelled. Address 0 closes the channel.
 uint8_t ZigBeeSetChannel(TComPort Port, uint16_t ShortAddress);

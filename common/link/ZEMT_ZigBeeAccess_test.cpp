@@ -1,5 +1,6 @@
 #include "ZEMT_ZigBeeAccess.h"
 
+#include "BlockingWait.h"
 #include "CoordinatorLine.h"
 #include "PtyPair.h"
 #include "SimulatedZigBeeCoordinator.h"
@@ -106,6 +107,58 @@ TEST(ZigBeeChannel, SelectAndCloseRequestsAndTheirResults)
         if (line.coordinator.requests().empty())
             continue;
         EXPECT_EQ(line.coordinator.requests()[0], (std::vector<uint8_t>{0xC2, 0x34, 0x12}));
+    }
+}
+
+// A reply wait of the coordinator's list or of a selection lets the thread's wait hooks run, and a cancel
+// one of them requests (the program is ending) ends a wait of a minute at that turn with 15, as a
+// cancelled exchange gives - not with 27 or 28, which the caller would show as the coordinator's failure.
+// Nothing more is sent.
+TEST(ZigBeeChannel, AWaitCancelledBecauseTheProgramEndsGives15)
+{
+    const struct Withdrawal {
+        ~Withdrawal() { BlockingWait::WithdrawCancel(); }
+    } withdrawal;
+    const struct {
+        const char* name;
+        bool selection;
+        uint16_t address;  // of the selection (0: the channel's close)
+        int silentAfter;   // list entries answered before the silence
+        size_t requests;
+        int count;         // of the list's entries
+    } cases[] = {
+        {"the list, before its first entry", false, 0, 0, 1, 0},
+        {"the list, after one entry", false, 0, 1, 2, 1},
+        {"a selection", true, 0x1234, -1, 1, 0},
+        {"the close of the channel", true, 0, -1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorLine line;
+        line.coordinator.setInstruments({first, second});
+        line.coordinator.setSilentAfter(c.silentAfter);
+        line.coordinator.setSelectionReply(0);
+        line.port.ReadTotalTimeOut = 60000;
+        int turns = 0;
+        uint8_t result = 0;
+        TZigBeeChannelList list;
+        {
+            BlockingWait::TWaitHook hook([&] {
+                if (++turns == 3)
+                    BlockingWait::RequestCancel();
+            });
+            if (c.selection)
+                result = ZigBeeSetChannel(line.port, c.address);
+            else
+                result = ZigBeeGetChannelList(line.port, list);
+        }
+        BlockingWait::WithdrawCancel();
+        EXPECT_EQ(result, TransferCancelled);
+        EXPECT_EQ(turns, 3);
+        EXPECT_EQ(line.coordinator.requests().size(), c.requests);
+        if (!c.selection) {
+            EXPECT_EQ(list.Count, c.count);
+        }
     }
 }
 

@@ -26,7 +26,7 @@ bool ZemtApplication::notify(QObject* receiver, QEvent* event)
 
 void ShowException(const std::exception& e)
 {
-    // A read given up because the program is ending failed nothing the user should be told of.
+    // A connect or read given up because the program is ending failed nothing the user should be told of.
     if (dynamic_cast<const ETcpReadCancelled*>(&e))
         return;
     QString text;

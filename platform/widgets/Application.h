@@ -14,5 +14,6 @@ public:
 };
 
 // Shows a failure in the error message box (used by the handler and by code that runs outside the
-// event loop, such as start-up). A TCP read cancelled because the program is ending shows nothing.
+// event loop, such as start-up). A TCP connect or read cancelled because the program is ending shows
+// nothing.
 void ShowException(const std::exception& e);

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 int ListenOnLoopback(quint16& Port, int Backlog)
@@ -33,4 +34,40 @@ int AcceptWithin(int ListenFd, int Ms)
     if (::poll(&p, 1, Ms) <= 0)
         return -1;
     return ::accept(ListenFd, nullptr, nullptr);
+}
+
+HandshakeDroppingListener::HandshakeDroppingListener()
+    : m_fd(ListenOnLoopback(m_port, 0))
+{
+    if (m_fd < 0)
+        return;
+    m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(m_port);
+    // Bounded: a kernel that kept no connection in a queue of that size would drop this handshake too.
+    const timeval bound{10, 0};
+    if (m_filler < 0 || ::setsockopt(m_filler, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) != 0
+        || ::connect(m_filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        return;
+    // A listening socket reads as readable once a connection waits in its queue.
+    pollfd p{m_fd, POLLIN, 0};
+    m_full = ::poll(&p, 1, 10000) == 1;
+}
+
+HandshakeDroppingListener::~HandshakeDroppingListener()
+{
+    for (int fd : m_accepted)
+        ::close(fd);
+    for (int fd : {m_filler, m_fd})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void HandshakeDroppingListener::makeRoom()
+{
+    const int fd = AcceptWithin(m_fd, 10000);
+    if (fd >= 0)
+        m_accepted.push_back(fd);
 }
