@@ -1,7 +1,8 @@
 #include "ZEMT_TcpIpDialog.h"
 
-#include "TDnsAccessForm.h"
+#include "ExchangeBusy.h"
 #include "Prompt.h"
+#include "TDnsAccessForm.h"
 #include "Tovak_DeviceIdentification.h"
 
 #include <QComboBox>
@@ -87,6 +88,8 @@ void TTcpIpDialogForm::ConnectButtonClick()
         bool& connecting;
         ~Done() { connecting = false; }
     } done{m_connecting};
+    // Closing the dialog while it connects or lists gives the connection up where it waits.
+    const TExchangeWindow under(this);
     bool ok = false;
     int port = PortEdit->text().trimmed().toInt(&ok);
     if (!ok || port < 0 || port > 65535)

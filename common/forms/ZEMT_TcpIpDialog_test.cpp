@@ -2,10 +2,12 @@
 
 #include "Application.h"
 #include "BlockingWait.h"
+#include "ExchangeBusy.h"
 #include "LoopbackListener.h"
 #include "ScriptedInstrumentServer.h"
 #include "ScriptedPrompts.h"
 #include "TcpClient.h"
+#include "WindowSystemInput.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -196,6 +198,45 @@ TEST(TcpIpDialog, AConnectToAServerThatDropsTheRequestLetsTheDialogRepaintAndACa
     EXPECT_FALSE(ServerConnected());
     EXPECT_TRUE(prompts.recorded.isEmpty()) << prompts.messageTexts().join(u'|').toStdString();
     EXPECT_EQ(dialog.ConnectionsComboBox->count(), 0);
+}
+
+// Closing the dialog (its title bar's close button) while CONNECT waits for a server that drops the
+// request gives the connection up at once, within the program's exchange (whose waits let the loop run):
+// the wait ends with the cancelled kind, nothing is shown, and the cancel ends with it. (The connect used
+// to run on unseen behind the closed dialog until its time-out.)
+TEST(TcpIpDialog, ClosingTheDialogWhileItConnectsEndsTheWait)
+{
+    HandshakeDroppingListener server;
+    ASSERT_TRUE(server.full());
+    ScriptedPrompts prompts;
+    TTcpIpDialogForm dialog;
+    dialog.IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    dialog.PortEdit->setText(QString::number(server.port()));
+    dialog.show();
+    QCoreApplication::processEvents();
+    const TExchangeWaits waits;
+    const TExchangeBusy exchange;
+    // The connect would take 20 s to give up; half of that tells it ran on after the close.
+    bool ranOn = false;
+    QTimer ranOnGuard;
+    ranOnGuard.setSingleShot(true);
+    QObject::connect(&ranOnGuard, &QTimer::timeout, [&] { ranOn = true; });
+    ranOnGuard.start(10000);
+    QTimer::singleShot(0, &dialog, [&dialog] { QueueWindowSystemClose(&dialog); });
+    bool cancelled = false;
+    try {
+        dialog.ConnectButtonClick();
+    } catch (const ETcpReadCancelled&) {
+        cancelled = true;
+    } catch (const ETcpClientError& e) {
+        ADD_FAILURE() << "raised: " << e.message().toStdString();
+    }
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(ranOn);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(ServerConnected());
+    EXPECT_FALSE(BlockingWait::CancelRequested());
+    EXPECT_TRUE(prompts.recorded.isEmpty()) << prompts.messageTexts().join(u'|').toStdString();
 }
 
 TEST(TcpIpDialog, PortEditKeepsAValidPort)
