@@ -12,6 +12,8 @@
 
 #include <QDialog>
 
+#include <algorithm>
+
 void TInstrumentRoute::memo(const QString& Line) const
 {
     if (AddMemoLine)
@@ -163,6 +165,12 @@ uint8_t TInstrumentRoute::openRoute(const TRouteEntry& Entry, bool UseBus, TComP
         }
     }
     return code;
+}
+
+TComPort RouteAtProgramEnd(TComPort Port)
+{
+    Port.ReadTotalTimeOut = std::min(Port.ReadTotalTimeOut, ProgramEndReplyWait);
+    return Port;
 }
 
 void TInstrumentRoute::Close(TComPort& Port)

@@ -46,6 +46,12 @@ struct TRouteTexts {
         "bus. Otherwise, bus conflicts will apear.");
 };
 
+// The route as it is closed once the program is over: what closing it sends (a ZigBee channel given back)
+// is waited for at most ProgramEndReplyWait ms. A coordinator that answers does so at once; one that does
+// not must not keep the ended program, and its port, for a route's whole wait.
+constexpr int32_t ProgramEndReplyWait = 1000;
+TComPort RouteAtProgramEnd(TComPort Port);
+
 class TInstrumentRoute {
 public:
     // The dialogs of the routes (not owned); a route whose dialog is missing fails as if cancelled.

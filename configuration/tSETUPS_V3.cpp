@@ -6,6 +6,7 @@
 #include "ModuleClockHandler.h"
 #include "ModuleConfigurationHandlers.h"
 #include "ModuleSettingsUnit.h"
+#include "InstrumentRoute.h"
 #include "ProgramEnd.h"
 #include "TConnectionPanel.h"
 #include "TModemParameterPanel.h"
@@ -131,10 +132,13 @@ TConfigurationProgram::~TConfigurationProgram()
 int TConfigurationProgram::Exec()
 {
     const int exitCode = ProgramEnd::RunLoop();
-    // What the close cancelled is over; the route is closed as any disconnect closes it.
+    // What the close cancelled is over; the route is closed as any disconnect closes it, but without
+    // waiting long for a coordinator that does not answer.
     ProgramEnd::Reset();
-    if (ManagerWindow && (GetComPort().Bridge != 0 || GetComPort().Handle != InvalidPortHandle))
+    if (ManagerWindow && (GetComPort().Bridge != 0 || GetComPort().Handle != InvalidPortHandle)) {
+        SetComPort(RouteAtProgramEnd(GetComPort()));
         ManagerWindow->DisconnectInstrument();
+    }
     return exitCode;
 }
 

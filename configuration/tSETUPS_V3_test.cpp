@@ -492,6 +492,42 @@ TEST(ConfigurationProgram, ClosingTheMainWindowWhileAConnectWaitsForAZigBeeCoord
     }
 }
 
+// Closing the main window of a program connected through a ZigBee coordinator gives the channel back, as
+// a disconnect does, but a coordinator that never confirms that does not keep the ended program (and its
+// port) for the route's whole wait: the program ends within seconds. (It used to wait out the route's
+// wait, here 40 s, with no window left to end it.)
+TEST(ConfigurationProgram, AnUnansweredChannelCloseDoesNotKeepTheEndedProgram)
+{
+    ConfigurationProgramOnALine<> line;
+    PtyPair coordinatorLine;
+    SimulatedZigBeeCoordinator coordinator(coordinatorLine.primary());
+    SimulatedZigBeeCoordinator::Instrument instrument;
+    instrument.ShortAddress = 0x1234;
+    instrument.SerialNumber = 4711;
+    coordinator.setInstruments({instrument});
+    line.env.mapComPort(5, QString::fromStdString(coordinatorLine.secondaryPath()));
+    line.startProgram({QStringLiteral("--verbose")}, SilentLineTime);
+    TZMT_ManagerWindow* window = line.window;
+    ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
+    {
+        ModalDriver panel;
+        panel.then([](QWidget* w) { static_cast<TZigBeeControlPanel*>(w)->OKButton->click(); });
+        window->ConnectButton->click();
+    }
+    ASSERT_NE(GetComPort().Bridge & BridgeZigBee, 0);
+    ASSERT_EQ(coordinator.selectedChannel(), 0x1234);
+    coordinator.setSelectionReply(0); // the channel close goes unanswered
+
+    const auto closedAt = std::chrono::steady_clock::now();
+    QTimer::singleShot(0, window, [window] { QueueWindowSystemClose(window); });
+    const TLoopEnd end = runUntilTheLoopEnds(*line.program);
+
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(end.At - closedAt).count(), 15);
+    EXPECT_EQ(coordinator.selections().back(), 0) << "the channel was not given back";
+    EXPECT_TRUE(line.prompts.recorded.isEmpty()) << line.prompts.messageTexts().join(u'|').toStdString();
+    ExpectEndedCleanly(end, 5);
+}
+
 // Deleting a cycle reads the module's other cycles, clears them all and writes the others back. Closing
 // the main window during that still ends the program within seconds, but never loses a cycle: once the
 // module's cycles may have been cleared, those not written back exist only in the program, and it offers

@@ -464,15 +464,9 @@ void TZemtDataMainWindow::EndProgram()
     // A close that came while an exchange let the message loop run (between its frames, or while it
     // waited for a reply) cancels the exchange, so that it ends at once, however long its line would stay
     // silent, and shows nothing more; the program's loop ends once the exchange's handler has returned.
-    // Its route is not pulled from under it: the program closes the route once the loop has ended
-    // (TVisualisationProgram::Exec). Without a running exchange the route is closed now. Without a
-    // running loop (a test driving the window) nothing ends.
-    if (const TExchangeBusy busy; busy.Acquired() && Connected()) {
-        TComPort port = GetComPort();
-        CloseInstrumentConnection(port);
-        SetComPort(port);
-        UpdateButtons();
-    }
+    // The route is not pulled from under the exchange: the program closes it once the loop has ended
+    // (TVisualisationProgram::Exec), with this window gone. Without a running loop (a test driving the
+    // window) nothing ends.
     ProgramEnd::Request();
 }
 

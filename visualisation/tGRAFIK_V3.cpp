@@ -8,6 +8,7 @@
 #include "TConnectionPanel.h"
 #include "TModemParameterPanel.h"
 #include "ModuleSettingsUnit.h"
+#include "InstrumentRoute.h"
 #include "ProgramEnd.h"
 #include "StartupCleanup.h"
 #include "TDiagramForm.h"
@@ -160,11 +161,13 @@ TVisualisationProgram::~TVisualisationProgram()
 int TVisualisationProgram::Exec()
 {
     const int exitCode = ProgramEnd::RunLoop();
-    // A route an exchange still held when the main window closed is closed now that it is over, as any
-    // disconnect closes it.
+    // The route is closed now that every exchange is over, as any disconnect closes it, but without
+    // waiting long for a coordinator that does not answer.
     ProgramEnd::Reset();
-    if (MainWindow && MainWindow->Connected())
+    if (MainWindow && MainWindow->Connected()) {
+        SetComPort(RouteAtProgramEnd(GetComPort()));
         MainWindow->DisconnectInstrument();
+    }
     return exitCode;
 }
 

@@ -13,9 +13,12 @@
 #include "ScriptedPrompts.h"
 #include "SimulatedMemoryCard.h"
 #include "SimulatedModule.h"
+#include "SimulatedZigBeeCoordinator.h"
 #include "StartupCleanup.h"
 #include "TDiagramForm.h"
+#include "TZigBeeControlPanel.h"
 #include "TestEnvironment.h"
+#include "WindowSystemInput.h"
 #include "WebEngineTesting.h"
 #include "WebMapProbe.h"
 #include "ZEMT_DataManagement.h"
@@ -433,4 +436,52 @@ TEST(VisualisationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtO
         FreeTrackList(none);
         QDir::setCurrent(savedCurrent);
     }
+}
+
+// Closing the main window of a program connected through a ZigBee coordinator gives the channel back, as
+// a disconnect does, once the window is gone; a coordinator that never confirms that does not keep the
+// program (and its port) for the route's whole wait: it ends within seconds. (The main window used to stay
+// on the screen for the route's 20 s, taking no further close.)
+TEST(VisualisationProgram, AnUnansweredChannelCloseDoesNotKeepTheEndedProgram)
+{
+    TestEnvironment env;
+    writeStartupConfiguration(env);
+    const QString savedCurrent = QDir::currentPath();
+    QDir::setCurrent(env.root());
+    ScriptedPrompts prompts;
+    PtyPair coordinatorLine;
+    SimulatedZigBeeCoordinator coordinator(coordinatorLine.primary());
+    SimulatedZigBeeCoordinator::Instrument instrument;
+    instrument.ShortAddress = 0x1234;
+    instrument.SerialNumber = 4711;
+    coordinator.setInstruments({instrument});
+    env.mapComPort(5, QString::fromStdString(coordinatorLine.secondaryPath()));
+    auto program = std::make_unique<TVisualisationProgram>(TVisualisationProgramStart{
+        env.path(QStringLiteral("program/tGRAFIK_V3")), {}, QString(), QString(),
+        [] { return std::make_unique<RecordingMapView>(); }});
+    TZemtDataMainWindow* window = program->MainWindow.get();
+    window->show();
+    ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
+    {
+        ModalDriver panel;
+        panel.then([](QWidget* w) { static_cast<TZigBeeControlPanel*>(w)->OKButton->click(); });
+        window->ConnectButton->click();
+    }
+    ASSERT_NE(GetComPort().Bridge & BridgeZigBee, 0);
+    ASSERT_EQ(GetComPort().ReadTotalTimeOut, 20000);
+    ASSERT_EQ(coordinator.selectedChannel(), 0x1234);
+    coordinator.setSelectionReply(0); // the channel close goes unanswered
+    prompts.recorded.clear();
+
+    const auto closedAt = std::chrono::steady_clock::now();
+    QTimer::singleShot(0, window, [window] { QueueWindowSystemClose(window); });
+    const TLoopEnd run = RunGuardedLoop([&] { return program->Exec(); }, 120s);
+
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(run.At - closedAt).count(), 15);
+    EXPECT_EQ(coordinator.selections().back(), 0) << "the channel was not given back";
+    EXPECT_TRUE(prompts.recorded.isEmpty()) << prompts.messageTexts().join(u'|').toStdString();
+    ExpectEndedCleanly(run, 5);
+    program.reset();
+    SetComPort(TComPort{});
+    QDir::setCurrent(savedCurrent);
 }
