@@ -209,6 +209,18 @@ public:
         this->window->GetConfigurationButton->click();
         return this->window->LoadCyclesButton->isEnabled();
     }
+    // The module holds these cycles (slot and name) and the user reads its cycle list; whether the list
+    // shows at least that many entries.
+    bool listCycles(const std::vector<std::pair<int, QByteArray>>& Cycles)
+    {
+        this->store.configure([&](SimulatedSetupCommands::State& s) {
+            s.Cycles.clear();
+            for (const auto& [slot, name] : Cycles)
+                s.Cycles[slot] = SimulatedSetupCommands::sampleCycle(name, 2);
+        });
+        this->window->LoadCyclesButton->click();
+        return this->window->CyclesListBox->count() > Cycles.back().first;
+    }
     // The requests of one message type since the last clearRequests.
     long requestsOf(uint8_t Message) const
     {
@@ -241,6 +253,58 @@ long secondsBetween(std::chrono::steady_clock::rep Closed, std::chrono::steady_c
 {
     const std::chrono::steady_clock::time_point closed{std::chrono::steady_clock::duration(Closed)};
     return long(std::chrono::duration_cast<std::chrono::seconds>(Ended - closed).count());
+}
+
+// The user clicks Button, and closes the main window (from the window system, as its close button does)
+// once Ready() holds and After has passed since: Ready is asked on the user's own thread while the
+// program runs. The program's loop runs until it ends.
+struct UserClose {
+    TLoopEnd End;
+    bool Requested = false;
+    std::chrono::steady_clock::rep At = 0; // when the user closed the window
+};
+UserClose clickThenCloseWhen(TConfigurationProgram& Program, QToolButton* Button, const std::function<bool()>& Ready,
+                             std::chrono::milliseconds After = 0ms)
+{
+    QWidget* window = Button->window();
+    std::atomic<bool> requested = false;
+    std::atomic<std::chrono::steady_clock::rep> at = 0;
+    std::thread user([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + 120s;
+        while (!Ready() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(After);
+        at = std::chrono::steady_clock::now().time_since_epoch().count();
+        requested = true;
+        QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(0, Button, [Button] { Button->click(); });
+    UserClose close;
+    close.End = runUntilTheLoopEnds(Program);
+    user.join();
+    close.Requested = requested;
+    close.At = at;
+    return close;
+}
+
+// The cycle indexes a cycle list file holds, in order; none when it cannot be read.
+std::vector<int> cycleKeysOf(const QString& File, uint8_t Language)
+{
+    const TCycleArchiveContents kept = ReadCycleArchive(File, Language);
+    EXPECT_TRUE(kept.Opened) << kept.Reason.toStdString();
+    std::vector<int> keys;
+    for (const auto& [key, cycle] : kept.Cycles)
+        keys.push_back(key);
+    return keys;
+}
+
+// Whether the modem has received a command holding Text.
+bool modemReceived(const SimulatedModem& Modem, const char* Text)
+{
+    for (const std::string& command : Modem.commands())
+        if (command.find(Text) != std::string::npos)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -347,28 +411,12 @@ TEST(ConfigurationProgram, ClosingTheMainWindowDuringTheModemProbeEndsTheProgram
     ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM6")));
 
     // Once the probe's first command is on the line, the window system asks the program to close.
-    std::atomic<bool> closeRequested = false;
-    std::atomic<std::chrono::steady_clock::rep> closedAt = 0;
-    std::thread user([&, window] {
-        const auto giveUp = std::chrono::steady_clock::now() + 120s;
-        auto probing = [&] {
-            for (const std::string& command : modem.commands())
-                if (command.find("ATQ0") != std::string::npos)
-                    return true;
-            return false;
-        };
-        while (!probing() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(5ms);
-        closedAt = std::chrono::steady_clock::now().time_since_epoch().count();
-        closeRequested = true;
-        QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
-    });
-    QTimer::singleShot(0, window->ConnectButton, [window] { window->ConnectButton->click(); });
-    const TLoopEnd end = runUntilTheLoopEnds(*line.program);
-    user.join();
+    const UserClose close =
+        clickThenCloseWhen(*line.program, window->ConnectButton, [&] { return modemReceived(modem, "ATQ0"); });
+    const TLoopEnd& end = close.End;
 
-    EXPECT_TRUE(closeRequested);
-    EXPECT_LT(secondsBetween(closedAt, end.At), 15);
+    EXPECT_TRUE(close.Requested);
+    EXPECT_LT(secondsBetween(close.At, end.At), 15);
     EXPECT_TRUE(line.prompts.recorded.isEmpty()) << line.prompts.messageTexts().join(u'|').toStdString();
     // The probe's second command never went out.
     for (const std::string& command : modem.commands())
@@ -400,28 +448,13 @@ TEST(ConfigurationProgram, ACloseBetweenTheStepsOfTheModemProbeIsNotLost)
     SetComPort(port);
     ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM6")));
 
-    std::atomic<bool> closeRequested = false;
-    std::thread user([&, window] {
-        const auto giveUp = std::chrono::steady_clock::now() + 120s;
-        auto probing = [&] {
-            for (const std::string& command : modem.commands())
-                if (command.find("ATE1") != std::string::npos)
-                    return true;
-            return false;
-        };
-        while (!probing() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(5ms);
-        // Past the wait for the answer: the probe pauses now.
-        std::this_thread::sleep_for(1000ms);
-        closeRequested = true;
-        QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
-    });
     ModalDriver modals; // a message box would be rejected here and recorded
-    QTimer::singleShot(0, window->ConnectButton, [window] { window->ConnectButton->click(); });
-    const TLoopEnd end = RunGuardedLoop([&line] { return line.program->Exec(); }, 60s);
-    user.join();
+    // Past the wait for the answer to "ATE1": the probe pauses then.
+    const UserClose close = clickThenCloseWhen(
+        *line.program, window->ConnectButton, [&] { return modemReceived(modem, "ATE1"); }, 1000ms);
+    const TLoopEnd& end = close.End;
 
-    EXPECT_TRUE(closeRequested);
+    EXPECT_TRUE(close.Requested);
     EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u'|').toStdString();
     ExpectEndedCleanly(end, 6);
 }
@@ -467,22 +500,12 @@ TEST(ConfigurationProgram, ClosingTheMainWindowWhileAConnectWaitsForAZigBeeCoord
             const auto types = coordinator.requestTypes();
             return std::count(types.begin(), types.end(), Type);
         };
-        std::atomic<bool> closeRequested = false;
-        std::atomic<std::chrono::steady_clock::rep> closedAt = 0;
-        std::thread user([&, window] {
-            const auto giveUp = std::chrono::steady_clock::now() + 120s;
-            while (requestsOf(c.request) == 0 && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(5ms);
-            closedAt = std::chrono::steady_clock::now().time_since_epoch().count();
-            closeRequested = true;
-            QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
-        });
-        QTimer::singleShot(0, window->ConnectButton, [window] { window->ConnectButton->click(); });
-        const TLoopEnd end = runUntilTheLoopEnds(*line.program);
-        user.join();
+        const UserClose close =
+            clickThenCloseWhen(*line.program, window->ConnectButton, [&] { return requestsOf(c.request) > 0; });
+        const TLoopEnd& end = close.End;
 
-        EXPECT_TRUE(closeRequested);
-        EXPECT_LT(secondsBetween(closedAt, end.At), 15);
+        EXPECT_TRUE(close.Requested);
+        EXPECT_LT(secondsBetween(close.At, end.At), 15);
         EXPECT_TRUE(line.prompts.recorded.isEmpty()) << line.prompts.messageTexts().join(u'|').toStdString();
         // Nothing went to the coordinator after the request the close met.
         const auto types = coordinator.requestTypes();
@@ -552,15 +575,8 @@ TEST(ConfigurationProgram, ClosingDuringADeletionKeepsTheCyclesNotWrittenBack)
         TZMT_ManagerWindow* window = line.window;
         ASSERT_TRUE(line.connectLine());
         ASSERT_TRUE(line.read());
-        line.store.configure([](SimulatedSetupCommands::State& s) {
-            s.Cycles.clear();
-            s.Cycles[0] = SimulatedSetupCommands::sampleCycle("First", 2);
-            s.Cycles[1] = SimulatedSetupCommands::sampleCycle("Second", 2);
-            s.Cycles[2] = SimulatedSetupCommands::sampleCycle("Third", 3);
-        });
-        window->LoadCyclesButton->click();
+        ASSERT_TRUE(line.listCycles({{0, "First"}, {1, "Second"}, {2, "Third"}}));
         QListWidget* box = window->CyclesListBox;
-        ASSERT_GE(box->count(), 3);
         line.prompts.buttonAnswers.enqueue(pbNo); // not into the chart
         QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(0)).center());
         ASSERT_TRUE(window->DeleteSingleCycleButton->isEnabled());
@@ -594,12 +610,7 @@ TEST(ConfigurationProgram, ClosingDuringADeletionKeepsTheCyclesNotWrittenBack)
         if (c.offered.empty()) {
             EXPECT_FALSE(QFileInfo::exists(file));
         } else {
-            const TCycleArchiveContents kept = ReadCycleArchive(file, window->ZMTConfiguration.ZEMT_ModuleID.Language);
-            ASSERT_TRUE(kept.Opened) << kept.Reason.toStdString();
-            std::vector<int> keys;
-            for (const auto& [key, cycle] : kept.Cycles)
-                keys.push_back(key);
-            EXPECT_EQ(keys, c.offered);
+            EXPECT_EQ(cycleKeysOf(file, window->ZMTConfiguration.ZEMT_ModuleID.Language), c.offered);
         }
         ExpectEndedCleanly(end, 5);
     }
@@ -629,15 +640,8 @@ TEST(ConfigurationProgram, ClosingDuringADeletionOffersTheCyclesInTheRealSaveDia
         TZMT_ManagerWindow* window = line.window;
         ASSERT_TRUE(line.connectLine());
         ASSERT_TRUE(line.read());
-        line.store.configure([](SimulatedSetupCommands::State& s) {
-            s.Cycles.clear();
-            s.Cycles[0] = SimulatedSetupCommands::sampleCycle("First", 2);
-            s.Cycles[2] = SimulatedSetupCommands::sampleCycle("Second", 2);
-            s.Cycles[3] = SimulatedSetupCommands::sampleCycle("Third", 3);
-        });
-        window->LoadCyclesButton->click();
+        ASSERT_TRUE(line.listCycles({{0, "First"}, {2, "Second"}, {3, "Third"}}));
         QListWidget* box = window->CyclesListBox;
-        ASSERT_GE(box->count(), 4);
 
         ModalDriver modals;
         auto answer = [&modals](QMessageBox::StandardButton Button) {
@@ -680,12 +684,7 @@ TEST(ConfigurationProgram, ClosingDuringADeletionOffersTheCyclesInTheRealSaveDia
         EXPECT_TRUE(dialogShown);
         EXPECT_EQ(modals.pending(), 0);
         EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u'|').toStdString();
-        const TCycleArchiveContents kept = ReadCycleArchive(file, window->ZMTConfiguration.ZEMT_ModuleID.Language);
-        ASSERT_TRUE(kept.Opened) << kept.Reason.toStdString();
-        std::vector<int> keys;
-        for (const auto& [key, cycle] : kept.Cycles)
-            keys.push_back(key);
-        EXPECT_EQ(keys, c.offered);
+        EXPECT_EQ(cycleKeysOf(file, window->ZMTConfiguration.ZEMT_ModuleID.Language), c.offered);
         ExpectEndedCleanly(end, 5);
     }
 }

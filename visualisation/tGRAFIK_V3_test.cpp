@@ -316,6 +316,18 @@ constexpr auto LateReplyDelay = 3s;
 // How long the line is given to answer: far longer than a program needs to end after the close.
 constexpr int LineTimeOutMs = 60000;
 
+// The program as it starts in Env's home (the map a recording one), its main window shown and COM5 chosen
+// in the port list as the user chooses it.
+std::unique_ptr<TVisualisationProgram> startedWithCom5Chosen(const TestEnvironment& Env)
+{
+    auto program = std::make_unique<TVisualisationProgram>(TVisualisationProgramStart{
+        Env.path(QStringLiteral("program/tGRAFIK_V3")), {}, QString(), QString(),
+        [] { return std::make_unique<RecordingMapView>(); }});
+    program->MainWindow->show();
+    EXPECT_TRUE(ChoosePort(program->MainWindow->ComPortComboBox, QStringLiteral("COM5")));
+    return program;
+}
+
 struct ExchangeCase {
     const char* name;
     QToolButton* TZemtDataMainWindow::*button;
@@ -358,12 +370,9 @@ TEST(VisualisationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtO
         card.install(module);
         env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
 
-        auto program = std::make_unique<TVisualisationProgram>(TVisualisationProgramStart{
-            env.path(QStringLiteral("program/tGRAFIK_V3")), {}, QString(), QString(),
-            [] { return std::make_unique<RecordingMapView>(); }});
+        auto program = startedWithCom5Chosen(env);
         TZemtDataMainWindow* window = program->MainWindow.get();
-        window->show();
-        ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
+        ASSERT_EQ(window->ComPortComboBox->currentText(), QStringLiteral("COM5"));
         window->ConnectButton->click();
         ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
         // The route waits for each reply as long as a real connection does; the line here is given a
@@ -456,12 +465,9 @@ TEST(VisualisationProgram, AnUnansweredChannelCloseDoesNotKeepTheEndedProgram)
     instrument.SerialNumber = 4711;
     coordinator.setInstruments({instrument});
     env.mapComPort(5, QString::fromStdString(coordinatorLine.secondaryPath()));
-    auto program = std::make_unique<TVisualisationProgram>(TVisualisationProgramStart{
-        env.path(QStringLiteral("program/tGRAFIK_V3")), {}, QString(), QString(),
-        [] { return std::make_unique<RecordingMapView>(); }});
+    auto program = startedWithCom5Chosen(env);
     TZemtDataMainWindow* window = program->MainWindow.get();
-    window->show();
-    ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
+    ASSERT_EQ(window->ComPortComboBox->currentText(), QStringLiteral("COM5"));
     {
         ModalDriver panel;
         panel.then([](QWidget* w) { static_cast<TZigBeeControlPanel*>(w)->OKButton->click(); });

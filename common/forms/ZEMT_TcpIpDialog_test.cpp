@@ -141,6 +141,14 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+// The dialog on the screen with the server's address filled in.
+void showFor(TTcpIpDialogForm& Dialog, const HandshakeDroppingListener& Server)
+{
+    Dialog.IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    Dialog.PortEdit->setText(QString::number(Server.port()));
+    Dialog.show();
+    QCoreApplication::processEvents();
+}
 } // namespace
 
 // CONNECT to a server that drops the request waits for the connection in slices, and the program's
@@ -154,10 +162,7 @@ TEST(TcpIpDialog, AConnectToAServerThatDropsTheRequestLetsTheDialogRepaintAndACa
     ASSERT_TRUE(server.full());
     ScriptedPrompts prompts;
     TTcpIpDialogForm dialog;
-    dialog.IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
-    dialog.PortEdit->setText(QString::number(server.port()));
-    dialog.show();
-    QCoreApplication::processEvents();
+    showFor(dialog, server);
     PaintCounter counter;
     dialog.installEventFilter(&counter);
     const struct Withdrawal {
@@ -210,10 +215,7 @@ TEST(TcpIpDialog, ClosingTheDialogWhileItConnectsEndsTheWait)
     ASSERT_TRUE(server.full());
     ScriptedPrompts prompts;
     TTcpIpDialogForm dialog;
-    dialog.IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
-    dialog.PortEdit->setText(QString::number(server.port()));
-    dialog.show();
-    QCoreApplication::processEvents();
+    showFor(dialog, server);
     const TExchangeWaits waits;
     const TExchangeBusy exchange;
     // The connect would take 20 s to give up; half of that tells it ran on after the close.
