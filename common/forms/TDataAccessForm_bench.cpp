@@ -102,6 +102,10 @@ protected:
 void download(bool window, const QString& folder, const TComPort& port, uint8_t& result, uint8_t& errorCode)
 {
     if (window) {
+        // As the program runs it: under the busy flag, its loop running between the frames and in the
+        // reply waits, under the program's rules for the user's input.
+        const TExchangeWaits waits;
+        const TExchangeBusy busy;
         result = CmdLoadDataFromCard(folder, port, 0, {}, {}, errorCode);
         return;
     }
