@@ -541,11 +541,12 @@ TEST(ConfigurationProgram, AnUnansweredChannelCloseDoesNotKeepTheEndedProgram)
     ASSERT_EQ(coordinator.selectedChannel(), 0x1234);
     coordinator.setSelectionReply(0); // the channel close goes unanswered
 
-    const auto closedAt = std::chrono::steady_clock::now();
+    const auto closedAt = std::chrono::steady_clock::now().time_since_epoch().count();
     QTimer::singleShot(0, window, [window] { QueueWindowSystemClose(window); });
     const TLoopEnd end = runUntilTheLoopEnds(*line.program);
 
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(end.At - closedAt).count(), 15);
+    // Within seconds, not after the route's wait of 40 s.
+    EXPECT_LT(secondsBetween(closedAt, end.At), 15);
     EXPECT_EQ(coordinator.selections().back(), 0) << "the channel was not given back";
     EXPECT_TRUE(line.prompts.recorded.isEmpty()) << line.prompts.messageTexts().join(u'|').toStdString();
     ExpectEndedCleanly(end, 5);

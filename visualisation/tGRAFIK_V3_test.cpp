@@ -483,7 +483,9 @@ TEST(VisualisationProgram, AnUnansweredChannelCloseDoesNotKeepTheEndedProgram)
     QTimer::singleShot(0, window, [window] { QueueWindowSystemClose(window); });
     const TLoopEnd run = RunGuardedLoop([&] { return program->Exec(); }, 120s);
 
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(run.At - closedAt).count(), 15);
+    // Within seconds, not after the route's wait of 20 s.
+    const auto endedAfterS = std::chrono::duration_cast<std::chrono::seconds>(run.At - closedAt).count();
+    EXPECT_LT(endedAfterS, 15);
     EXPECT_EQ(coordinator.selections().back(), 0) << "the channel was not given back";
     EXPECT_TRUE(prompts.recorded.isEmpty()) << prompts.messageTexts().join(u'|').toStdString();
     ExpectEndedCleanly(run, 5);
