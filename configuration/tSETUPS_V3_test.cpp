@@ -54,6 +54,7 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 #include <thread>
 #include <type_traits>
@@ -220,6 +221,24 @@ public:
         });
         this->window->LoadCyclesButton->click();
         return this->window->CyclesListBox->count() > Cycles.back().first;
+    }
+    // The module takes the Occurrence-th request (from 1) of Message, has the window system ask the program
+    // to close its main window, and leaves that request unanswered; it answers the others as usual.
+    // False where the module has no handler for Message.
+    bool closeAtUnanswered(uint8_t Message, int Occurrence)
+    {
+        const SimulatedModule::Handler usual = this->module.handler(Message);
+        if (!usual)
+            return false;
+        auto seen = std::make_shared<std::atomic<int>>(0);
+        TZMT_ManagerWindow* window = this->window;
+        this->module.setHandler(Message, [=](const Bytes& r, SimulatedModule::Content& m) -> std::optional<SimulatedReply> {
+            if (++*seen != Occurrence)
+                return usual(r, m);
+            QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
+            return std::nullopt;
+        });
+        return true;
     }
     // The requests of one message type since the last clearRequests.
     long requestsOf(uint8_t Message) const
@@ -586,16 +605,7 @@ TEST(ConfigurationProgram, ClosingDuringADeletionKeepsTheCyclesNotWrittenBack)
         const QString file = line.env.path(QStringLiteral("kept.cyl"));
         line.prompts.fileAnswers.enqueue(file);
 
-        std::atomic<int> seen = 0;
-        const SimulatedModule::Handler usual = line.module.handler(c.message);
-        ASSERT_TRUE(usual);
-        line.module.setHandler(c.message, [&, window](const Bytes& r, SimulatedModule::Content& m)
-                                              -> std::optional<SimulatedReply> {
-            if (++seen != c.occurrence)
-                return usual(r, m);
-            QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
-            return std::nullopt;
-        });
+        ASSERT_TRUE(line.closeAtUnanswered(c.message, c.occurrence));
         line.module.clearRequests();
         QToolButton* button = window->DeleteSingleCycleButton;
         QTimer::singleShot(0, button, [button] { button->click(); });
@@ -668,16 +678,7 @@ TEST(ConfigurationProgram, ClosingDuringADeletionOffersTheCyclesInTheRealSaveDia
             dialog->selectFile(file);
             QMetaObject::invokeMethod(dialog, "accept");
         });
-        std::atomic<int> seen = 0;
-        const SimulatedModule::Handler usual = line.module.handler(c.message);
-        ASSERT_TRUE(usual);
-        line.module.setHandler(c.message, [&, window](const Bytes& r, SimulatedModule::Content& m)
-                                              -> std::optional<SimulatedReply> {
-            if (++seen != c.occurrence)
-                return usual(r, m);
-            QMetaObject::invokeMethod(window, [window] { QueueWindowSystemClose(window); }, Qt::QueuedConnection);
-            return std::nullopt;
-        });
+        ASSERT_TRUE(line.closeAtUnanswered(c.message, c.occurrence));
         QToolButton* button = window->DeleteSingleCycleButton;
         QTimer::singleShot(0, button, [button] { button->click(); });
         const TLoopEnd end = runUntilTheLoopEnds(*line.program);
