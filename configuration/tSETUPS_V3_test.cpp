@@ -317,6 +317,17 @@ std::vector<int> cycleKeysOf(const QString& File, uint8_t Language)
     return keys;
 }
 
+// A modem that never answers, at the far end of COM6.
+struct SilentModemOnCom6 {
+    PtyPair line;
+    SimulatedModem modem{line.primary()};
+    explicit SilentModemOnCom6(TestEnvironment& Env)
+    {
+        modem.setSilent(true);
+        Env.mapComPort(6, QString::fromStdString(line.secondaryPath()));
+    }
+};
+
 // Whether the modem has received a command holding Text.
 bool modemReceived(const SimulatedModem& Modem, const char* Text)
 {
@@ -416,10 +427,8 @@ TEST(ConfigurationProgram, ClosingTheMainWindowDuringTheModemProbeEndsTheProgram
 {
     ProgramOnALine line;
     TZMT_ManagerWindow* window = line.window;
-    PtyPair modemLine;
-    SimulatedModem modem(modemLine.primary());
-    modem.setSilent(true);
-    line.env.mapComPort(6, QString::fromStdString(modemLine.secondaryPath()));
+    SilentModemOnCom6 silent(line.env);
+    const SimulatedModem& modem = silent.modem;
     // The identification gives up soon; each probe read would wait as long as a silent line makes it.
     window->ClosedReadTimeOut = 300;
     window->ModemTimings.ReadTotalTimeoutConstant = SilentLineTime;
@@ -453,10 +462,8 @@ TEST(ConfigurationProgram, ACloseBetweenTheStepsOfTheModemProbeIsNotLost)
 {
     ProgramOnALineWith<QtsOwnPrompts> line;
     TZMT_ManagerWindow* window = line.window;
-    PtyPair modemLine;
-    SimulatedModem modem(modemLine.primary());
-    modem.setSilent(true);
-    line.env.mapComPort(6, QString::fromStdString(modemLine.secondaryPath()));
+    SilentModemOnCom6 silent(line.env);
+    const SimulatedModem& modem = silent.modem;
     window->ClosedReadTimeOut = 300;
     window->ModemTimings.ReadTotalTimeoutConstant = 300;
     window->ModemTimings.ReadIntervalTimeout = 300;
