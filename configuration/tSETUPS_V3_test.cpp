@@ -38,11 +38,13 @@
 #include "styleconfig.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -763,4 +765,56 @@ TEST(ConfigurationProgram, UserInputDuringAReadStartsNothingAndChangesNothing)
     QApplication::processEvents();
     nothingElse();
     EXPECT_FALSE(TExchangeBusy::Busy());
+}
+
+// While an exchange waits for the module, the program refuses the user's input and shows so: the busy
+// cursor over its windows. What the exchange's handler shows between its waits and after them (the clock
+// question, the result) has the normal cursor, and so has the program once the exchange is over.
+TEST(ConfigurationProgram, TheBusyCursorShowsWhileAnExchangeWaitsAndNotOverWhatItAsks)
+{
+    ProgramOnALineWith<QtsOwnPrompts> line;
+    TZMT_ManagerWindow* window = line.window;
+    ASSERT_TRUE(line.connectLine());
+    auto cursorNow = [] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor ? int(cursor->shape()) : -1;
+    };
+    EXPECT_EQ(cursorNow(), -1);
+
+    // The module takes the clock setting, and answers it once the test has looked at the cursor.
+    constexpr int notSeen = -2;
+    std::atomic<int> inTheWait = notSeen;
+    const SimulatedModule::Handler usual = line.module.handler(16);
+    ASSERT_TRUE(usual);
+    line.module.setHandler(16, [&, window](const Bytes& r, SimulatedModule::Content& m) {
+        QMetaObject::invokeMethod(window, [&] { inTheWait = cursorNow(); }, Qt::QueuedConnection);
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (inTheWait == notSeen && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(5ms);
+        return usual(r, m);
+    });
+
+    ModalDriver modals;
+    QStringList asked;
+    std::vector<int> overWhatItAsks;
+    auto answer = [&](QMessageBox::StandardButton Button) {
+        modals.then([&, Button](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr) << w->metaObject()->className();
+            asked << box->text();
+            overWhatItAsks.push_back(cursorNow());
+            box->button(Button)->click();
+        });
+    };
+    answer(QMessageBox::Yes); // set the clock to the computer's time
+    answer(QMessageBox::Ok);  // its result
+    window->SetTimeButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.pending() == 0; }, 30000));
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u'|').toStdString();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Clock set to: "))) << asked[1].toStdString();
+
+    EXPECT_EQ(inTheWait, int(Qt::BusyCursor));
+    EXPECT_EQ(overWhatItAsks, (std::vector<int>{-1, -1}));
+    EXPECT_EQ(cursorNow(), -1);
 }

@@ -12,6 +12,7 @@
 #include "BlockingWait.h"
 
 #include <QObject>
+#include <QtGlobal>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -46,6 +47,15 @@ private:
 // QEventLoop::ExcludeUserInputEvents would hold that close request back too: Qt counts it as user input.)
 // A dialog that the exchange's handler opens itself (the ZigBee panel, say) takes the user's input as
 // usual: it runs its own loop, not the wait's.
+//
+// The wait is over once the loop runs anywhere but in a wait: in such a dialog's loop, or in the
+// program's own loop when the handler has returned - however the exchange ended (a reply, a close, a
+// cancel, an error, an exception). Two things follow the wait:
+// - The sign that input is refused (the busy cursor, TWaitWindowSide) shows from the first turn of the
+//   loop in a wait until the wait is over, and so never over a dialog the handler opens.
+// - A release whose press was taken before the wait (a button, key, slider or drag the user held when
+//   the wait began) is not dropped: it arrives once the wait is over, so that nothing stays held. The
+//   press of a release refused so must have been taken, and a key's automatic repeat is refused.
 class TExchangeWaits {
 public:
     TExchangeWaits();
@@ -54,18 +64,33 @@ public:
     TExchangeWaits& operator=(const TExchangeWaits&) = delete;
 
 private:
-    class TInputRefusal;
-    std::unique_ptr<TInputRefusal> m_refusal;
     BlockingWait::TWaitHook m_hook;
 };
 
-// The controls of the running exchange, the communication window's "Stop after next value": for as long
-// as the object lives, the user's input to Window reaches it (and its children) while the exchange waits.
-// WindowHandle is the window system's window of a shown top-level widget (QWidget::windowHandle()), which
-// the window system's input reaches first.
+// The windows' side of the waits, set once by the layer that has windows (platform/widgets' WaitCursor.h):
+// without it, nothing shows that input is refused, and every release in a wait is refused with the rest.
+class TWaitWindowSide {
+public:
+    virtual ~TWaitWindowSide() = default;
+    // Shows the sign that the program refuses the user's input (Waiting), or takes it away.
+    virtual void ShowWaiting(bool Waiting) = 0;
+    // The mouse button or key that an event of a press, a double click or a release concerns (one number
+    // for each, never 0), 0 for any other event. AutoRepeat tells a key's automatic repeat.
+    virtual quint64 InputKey(const QEvent& Event, bool& AutoRepeat) const = 0;
+};
+void SetWaitWindowSide(TWaitWindowSide* Side);
+
+// The controls of the running exchange, such as the communication window's "Stop after next value" or the
+// recent readings' "Auto": for as long as the object lives, the user's input to them reaches them while the
+// exchange waits.
 class TExchangeControls {
 public:
+    // Window and its children; WindowHandle is the window system's window of a shown top-level widget
+    // (QWidget::windowHandle()), which the window system's input reaches first.
     TExchangeControls(QObject* Window, QObject* WindowHandle);
+    // Whatever Accepts says it takes (the window's layer knows which objects belong to a control: a list's
+    // pop-up, say).
+    explicit TExchangeControls(std::function<bool(const QObject*)> Accepts);
     ~TExchangeControls();
     TExchangeControls(const TExchangeControls&) = delete;
     TExchangeControls& operator=(const TExchangeControls&) = delete;
@@ -74,8 +99,11 @@ public:
     static bool Accepts(const QObject* Target);
 
 private:
+    bool takes(const QObject* Target) const;
+
     QPointer<QObject> m_window;
     QPointer<QObject> m_handle;
+    std::function<bool(const QObject*)> m_accepts;
 };
 
 // An exchange that runs under a window (a dialog's command, the communication window's transfer): for as
@@ -87,7 +115,11 @@ public:
     explicit TExchangeWindow(QObject* Window, std::function<void()> OnClose = {});
     ~TExchangeWindow() override;
 
-    // Whether the window was closed while the object lived.
+    // Stops the exchange as a close of the window would (the window's own code has done what OnClose
+    // does): the user switched off what the exchange ran for.
+    void Stop();
+
+    // Whether the window was closed (or the exchange stopped) while the object lived.
     bool Closed() const { return m_closed; }
 
 protected:

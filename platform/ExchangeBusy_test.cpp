@@ -4,7 +4,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <gtest/gtest.h>
 
 TEST(ExchangeBusy, OnlyTheFirstHolderAcquiresAndClears)
@@ -180,4 +184,169 @@ TEST(ExchangeBusy, ClosingTheWindowAnExchangeRunsUnderCancelsIt)
     EXPECT_TRUE(BlockingWait::CancelRequested());
     ProgramEnd::Reset();
     EXPECT_FALSE(BlockingWait::CancelRequested());
+}
+
+namespace {
+
+// A button or key of the user, pressed or released; "Key" says which, as the windows' layer would.
+class ButtonOrKey : public QEvent {
+public:
+    ButtonOrKey(QEvent::Type Type, quint64 Key, bool AutoRepeat = false)
+        : QEvent(Type), key(Key), autoRepeat(AutoRepeat)
+    {
+    }
+    ButtonOrKey* clone() const override { return new ButtonOrKey(*this); }
+
+    quint64 key;
+    bool autoRepeat;
+};
+
+// The windows' side of the waits as a test sees it: what the sign showed, and the keys of ButtonOrKey.
+class RecordingWindowSide : public TWaitWindowSide {
+public:
+    RecordingWindowSide() { SetWaitWindowSide(this); }
+    ~RecordingWindowSide() override { SetWaitWindowSide(nullptr); }
+
+    void ShowWaiting(bool Waiting) override
+    {
+        waiting = Waiting;
+        ++changes;
+    }
+    quint64 InputKey(const QEvent& Event, bool& AutoRepeat) const override
+    {
+        const auto* input = dynamic_cast<const ButtonOrKey*>(&Event);
+        AutoRepeat = input && input->autoRepeat;
+        return input ? input->key : 0;
+    }
+
+    bool waiting = false;
+    int changes = 0;
+};
+
+} // namespace
+
+// The sign that the program refuses the user's input shows from the first turn of the loop in a wait, and
+// goes as soon as the loop runs anywhere else: in a dialog that the exchange's handler opens (the user
+// answers it as usual), in the program's own loop once the handler has returned, or at once when the
+// exchange is over - however it ended. A wait of no exchange shows nothing.
+TEST(ExchangeBusy, TheSignOfTheWaitShowsWhileTheLoopRunsInAWait)
+{
+    RecordingWindowSide side;
+    TExchangeWaits waits;
+    BlockingWait::CallHooks();
+    EXPECT_EQ(side.changes, 0) << "no exchange, no wait";
+
+    {
+        TExchangeBusy exchange;
+        BlockingWait::CallHooks();
+        EXPECT_TRUE(side.waiting);
+        // More turns of the same wait, and the frames between: the sign stays, without flickering.
+        for (int turn = 0; turn < 5; ++turn)
+            BlockingWait::CallHooks();
+        EXPECT_TRUE(side.waiting);
+        EXPECT_EQ(side.changes, 1);
+
+        // A dialog of the handler.
+        bool waitingInTheDialog = true;
+        QEventLoop dialog;
+        QMetaObject::invokeMethod(&dialog, [&] {
+            // The dialog's first turn finds the wait over; the sign is gone by the dialog's next one.
+            QMetaObject::invokeMethod(&dialog, [&] {
+                waitingInTheDialog = side.waiting;
+                dialog.quit();
+            }, Qt::QueuedConnection);
+        }, Qt::QueuedConnection);
+        dialog.exec();
+        EXPECT_FALSE(waitingInTheDialog);
+
+        BlockingWait::CallHooks();
+        EXPECT_TRUE(side.waiting) << "the next wait shows it again";
+    }
+    EXPECT_FALSE(side.waiting) << "the exchange is over";
+
+    // An exchange that ends in an exception, a cancel or the end of the program.
+    for (const char* end : {"exception", "cancel", "program end"}) {
+        try {
+            TExchangeBusy exchange;
+            BlockingWait::CallHooks();
+            ASSERT_TRUE(side.waiting) << end;
+            if (std::string(end) == "exception")
+                throw std::runtime_error("lost connection");
+            if (std::string(end) == "cancel")
+                BlockingWait::RequestCancel();
+            else
+                ProgramEnd::Request();
+            BlockingWait::CallHooks();
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_FALSE(side.waiting) << end;
+        ProgramEnd::Reset();
+    }
+    // Nothing left to come back later.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(side.waiting);
+}
+
+// A release whose press was taken before the wait began is not dropped with the rest of the user's input:
+// it arrives once the wait is over (not in the wait, where it would act in the middle of the exchange),
+// so that nothing stays held. A press refused in the wait has its release refused too, and a key's
+// automatic repeat is refused, press and release, without costing the held key its release.
+TEST(ExchangeBusy, AReleaseWhosePressWasTakenArrivesOnceTheWaitIsOver)
+{
+    RecordingWindowSide side;
+    TExchangeWaits waits;
+    EventCounter window;
+    auto ending = std::make_unique<EventCounter>();
+    enum : quint64 { LeftButton = 1, KeyA = 2, KeyB = 3, RightButton = 4 };
+    auto post = [](QObject* Target, QEvent::Type Type, quint64 Key, bool AutoRepeat = false) {
+        QCoreApplication::postEvent(Target, new ButtonOrKey(Type, Key, AutoRepeat));
+    };
+
+    // Held when the wait begins: the left button, key A, and the right button over a window that goes
+    // before the wait is over.
+    post(&window, QEvent::MouseButtonPress, LeftButton);
+    post(&window, QEvent::KeyPress, KeyA);
+    post(ending.get(), QEvent::MouseButtonPress, RightButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.seen[QEvent::MouseButtonPress], 1);
+    ASSERT_EQ(window.seen[QEvent::KeyPress], 1);
+
+    {
+        TExchangeBusy exchange;
+        post(&window, QEvent::KeyRelease, KeyA, true); // the repeat of the held key: refused
+        post(&window, QEvent::KeyPress, KeyA, true);
+        post(&window, QEvent::MouseButtonRelease, LeftButton);
+        post(&window, QEvent::KeyRelease, KeyA);
+        post(ending.get(), QEvent::MouseButtonRelease, RightButton);
+        post(&window, QEvent::KeyPress, KeyB); // pressed and released in the wait: refused
+        post(&window, QEvent::KeyRelease, KeyB);
+        BlockingWait::CallHooks();
+        ending.reset();
+        BlockingWait::CallHooks();
+        EXPECT_EQ(window.seen[QEvent::MouseButtonRelease], 0) << "not in the wait";
+        EXPECT_EQ(window.seen[QEvent::KeyRelease], 0);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.seen[QEvent::MouseButtonRelease], 1);
+    EXPECT_EQ(window.seen[QEvent::KeyRelease], 1);
+    EXPECT_EQ(window.seen[QEvent::KeyPress], 1) << "nothing refused comes later";
+
+    // A press refused in a wait owes nothing, though the same button's press before was taken.
+    {
+        TExchangeBusy exchange;
+        post(&window, QEvent::MouseButtonPress, LeftButton);
+        BlockingWait::CallHooks();
+    }
+    QCoreApplication::processEvents();
+    {
+        TExchangeBusy exchange;
+        post(&window, QEvent::MouseButtonRelease, LeftButton);
+        BlockingWait::CallHooks();
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.seen[QEvent::MouseButtonPress], 1);
+    EXPECT_EQ(window.seen[QEvent::MouseButtonRelease], 1);
 }

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "Prompt.h"
 #include "TcpClient.h"
+#include "WaitCursor.h"
 #include "WidgetPromptService.h"
 
 ZemtApplication::ZemtApplication(int& argc, char** argv)
@@ -10,6 +11,7 @@ ZemtApplication::ZemtApplication(int& argc, char** argv)
 {
     // From now on there are windows to ask the user in.
     SetDefaultPromptService(&WidgetPrompts());
+    InstallWaitCursor();
 }
 
 bool ZemtApplication::notify(QObject* receiver, QEvent* event)

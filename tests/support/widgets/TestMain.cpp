@@ -1,6 +1,7 @@
 // The main of the test programs that show windows: one QApplication (offscreen in CTest), the prompt
-// service in Qt's windows as the programs have it, then GoogleTest.
+// service in Qt's windows and the waits' busy cursor as the programs have them, then GoogleTest.
 #include "TestEnvironment.h"
+#include "WaitCursor.h"
 #include "WidgetPromptService.h"
 
 #include <QApplication>
@@ -17,5 +18,6 @@ int main(int argc, char** argv)
     qputenv("ZEMT_MAP_NO_TILES", "1");
     QApplication app(argc, argv);
     SetDefaultPromptService(&WidgetPrompts());
+    InstallWaitCursor();
     return RUN_ALL_TESTS();
 }

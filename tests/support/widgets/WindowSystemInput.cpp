@@ -20,15 +20,38 @@ void QueueWindowSystemClose(QWidget* Window)
     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(platformWindow(Window));
 }
 
-void QueueWindowSystemClick(QWidget* Widget, const QPoint& At)
+void QueueWindowSystemPress(QWidget* Widget, const QPoint& At)
 {
-    QWindow* window = platformWindow(Widget);
     const QPointF local = Widget->mapTo(Widget->window(), QPointF(At));
     const QPointF global = Widget->mapToGlobal(QPointF(At));
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+        platformWindow(Widget), local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+}
+
+void QueueWindowSystemRelease(QWidget* Widget, const QPoint& At)
+{
+    const QPointF local = Widget->mapTo(Widget->window(), QPointF(At));
+    const QPointF global = Widget->mapToGlobal(QPointF(At));
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+        platformWindow(Widget), local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+void QueueWindowSystemClick(QWidget* Widget, const QPoint& At)
+{
+    QueueWindowSystemPress(Widget, At);
+    QueueWindowSystemRelease(Widget, At);
+}
+
+void QueueWindowSystemKeyPress(QWidget* Window, int Key, bool AutoRepeat)
+{
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        platformWindow(Window), QEvent::KeyPress, Key, Qt::NoModifier, QString(), AutoRepeat);
+}
+
+void QueueWindowSystemKeyRelease(QWidget* Window, int Key)
+{
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        platformWindow(Window), QEvent::KeyRelease, Key, Qt::NoModifier);
 }
 
 void QueueWindowSystemTyping(QWidget* Window, const QString& Text)

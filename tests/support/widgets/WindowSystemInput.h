@@ -18,6 +18,16 @@ void QueueWindowSystemClose(QWidget* Window);
 // A left click (press and release) at At in Widget's coordinates.
 void QueueWindowSystemClick(QWidget* Widget, const QPoint& At);
 
+// The left button pressed, or released, at At in Widget's coordinates: the two halves of a click, for
+// a user who holds the button meanwhile.
+void QueueWindowSystemPress(QWidget* Widget, const QPoint& At);
+void QueueWindowSystemRelease(QWidget* Widget, const QPoint& At);
+
+// A key (a Qt::Key) pressed, or released, in the window that has the keyboard focus, Window's top-level
+// window; a press with AutoRepeat is the key's automatic repeat while it is held.
+void QueueWindowSystemKeyPress(QWidget* Window, int Key, bool AutoRepeat = false);
+void QueueWindowSystemKeyRelease(QWidget* Window, int Key);
+
 // Text typed key by key into the window that has the keyboard focus, Window's top-level window.
 void QueueWindowSystemTyping(QWidget* Window, const QString& Text);
 

@@ -1,0 +1,17 @@
+#pragma once
+// The windows' side of the waits for an instrument (ExchangeBusy.h): while an exchange waits and the
+// program refuses the user's input, the busy cursor shows over its windows; and the waits learn which
+// mouse button or key a press or a release concerns, so that a release whose press was taken is owed.
+//
+// Installed once, with the application (Application.h), for the program's life.
+
+#include "ExchangeBusy.h"
+
+class TWaitCursor : public TWaitWindowSide {
+public:
+    void ShowWaiting(bool Waiting) override;
+    quint64 InputKey(const QEvent& Event, bool& AutoRepeat) const override;
+};
+
+// Makes the program's waits show the busy cursor.
+void InstallWaitCursor();
