@@ -5,6 +5,7 @@
 #include "Prompt.h"
 #include "ZEMT_Tools.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -448,8 +450,17 @@ void TRecentResultsWindow::GetRecentReadings()
     const TExchangeBusy exchange;
     if (!exchange.Acquired())
         return;
-    // Closing the window ends a reading that waits for its reply: nothing of it is shown any more.
-    const TExchangeWindow under(this);
+    // Closing the window ends a reading that waits for its reply: nothing of it is shown any more. So does
+    // unticking "Auto": "Auto" and its interval are the reading's own controls, which take the user's
+    // input while the reading waits (a module that stopped answering would otherwise hold the program's
+    // input for a whole reply time-out out of every interval, and the readings could not be stopped).
+    TExchangeWindow under(this);
+    const TExchangeControls controls([this](const QObject* Target) { return isAutoControl(Target); });
+    struct Reading {
+        TExchangeWindow*& running;
+        ~Reading() { running = nullptr; }
+    } reading{m_reading};
+    m_reading = &under;
 
     int item = ResultItemComboBox->currentIndex();
     if (item < riRecent || item > riMaximum) {
@@ -464,8 +475,8 @@ void TRecentResultsWindow::GetRecentReadings()
     uint8_t result = 0;
     CmdGetRecentReadings(ComPort, SelectedComponent, SelectedResultIndex, SelectedResultItem, s.NameString,
                          s.ValueString, s.ResultString, s.TimeString, s.DateString, s.GpsString, valueCount, result);
-    // A reading cancelled because the program is ending shows nothing, on the map neither, and sends
-    // nothing on.
+    // A reading cancelled (the program is ending, the window closed, "Auto" switched off) shows nothing,
+    // on the map neither, and sends nothing on: the labels keep the last reading.
     if (result == TransferCancelled)
         return;
     if (result != 0) {
@@ -500,6 +511,9 @@ void TRecentResultsWindow::AutoCheckBoxClick()
 {
     if (!AutoCheckBox->isChecked()) {
         IntervalTimer->stop();
+        // A reading that waits for its reply ends where it stands, as a close of the window ends it.
+        if (m_reading)
+            m_reading->Stop();
         return;
     }
     const int index = IntervalComboBox->currentIndex();
@@ -510,6 +524,22 @@ void TRecentResultsWindow::AutoCheckBoxClick()
     }
     IntervalTimer->setInterval(IntervalMilliseconds[size_t(index)]);
     IntervalTimer->start();
+}
+
+bool TRecentResultsWindow::isAutoControl(const QObject* Target) const
+{
+    if (!Target)
+        return false;
+    if (Target == windowHandle())
+        return true;
+    // The interval list drops its entries down in a window of their own.
+    const QWidget* popup = IntervalComboBox->view()->window();
+    if (popup != this && Target == popup->windowHandle())
+        return true;
+    for (const QObject* o = Target; o; o = o->parent())
+        if (o == AutoCheckBox || o == IntervalComboBox)
+            return true;
+    return false;
 }
 
 void TRecentResultsWindow::IntervalTimerTimer()

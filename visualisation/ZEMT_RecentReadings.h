@@ -28,6 +28,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTimer;
+class TExchangeWindow;
 
 // The texts of one reading, in the order the readings command returns them.
 struct TResultStrings {
@@ -142,6 +143,10 @@ protected:
 private:
     void FormCreate();
     void stopAuto();
+    // Whether Target belongs to "Auto" or its interval list (the list's pop-up included), or is this
+    // window's own window in the window system, which the window system's input reaches first.
+    bool isAutoControl(const QObject* Target) const;
 
     bool m_scanning = false; // the component scan holds the line
+    TExchangeWindow* m_reading = nullptr; // while a reading runs
 };

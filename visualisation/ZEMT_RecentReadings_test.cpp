@@ -8,13 +8,22 @@
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 #include "ShownTexts.h"
+#include "WindowSystemInput.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QGuiApplication>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <atomic>
+#include <thread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -481,6 +490,172 @@ TEST_F(RecentReadingsTest, NoReadingWhileAnotherExchangeHoldsTheLine)
     EXPECT_TRUE(waitFor([&] { return readingRequests() >= 1; }));
     EXPECT_EQ(window->NameLabel->text(), QStringLiteral("Radon"));
     window->close();
+}
+
+// The module stops answering the readings request: each reading waits the port's whole reply time, and the
+// next starts an interval later, so the program would refuse the user's input nearly all the time. The
+// readings can still be stopped: a click on "Auto" while a reading waits (from the window system, as the
+// user's) is taken at once - the box unticks, the timer stops, and the waiting reading ends where it
+// stands: nothing more is sent, nothing is shown of it (the labels keep the last reading, nothing is
+// forwarded). The interval list takes the user's input as well; the rest of the program still refuses it,
+// and shows the busy cursor for as long as the reading waits.
+TEST_F(RecentReadingsTest, UntickingAutoWhileAReadingWaitsStopsTheReadingsAtOnce)
+{
+    const TExchangeWaits waits; // as the program's main window holds it
+    attachForwardLine();
+    openAndSelect(0);
+    connectForwarding();
+    window->ReadResultButton->click();
+    ASSERT_EQ(window->ResultLabel->text(), QStringLiteral("123.4 Bq/m3"));
+    ASSERT_EQ(forward->read(size_t(fiveComponentsStream.size()), 5s).size(), size_t(fiveComponentsStream.size()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    // Only the click can end a reading before the test gives up.
+    window->ComPort.ReadTotalTimeOut = 20000;
+    window->IntervalMilliseconds = {20, 40, 60, 80, 100, 120};
+    std::atomic<int> unanswered = 0;
+    line.module.setHandler(26, [&](const Bytes&, Content&) -> std::optional<SimulatedReply> {
+        ++unanswered;
+        return std::nullopt;
+    });
+    line.module.clearRequests();
+
+    // The user's steps, each once the one before has shown its effect; all of them in the reading's wait.
+    int cursorInTheWait = -1;
+    bool intervalListDropped = false;
+    bool componentListDropped = false;
+    QWidget* intervalList = window->IntervalComboBox->view()->window();
+    std::vector<std::function<bool()>> steps = {
+        [&] {
+            if (unanswered == 0)
+                return false;
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            cursorInTheWait = cursor ? int(cursor->shape()) : -1;
+            QueueWindowSystemClick(window->ComponentIndexComboBox, window->ComponentIndexComboBox->rect().center());
+            QueueWindowSystemClick(window->IntervalComboBox, window->IntervalComboBox->rect().center());
+            return true;
+        },
+        [&] {
+            if (!WindowSystemQueueEmpty() || !intervalList->isVisible())
+                return false;
+            intervalListDropped = true;
+            componentListDropped = window->ComponentIndexComboBox->view()->isVisible();
+            QueueWindowSystemKeyPress(intervalList, Qt::Key_Escape);
+            QueueWindowSystemKeyRelease(intervalList, Qt::Key_Escape);
+            return true;
+        },
+        [&] {
+            if (intervalList->isVisible())
+                return false;
+            QueueWindowSystemClick(window->AutoCheckBox, QPoint(4, window->AutoCheckBox->height() / 2));
+            return true;
+        },
+    };
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!steps.empty() && steps.front()())
+            steps.erase(steps.begin());
+    });
+    user.start(5);
+
+    QTest::mouseClick(window->AutoCheckBox, Qt::LeftButton);
+    ASSERT_TRUE(window->AutoCheckBox->isChecked());
+    EXPECT_TRUE(waitFor([&] { return steps.empty() && !TExchangeBusy::Busy(); }, 60s));
+    user.stop();
+
+    EXPECT_TRUE(intervalListDropped) << "the interval list takes the user's input";
+    EXPECT_FALSE(componentListDropped) << "the component list does not";
+    EXPECT_FALSE(window->AutoCheckBox->isChecked());
+    EXPECT_FALSE(window->IntervalTimer->isActive());
+    QTest::qWait(200);
+    EXPECT_EQ(readingRequests(), 1u) << "no reading after the one that waited";
+    EXPECT_EQ(window->ResultLabel->text(), QStringLiteral("123.4 Bq/m3")) << "the labels keep the last reading";
+    EXPECT_EQ(window->NameLabel->text(), QStringLiteral("Radon"));
+    EXPECT_TRUE(forward->drain(100ms).empty()) << "nothing forwarded of the stopped reading";
+    EXPECT_TRUE(prompts.messageTexts().endsWith(QStringLiteral("COM Port selected"))) << "nothing shown of it";
+
+    EXPECT_EQ(cursorInTheWait, int(Qt::BusyCursor));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is back once the reading is over";
+}
+
+// Buttons, sliders and keys the user holds when a reading begins (here, on a window that has nothing to do
+// with it) are released once the reading is over, though the user let go of them while it waited: the
+// release is not dropped with the rest of the input, so that nothing stays held. A button let go over it
+// then acts, as its click would.
+TEST_F(RecentReadingsTest, WhatTheUserHeldWhenAReadingBeganIsReleasedOnceItIsOver)
+{
+    const TExchangeWaits waits;
+    openAndSelect(0);
+    QWidget other;
+    auto* button = new QPushButton(QStringLiteral("Held"), &other);
+    auto* keyed = new QPushButton(QStringLiteral("Keyed"), &other);
+    auto* slider = new QSlider(Qt::Horizontal, &other);
+    auto* layout = new QVBoxLayout(&other);
+    for (QWidget* w : std::initializer_list<QWidget*>{button, keyed, slider})
+        layout->addWidget(w);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    int clicks = 0;
+    int keyedClicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QObject::connect(keyed, &QPushButton::clicked, [&] { ++keyedClicks; });
+    QStyleOptionSlider handle;
+    handle.initFrom(slider);
+    handle.orientation = Qt::Horizontal;
+    handle.minimum = slider->minimum();
+    handle.maximum = slider->maximum();
+    handle.sliderPosition = slider->sliderPosition();
+    const QPoint onTheHandle =
+        slider->style()->subControlRect(QStyle::CC_Slider, &handle, QStyle::SC_SliderHandle, slider).center();
+
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+        std::function<void()> release;
+        std::function<bool()> held;
+    };
+    const Case cases[] = {
+        {"a button", [&] { QueueWindowSystemPress(button, button->rect().center()); },
+         [&] { QueueWindowSystemRelease(button, button->rect().center()); }, [&] { return button->isDown(); }},
+        {"a slider", [&] { QueueWindowSystemPress(slider, onTheHandle); },
+         [&] { QueueWindowSystemRelease(slider, onTheHandle); }, [&] { return slider->isSliderDown(); }},
+        {"a key", [&] {
+             keyed->setFocus();
+             QueueWindowSystemKeyPress(&other, Qt::Key_Space);
+         },
+         [&] {
+             QueueWindowSystemKeyPress(&other, Qt::Key_Space, true);
+             QueueWindowSystemKeyRelease(&other, Qt::Key_Space);
+         },
+         [&] { return keyed->isDown(); }},
+    };
+    const SimulatedModule::Handler usual = line.module.handler(26);
+    for (const Case& c : cases) {
+        c.press();
+        ASSERT_TRUE(waitFor([&] { return WindowSystemQueueEmpty() && c.held(); })) << c.name;
+
+        // The user lets go while the reading waits for its reply, which comes once the program has taken
+        // the release from the window system.
+        std::atomic<bool> released = false;
+        line.module.setHandler(26, [&](const Bytes& r, Content& m) {
+            QMetaObject::invokeMethod(window.get(), [&] {
+                c.release();
+                released = true;
+            }, Qt::QueuedConnection);
+            const auto giveUp = std::chrono::steady_clock::now() + 10s;
+            while (!(released && WindowSystemQueueEmpty()) && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(5ms);
+            return usual(r, m);
+        });
+        window->ReadResultButton->click();
+        EXPECT_TRUE(released) << c.name;
+        EXPECT_EQ(window->ResultLabel->text(), QStringLiteral("123.4 Bq/m3")) << c.name;
+        EXPECT_TRUE(waitFor([&] { return !c.held(); }, 5s)) << c.name << " stays held";
+    }
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(keyedClicks, 1);
 }
 
 TEST_F(RecentReadingsTest, TheIntervalOfEachEntry)
