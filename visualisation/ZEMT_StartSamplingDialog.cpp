@@ -4,10 +4,32 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The cycle box completes a name as it is typed, and takes Enter for accepting a completion, or the text
+// selected as the dialog opens, and keeps it: the user had to press Enter twice to start. The box takes
+// the Enter as it would (the text as it stands is what a click on OK takes), then hands it on to the
+// dialog, so that one Enter confirms.
+class TCycleSelectionComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        QComboBox::keyPressEvent(Event);
+        if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)
+            Event->ignore();
+    }
+};
+
+} // namespace
 
 QStringList ValidCycleNames(const TZEMT_CycleInformationList& List)
 {
@@ -50,7 +72,7 @@ TStartSamplingDialog::TStartSamplingDialog(QWidget* parent)
     SelectCycleLabel->setObjectName(QStringLiteral("SelectCycleLabel"));
 
     // A drop-down list whose text may also be typed; a typed name is matched, never added to the list.
-    CycleSelectionComboBox = new QComboBox(this);
+    CycleSelectionComboBox = new TCycleSelectionComboBox(this);
     CycleSelectionComboBox->setObjectName(QStringLiteral("CycleSelectionComboBox"));
     CycleSelectionComboBox->setEditable(true);
     CycleSelectionComboBox->setInsertPolicy(QComboBox::NoInsert);

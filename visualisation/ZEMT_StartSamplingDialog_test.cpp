@@ -4,14 +4,18 @@
 #include "ModuleLine.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
+#include "WindowSystemInput.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -170,6 +174,109 @@ TEST_F(StartSamplingTest, ThePayloadSentForEachChoice)
         EXPECT_EQ(name, c.startedName) << c.name;
         EXPECT_EQ(line.module.content().StartedCycle, c.startedOnModule) << c.name;
         EXPECT_TRUE(prompts.recorded.isEmpty()) << c.name << ": the caller shows the result";
+    }
+}
+
+// One Enter confirms the dialog as a click on OK does, wherever the focus is but on Cancel: on the dialog
+// as it opens (the focus in the cycle box, its text selected when shown again), with the focus tabbed to
+// the box (its text selected) or to OK, after an entry is chosen in the box with the arrow key, and after a
+// name, whole or begun and completed by the box, is typed in it: the box's text as it stands is taken.
+// Enter on Cancel cancels, as the focused button is the one Enter presses. The same on a dialog made once
+// and shown again, as the program keeps it.
+TEST_F(StartSamplingTest, OneEnterConfirmsAsOK)
+{
+    useCycles({cycle(1, "Radon 1h"), cycle(0, "Spare"), cycle(1, "Thoron")});
+    struct Case {
+        const char* name;
+        std::function<void(TStartSamplingDialog*)> act; // before the confirmation, through the window system
+        uint8_t error;
+        std::vector<Bytes> starts;
+        QString startedName; // "previous" when left unchanged
+        bool alsoByOK;       // a click on OK instead of the Enter gives the same
+    };
+    using D = TStartSamplingDialog;
+    // The user tabs round to the control (at least once, so also to the control that has the focus).
+    auto tabTo = [](D* d, QWidget* control) {
+        for (int presses = 0; presses < 6 && (presses == 0 || !control->hasFocus()); ++presses) {
+            QueueWindowSystemKey(d, Qt::Key_Tab);
+            while (!WindowSystemQueueEmpty())
+                QApplication::processEvents();
+        }
+        EXPECT_TRUE(control->hasFocus()) << control->objectName().toStdString();
+    };
+    auto focus = [&](std::function<QWidget*(D*)> control) {
+        return [&, control](D* d) { tabTo(d, control(d)); };
+    };
+    auto typed = [&](const char* text) {
+        return [&, text](D* d) {
+            // Tabbed to, the box has its text selected: the typing replaces it.
+            tabTo(d, d->CycleSelectionComboBox);
+            QueueWindowSystemTyping(d, QString::fromLatin1(text));
+        };
+    };
+    const Case cases[] = {
+        {"Enter where the dialog puts the focus", [](D*) {}, 0, {{21, 0}}, "Radon 1h", true},
+        {"the focus tabbed to the cycle box", focus([](D* d) -> QWidget* { return d->CycleSelectionComboBox; }), 0,
+         {{21, 0}}, "Radon 1h", true},
+        {"the focus tabbed to OK", focus([](D* d) -> QWidget* { return d->OKButton; }), 0, {{21, 0}}, "Radon 1h", true},
+        {"the focus tabbed to Cancel", focus([](D* d) -> QWidget* { return d->CancelButton; }), StartSamplingCancelled, {},
+         "previous", false},
+        {"the next entry chosen with the arrow key",
+         [&](D* d) {
+             tabTo(d, d->CycleSelectionComboBox);
+             QueueWindowSystemKey(d, Qt::Key_Down);
+         },
+         0, {{21, 2}}, "Thoron", true},
+        {"the name of a cycle not listed typed", typed("Spare"), 0, {{21, 1}}, "Spare", true},
+        {"the start of a name typed and completed by the box", typed("Th"), 0, {{21, 2}}, "Thoron", true},
+        {"a name that matches nothing typed", typed("Nothing"), StartSamplingNoSuchCycle, {}, "previous", true},
+    };
+    enum class Confirm { Enter, ClickOK };
+    for (const Case& c : cases) {
+        for (const Confirm confirm : {Confirm::Enter, Confirm::ClickOK}) {
+            if (confirm == Confirm::ClickOK && !c.alsoByOK)
+                continue;
+            TStartSamplingDialog fresh; // made once, shown twice
+            for (const char* showing : {"first showing", "shown again"}) {
+                const std::string what = std::string(c.name) + (confirm == Confirm::Enter ? ", Enter, " : ", OK, ")
+                                         + showing;
+                line.module.configure([](Content& m) { m.StartedCycle.reset(); });
+                line.module.clearRequests();
+
+                bool closedByIt = false;
+                QString shownText;
+                ModalDriver driver;
+                driver.then([&](QWidget* window) {
+                    auto* d = qobject_cast<TStartSamplingDialog*>(window);
+                    ASSERT_NE(d, nullptr) << what;
+                    // The user acts on the dialog once it shows as the active window.
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000)) << what;
+                    c.act(d);
+                    if (confirm == Confirm::Enter)
+                        QueueWindowSystemKey(d, Qt::Key_Return);
+                    else
+                        QueueWindowSystemClick(d->OKButton, d->OKButton->rect().center());
+                    while (!WindowSystemQueueEmpty())
+                        QApplication::processEvents();
+                    shownText = d->CycleSelectionComboBox->currentText();
+                    closedByIt = !d->isVisible();
+                    // Left open, it is cancelled here, so that the test goes on.
+                    if (!closedByIt)
+                        d->reject();
+                });
+                QString name = QStringLiteral("previous");
+                uint8_t error = 0xFF;
+                fresh.StartSampling(line.port, name, error);
+
+                EXPECT_TRUE(driver.unexpected.isEmpty()) << what;
+                EXPECT_EQ(driver.pending(), 0) << what << ": the dialog was shown";
+                EXPECT_TRUE(closedByIt) << what << ": still open with " << shownText.toStdString();
+                EXPECT_EQ(error, c.error) << what;
+                EXPECT_EQ(requestsOfType(21), c.starts) << what;
+                EXPECT_EQ(name, c.startedName) << what;
+                EXPECT_TRUE(prompts.recorded.isEmpty()) << what;
+            }
+        }
     }
 }
 

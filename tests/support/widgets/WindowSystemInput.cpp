@@ -68,4 +68,18 @@ void QueueWindowSystemTyping(QWidget* Window, const QString& Text)
     }
 }
 
+void QueueWindowSystemKey(QWidget* Window, Qt::Key Key)
+{
+    QWindow* window = platformWindow(Window);
+    // The text a keyboard gives with these keys.
+    QString text;
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+        text = QStringLiteral("\r");
+    else if (Key == Qt::Key_Tab)
+        text = QStringLiteral("\t");
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, type, Key,
+                                                                                               Qt::NoModifier, text);
+}
+
 bool WindowSystemQueueEmpty() { return QWindowSystemInterface::windowSystemEventsQueued() == 0; }

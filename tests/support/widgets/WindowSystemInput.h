@@ -9,6 +9,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <qnamespace.h>
 
 class QWidget;
 
@@ -30,6 +31,10 @@ void QueueWindowSystemKeyRelease(QWidget* Window, int Key);
 
 // Text typed key by key into the window that has the keyboard focus, Window's top-level window.
 void QueueWindowSystemTyping(QWidget* Window, const QString& Text);
+
+// A key other than a letter or a sign (Enter, Tab, an arrow key) pressed and released in the window that
+// has the keyboard focus, Window's top-level window.
+void QueueWindowSystemKey(QWidget* Window, Qt::Key Key);
 
 // Whether the program has taken everything queued so far from the window system's queue. Any thread.
 bool WindowSystemQueueEmpty();
