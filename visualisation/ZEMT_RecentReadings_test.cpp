@@ -541,8 +541,7 @@ TEST_F(RecentReadingsTest, UntickingAutoWhileAReadingWaitsStopsTheReadingsAtOnce
                 return false;
             intervalListDropped = true;
             componentListDropped = window->ComponentIndexComboBox->view()->isVisible();
-            QueueWindowSystemKeyPress(intervalList, Qt::Key_Escape);
-            QueueWindowSystemKeyRelease(intervalList, Qt::Key_Escape);
+            QueueWindowSystemKey(intervalList, Qt::Key_Escape);
             return true;
         },
         [&] {

@@ -13,6 +13,20 @@ QWindow* platformWindow(QWidget* Widget)
     return top->windowHandle();
 }
 
+// The text a keyboard gives with a key that is no letter or sign.
+QString keyText(int Key)
+{
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+        return QStringLiteral("\r");
+    if (Key == Qt::Key_Tab)
+        return QStringLiteral("\t");
+    if (Key == Qt::Key_Space)
+        return QStringLiteral(" ");
+    if (Key == Qt::Key_Escape)
+        return QString(QChar(0x1b));
+    return QString();
+}
+
 } // namespace
 
 void QueueWindowSystemClose(QWidget* Window)
@@ -45,13 +59,13 @@ void QueueWindowSystemClick(QWidget* Widget, const QPoint& At)
 void QueueWindowSystemKeyPress(QWidget* Window, int Key, bool AutoRepeat)
 {
     QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        platformWindow(Window), QEvent::KeyPress, Key, Qt::NoModifier, QString(), AutoRepeat);
+        platformWindow(Window), QEvent::KeyPress, Key, Qt::NoModifier, keyText(Key), AutoRepeat);
 }
 
 void QueueWindowSystemKeyRelease(QWidget* Window, int Key)
 {
     QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        platformWindow(Window), QEvent::KeyRelease, Key, Qt::NoModifier);
+        platformWindow(Window), QEvent::KeyRelease, Key, Qt::NoModifier, keyText(Key));
 }
 
 void QueueWindowSystemTyping(QWidget* Window, const QString& Text)
@@ -70,16 +84,8 @@ void QueueWindowSystemTyping(QWidget* Window, const QString& Text)
 
 void QueueWindowSystemKey(QWidget* Window, Qt::Key Key)
 {
-    QWindow* window = platformWindow(Window);
-    // The text a keyboard gives with these keys.
-    QString text;
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
-        text = QStringLiteral("\r");
-    else if (Key == Qt::Key_Tab)
-        text = QStringLiteral("\t");
-    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
-        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, type, Key,
-                                                                                               Qt::NoModifier, text);
+    QueueWindowSystemKeyPress(Window, Key);
+    QueueWindowSystemKeyRelease(Window, Key);
 }
 
 bool WindowSystemQueueEmpty() { return QWindowSystemInterface::windowSystemEventsQueued() == 0; }
