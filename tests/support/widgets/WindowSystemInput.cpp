@@ -45,4 +45,19 @@ void QueueWindowSystemTyping(QWidget* Window, const QString& Text)
     }
 }
 
+void QueueWindowSystemKey(QWidget* Window, int Key)
+{
+    QWindow* window = platformWindow(Window);
+    // The text a keyboard gives with the key; none for the keys without one.
+    QString text;
+    if (Key == Qt::Key_Escape)
+        text = QStringLiteral("\x1b");
+    else if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+        text = QStringLiteral("\r");
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, QEvent::KeyPress, Key, Qt::NoModifier, text);
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, QEvent::KeyRelease, Key, Qt::NoModifier, text);
+}
+
 bool WindowSystemQueueEmpty() { return QWindowSystemInterface::windowSystemEventsQueued() == 0; }

@@ -21,5 +21,9 @@ void QueueWindowSystemClick(QWidget* Widget, const QPoint& At);
 // Text typed key by key into the window that has the keyboard focus, Window's top-level window.
 void QueueWindowSystemTyping(QWidget* Window, const QString& Text);
 
+// One key (a Qt::Key, Escape or Return say) pressed and released in the window that has the keyboard
+// focus, Window's top-level window.
+void QueueWindowSystemKey(QWidget* Window, int Key);
+
 // Whether the program has taken everything queued so far from the window system's queue. Any thread.
 bool WindowSystemQueueEmpty();
