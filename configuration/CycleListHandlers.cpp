@@ -26,6 +26,21 @@ const QString Quote = QStringLiteral("\"");
 // An archive with many refused entries is reported in one message; the first ones are named.
 constexpr int MaxReportedRefusals = 20;
 
+// Five characters before a cycle's name in the list: "( 3) " and "(12) ".
+QString entryPrefix(int Index)
+{
+    return Index <= 9 ? QStringLiteral("( %1) ").arg(Index) : QStringLiteral("(%1) ").arg(Index);
+}
+
+// The cycles as the list names them, one a line.
+QString cycleNames(const TCycleDictionary& Cycles)
+{
+    QStringList names;
+    for (const auto& [key, cycle] : Cycles)
+        names << entryPrefix(key) + cycle.CycleInformation.Name;
+    return names.join(QLatin1Char('\n'));
+}
+
 bool askYesNo(const QString& Caption, const QString& Text)
 {
     return Prompts().messageBox(Caption, Text, PromptKind::Warning, pbYes | pbNo | pbDefaultNo) == pbYes;
@@ -80,9 +95,7 @@ QString TCycleListHandlers::translated(const char* Text) const
 
 QString TCycleListHandlers::EntryText(int Index, const TCycleInformation& Header) const
 {
-    // Five characters before the name: "( 3) " and "(12) ".
-    const QString prefix = Index <= 9 ? QStringLiteral("( %1) ").arg(Index) : QStringLiteral("(%1) ").arg(Index);
-    return prefix + (Header.Valid == 1 ? Header.Name : translated("not assigned"));
+    return entryPrefix(Index) + (Header.Valid == 1 ? Header.Name : translated("not assigned"));
 }
 
 // ---- the list
@@ -446,7 +459,7 @@ void TCycleListHandlers::DeleteSingleCycleButtonClick()
     if (d.Result == TransferCancelled) {
         const TCycleDictionary pending = d.NotWrittenBack();
         if (!pending.empty())
-            offerForFile(pending);
+            offerForFile(pending, d.FailedStage == TCycleDeletion::Writing);
         return;
     }
     if (d.FailedStage == TCycleDeletion::Done) {
@@ -461,18 +474,53 @@ void TCycleListHandlers::DeleteSingleCycleButtonClick()
         return;
 
     // Cleared, but not everything written back: what was not is still held here.
-    rescueKeptCycles(d.NotWrittenBack());
+    rescueKeptCycles(d.NotWrittenBack(), d.FailedStage == TCycleDeletion::Writing);
     LoadCycles();
 }
 
-void TCycleListHandlers::offerForFile(const TCycleDictionary& Cycles)
+void TCycleListHandlers::offerForFile(const TCycleDictionary& Cycles, bool ClearedForSure)
 {
-    // Also when the program is ending: the user answers the dialog before it ends.
+    // Also when the program is ending: the user answers the dialogs before it ends.
     const ProgramEnd::TKeepingData keeping;
-    SaveCycleListFile(Cycles, m_window.ZMTConfiguration.ZEMT_ModuleID.Language);
+    const QString caption = translated("Cycles not written back");
+    const QString names = cycleNames(Cycles);
+    // A clearing that got no answer (or failed) may have left the module its cycles: the user is not told
+    // they are gone for sure, only that nothing else is known to hold them.
+    const QString what = ClearedForSure ? translated("These cycles were cleared on the module and not written back "
+                                                     "to it. They exist nowhere else now:")
+                                        : translated("The module may have cleared these cycles, and they were not "
+                                                     "written back to it. They may exist nowhere else now:");
+    Prompts().messageBox(caption, what + QStringLiteral("\n\n") + names + QStringLiteral("\n\n")
+                                      + translated("Save them in a cycle list file."),
+                         PromptKind::Warning, pbOk);
+    const QString saveCaption = translated("Save the cycles not written back to the module");
+    const uint8_t language = m_window.ZMTConfiguration.ZEMT_ModuleID.Language;
+    for (;;) {
+        QString fileName = Prompts().saveFileName(saveCaption, QString(),
+                                                  translated("ZMT cycle definition list files (*.cyl)|*.cyl"));
+        if (fileName.isEmpty()) {
+            // The cycles are dropped only when the user says so; No (the default, also Escape) goes back to
+            // the dialog. A question nobody can answer (no user to ask) reads as closed and ends here rather
+            // than asking for ever.
+            const int answer = Prompts().messageBox(
+                caption,
+                translated("Discard these cycles without saving them?") + QStringLiteral("\n\n") + names
+                    + QStringLiteral("\n\n") + translated("No: back to the save dialog."),
+                PromptKind::Warning, pbYes | pbNo | pbDefaultNo);
+            if (answer == pbNo)
+                continue;
+            return;
+        }
+        fileName = withExtension(fileName, QStringLiteral(".cyl"));
+        const TCycleFileResult r = SaveCycleArchive(fileName, Cycles, language);
+        if (r.Result == 0)
+            return;
+        // Not saved: the user learns why and chooses another place; the cycles are still here.
+        ShowMessage(translated("Failed not write to ") + fileName + QStringLiteral("!\n") + r.Reason);
+    }
 }
 
-void TCycleListHandlers::rescueKeptCycles(TCycleDictionary Pending)
+void TCycleListHandlers::rescueKeptCycles(TCycleDictionary Pending, bool ClearedForSure)
 {
     while (!Pending.empty()) {
         uint8_t result = 0;
@@ -480,13 +528,13 @@ void TCycleListHandlers::rescueKeptCycles(TCycleDictionary Pending)
         if (!writeCycles(Pending, result, notWritten)) {
             // The user does not write them again (or closed the program, which writes nothing more): they
             // can still go into a file.
-            offerForFile(Pending);
+            offerForFile(Pending, ClearedForSure);
             return;
         }
         // The program is ending: what is still not written back goes into a file, or is lost.
         if (result == TransferCancelled) {
             if (!notWritten.empty())
-                offerForFile(notWritten);
+                offerForFile(notWritten, ClearedForSure);
             return;
         }
         Pending = std::move(notWritten);

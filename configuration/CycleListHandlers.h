@@ -74,12 +74,15 @@ private:
     // The writing of a set, telling which cycles are not on the module when it fails. False when the user
     // declined.
     bool writeCycles(const TCycleDictionary& Cycles, uint8_t& Result, TCycleDictionary& NotWritten);
-    // After a deletion that failed once the module's cycles were cleared: the cycles read before are
-    // offered to be written again and, failing that, to be saved in a cycle list file.
-    void rescueKeptCycles(TCycleDictionary Pending);
-    // Cycles that exist nowhere but here now (the module lost them) are offered for a cycle list file,
-    // also by a program that is being closed.
-    void offerForFile(const TCycleDictionary& Cycles);
+    // After a deletion that failed once the module's cycles were cleared (ClearedForSure) or may have been:
+    // the cycles read before are offered to be written again and, failing that, to be saved in a cycle
+    // list file.
+    void rescueKeptCycles(TCycleDictionary Pending, bool ClearedForSure);
+    // Cycles that may exist nowhere but here now (the module lost them, or may have) are offered for a
+    // cycle list file, also by a program that is being closed: the user is told which cycles are at stake,
+    // a cancel is confirmed before they are dropped, and a file that cannot be written is reported and the
+    // dialog offered again.
+    void offerForFile(const TCycleDictionary& Cycles, bool ClearedForSure);
     // The list no longer stands for the module the commands reach: it is emptied, and what acts on its
     // entries is disabled until the list is read again.
     void forgetCycles();

@@ -358,7 +358,11 @@ TEST_F(CycleList, ARefusedWriteDuringADeletionIsReportedAndTheKeptCyclesAreNotLo
     EXPECT_EQ(prompts.messageTexts(),
               (QStringList{QStringLiteral("Delete cycle #\"2\" on module?"), refused,
                            QStringLiteral("Write cycles to module?: 1, 5"), refused,
-                           QStringLiteral("Write cycles to module?: 1, 5"), QStringLiteral("Cycle information list loaded")}));
+                           QStringLiteral("Write cycles to module?: 1, 5"),
+                           QStringLiteral("These cycles were cleared on the module and not written back to it. "
+                                          "They exist nowhere else now:\n\n( 1) C1\n( 5) C5\n\n"
+                                          "Save them in a cycle list file."),
+                           QStringLiteral("Cycle information list loaded")}));
     EXPECT_FALSE(prompts.messageTexts().join(u'\n').contains(QStringLiteral("sucessfully")));
     EXPECT_EQ(storedSlots(), std::vector<int>{0});
     const auto saved = archiveEntries(file);

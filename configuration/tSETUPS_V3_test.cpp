@@ -26,6 +26,7 @@
 #include "ProgramEndChecks.h"
 #include "PtyPair.h"
 #include "ScriptedPrompts.h"
+#include "Screenshot.h"
 #include "SerialPort.h"
 #include "SimulatedModem.h"
 #include "SimulatedModule.h"
@@ -48,6 +49,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -56,8 +58,10 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <thread>
 #include <type_traits>
 
@@ -621,11 +625,11 @@ TEST(ConfigurationProgram, ClosingDuringADeletionKeepsTheCyclesNotWrittenBack)
         const TLoopEnd end = runUntilTheLoopEnds(*line.program);
 
         EXPECT_EQ(line.requestsOf(10), c.cleared ? 1 : 0);
-        // The question, and the file dialog where cycles are at stake; no message.
+        // The question, and where cycles are at stake what befell them and the file dialog; nothing else.
         QStringList asked;
         for (const auto& p : line.prompts.recorded)
             asked << p.what;
-        EXPECT_EQ(asked, c.offered.empty() ? QStringList{"message"} : (QStringList{"message", "save"}))
+        EXPECT_EQ(asked, c.offered.empty() ? QStringList{"message"} : (QStringList{"message", "message", "save"}))
             << line.prompts.messageTexts().join(u'|').toStdString();
         if (c.offered.empty()) {
             EXPECT_FALSE(QFileInfo::exists(file));
@@ -678,6 +682,7 @@ TEST(ConfigurationProgram, ClosingDuringADeletionOffersTheCyclesInTheRealSaveDia
         ASSERT_TRUE(window->DeleteSingleCycleButton->isEnabled());
 
         answer(QMessageBox::Yes); // delete cycle #0
+        answer(QMessageBox::Ok);  // the cycles not written back are named first
         const QString file = line.env.path(QStringLiteral("kept.cyl"));
         bool dialogShown = false;
         modals.then([&](QWidget* w) {
@@ -697,6 +702,205 @@ TEST(ConfigurationProgram, ClosingDuringADeletionOffersTheCyclesInTheRealSaveDia
         EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u'|').toStdString();
         EXPECT_EQ(cycleKeysOf(file, window->ZMTConfiguration.ZEMT_ModuleID.Language), c.offered);
         ExpectEndedCleanly(end, 5);
+    }
+}
+
+// The cycles a deletion could not write back are offered for a file through Qt's own windows: the user
+// learns first which cycles are at stake (named as the list names them) and that nothing else holds them;
+// the save dialog says what it saves; a cancel there is asked once more, No (the default, also Enter) going
+// back to the dialog and only Yes dropping them; a file that cannot be written says why and the dialog
+// comes again. The same whether the main window was closed during the deletion (the program then ends
+// once the user has answered) or the module refused a write-back. (The program used to show a bare save
+// dialog; Escape there dropped the cycles at once and unannounced.)
+TEST(ConfigurationProgram, TheRescueOfCyclesSaysWhatItKeepsAndConfirmsADiscard)
+{
+    // What the user does in the next window the program shows.
+    enum Answer { Ok, Yes, No, EnterKey, EscapeKey, SaveInBlockedFolder, SaveKept };
+    struct Case {
+        const char* name;
+        uint8_t closeAt; // the request whose reply never comes, the main window closed meanwhile; 0: no close
+        int occurrence;  // of that request, from 1
+        std::set<int> refusedSlots; // the module refuses to write these
+        std::vector<Answer> answers; // from the delete question on
+        std::vector<int> lost;       // the cycles the rescue names
+        bool clearedForSure;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"closed while the second cycle is written back; saved on second thought", 8, 2, {},
+         {Yes, Ok, EscapeKey, EnterKey, SaveInBlockedFolder, Ok, SaveKept}, {2, 3}, true, true},
+        {"closed while the cycles are cleared; discarded", 10, 1, {},
+         {Yes, Ok, EscapeKey, Yes}, {1, 2, 3}, false, false},
+        {"a write-back refused; saved on second thought", 0, 0, {2},
+         {Yes, Ok, No, Ok, EscapeKey, No, SaveKept}, {2, 3}, true, true},
+        {"a write-back refused; discarded", 0, 0, {2},
+         {Yes, Ok, No, Ok, EscapeKey, Yes}, {2, 3}, true, false},
+    };
+    const std::map<int, QString> names = {{0, "First"}, {1, "Second"}, {2, "Third"}, {3, "Fourth"}};
+    const QString rescueCaption = QStringLiteral("Cycles not written back");
+    const QString saveCaption = QStringLiteral("Save the cycles not written back to the module");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOnALineWith<QtsOwnPrompts> line;
+        TZMT_ManagerWindow* window = line.window;
+        ASSERT_TRUE(line.connectLine());
+        ASSERT_TRUE(line.read());
+        ASSERT_TRUE(line.listCycles({{0, "First"}, {1, "Second"}, {2, "Third"}, {3, "Fourth"}}));
+        line.store.configure([&](SimulatedSetupCommands::State& s) { s.RefusedSlots = c.refusedSlots; });
+        QListWidget* box = window->CyclesListBox;
+        const QString folder = line.env.path(QStringLiteral("rescue"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString kept = folder + QStringLiteral("/kept.cyl");
+        // A file where the blocked folder would be: nothing can be written below it, not even by root.
+        WriteTestFile(folder + QStringLiteral("/blocked"), "a file, not a folder");
+        const QString blocked = folder + QStringLiteral("/blocked/lost.cyl");
+
+        ModalDriver modals;
+        modals.then([](QWidget* w) { // the click on cycle 0 offers to read it into the chart: no
+            auto* question = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(question, nullptr) << w->metaObject()->className();
+            question->button(QMessageBox::No)->click();
+        });
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(0)).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return modals.pending() == 0; }, 30000));
+        ASSERT_TRUE(window->DeleteSingleCycleButton->isEnabled());
+
+        // A key the user presses in a window: the window is left to the key (it is not handed on to the
+        // next answer while the key is still on its way).
+        const auto pressKey = [](QWidget* w, int Key) {
+            const QPointer<QWidget> window(w);
+            QueueWindowSystemKey(w, Key);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 30000))
+                << "the key did not close " << w->metaObject()->className();
+        };
+        // Every window shown from the delete question on, as "caption|text" (message boxes, with "*" after
+        // the caption where No is the default) or "save|caption" (the save dialog).
+        QStringList shown;
+        for (const Answer a : c.answers) {
+            modals.then([&, a](QWidget* w) {
+                if (auto* message = qobject_cast<QMessageBox*>(w)) {
+                    const QAbstractButton* no = message->button(QMessageBox::No);
+                    const bool noDefault = no && message->defaultButton() == no;
+                    shown << message->windowTitle() + (noDefault ? QStringLiteral("*") : QString()) + u'|'
+                                 + message->text();
+                    if (message->windowTitle() == rescueCaption)
+                        SaveScreenshot(message, no ? QStringLiteral("CycleRescue_Discard")
+                                                   : QStringLiteral("CycleRescue_Message"));
+                    const std::map<Answer, QMessageBox::StandardButton> buttons = {
+                        {Ok, QMessageBox::Ok}, {Yes, QMessageBox::Yes}, {No, QMessageBox::No}};
+                    if (a == EnterKey) {
+                        pressKey(message, Qt::Key_Return);
+                        return;
+                    }
+                    ASSERT_TRUE(buttons.count(a)) << "a message box where the save dialog was to come: "
+                                                  << message->text().toStdString();
+                    QAbstractButton* button = message->button(buttons.at(a));
+                    ASSERT_NE(button, nullptr) << message->text().toStdString();
+                    button->click();
+                    return;
+                }
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+                shown << QStringLiteral("save|") + dialog->windowTitle();
+                if (a == EscapeKey) {
+                    pressKey(dialog, Qt::Key_Escape);
+                    return;
+                }
+                ASSERT_TRUE(a == SaveKept || a == SaveInBlockedFolder) << "the save dialog where a message was to come";
+                dialog->selectFile(a == SaveKept ? kept : blocked);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+        }
+
+        TLoopEnd end;
+        if (c.closeAt) {
+            ASSERT_TRUE(line.closeAtUnanswered(c.closeAt, c.occurrence));
+            QToolButton* button = window->DeleteSingleCycleButton;
+            QTimer::singleShot(0, button, [button] { button->click(); });
+            end = runUntilTheLoopEnds(*line.program);
+        } else {
+            window->DeleteSingleCycleButton->click();
+        }
+
+        EXPECT_EQ(modals.pending(), 0);
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u'|').toStdString();
+        const std::string seen = shown.join(QStringLiteral("\n----\n")).toStdString();
+        QStringList lostNames;
+        for (const int i : c.lost)
+            lostNames << QStringLiteral("( %1) %2").arg(i).arg(names.at(i));
+        const QString lostList = lostNames.join(u'\n');
+
+        // The rescue's windows, in the order shown; the first names the cycles at stake and what befell them.
+        QStringList rescue;
+        for (const QString& s : shown)
+            if (s.startsWith(rescueCaption) || s.startsWith(QStringLiteral("save|")))
+                rescue << s;
+        ASSERT_GE(rescue.size(), 2) << seen;
+        const QString told = rescue.first().section(u'|', 1);
+        EXPECT_TRUE(rescue.first().startsWith(rescueCaption + u'|')) << seen;
+        EXPECT_TRUE(told.contains(QStringLiteral("\n") + lostList + QStringLiteral("\n"))) << seen;
+        EXPECT_TRUE(told.contains(QStringLiteral("not written back"))) << seen;
+        EXPECT_TRUE(told.contains(c.clearedForSure ? QStringLiteral("were cleared on the module")
+                                                   : QStringLiteral("may have cleared")))
+            << seen;
+        EXPECT_TRUE(told.contains(QStringLiteral("nowhere else"))) << seen;
+        for (const auto& [index, name] : names)
+            if (std::find(c.lost.begin(), c.lost.end(), index) == c.lost.end()) {
+                EXPECT_FALSE(told.contains(name)) << seen; // deleted, or on the module again
+            }
+        // Every save dialog says what it saves; every cancel asks once more, No the default, naming the
+        // cycles again.
+        int discardQuestions = 0;
+        for (const QString& s : rescue.mid(1)) {
+            if (s.startsWith(QStringLiteral("save|"))) {
+                EXPECT_EQ(s, QStringLiteral("save|") + saveCaption);
+                continue;
+            }
+            ++discardQuestions;
+            EXPECT_TRUE(s.startsWith(rescueCaption + QStringLiteral("*|"))) << seen;
+            EXPECT_TRUE(s.contains(QStringLiteral("Discard"))) << seen;
+            EXPECT_TRUE(s.contains(lostList)) << seen;
+        }
+        EXPECT_EQ(discardQuestions, 1) << seen;
+        // A save that fails says where and why, and the dialog comes again.
+        const bool blockedTried =
+            std::find(c.answers.begin(), c.answers.end(), SaveInBlockedFolder) != c.answers.end();
+        if (blockedTried) {
+            const auto failure = std::find_if(shown.begin(), shown.end(), [](const QString& s) {
+                return s.contains(QStringLiteral("Failed not write to "));
+            });
+            ASSERT_NE(failure, shown.end()) << seen;
+            EXPECT_TRUE(failure->contains(blocked)) << seen;
+            EXPECT_TRUE(failure->contains(QStringLiteral("could not be written"))) << seen;
+            ASSERT_NE(std::next(failure), shown.end()) << seen;
+            EXPECT_EQ(*std::next(failure), QStringLiteral("save|") + saveCaption);
+        }
+
+        // Saved: exactly the cycles at stake, as read from the module; discarded: no file.
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.cyl")}, QDir::Files);
+        if (c.saved) {
+            EXPECT_EQ(files, QStringList{QStringLiteral("kept.cyl")});
+            const TCycleArchiveContents archive =
+                ReadCycleArchive(kept, window->ZMTConfiguration.ZEMT_ModuleID.Language);
+            EXPECT_TRUE(archive.Opened) << archive.Reason.toStdString();
+            std::vector<int> keys;
+            for (const auto& [key, cycle] : archive.Cycles) {
+                keys.push_back(key);
+                EXPECT_EQ(cycle.CycleInformation.Name, names.count(key) ? names.at(key) : QString()) << key;
+                EXPECT_EQ(cycle.CycleInformation.NumberOfSteps, 2) << key;
+            }
+            EXPECT_EQ(keys, c.lost);
+        } else {
+            EXPECT_TRUE(files.isEmpty()) << files.join(u' ').toStdString();
+        }
+
+        if (c.closeAt) {
+            // The program ended by itself once the user had answered.
+            ExpectEndedCleanly(end, 5);
+        } else {
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_FALSE(TExchangeBusy::Busy());
+        }
     }
 }
 

@@ -82,7 +82,7 @@ void QueueWindowSystemTyping(QWidget* Window, const QString& Text)
     }
 }
 
-void QueueWindowSystemKey(QWidget* Window, Qt::Key Key)
+void QueueWindowSystemKey(QWidget* Window, int Key)
 {
     QueueWindowSystemKeyPress(Window, Key);
     QueueWindowSystemKeyRelease(Window, Key);

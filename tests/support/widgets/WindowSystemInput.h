@@ -32,9 +32,9 @@ void QueueWindowSystemKeyRelease(QWidget* Window, int Key);
 // Text typed key by key into the window that has the keyboard focus, Window's top-level window.
 void QueueWindowSystemTyping(QWidget* Window, const QString& Text);
 
-// A key other than a letter or a sign (Enter, Tab, an arrow key) pressed and released in the window that
-// has the keyboard focus, Window's top-level window.
-void QueueWindowSystemKey(QWidget* Window, Qt::Key Key);
+// One key (a Qt::Key: Escape, Return, Tab, an arrow key) pressed and released in the window that has the
+// keyboard focus, Window's top-level window.
+void QueueWindowSystemKey(QWidget* Window, int Key);
 
 // Whether the program has taken everything queued so far from the window system's queue. Any thread.
 bool WindowSystemQueueEmpty();
