@@ -159,9 +159,7 @@ TEST_F(TwoPointDialog, CalculationsRefused)
         {"two points with one X", "10", "20", "10", "50", QStringLiteral("Floating point division by zero"), 10},
         {"an empty point", "10", "", "20", "50", QStringLiteral("'' is not a valid floating point value"), 10},
         {"a lone sign", "-", "20", "30", "50", QStringLiteral("'-' is not a valid floating point value"), 0},
-        {"a lone exponent", "7", "20", "3e", "50", QStringLiteral("'3e' is not a valid floating point value"), 7},
-        // The separator of the format settings is ".": a comma passes the field's check, not the reading.
-        {"another separator", "1,5", "20", "30", "50", QStringLiteral("'1,5' is not a valid floating point value"), 0},
+        {"a lone exponent letter", "7", "20", "e", "50", QStringLiteral("'e' is not a valid floating point value"), 7},
         // A gain of 1e60 does not fit the single-precision result.
         {"a gain beyond single precision", "0", "0", "1e-30", "1e30", QStringLiteral("Floating point overflow"), 0},
     };

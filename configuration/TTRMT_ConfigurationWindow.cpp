@@ -1,6 +1,7 @@
 #include "TTRMT_ConfigurationWindow.h"
 
 #include "ComponentDialogTools.h"
+#include "DecimalValue.h"
 #include "Format.h"
 #include "NamedWidget.h"
 #include "RealEditControl.h"
@@ -16,19 +17,20 @@
 #include <QVBoxLayout>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
 QString Fixed6(float Value) { return FloatToStrF(Value, TFloatFormat::Fixed, 8, 6); }
 
-// The text as a number in the program's format settings, NoNumber when it is none or does not fit a
+// The text as its check accepted it, NoNumber when it holds no number or one that does not fit a
 // single-precision field.
 float ReadLimit(const QLineEdit* Edit)
 {
-    double value = 0;
-    if (!TryStrToFloat(Edit->text(), value) || !(std::fabs(value) <= FLT_MAX))
+    const std::optional<double> value = DecimalNumber(Edit->text());
+    if (!value || !(std::fabs(*value) <= FLT_MAX))
         return TTRMT_ConfigurationWindow::NoNumber;
-    return float(value);
+    return float(*value);
 }
 } // namespace
 

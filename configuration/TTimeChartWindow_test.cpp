@@ -10,12 +10,14 @@
 #include "TSPEC_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
 #include "TTimeStampDialog.h"
+#include "TextRecorder.h"
 #include "TVREG_ConfigurationWindow.h"
 #include "VREG_ConfigurationUnit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +28,7 @@
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -732,4 +735,98 @@ TEST_F(TimeChart, TheCycleIdFieldShowsBelowThePanel)
     chart.ResizeView();
     EXPECT_FALSE(chart.CycleIDLabel->isVisibleTo(&chart));
     EXPECT_EQ(chart.TimeChartPanel->height(), chart.height() - 100);
+}
+
+namespace {
+
+// The step times as the chart paints them below its rows: each label's text cell widened by the
+// 2 pixels its box reaches beyond the text on either side.
+std::vector<DrawnText> FooterLabels(const TextRecorder& Page, const TTimeChartGeometry& G)
+{
+    std::vector<DrawnText> out;
+    for (const DrawnText& t : Page.texts)
+        if (t.box.top() >= G.OffsetY + G.TableHeight)
+            out.push_back({t.text, t.box.adjusted(-2, 0, 2, 0)});
+    return out;
+}
+
+bool HasStepLine(const TextRecorder& Page, const TTimeChartGeometry& G, int X)
+{
+    return std::any_of(Page.lines.begin(), Page.lines.end(), [&](const QLineF& l) {
+        return l.x1() == X && l.x2() == X && l.y1() == G.OffsetY && l.y2() == G.OffsetY + G.TableHeight;
+    });
+}
+
+} // namespace
+
+// A day's cycle with steps an hour apart puts their times closer than the times are wide: a time that
+// would overlap the one shown before it is left out, and its step keeps its line; where the times have
+// room, every one shows. The widths come from the font the chart paints with, so the chart's width is
+// chosen from them: the steps lie 0.4 (crowded) or 2 (roomy) times a label's box apart.
+TEST(TimeChartLabels, ATimeThatWouldOverlapTheOneBeforeIsLeftOutItsLineStays)
+{
+    TZEMT_Cycle cycle;
+    cycle.CycleInformation.Valid = 1;
+    cycle.CycleInformation.CycleInterval = 86400;
+    cycle.CycleInformation.NumberOfSteps = 3;
+    cycle.ActualSystemStatus[0].TimeStamp = 0;
+    cycle.ActualSystemStatus[1].TimeStamp = 3600;
+    cycle.ActualSystemStatus[2].TimeStamp = 7200;
+    const QFont font(QStringLiteral("Liberation Sans"), 9);
+    const double label = QFontMetricsF(font).horizontalAdvance(QStringLiteral("0:00:00")) + 4;
+
+    const struct {
+        const char* name;
+        double spacing; // in label widths
+        QStringList shown;
+    } cases[] = {
+        {"crowded", 0.4, {QStringLiteral("0:00:00"), QStringLiteral("24:00:00")}},
+        {"roomy", 2.0,
+         {QStringLiteral("0:00:00"), QStringLiteral("1:00:00"), QStringLiteral("2:00:00"), QStringLiteral("24:00:00")}},
+    };
+    for (const auto& c : cases) {
+        // 24 hours over the axis: an hour is a 24th of it.
+        const int axis = int(std::lround(24 * c.spacing * label));
+        TTimeChartPicture picture;
+        picture.Geometry = TimeChartGeometry(40 + axis, 200, 1, 30);
+        ASSERT_EQ(picture.Geometry.Width - picture.Geometry.OffsetX, axis) << c.name;
+        picture.Rows = {{QStringLiteral("Pump"), false, 0}};
+        picture.Cycle = &cycle;
+        ResetZoom(picture.Zoom, 86400);
+        picture.Font = font;
+        TextRecorder page(picture.Geometry.Width, 200);
+        {
+            QPainter p(&page);
+            DrawTimeChart(p, picture);
+        }
+        const TTimeChartGeometry& g = picture.Geometry;
+        const std::vector<DrawnText> labels = FooterLabels(page, g);
+        EXPECT_EQ(TextsOf(labels), c.shown) << c.name;
+        for (size_t i = 0; i < labels.size(); ++i)
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].box.intersects(labels[j].box))
+                    << c.name << ": " << labels[i].text.toStdString() << " and " << labels[j].text.toStdString();
+        // Every step keeps its line, and a step's time that shows is centred on it.
+        for (int s = 0; s < 3; ++s) {
+            const int32_t t = cycle.ActualSystemStatus[size_t(s)].TimeStamp;
+            const int x = TimeToX(g, {0, 86400}, t);
+            EXPECT_TRUE(HasStepLine(page, g, x)) << c.name << ", step " << s;
+            for (const DrawnText& l : labels)
+                if (l.text == SecondsToTimeText(t)) {
+                    EXPECT_NEAR(l.box.center().x(), x, 1.0) << c.name << ", step " << s;
+                }
+        }
+    }
+}
+
+// The window paints the crowded day as the chart routine does.
+TEST_F(TimeChart, ADaysCycleWithHourlySteps)
+{
+    cycle.CycleInformation.CycleInterval = 86400;
+    cycle.ActualSystemStatus[1].TimeStamp = 3600;
+    cycle.ActualSystemStatus[2].TimeStamp = 7200;
+    edit([](TTimeChartWindow* w) {
+        SaveScreenshot(w, QStringLiteral("TTimeChartWindow_Day"));
+        Click(w->CancelButton);
+    });
 }

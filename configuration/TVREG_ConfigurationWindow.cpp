@@ -1,6 +1,7 @@
 #include "TVREG_ConfigurationWindow.h"
 
 #include "ComponentDialogTools.h"
+#include "DecimalValue.h"
 #include "Format.h"
 #include "NamedWidget.h"
 #include "Prompt.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -88,13 +90,14 @@ float ToSingle(double Value)
     return float(Value);
 }
 
-// A number typed into a single-precision field; Fallback when the text is none or does not fit.
+// A number typed into a single-precision field, read as the decimal fields read theirs; Fallback when
+// the text holds none or one that does not fit.
 float SingleOr(const QString& Text, float Fallback)
 {
-    double value = 0;
-    if (!TryStrToFloat(Text, value) || !(std::fabs(value) <= FLT_MAX))
+    const std::optional<double> value = DecimalNumber(Text);
+    if (!value || !(std::fabs(*value) <= FLT_MAX))
         return Fallback;
-    return float(value);
+    return float(*value);
 }
 
 } // namespace
@@ -149,9 +152,7 @@ void EditRegulatorStepValue(int32_t& Value, uint8_t ComponentIndex, PZEMT_Config
     if (!Prompts().inputQuery(config.RegulatorName, label + quantity + QStringLiteral("[") + unit + QStringLiteral("]"),
                               answer))
         return;
-    double y = 0;
-    if (!TryStrToFloat(answer, y))
-        y = 0;
+    const double y = DecimalNumber(answer).value_or(0.0);
     // Where the characteristic cannot be inverted (no voltage gives the value, or a coefficient the
     // inversion divides by is 0) there is no step value to store: the old one stays.
     const double millivolts = std::nearbyint(1000 * ApplyInverseSensorCharacteristic(y, *characteristic));

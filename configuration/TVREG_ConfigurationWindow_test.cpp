@@ -479,6 +479,10 @@ TEST_F(RegulatorStepValues, Editing)
         {"a negative voltage", 0, linear, 1500, "-1", QStringLiteral("15"), 0,
          QStringLiteral("Value out of range, auto-set to zero!")},
         {"an unreadable answer counts 0", 0, linear, 1500, "warm", QStringLiteral("15"), 0, QString()},
+        // The answer is read as the decimal fields are: either separator, whatever the format settings
+        // say, and an exponent begun but not finished counts as none.
+        {"a comma", 1, linear, 0, "12,5", QStringLiteral("0"), 1250, QString()},
+        {"an unfinished exponent", 0, linear, 0, "7.5e", QStringLiteral("0"), 750, QString()},
         // A stored value outside 0 to 2000 is set to 0 before the query, even when it is cancelled.
         {"an old value out of range", 0, linear, 3000, nullptr, QStringLiteral("0"), 0, QString()},
         {"cancelled", 0, linear, 1500, nullptr, QStringLiteral("15"), 1500, QString()},

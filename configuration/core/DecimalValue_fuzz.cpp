@@ -1,5 +1,6 @@
-// Decimal texts as typed into number fields: a number never comes out as "not a number", and the
-// standard text a finished grid cell is rewritten to is itself accepted again with the same value.
+// Decimal texts as typed into number fields: a number never comes out as "not a number", what a dialog
+// reads is a text the check accepts, and the standard text a finished grid cell is rewritten to is itself
+// accepted again with the same value.
 #include "DecimalValue.h"
 #include "Format.h"
 
@@ -12,6 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (Size > 4096)
         return 0;
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(Data), qsizetype(Size));
+    // What a dialog reads is what the check accepts, and a number.
+    const auto number = DecimalNumber(text);
+    if (number && (std::isnan(*number) || !DecimalTextValue(text.trimmed())))
+        __builtin_trap();
     const auto value = DecimalTextValue(text);
     if (!value)
         return 0;

@@ -1,5 +1,6 @@
 #include "SPEC_ConfigurationUnit.h"
 
+#include "DecimalValue.h"
 #include "FloatPacking.h"
 #include "Format.h"
 #include "NumericPatterns.h"
@@ -46,7 +47,15 @@ constexpr float ConstantDefault = 1.0f;
 
 int WindowIndex(int Constant) { return (Constant - 8) / 3; }
 
-bool DecimalText(const QString& Text, double& Value) { return TryStrToFloat(Text, Value); }
+// Every decimal of the dialog is read as its check accepts it, whatever the format settings say.
+bool DecimalText(const QString& Text, double& Value)
+{
+    const std::optional<double> number = DecimalNumber(Text);
+    if (!number)
+        return false;
+    Value = *number;
+    return true;
+}
 
 } // namespace
 

@@ -57,8 +57,9 @@ QStringList NaIPeakDefCells(const TNaIPeakDef& Def);
 // yield as integers, each with the default -1, that is all bits set in the field.
 void ReadNaIPeakDefCells(const QStringList& Cells, TNaIPeakDef& Def);
 
-// Reading of single texts.
-// A decimal in the program's format settings that rounds to a finite single, else Default.
+// Reading of single texts. A decimal is read as the dialog's decimal fields are checked ("." or "," as
+// separator whatever the format settings say; DecimalNumber of DecimalValue.h).
+// A decimal that rounds to a finite single, else Default.
 float ReadSingle(const QString& Text, float Default);
 // A decimal rounded to the nearest integer (halves to even) within Min..Max, else Default.
 int64_t ReadRounded(const QString& Text, int64_t Min, int64_t Max, int64_t Default);

@@ -215,7 +215,9 @@ TEST_F(SpectrometerDialogRules, ReadingSingleTexts)
         {"300", 300, 300},       {"+7", 7, 7},       {"-1", 128, 128},       {"", 128, 128},
         {"2.5", 128, 2},         {"3.5", 128, 4},    {"65535", 65535, 65535}, {"65536", 128, 128},
         {"99999999999999999999", 128, 128},           {"1e3", 128, 1000},     {"-0.4", 128, 0},
-        {"1,5", 128, 128},
+        // Either separator, whatever the format settings say, as the fields' check takes them; an
+        // exponent begun but not finished counts as none.
+        {"1,5", 128, 2},         {"2,5e", 128, 2},   {"350.5e", 128, 350},
     };
     for (const IntegerCase& c : cases) {
         EXPECT_EQ(ReadInteger(QLatin1String(c.text), 0, 65535, 128), c.integer) << c.text;
@@ -229,7 +231,10 @@ TEST_F(SpectrometerDialogRules, ReadingSingleTexts)
     EXPECT_EQ(ReadSingle(QStringLiteral("-3.40282346638529E38"), 9), -FLT_MAX);
     EXPECT_EQ(ReadSingle(QStringLiteral("3.4028236e38"), 9), 9.0f) << "rounds to infinity";
     EXPECT_EQ(ReadSingle(QStringLiteral("-"), 9), 9.0f);
-    FormatSettings().DecimalSeparator = QLatin1Char(',');
-    EXPECT_EQ(ReadSingle(QStringLiteral("1,5"), 9), 1.5f);
-    EXPECT_EQ(ReadSingle(QStringLiteral("1.5"), 9), 9.0f);
+    for (const QChar separator : {QLatin1Char('.'), QLatin1Char(',')}) {
+        FormatSettings().DecimalSeparator = separator;
+        EXPECT_EQ(ReadSingle(QStringLiteral("1,5"), 9), 1.5f) << separator.toLatin1();
+        EXPECT_EQ(ReadSingle(QStringLiteral("1.5"), 9), 1.5f) << separator.toLatin1();
+        EXPECT_EQ(ReadSingle(QStringLiteral("-0,75e"), 9), -0.75f) << separator.toLatin1();
+    }
 }

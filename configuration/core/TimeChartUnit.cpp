@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -29,12 +30,19 @@ double windowSpan(TTimeWindow Window)
     return span > 0 ? span : 1.0;
 }
 
-// A time text in a box: white, outlined, text 2 pixels inside on the left, 1 at the top.
+// The box of a time text: text width + 4 by text height + 2, from 2 pixels left of the text.
+QRect boxOfText(const QFontMetrics& Metrics, int TextLeft, int Top, const QString& Text)
+{
+    return QRect(TextLeft - 2, Top, Metrics.horizontalAdvance(Text) + 4, Metrics.height() + 2);
+}
+
+// A time text in a box: white, outlined, text 2 pixels inside on the left, 1 at the top. Measured with
+// the painter's font on the painter's device, so that a box fits its text on any device.
 void drawBoxedText(QPainter& Painter, int TextLeft, int Top, const QString& Text, const QColor& Outline)
 {
-    const QFontMetrics fm(Painter.font());
+    const QFontMetrics fm(Painter.font(), Painter.device());
     const int tw = fm.horizontalAdvance(Text);
-    const QRect box(TextLeft - 2, Top, tw + 4, fm.height() + 2);
+    const QRect box = boxOfText(fm, TextLeft, Top, Text);
     Painter.setPen(QPen(Outline, 1));
     Painter.setBrush(Qt::white);
     Painter.drawRect(box.adjusted(0, 0, -1, -1));
@@ -241,10 +249,32 @@ void DrawTimeChart(QPainter& Painter, const TTimeChartPicture& Picture)
     Painter.fillRect(QRect(OX, OY + H, W - OX, FooterHeight), rgb(FooterColour));
     Painter.fillRect(QRect(0, OY + H, OX, FooterHeight), rgb(ZoomResetColour));
 
-    const QFontMetrics fm(Picture.Font);
+    const QFontMetrics fm(Picture.Font, Painter.device());
     const int labelTop = OY + H + LabelGap;
     const int steps = stepCount(cycle);
+    const auto centredLeft = [&](int X, const QString& Text) { return X - fm.horizontalAdvance(Text) / 2; };
+    // The labels of the window's borders and of a zoom mark always show; a step's time shows where its
+    // box overlaps none of them nor the last step time shown before it. Times run together where steps
+    // lie closer than their labels are wide (a day's cycle with hourly steps): unreadable, so they are
+    // left out while every step keeps its line.
+    std::vector<QRect> kept;
+    if (Picture.Zoom.ZoomClickStatus == 1) {
+        const QString text = SecondsToTimeText(Picture.Zoom.CapturedTimeStamp);
+        kept.push_back(boxOfText(fm, centredLeft(TimeToX(g, window, Picture.Zoom.CapturedTimeStamp), text), labelTop, text));
+    }
+    if (window.Left > 0) {
+        const QString text = SecondsToTimeText(window.Left);
+        kept.push_back(boxOfText(fm, centredLeft(OX, text), labelTop, text));
+    }
+    const QString right = SecondsToTimeText(window.Right);
+    const int rightLeft = W - 2 - fm.horizontalAdvance(right);
+    kept.push_back(boxOfText(fm, rightLeft, labelTop, right));
+    const auto overlapsKept = [&](const QRect& Box) {
+        return std::any_of(kept.begin(), kept.end(), [&](const QRect& k) { return k.intersects(Box); });
+    };
+
     // Step lines and their times; a step outside the shown window has neither.
+    std::optional<QRect> lastShown;
     for (int s = 0; s < steps; ++s) {
         const int32_t t = cycle.ActualSystemStatus[size_t(s)].TimeStamp;
         if (t < window.Left || t > window.Right)
@@ -253,7 +283,11 @@ void DrawTimeChart(QPainter& Painter, const TTimeChartPicture& Picture)
         Painter.setPen(QPen(rgb(StepLineColour), 1));
         Painter.drawLine(x, OY, x, OY + H);
         const QString text = SecondsToTimeText(t);
-        drawBoxedText(Painter, x - fm.horizontalAdvance(text) / 2, labelTop, text, Qt::black);
+        const QRect box = boxOfText(fm, centredLeft(x, text), labelTop, text);
+        if ((lastShown && lastShown->intersects(box)) || overlapsKept(box))
+            continue;
+        drawBoxedText(Painter, box.left() + 2, labelTop, text, Qt::black);
+        lastShown = box;
     }
 
     // States: a black bar while on, a line while off.
@@ -285,16 +319,15 @@ void DrawTimeChart(QPainter& Painter, const TTimeChartPicture& Picture)
         Painter.setPen(QPen(Qt::red, 1));
         Painter.drawLine(x, OY + H, x, OY + H + FooterHeight);
         const QString text = SecondsToTimeText(Picture.Zoom.CapturedTimeStamp);
-        drawBoxedText(Painter, x - fm.horizontalAdvance(text) / 2, labelTop, text, Qt::black);
+        drawBoxedText(Painter, centredLeft(x, text), labelTop, text, Qt::black);
     }
 
     if (window.Left > 0) {
         const QString text = SecondsToTimeText(window.Left);
-        drawBoxedText(Painter, OX - fm.horizontalAdvance(text) / 2, labelTop, text, Qt::red);
+        drawBoxedText(Painter, centredLeft(OX, text), labelTop, text, Qt::red);
     }
-    const QString right = SecondsToTimeText(window.Right);
     const bool zoomed = window.Right < cycle.CycleInformation.CycleInterval;
-    drawBoxedText(Painter, W - 2 - fm.horizontalAdvance(right), labelTop, right, zoomed ? Qt::red : Qt::black);
+    drawBoxedText(Painter, rightLeft, labelTop, right, zoomed ? Qt::red : Qt::black);
 
     Painter.restore();
 }

@@ -158,6 +158,9 @@ constexpr unsigned ZoomResetColour = 0xFF0000;
 constexpr unsigned StepLineColour = 0x808080;
 
 // Paints the chart (nothing when it has no rows) with its top left corner at the painter's origin.
+// Below the rows every step's time is written in a box centred on its line, except where that box would
+// overlap the time shown before it or a border's or a zoom mark's time: then only the line shows. Text
+// sizes are those of the font on the painter's device, so a page is laid out as the screen is.
 void DrawTimeChart(QPainter& Painter, const TTimeChartPicture& Picture);
 
 // The pointer's time over the strip: the strip repainted, the time text ending 2 pixels left of X at

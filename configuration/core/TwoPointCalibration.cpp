@@ -1,11 +1,13 @@
 #include "TwoPointCalibration.h"
 
+#include "DecimalValue.h"
 #include "Format.h"
 
 #include <QRegularExpression>
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -77,7 +79,9 @@ QString Calibrate(const QString& X1Text, const QString& Y1Text, const QString& X
     const std::pair<const QString*, double*> fields[] = {
         {&X1Text, &Points.X1}, {&Y1Text, &Points.Y1}, {&X2Text, &Points.X2}, {&Y2Text, &Points.Y2}};
     for (const auto& [text, value] : fields)
-        if (!TryStrToFloat(*text, *value))
+        if (const std::optional<double> number = DecimalNumber(*text))
+            *value = *number;
+        else
             return QStringLiteral("'%1' is not a valid floating point value").arg(*text);
     // Two points with one X give no line: refused, where the division would give an infinite gain.
     if (Points.X2 == Points.X1)

@@ -4,7 +4,8 @@
 //     input range and the measured values there) and the line through two points typed there;
 //   - the two-point calibration dialog's gain and offset from two points, and what that dialog shows
 //     when it opens.
-// Numbers and texts follow the one format settings record.
+// Numbers shown follow the one format settings record; typed points are read as the dialog's decimal
+// fields are checked, with "." or "," as separator (DecimalNumber of DecimalValue.h).
 
 #include <QString>
 
@@ -50,7 +51,7 @@ struct TPoints {
 
 // The Calibrate button: reads the four point texts in the order X1, Y1, X2, Y2 into Points, then Gain =
 // (Y2 - Y1) / (X2 - X1) and Offset = Y2 - Gain·X2. Returns the empty text when Gain and Offset were
-// set; otherwise the failure as the run-time library words it (a text that is no complete number, two
+// set; otherwise the failure as the run-time library words it (a text that holds no number, two
 // points with the same X, a gain or offset beyond single precision, which the caller receives), Gain
 // and Offset are left alone and the points read before the failure stay in Points.
 QString Calibrate(const QString& X1Text, const QString& Y1Text, const QString& X2Text, const QString& Y2Text,

@@ -9,7 +9,7 @@
 
 namespace {
 
-// Numbers are shown and read with a point as decimal separator.
+// Numbers are shown with a point as decimal separator.
 class TwoPointMaths : public ::testing::Test {
 protected:
     const FixedFormatSettings format;
@@ -117,8 +117,11 @@ TEST_F(TwoPointMaths, Calibrate)
         // The points read before a failure stay; gain and offset keep their values.
         {"an empty Y1", "100", "", "200", "450", notANumber.arg(QString()), {100, 0, 0, 0}, 1.5, -2},
         {"a lone sign as X2", "100", "250", "-", "450", notANumber.arg(QStringLiteral("-")), {100, 250, 0, 0}, 1.5, -2},
-        {"an exponent letter as Y2", "100", "250", "200", "1e", notANumber.arg(QStringLiteral("1e")),
+        {"an exponent letter as Y2", "100", "250", "200", "e", notANumber.arg(QStringLiteral("e")),
          {100, 250, 200, 0}, 1.5, -2},
+        // The points are read as their fields' check accepts them: either separator, whatever the format
+        // settings say, and an exponent begun but not finished counts as none.
+        {"a comma and an unfinished exponent", "100", "2,5e2", "200", "450e", QString(), {100, 250, 200, 450}, 2, 50},
         {"equal X", "100", "250", "100", "450", QStringLiteral("Floating point division by zero"), {100, 250, 100, 450},
          1.5, -2},
         {"a gain beyond single precision", "0", "0", "1e-30", "1e30", QStringLiteral("Floating point overflow"),

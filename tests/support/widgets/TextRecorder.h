@@ -1,9 +1,10 @@
 #pragma once
-// A paint device that draws nothing and records the texts painted on it, where they landed: what a
-// painting routine wrote, read without fonts rendered or pixels compared (axis labels, a printed page's
-// header lines).
+// A paint device that draws nothing and records the texts and lines painted on it, where they landed:
+// what a painting routine wrote, read without fonts rendered or pixels compared (axis labels, a printed
+// page's header lines, the lines a label belongs to).
 
 #include <QFontMetricsF>
+#include <QLine>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -20,7 +21,8 @@ struct DrawnText {
     QRectF box;
 };
 
-// A paint device of 96 dots per inch that draws nothing and records the texts painted on it.
+// A paint device of 96 dots per inch that draws nothing and records the texts and lines painted on it
+// (lines drawn as lines: a rectangle's outline is no line here).
 class TextRecorder : public QPaintDevice {
 public:
     TextRecorder(int width, int height)
@@ -29,6 +31,7 @@ public:
     }
     QPaintEngine* paintEngine() const override { return &m_engine; }
     std::vector<DrawnText> texts;
+    std::vector<QLineF> lines; // moved as the painter had them
 
 protected:
     int metric(PaintDeviceMetric metric) const override
@@ -63,6 +66,16 @@ private:
         void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
         void drawPath(const QPainterPath&) override {}
+        void drawLines(const QLineF* lines, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                m_device->lines.push_back(painter()->combinedTransform().map(lines[i]));
+        }
+        void drawLines(const QLine* lines, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                m_device->lines.push_back(painter()->combinedTransform().map(QLineF(lines[i])));
+        }
         void drawTextItem(const QPointF& p, const QTextItem& item) override
         {
             const QFontMetricsF metrics(item.font(), m_device);
