@@ -48,6 +48,7 @@ public:
         show(QStringLiteral("Write configuration of component: ") + Name);
     }
     void ComponentNotWritten(int Index, const QString& Name) override { NotWritten.append({Index, Name}); }
+    void ComponentRefused(int, const QString& Name) override { Refused.append(Name); }
     void ModuleInformationNotWritten() override { InformationNotWritten = true; }
     void ModuleAnswered() override { Answered = true; }
     // The loop runs as in a reply wait (the window's exchange waits): repaints and timers, and a close
@@ -57,6 +58,8 @@ public:
     // The components a write left as the module has them: index and name (empty for a slot that holds
     // no component).
     QList<QPair<int, QString>> NotWritten;
+    // The components whose blocks the module refused.
+    QStringList Refused;
     bool InformationNotWritten = false;
     // Whether the module of a read answered its identification request.
     bool Answered = false;
@@ -163,7 +166,7 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         != pbYes)
         return;
     uint8_t code = 0;
-    QStringList notWritten;
+    QStringList notWritten, refused;
     bool informationNotWritten = false;
     {
         StatusLineSink status(m_window.ComLabel);
@@ -173,6 +176,7 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         for (const auto& [index, name] : std::as_const(status.NotWritten))
             notWritten << (name.isEmpty() ? translated("component %1").arg(index) : name);
         informationNotWritten = status.InformationNotWritten;
+        refused = status.Refused;
     }
     if (code == TransferCancelled)
         return;
@@ -188,7 +192,15 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
     if (!notWritten.isEmpty())
         text += QLatin1Char('\n') + translated("Not written, as their configuration could not be read from the module: ")
             + notWritten.join(QStringLiteral(", "));
-    m_window.ShowOperationResult(code, text, false);
+    if (!refused.isEmpty()) {
+        // A refusal ends the write with its error, and the user learns which component the module refused.
+        if (const auto message = ErrorMessageText(code, QString()))
+            ShowMessage(*message + QLatin1Char('\n')
+                        + translated("Not written, as the module refused their configuration: ")
+                        + refused.join(QStringLiteral(", ")));
+    } else {
+        m_window.ShowOperationResult(code, text, false);
+    }
     // Also after a later error: once the write has read the connected module's identification, the
     // record holds it, and the panel shows no other.
     UpdateModuleID();

@@ -843,6 +843,69 @@ TEST_F(ConfigurationHandlers, AWriteBeforeAnyReadOrFileSendsNoInformation)
     EXPECT_TRUE(editableInformation().isEmpty());
 }
 
+// A component whose block or extended block the module refuses (its explicit refusal reply) ends the
+// write with the refusal's error, and the message names it; the components after it keep what the module
+// held. A module that answers the writes in its own way has taken them, as before.
+TEST_F(ConfigurationHandlers, AWriteNamesTheComponentTheModuleRefused)
+{
+    start({QStringLiteral("--verbose")});
+    const SimulatedModule::Handler block = module.handler(5), extended = module.handler(30);
+    const auto answer = [](Bytes payload, bool flag) -> SimulatedModule::Handler {
+        return [payload, flag](const Bytes&, Content&) { return std::optional<SimulatedReply>({payload, flag}); };
+    };
+    const QString refusedText = QStringLiteral("Not written, as the module refused their configuration: ");
+    const struct {
+        const char* what;
+        std::function<void()> answers;
+        QString shown;
+        Bytes written; // the blocks sent
+    } cases[] = {
+        {"the spectrometer's extended block refused, sub-code 1",
+         [&] { module.configure([](Content& c) { c.Refusals[30] = 1; }); },
+         QStringLiteral("Memory card access failed\n") + refusedText + QStringLiteral("Spectro"), {0}},
+        {"the door's block refused, sub-code 7",
+         [&] {
+             module.setHandler(5, [block](const Bytes& r, Content& c) -> std::optional<SimulatedReply> {
+                 return r[1] == 3 ? SimulatedReply{{11, 7}, true} : block(r, c);
+             });
+         },
+         QStringLiteral("Unknown error\n") + refusedText + QStringLiteral("Door"), {0, 1, 2, 3}},
+        {"replies of its own",
+         [&] {
+             module.setHandler(5, answer({5}, true));
+             module.setHandler(30, answer({11, 1}, false));
+         },
+         QStringLiteral("Configuration transmitted"), {0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        module.configure([](Content& content) { content = moduleContent(); });
+        module.setHandler(5, block);
+        module.setHandler(30, extended);
+        connect();
+        read();
+        for (int i = 0; i < 5; ++i)
+            window->ZMTConfiguration.ZEMT_Components[size_t(i)].ComponentConfiguration[0] ^= 0xFF;
+        const Content before = module.content();
+        c.answers();
+        prompts.recorded.clear();
+        module.clearRequests();
+        window->SetConfigurationButton->click();
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{c.shown}) << c.what;
+        EXPECT_EQ(asked(5), c.written) << c.what;
+        // The module keeps its own blocks from the refused one on.
+        if (c.written.size() < 5) {
+            const Content after = module.content();
+            for (size_t i = c.written.size(); i < 5; ++i)
+                EXPECT_EQ(after.Components[i].ComponentConfiguration, before.Components[i].ComponentConfiguration)
+                    << c.what << ", component " << i;
+        }
+        EXPECT_TRUE(window->ComLabel->text().isEmpty()) << c.what;
+        window->CutButton->click();
+    }
+    module.setHandler(5, block);
+    module.setHandler(30, extended);
+}
+
 // Slot 4's block is refused by the module and slot 5's name is too long for the module to hand out its
 // blocks: neither opens a dialog on blocks the program never received, the write says it left them
 // out, and a file saved after such a read and opened again does not wipe them on the module either.

@@ -51,6 +51,9 @@ public:
     // ended early never reached it, or it was read from another module). The user is to learn which.
     // Name is empty for a slot that holds no component (type 0): it has no name but its index.
     virtual void ComponentNotWritten(int Index, const QString& Name) { (void)Index, (void)Name; }
+    // The module refused a component's block or extended block (its explicit refusal reply); the write
+    // ends there with the refusal's code.
+    virtual void ComponentRefused(int Index, const QString& Name) { (void)Index, (void)Name; }
     // The module information (address and names) was not sent, as the record holds none that a module or
     // a file gave; the module keeps its own.
     virtual void ModuleInformationNotWritten() {}
@@ -107,7 +110,8 @@ uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuratio
 // (1 to 12) whose blocks were read (BlocksRead) is sent; every component up to the module's count is
 // named to the sink. Told as not written: a component of a valid type whose blocks were not read, and
 // every component the module reports present whose block was not sent (also one beyond the count the
-// bit field reports). The first error ends the writing.
+// bit field reports). The first error ends the writing; a component whose block the module refuses is
+// told to the sink.
 uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration,
                                  const TComponentBlocksRead& BlocksRead, TModuleDataHeld& Held, const QDate& Today,
                                  TConfigurationTransferSink& Sink);

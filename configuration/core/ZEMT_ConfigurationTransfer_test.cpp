@@ -27,11 +27,12 @@ Bytes payload(const TMessageBuffer& b, size_t length) { return Bytes(b.begin(), 
 using Named = std::vector<std::pair<int, QString>>;
 
 struct RecordingSink : TConfigurationTransferSink {
-    Named read, written, notWritten;
+    Named read, written, notWritten, refused;
     int loops = 0;
     void ComponentRead(int Index, const QString& Name) override { read.emplace_back(Index, Name); }
     void ComponentWritten(int Index, const QString& Name) override { written.emplace_back(Index, Name); }
     void ComponentNotWritten(int Index, const QString& Name) override { notWritten.emplace_back(Index, Name); }
+    void ComponentRefused(int Index, const QString& Name) override { refused.emplace_back(Index, Name); }
     void ModuleInformationNotWritten() override { informationNotWritten = true; }
     bool informationNotWritten = false;
     void LetMessagesRun() override { ++loops; }
@@ -572,4 +573,51 @@ TEST_F(TransferTest, ResetSendsElevenAndTakesAnyReply)
     closed.Handle = InvalidPortHandle;
     CmdResetComponentConfiguration(closed, result);
     EXPECT_EQ(result, 1);
+}
+
+// A block or extended block the module refuses with its refusal reply ends the write with the refusal's
+// code, and the sink learns which component it was; a failed exchange or a reply of the module's own is
+// no refusal.
+TEST_F(TransferTest, AComponentTheModuleRefusesEndsTheWriteAndIsTold)
+{
+    const struct {
+        const char* what;
+        std::function<void(ModuleLine&)> arrange;
+        uint8_t result;
+        Bytes sent; // message types after the identification
+        Named refused;
+    } cases[] = {
+        {"extended block refused, sub-code 1",
+         [](ModuleLine& l) { l.module.configure([](Content& c) { c.Refusals[30] = 1; }); }, 20, {2, 5, 30},
+         {{0, "Spectro"}}},
+        {"block refused, sub-code 3", [](ModuleLine& l) { l.module.configure([](Content& c) { c.Refusals[5] = 3; }); },
+         23, {2, 5}, {{0, "Spectro"}}},
+        {"block answered in the module's own way", [](ModuleLine& l) { l.module.setHandler(5, answerWith({5})); }, 0,
+         {2, 5, 30, 5}, {}},
+        {"block not answered",
+         [](ModuleLine& l) {
+             l.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
+             l.module.setHandler(5, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
+         },
+         3, {2, 5}, {}},
+    };
+    for (const auto& c : cases) {
+        ModuleLine other{ReplyTimeOut};
+        const SimulatedSetupCommands commands;
+        commands.install(other.module);
+        TZEMT_Configuration config;
+        RecordingSink sink;
+        TComponentBlocksRead blocks;
+        TModuleDataHeld held;
+        ASSERT_EQ(ReadModuleConfiguration(other.port, config, blocks, held, sink), 0) << c.what;
+        c.arrange(other);
+        other.module.clearRequests();
+        EXPECT_EQ(WriteModuleConfiguration(other.port, config, blocks, held, QDate(2024, 3, 5), sink), c.result)
+            << c.what;
+        Bytes sent{12};
+        sent.insert(sent.end(), c.sent.begin(), c.sent.end());
+        EXPECT_TRUE(other.module.waitForRequests(sent.size(), 30s)) << c.what;
+        EXPECT_EQ(other.module.requestTypes(), sent) << c.what;
+        EXPECT_EQ(sink.refused, c.refused) << c.what;
+    }
 }
