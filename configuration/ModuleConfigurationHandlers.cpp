@@ -189,9 +189,9 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         text += QLatin1Char('\n')
             + translated("Not written, as it was neither read from a module nor loaded from a file: module "
                          "information (address, module name, configuration name)");
+    // The reason a component was left out lies in where the configuration came from.
     if (!notWritten.isEmpty())
-        text += QLatin1Char('\n') + translated("Not written, as their configuration could not be read from the module: ")
-            + notWritten.join(QStringLiteral(", "));
+        text += QLatin1Char('\n') + notWrittenReason() + notWritten.join(QStringLiteral(", "));
     if (!refused.isEmpty()) {
         // A refusal ends the write with its error, and the user learns which component the module refused.
         if (const auto message = ErrorMessageText(code, QString()))
@@ -204,6 +204,19 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
     // Also after a later error: once the write has read the connected module's identification, the
     // record holds it, and the panel shows no other.
     UpdateModuleID();
+}
+
+QString TModuleConfigurationHandlers::notWrittenReason() const
+{
+    switch (m_window.ModuleDataHeld.Source) {
+    case TConfigurationSource::Module:
+        return translated("Not written, as their configuration could not be read from the module: ");
+    case TConfigurationSource::File:
+        return translated("Not written, as the file does not hold their configuration: ");
+    case TConfigurationSource::Nothing:
+        break;
+    }
+    return translated("Not written, as their configuration was neither read from a module nor loaded from a file: ");
 }
 
 void TModuleConfigurationHandlers::ResetComponentConfiguration()
@@ -323,7 +336,7 @@ void TModuleConfigurationHandlers::OpenConfigurationFile()
         // Told from what the file holds: the file does not say which blocks a read received.
         w.ComponentBlocksRead = BlocksHeldInFile(w.ZMTConfiguration);
         // The file's information is written to a module; its reset identity is shown as the file's.
-        w.ModuleDataHeld = TModuleDataHeld{true, true};
+        w.ModuleDataHeld = TModuleDataHeld{true, true, TConfigurationSource::File};
         for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.FileSaveButton})
             w.SetButtonEnabled(b, true);
         UpdateModuleID();

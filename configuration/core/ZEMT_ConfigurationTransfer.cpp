@@ -117,7 +117,7 @@ uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuratio
     Sink.ModuleAnswered();
     Configuration.ZEMT_ModuleID = answered;
     Configuration.ZEMT_ModuleInfo = TZEMT_ModuleInfo{};
-    Held = TModuleDataHeld{true, false};
+    Held = TModuleDataHeld{true, false, TConfigurationSource::Module};
     for (int i = 0; i < MaxComponents; ++i)
         Configuration.ZEMT_Components[size_t(i)] = emptyComponent(i);
     BlocksRead.reset();

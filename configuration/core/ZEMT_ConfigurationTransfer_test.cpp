@@ -8,7 +8,8 @@
 
 inline void PrintTo(const TModuleDataHeld& h, std::ostream* os)
 {
-    *os << "{identification " << h.Identification << ", information " << h.Information << "}";
+    *os << "{identification " << h.Identification << ", information " << h.Information << ", source "
+        << int(h.Source) << "}";
 }
 
 using namespace std::chrono_literals;
@@ -158,7 +159,7 @@ TEST_F(TransferTest, ReadsTheWholeConfiguration)
     ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), 0);
 
     const Content module = line.module.content();
-    EXPECT_EQ(held, (TModuleDataHeld{true, true}));
+    EXPECT_EQ(held, (TModuleDataHeld{true, true, TConfigurationSource::Module}));
     EXPECT_EQ(config.ZEMT_ModuleID, module.ModuleID);
     EXPECT_EQ(config.ZEMT_ModuleID.DeviceNumber, 1234);
     EXPECT_EQ(config.ZEMT_ModuleInfo.ModuleName, QStringLiteral("Radon monitor"));
@@ -220,7 +221,9 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
         std::function<void(ModuleLine&)> arrange;
         uint8_t result;
         Bytes components;
-        TModuleDataHeld held; // what the read got of identification and information (none: nothing changes)
+        // What the read got of identification and information (none: nothing changes), and that the record
+        // is now the module's.
+        TModuleDataHeld held;
     } cases[] = {
         {"identification silent",
          [](ModuleLine& l) {
@@ -229,21 +232,22 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
          },
          3, {}, {false, false}},
         {"information refused", [](ModuleLine& l) { l.module.setHandler(1, answerWith({11, 0})); }, 5, {},
-         {true, false}},
+         {true, false, TConfigurationSource::Module}},
         {"component 1 refused",
          [](ModuleLine& l) {
              l.module.setHandler(3, [](const Bytes& r, Content& c) {
                  return r[1] == 1 ? answerWith({11, 0})(r, c) : answerWith({10, 1, 2, 0, 0, 0, 0, 0, 'X'})(r, c);
              });
          },
-         5, {0, 1}, {true, true}},
+         5, {0, 1}, {true, true, TConfigurationSource::Module}},
     };
     for (const auto& c : cases) {
         ModuleLine line{ReplyTimeOut};
         c.arrange(line);
         TZEMT_Configuration config;
         TComponentBlocksRead blocks;
-        TModuleDataHeld held{true, true};
+        // A configuration file's.
+        TModuleDataHeld held{true, true, TConfigurationSource::File};
         fillWithAnotherModule(config, blocks);
         const TZEMT_Configuration before = config;
         RecordingSink sink;
@@ -254,7 +258,7 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
         if (!c.held.Identification) {
             EXPECT_EQ(config, before) << c.what;
             EXPECT_TRUE(blocks.all()) << c.what;
-            EXPECT_EQ(held, (TModuleDataHeld{true, true})) << c.what;
+            EXPECT_EQ(held, (TModuleDataHeld{true, true, TConfigurationSource::File})) << c.what;
             EXPECT_TRUE(sink.read.empty()) << c.what;
             continue;
         }
@@ -499,7 +503,7 @@ TEST_F(TransferTest, AnInformationNeverReceivedIsNotWritten)
         TComponentBlocksRead blocks;
         TModuleDataHeld held;
         ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), 0) << c.what;
-        held = TModuleDataHeld{false, c.informationHeld};
+        held = TModuleDataHeld{false, c.informationHeld, TConfigurationSource::File};
         config.ZEMT_ModuleInfo.ModuleName = QStringLiteral("Attic");
         const TZEMT_ModuleInfo information = config.ZEMT_ModuleInfo;
         const Content before = line.module.content();
@@ -510,8 +514,8 @@ TEST_F(TransferTest, AnInformationNeverReceivedIsNotWritten)
         sent.insert(sent.end(), c.sent.begin(), c.sent.end());
         EXPECT_EQ(line.module.requestTypes(), sent) << c.what;
         EXPECT_EQ(sink.informationNotWritten, !c.informationHeld) << c.what;
-        // The identification is the module's now, whatever the record held.
-        EXPECT_EQ(held, (TModuleDataHeld{true, c.informationHeld})) << c.what;
+        // The identification is the module's now, whatever the record held; the rest is still the file's.
+        EXPECT_EQ(held, (TModuleDataHeld{true, c.informationHeld, TConfigurationSource::File})) << c.what;
         EXPECT_EQ(config.ZEMT_ModuleID, before.ModuleID) << c.what;
         const TZEMT_ModuleInfo after = line.module.content().ModuleInfo;
         if (c.informationHeld) {
