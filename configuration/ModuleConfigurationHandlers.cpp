@@ -204,6 +204,10 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
     // Also after a later error: once the write has read the connected module's identification, the
     // record holds it, and the panel shows no other.
     UpdateModuleID();
+    // The module now holds the date of last change the write stamped, and the panel shows it.
+    if (code == 0 && m_window.ModuleDataHeld.Information)
+        m_window.LastConfigurationChangeEdit->setText(
+            dateText(m_window.ZMTConfiguration.ZEMT_ModuleInfo.LastConfigurationChange));
 }
 
 QString TModuleConfigurationHandlers::notWrittenReason() const

@@ -930,6 +930,58 @@ TEST_F(ConfigurationHandlers, AWriteGivesTheReasonOfWhereTheConfigurationCameFro
     }
 }
 
+// After a write that succeeded the panel shows the date of last change the module was sent, whether the
+// configuration was read or loaded from a file; a write that failed leaves the date shown as it was.
+TEST_F(ConfigurationHandlers, AfterAWriteThePanelShowsTheDateTheModuleWasSent)
+{
+    start({QStringLiteral("--verbose")});
+    connect();
+    read();
+    const QString dated = writeFile(QStringLiteral("dated.zmtx"), EncodeConfigurationFile(window->ZMTConfiguration));
+    const QString shownBefore = QStringLiteral("24.12.2023");
+    const SimulatedModule::Handler information = module.handler(2);
+    const auto openDated = [&] {
+        prompts.fileAnswers.enqueue(dated);
+        window->FileOpenButton->click();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> fill;
+        std::function<void()> fault;
+        bool succeeds;
+    } cases[] = {
+        {"read and written", [&] { read(); }, [] {}, true},
+        {"file and written", openDated, [] {}, true},
+        {"information not answered", [&] { read(); },
+         [&] { module.setHandler(2, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); }); },
+         false},
+        {"a block refused", openDated, [&] { module.configure([](Content& c) { c.Refusals[5] = 7; }); }, false},
+    };
+    for (const auto& c : cases) {
+        module.configure([](Content& content) { content = moduleContent(); });
+        module.setHandler(2, information);
+        c.fill();
+        ASSERT_EQ(window->LastConfigurationChangeEdit->text(), shownBefore) << c.what;
+        c.fault();
+        prompts.recorded.clear();
+        window->SetConfigurationButton->click();
+        ASSERT_EQ(prompts.messageTexts().size(), 2) << c.what;
+        EXPECT_EQ(prompts.messageTexts()[1] == QStringLiteral("Configuration transmitted"), c.succeeds) << c.what;
+        if (c.succeeds) {
+            // The date the module received, whatever the day.
+            const TDateRecord sent = module.content().ModuleInfo.LastConfigurationChange;
+            EXPECT_EQ(window->LastConfigurationChangeEdit->text(),
+                      QDate(sent.Year, sent.Month, sent.Day).toString(QStringLiteral("dd.MM.yyyy")))
+                << c.what;
+            EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.LastConfigurationChange, sent) << c.what;
+            SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_Written"));
+        } else {
+            EXPECT_EQ(window->LastConfigurationChangeEdit->text(), shownBefore) << c.what;
+        }
+    }
+    module.setHandler(2, information);
+}
+
 // A component whose block or extended block the module refuses (its explicit refusal reply) ends the
 // write with the refusal's error, and the message names it; the components after it keep what the module
 // held. A module that answers the writes in its own way has taken them, as before.
