@@ -15,6 +15,7 @@
 #include <QTime>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -129,6 +130,81 @@ TEST(ModuleClock, TheQuestionAndTheSettingFollowTheConnectedModule)
                 expected << QStringLiteral("Clock set to: ") + sent;
                 EXPECT_EQ(prompts.messageTexts(), expected);
                 EXPECT_EQ(store.state().ModuleClock.Year, year);
+            }
+
+            TComPort open = GetComPort();
+            window->CloseInstrumentConnection(open);
+            SetComPort(open);
+        }
+        SetComPort(TComPort{});
+        QDir::setCurrent(saved);
+    }
+}
+
+// The module's explicit refusal of the setting fails it with the message of any refused command; a
+// module that answers the setting in its own way has set its clock, as before.
+TEST(ModuleClock, ASettingTheModuleRefusesIsNoClockSet)
+{
+    FormatSettings().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+    FormatSettings().LongTimeFormat = QStringLiteral("HH:mm:ss");
+    const struct {
+        const char* name;
+        std::optional<uint8_t> refusal; // sub-code of the refusal of message 16
+        std::optional<SimulatedReply> ownReply;
+        QString shown; // empty: the success text
+    } cases[] = {
+        {"refused, sub-code 1", 1, std::nullopt, QStringLiteral("Memory card access failed")},
+        {"refused, sub-code 3", 3, std::nullopt, QStringLiteral("Unknown error")},
+        {"its own message type", std::nullopt, SimulatedReply{{16}, true}, QString()},
+        {"a refusal without the flag", std::nullopt, SimulatedReply{{11, 1}, false}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment env;
+        ScriptedPrompts prompts;
+        PtyPair pty;
+        SimulatedModule module{pty.primary()};
+        Store store;
+        module.configure([&](Content& content) {
+            content = SimulatedModule::typicalContent();
+            if (c.refusal)
+                content.Refusals[16] = *c.refusal;
+        });
+        store.install(module);
+        if (c.ownReply)
+            module.setHandler(16, [reply = *c.ownReply](const Bytes&, Content&) { return std::optional(reply); });
+        store.configure([](Store::State& s) { s.ModuleClock = {30, 15, 12, 24, 12, 2024}; });
+        env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
+        QDir().mkpath(env.path(QStringLiteral("program")));
+        const QString saved = QDir::currentPath();
+        QDir::setCurrent(env.root());
+        {
+            TConfigurationProgram program({env.path(QStringLiteral("program/tSETUPS_V3")), {},
+                                           env.path(QStringLiteral("conf0")), env.path(QStringLiteral("defaults"))});
+            TZMT_ManagerWindow* window = program.ManagerWindow.get();
+            window->ClosedReadTimeOut = 300;
+            TComPort port = GetComPort();
+            window->InitComPort(port);
+            SetComPort(port);
+            window->show();
+            ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
+            window->ConnectButton->click();
+            ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
+            prompts.recorded.clear();
+            module.clearRequests();
+
+            prompts.buttonAnswers.enqueue(pbYes);
+            window->SetTimeButton->click();
+            EXPECT_EQ(module.requestTypes(), (Bytes{12, 32, 16}));
+            const QStringList shown = prompts.messageTexts();
+            ASSERT_EQ(shown.size(), 2);
+            if (c.shown.isEmpty()) {
+                EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Clock set to: "))) << shown[1].toStdString();
+                EXPECT_GT(shown[1].size(), QStringLiteral("Clock set to: ").size());
+            } else {
+                EXPECT_EQ(shown[1], c.shown);
+                // The module kept its own clock.
+                EXPECT_TRUE(module.content().Clock.empty());
             }
 
             TComPort open = GetComPort();

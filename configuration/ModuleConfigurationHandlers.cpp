@@ -48,6 +48,7 @@ public:
         show(QStringLiteral("Write configuration of component: ") + Name);
     }
     void ComponentNotWritten(int Index, const QString& Name) override { NotWritten.append({Index, Name}); }
+    void ComponentRefused(int, const QString& Name) override { Refused.append(Name); }
     void ModuleInformationNotWritten() override { InformationNotWritten = true; }
     void ModuleAnswered() override { Answered = true; }
     // The loop runs as in a reply wait (the window's exchange waits): repaints and timers, and a close
@@ -57,6 +58,8 @@ public:
     // The components a write left as the module has them: index and name (empty for a slot that holds
     // no component).
     QList<QPair<int, QString>> NotWritten;
+    // The components whose blocks the module refused.
+    QStringList Refused;
     bool InformationNotWritten = false;
     // Whether the module of a read answered its identification request.
     bool Answered = false;
@@ -163,7 +166,7 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         != pbYes)
         return;
     uint8_t code = 0;
-    QStringList notWritten;
+    QStringList notWritten, refused;
     bool informationNotWritten = false;
     {
         StatusLineSink status(m_window.ComLabel);
@@ -173,6 +176,7 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         for (const auto& [index, name] : std::as_const(status.NotWritten))
             notWritten << (name.isEmpty() ? translated("component %1").arg(index) : name);
         informationNotWritten = status.InformationNotWritten;
+        refused = status.Refused;
     }
     if (code == TransferCancelled)
         return;
@@ -185,13 +189,38 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         text += QLatin1Char('\n')
             + translated("Not written, as it was neither read from a module nor loaded from a file: module "
                          "information (address, module name, configuration name)");
+    // The reason a component was left out lies in where the configuration came from.
     if (!notWritten.isEmpty())
-        text += QLatin1Char('\n') + translated("Not written, as their configuration could not be read from the module: ")
-            + notWritten.join(QStringLiteral(", "));
-    m_window.ShowOperationResult(code, text, false);
+        text += QLatin1Char('\n') + notWrittenReason() + notWritten.join(QStringLiteral(", "));
+    if (!refused.isEmpty()) {
+        // A refusal ends the write with its error, and the user learns which component the module refused.
+        if (const auto message = ErrorMessageText(code, QString()))
+            ShowMessage(*message + QLatin1Char('\n')
+                        + translated("Not written, as the module refused their configuration: ")
+                        + refused.join(QStringLiteral(", ")));
+    } else {
+        m_window.ShowOperationResult(code, text, false);
+    }
     // Also after a later error: once the write has read the connected module's identification, the
     // record holds it, and the panel shows no other.
     UpdateModuleID();
+    // The module now holds the date of last change the write stamped, and the panel shows it.
+    if (code == 0 && m_window.ModuleDataHeld.Information)
+        m_window.LastConfigurationChangeEdit->setText(
+            dateText(m_window.ZMTConfiguration.ZEMT_ModuleInfo.LastConfigurationChange));
+}
+
+QString TModuleConfigurationHandlers::notWrittenReason() const
+{
+    switch (m_window.ModuleDataHeld.Source) {
+    case TConfigurationSource::Module:
+        return translated("Not written, as their configuration could not be read from the module: ");
+    case TConfigurationSource::File:
+        return translated("Not written, as the file does not hold their configuration: ");
+    case TConfigurationSource::Nothing:
+        break;
+    }
+    return translated("Not written, as their configuration was neither read from a module nor loaded from a file: ");
 }
 
 void TModuleConfigurationHandlers::ResetComponentConfiguration()
@@ -311,7 +340,7 @@ void TModuleConfigurationHandlers::OpenConfigurationFile()
         // Told from what the file holds: the file does not say which blocks a read received.
         w.ComponentBlocksRead = BlocksHeldInFile(w.ZMTConfiguration);
         // The file's information is written to a module; its reset identity is shown as the file's.
-        w.ModuleDataHeld = TModuleDataHeld{true, true};
+        w.ModuleDataHeld = TModuleDataHeld{true, true, TConfigurationSource::File};
         for (QToolButton* b : {w.OpenCycleButton, w.NewCycleButton, w.LoadCyclesButton, w.FileSaveButton})
             w.SetButtonEnabled(b, true);
         UpdateModuleID();

@@ -11,8 +11,10 @@
 // changes nothing but shows the error: the record, the panels, the table and the configuration's
 // buttons stay as they were (only the cycle list is forgotten, as at every read). A write names what it
 // left out: the module information when it was never read, and every component of the module that it
-// left as the module has it (its blocks not read, or a slot the read never reached); a component known
-// by no name is named by its index.
+// left as the module has it (its blocks not read from the module or not held by the loaded file, or a
+// slot the read never reached); a component known by no name is named by its index. A component the
+// module refused ends the write with the refusal's error, and the message names it. After a write that
+// succeeded the panel shows the date of last change it gave the module.
 //
 // While a read lets the message loop run, input from the user is refused (the window's exchange waits),
 // so that no second exchange can start in the middle of it and nothing changes the record it fills; and
@@ -52,6 +54,8 @@ public:
 
 private:
     QString translated(const char* Text) const;
+    // The reason, for the write's message, why components were left as the module has them.
+    QString notWrittenReason() const;
 
     TZMT_ManagerWindow& m_window;
     TComponentTable& m_table;

@@ -62,12 +62,17 @@ void userDoubleClick(QWidget* viewport, const QPoint& at)
 const QString NoResponseText =
     QStringLiteral("No response! Is the Instrument connected, picked the Right COM port? Is the Cable OK?");
 
+// Why a write left components as the module has them, by where the configuration came from.
+const QString NotReadFromTheModule =
+    QStringLiteral("Not written, as their configuration could not be read from the module: ");
+const QString NotInTheFile = QStringLiteral("Not written, as the file does not hold their configuration: ");
+const QString NeitherReadNorLoaded =
+    QStringLiteral("Not written, as their configuration was neither read from a module nor loaded from a file: ");
+
 // The result of a write that left the named components as the module has them.
-QString TransmittedWithout(const QString& Names)
+QString TransmittedWithout(const QString& Names, const QString& Reason = NotReadFromTheModule)
 {
-    return QStringLiteral("Configuration transmitted\nNot written, as their configuration could not be read from the "
-                          "module: ")
-        + Names;
+    return QStringLiteral("Configuration transmitted\n") + Reason + Names;
 }
 QString NotReadText(const QString& Name)
 {
@@ -76,11 +81,12 @@ QString NotReadText(const QString& Name)
 const QString BadAddressText = QStringLiteral("Invalid bus address (range 1..250)");
 // The result of a write that had neither module information nor any component's blocks to send to the
 // module of moduleContent: its five components are named by their index, as nothing of them was read.
-const QString NothingWrittenText =
-    QStringLiteral("Nothing was written to the module\nNot written, as it was neither read from a module nor loaded "
-                   "from a file: module information (address, module name, configuration name)\nNot written, as "
-                   "their configuration could not be read from the module: component 0, component 1, component 2, "
-                   "component 3, component 4");
+QString NothingWrittenText(const QString& Reason)
+{
+    return QStringLiteral("Nothing was written to the module\nNot written, as it was neither read from a module nor "
+                          "loaded from a file: module information (address, module name, configuration name)\n")
+        + Reason + QStringLiteral("component 0, component 1, component 2, component 3, component 4");
+}
 
 // The components of the module on the line: the typical module's spectrometer (with its extended block)
 // and four components whose blocks are written out by hand (big-endian, Latin code page):
@@ -397,7 +403,8 @@ TEST_F(ConfigurationHandlers, AReadAndAWriteKeepTheBlocksTheModuleNeverHandedOut
     module.clearRequests();
     window->SetConfigurationButton->click();
     EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3, 4}));
-    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{TransmittedWithout(QStringLiteral("?, Ventilate"))});
+    EXPECT_EQ(prompts.messageTexts().mid(1),
+              QStringList{TransmittedWithout(QStringLiteral("?, Ventilate"), NotInTheFile)});
     const Content afterFile = module.content();
     for (int i = 5; i < 7; ++i)
         sim::ExpectBlock(afterFile.Components[size_t(i)].ComponentConfiguration,
@@ -626,7 +633,7 @@ TEST_F(ConfigurationHandlers, AReadThatEndsBeforeTheInformationLeavesNoneToShowO
         module.clearRequests();
         window->SetConfigurationButton->click();
         EXPECT_EQ(module.requestTypes(), Bytes{12}) << c.what;
-        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{NothingWrittenText}) << c.what;
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{NothingWrittenText(NotReadFromTheModule)}) << c.what;
         EXPECT_EQ(store.state().InformationWrites, informationWrites) << c.what;
         EXPECT_EQ(module.content().ModuleInfo, otherModule().ModuleInfo) << c.what;
         EXPECT_EQ(panelTexts(), identityB) << c.what;
@@ -834,13 +841,208 @@ TEST_F(ConfigurationHandlers, AWriteBeforeAnyReadOrFileSendsNoInformation)
     ASSERT_FALSE(prompts.recorded.isEmpty());
     EXPECT_EQ(prompts.recorded.first().text, QStringLiteral("Overwrite recent component configuration?"));
     EXPECT_EQ(module.requestTypes(), Bytes{12});
-    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{NothingWrittenText});
+    // Nothing was read or loaded: no module's read and no file is the reason.
+    EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{NothingWrittenText(NeitherReadNorLoaded)});
     EXPECT_EQ(store.state().InformationWrites, 0);
     EXPECT_EQ(module.content().ModuleInfo, moduleContent().ModuleInfo);
     // The identification is the connected module's, read by the write; nothing else is shown.
     EXPECT_EQ(panelTexts(), (QStringList{QStringLiteral("ZEMT V2.0"), QStringLiteral("1234"), QStringLiteral("42"),
                                          QStringLiteral("02.11.2023"), QString(), QString(), QString(), QString()}));
     EXPECT_TRUE(editableInformation().isEmpty());
+}
+
+namespace {
+
+// The old ".zmt" form of a ".zmtx" file: its fields at the old offsets (names of Latin characters alike
+// in both).
+QByteArray oldConfigurationFile(const QByteArray& zmtx)
+{
+    QByteArray old(17476, '\0');
+    old.replace(0, 39, zmtx.mid(0, 39)); // the identification up to the step count limit
+    old[40] = zmtx[44];                  // address
+    old.replace(41, 66, zmtx.mid(45, 66)); // module and configuration name
+    old.replace(108, 8, zmtx.mid(111, 8)); // date of last change
+    old.replace(116, 17360, zmtx.mid(119, 17360));
+    return old;
+}
+
+} // namespace
+
+// A write names the components it left as the module has them with the reason of where the
+// configuration came from: a read of the module (the module did not hand out their blocks), or a
+// configuration file, new or old (the file does not hold them). A read that receives nothing leaves the
+// configuration, and so the reason, as it was.
+TEST_F(ConfigurationHandlers, AWriteGivesTheReasonOfWhereTheConfigurationCameFrom)
+{
+    // The module hands out no block of its siren: a read holds none, and a file saved then holds zeros.
+    const SimulatedModule::Handler blocks = module.handler(4);
+    module.setHandler(4, [blocks](const Bytes& r, Content& c) -> std::optional<SimulatedReply> {
+        return r[1] == 4 ? SimulatedReply{{11, 0}, true} : blocks(r, c);
+    });
+    start({QStringLiteral("--verbose")});
+    connect();
+    const QString file = env.path(QStringLiteral("siren.zmtx"));
+    const QString oldFile = env.path(QStringLiteral("siren.zmt"));
+    const auto openFile = [&](const QString& name) {
+        prompts.fileAnswers.enqueue(name);
+        window->FileOpenButton->click();
+    };
+    const auto saveAndOpen = [&] {
+        prompts.fileAnswers.enqueue(file);
+        window->FileSaveButton->click();
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        writeFile(QStringLiteral("siren.zmt"), oldConfigurationFile(saved.readAll()));
+        openFile(file);
+    };
+    const auto readReceivingNothing = [&] {
+        const SimulatedModule::Handler identification = module.handler(12);
+        module.setHandler(12, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
+        read();
+        module.setHandler(12, identification);
+        EXPECT_EQ(prompts.messageTexts(), QStringList{NoResponseText});
+    };
+    const struct {
+        const char* road;
+        std::function<void()> fill;
+        QString reason;
+    } roads[] = {
+        {"read", [&] { read(); }, NotReadFromTheModule},
+        {"file saved and opened", saveAndOpen, NotInTheFile},
+        {"a read that received nothing", readReceivingNothing, NotInTheFile},
+        {"read again", [&] { read(); }, NotReadFromTheModule},
+        {"old file opened", [&] { openFile(oldFile); }, NotInTheFile},
+    };
+    for (const auto& r : roads) {
+        prompts.recorded.clear();
+        r.fill();
+        prompts.recorded.clear();
+        module.clearRequests();
+        window->SetConfigurationButton->click();
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{TransmittedWithout(QStringLiteral("Siren"), r.reason)})
+            << r.road;
+        EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3})) << r.road;
+        // The write itself reads the module's identification; the configuration stays the file's.
+        prompts.recorded.clear();
+        window->SetConfigurationButton->click();
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{TransmittedWithout(QStringLiteral("Siren"), r.reason)})
+            << r.road << ", written again";
+    }
+}
+
+// After a write that succeeded the panel shows the date of last change the module was sent, whether the
+// configuration was read or loaded from a file; a write that failed leaves the date shown as it was.
+TEST_F(ConfigurationHandlers, AfterAWriteThePanelShowsTheDateTheModuleWasSent)
+{
+    start({QStringLiteral("--verbose")});
+    connect();
+    read();
+    const QString dated = writeFile(QStringLiteral("dated.zmtx"), EncodeConfigurationFile(window->ZMTConfiguration));
+    const QString shownBefore = QStringLiteral("24.12.2023");
+    const SimulatedModule::Handler information = module.handler(2);
+    const auto openDated = [&] {
+        prompts.fileAnswers.enqueue(dated);
+        window->FileOpenButton->click();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> fill;
+        std::function<void()> fault;
+        bool succeeds;
+    } cases[] = {
+        {"read and written", [&] { read(); }, [] {}, true},
+        {"file and written", openDated, [] {}, true},
+        {"information not answered", [&] { read(); },
+         [&] { module.setHandler(2, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); }); },
+         false},
+        {"a block refused", openDated, [&] { module.configure([](Content& c) { c.Refusals[5] = 7; }); }, false},
+    };
+    for (const auto& c : cases) {
+        module.configure([](Content& content) { content = moduleContent(); });
+        module.setHandler(2, information);
+        c.fill();
+        ASSERT_EQ(window->LastConfigurationChangeEdit->text(), shownBefore) << c.what;
+        c.fault();
+        prompts.recorded.clear();
+        window->SetConfigurationButton->click();
+        ASSERT_EQ(prompts.messageTexts().size(), 2) << c.what;
+        EXPECT_EQ(prompts.messageTexts()[1] == QStringLiteral("Configuration transmitted"), c.succeeds) << c.what;
+        if (c.succeeds) {
+            // The date the module received, whatever the day.
+            const TDateRecord sent = module.content().ModuleInfo.LastConfigurationChange;
+            EXPECT_EQ(window->LastConfigurationChangeEdit->text(),
+                      QDate(sent.Year, sent.Month, sent.Day).toString(QStringLiteral("dd.MM.yyyy")))
+                << c.what;
+            EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.LastConfigurationChange, sent) << c.what;
+            SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_Written"));
+        } else {
+            EXPECT_EQ(window->LastConfigurationChangeEdit->text(), shownBefore) << c.what;
+        }
+    }
+    module.setHandler(2, information);
+}
+
+// A component whose block or extended block the module refuses (its explicit refusal reply) ends the
+// write with the refusal's error, and the message names it; the components after it keep what the module
+// held. A module that answers the writes in its own way has taken them, as before.
+TEST_F(ConfigurationHandlers, AWriteNamesTheComponentTheModuleRefused)
+{
+    start({QStringLiteral("--verbose")});
+    const SimulatedModule::Handler block = module.handler(5), extended = module.handler(30);
+    const auto answer = [](Bytes payload, bool flag) -> SimulatedModule::Handler {
+        return [payload, flag](const Bytes&, Content&) { return std::optional<SimulatedReply>({payload, flag}); };
+    };
+    const QString refusedText = QStringLiteral("Not written, as the module refused their configuration: ");
+    const struct {
+        const char* what;
+        std::function<void()> answers;
+        QString shown;
+        Bytes written; // the blocks sent
+    } cases[] = {
+        {"the spectrometer's extended block refused, sub-code 1",
+         [&] { module.configure([](Content& c) { c.Refusals[30] = 1; }); },
+         QStringLiteral("Memory card access failed\n") + refusedText + QStringLiteral("Spectro"), {0}},
+        {"the door's block refused, sub-code 7",
+         [&] {
+             module.setHandler(5, [block](const Bytes& r, Content& c) -> std::optional<SimulatedReply> {
+                 return r[1] == 3 ? SimulatedReply{{11, 7}, true} : block(r, c);
+             });
+         },
+         QStringLiteral("Unknown error\n") + refusedText + QStringLiteral("Door"), {0, 1, 2, 3}},
+        {"replies of its own",
+         [&] {
+             module.setHandler(5, answer({5}, true));
+             module.setHandler(30, answer({11, 1}, false));
+         },
+         QStringLiteral("Configuration transmitted"), {0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        module.configure([](Content& content) { content = moduleContent(); });
+        module.setHandler(5, block);
+        module.setHandler(30, extended);
+        connect();
+        read();
+        for (int i = 0; i < 5; ++i)
+            window->ZMTConfiguration.ZEMT_Components[size_t(i)].ComponentConfiguration[0] ^= 0xFF;
+        const Content before = module.content();
+        c.answers();
+        prompts.recorded.clear();
+        module.clearRequests();
+        window->SetConfigurationButton->click();
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{c.shown}) << c.what;
+        EXPECT_EQ(asked(5), c.written) << c.what;
+        // The module keeps its own blocks from the refused one on.
+        if (c.written.size() < 5) {
+            const Content after = module.content();
+            for (size_t i = c.written.size(); i < 5; ++i)
+                EXPECT_EQ(after.Components[i].ComponentConfiguration, before.Components[i].ComponentConfiguration)
+                    << c.what << ", component " << i;
+        }
+        EXPECT_TRUE(window->ComLabel->text().isEmpty()) << c.what;
+        window->CutButton->click();
+    }
+    module.setHandler(5, block);
+    module.setHandler(30, extended);
 }
 
 // Slot 4's block is refused by the module and slot 5's name is too long for the module to hand out its
@@ -900,11 +1102,12 @@ TEST_F(ConfigurationHandlers, ComponentsWhoseBlocksWereNotReadAreNeitherEditedNo
     SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_BlocksNotRead"));
 
     // The write leaves both as the module has them and names them.
-    const auto write = [&](const std::string& when) {
+    const auto write = [&](const std::string& when, const QString& reason) {
         prompts.recorded.clear();
         module.clearRequests();
         window->SetConfigurationButton->click();
-        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{TransmittedWithout(QStringLiteral("Siren, Ventilate"))})
+        EXPECT_EQ(prompts.messageTexts().mid(1),
+                  QStringList{TransmittedWithout(QStringLiteral("Siren, Ventilate"), reason)})
             << when;
         EXPECT_EQ(asked(5), (Bytes{0, 1, 2, 3})) << when;
         const Content after = module.content();
@@ -913,7 +1116,7 @@ TEST_F(ConfigurationHandlers, ComponentsWhoseBlocksWereNotReadAreNeitherEditedNo
                              before.Components[size_t(i)].ComponentConfiguration, {},
                              when + ", component " + std::to_string(i));
     };
-    write("read");
+    write("read", NotReadFromTheModule);
 
     // Saved: the file holds zeros where the siren's block was never read. Opened again, the file's
     // zeros are offered for editing no more than they are written.
@@ -932,7 +1135,7 @@ TEST_F(ConfigurationHandlers, ComponentsWhoseBlocksWereNotReadAreNeitherEditedNo
     window->FileOpenButton->click();
     ASSERT_EQ(window->SerialNumberEdit->text(), QStringLiteral("0")); // the file's reset identity
     tryDialogs("file");
-    write("file");
+    write("file", NotInTheFile);
 }
 
 TEST_F(ConfigurationHandlers, AQuietReadSaysNothingAFailedOneAlways)

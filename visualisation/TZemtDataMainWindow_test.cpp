@@ -745,6 +745,57 @@ TEST(MainWindowCommands, ARefusedCommandShowsItsMessage)
     EXPECT_EQ(c.line->module.content().DataClears, 0);
 }
 
+// Stop and clock fail on the module's explicit refusal alone, with the message of a clear the module
+// refuses alike; a module that answers them in its own way has done them, as before.
+TEST(MainWindowCommands, AStopOrAClockTheModuleRefusesIsShownAsARefusedClear)
+{
+    Connected c(false);
+    // The message a command shows at its end (after its confirmation, where it asks one).
+    const auto shownAtTheEnd = [&](QToolButton* button, bool asks) {
+        c.h.prompts.recorded.clear();
+        if (asks)
+            c.h.prompts.buttonAnswers << pbYes;
+        button->click();
+        const QStringList shown = c.h.prompts.messageTexts();
+        return shown.size() == (asks ? 2 : 1) ? shown.last() : QStringLiteral("%1 messages").arg(shown.size());
+    };
+    for (uint8_t subCode : {uint8_t(1), uint8_t(7)}) {
+        c.line->module.configure([subCode](SimulatedModule::Content& m) {
+            m.Sampling = true;
+            m.Refusals = {{13, subCode}, {22, subCode}, {16, subCode}};
+        });
+        const QString refusedClear = shownAtTheEnd(c.h.window->ClearButton, true);
+        EXPECT_NE(refusedClear, QStringLiteral("Card memory cleared!")) << int(subCode);
+        EXPECT_EQ(shownAtTheEnd(c.h.window->StopButton, false), refusedClear) << int(subCode);
+        EXPECT_EQ(shownAtTheEnd(c.h.window->ClockButton, false), refusedClear) << int(subCode);
+        const SimulatedModule::Content module = c.line->module.content();
+        EXPECT_TRUE(module.Sampling) << int(subCode);
+        EXPECT_TRUE(module.Clock.empty()) << int(subCode);
+    }
+
+    // Replies of the module's own: no refusal, whatever else they are.
+    c.line->module.configure([](SimulatedModule::Content& m) { m.Refusals.clear(); });
+    const struct {
+        const char* name;
+        Bytes payload;
+        bool flag;
+    } ownReplies[] = {
+        {"accepted without the flag", {10}, false},
+        {"refusal without the flag", {11, 1}, false},
+        {"its own message type", {22}, true},
+        {"another type", {99, 11}, true},
+    };
+    for (const auto& r : ownReplies) {
+        for (uint8_t type : {uint8_t(22), uint8_t(16)})
+            c.line->module.setHandler(type, [r](const Bytes&, SimulatedModule::Content&) {
+                return std::optional<SimulatedReply>(SimulatedReply{r.payload, r.flag});
+            });
+        EXPECT_EQ(shownAtTheEnd(c.h.window->StopButton, false), QStringLiteral("Cycle stopped")) << r.name;
+        EXPECT_TRUE(shownAtTheEnd(c.h.window->ClockButton, false).startsWith(QStringLiteral("Clock set to: ")))
+            << r.name;
+    }
+}
+
 // The clock's year is a 16-bit word in the connected module's byte order.
 TEST(MainWindowCommands, TheClockInTheModulesByteOrder)
 {

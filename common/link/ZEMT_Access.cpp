@@ -48,6 +48,16 @@ struct Exchange {
     uint8_t type() const { return Buffer[0]; }
 };
 
+// The module's explicit refusal: reply 11 with the flag, its sub-code in byte 1. Sub-code 1 gives 20,
+// every other sub-code 23; 0 when the reply is no refusal. One judgement for every command that takes a
+// refusal as the memory card commands do.
+uint8_t refusalCode(uint8_t Flag, const TMessageBuffer& Reply)
+{
+    if (Flag != 1 || Reply[0] != msgRefused)
+        return 0;
+    return Reply[1] == 1 ? ErrRefusedBusy : ErrRefused;
+}
+
 // The replies of the memory card commands: the flag first, then accepted or refused with a sub-code.
 uint8_t judgeCardReply(const Exchange& x)
 {
@@ -55,9 +65,21 @@ uint8_t judgeCardReply(const Exchange& x)
         return ErrNoFlag;
     if (x.type() == msgAccepted)
         return 0;
-    if (x.type() == msgRefused)
-        return x.Buffer[1] == 1 ? ErrRefusedBusy : ErrRefused;
+    if (const uint8_t refused = refusalCode(x.Flag, x.Buffer))
+        return refused;
     return ErrUnexpectedReply;
+}
+
+// A command whose reply is otherwise not judged (stop, clock, the component writes): modules answer
+// these in their own ways, and only the explicit refusal fails it. Refused, when given, tells whether
+// the refusal or the exchange made a failure.
+uint8_t runJudgingRefusalOnly(Exchange& x, const TComPort& Port, uint8_t Length, bool* Refused = nullptr)
+{
+    const uint8_t result = x.run(Port, Length);
+    const uint8_t refused = result == 0 ? refusalCode(x.Flag, x.Buffer) : 0;
+    if (Refused)
+        *Refused = refused != 0;
+    return result != 0 ? result : refused;
 }
 
 void simpleCardCommand(TComPort Port, uint8_t Message, uint8_t& Result)
@@ -334,8 +356,10 @@ void CmdGetComponentInformation(TComPort Port, uint8_t Index, TComponentInformat
     report();
 }
 
-void CmdSetComponentConfiguration(TComPort Port, uint8_t Index, const TComponentInformation& Component, uint8_t& Result)
+void CmdSetComponentConfiguration(TComPort Port, uint8_t Index, const TComponentInformation& Component, uint8_t& Result,
+                                  bool* Refused)
 {
+    bool refused = false;
     // Two header bytes and the block must stay within the 128-byte payload.
     constexpr uint8_t MaxWrittenBlock = MessageBufferSize - 3;
     const uint8_t size = std::min(Component.ComponentConfigurationBlockSize, MaxWrittenBlock);
@@ -343,16 +367,17 @@ void CmdSetComponentConfiguration(TComPort Port, uint8_t Index, const TComponent
     x.Buffer[0] = msgSetComponentConfiguration;
     x.Buffer[1] = Index;
     std::copy_n(Component.ComponentConfiguration.begin(), size, x.Buffer.begin() + 2);
-    Result = x.run(Port, uint8_t(size + 2));
-    if (Result != 0 || !(Component.ComponentAvailability & ExtendedBlockBit))
-        return;
-
-    // The whole extended block fits behind the two header bytes.
-    Exchange e;
-    e.Buffer[0] = msgSetExtComponentConfiguration;
-    e.Buffer[1] = Index;
-    std::copy_n(Component.ExtComponentConfiguration.begin(), ComponentBlockSize, e.Buffer.begin() + 2);
-    Result = e.run(Port, MessageBufferSize);
+    Result = runJudgingRefusalOnly(x, Port, uint8_t(size + 2), &refused);
+    if (Result == 0 && (Component.ComponentAvailability & ExtendedBlockBit)) {
+        // The whole extended block fits behind the two header bytes.
+        Exchange e;
+        e.Buffer[0] = msgSetExtComponentConfiguration;
+        e.Buffer[1] = Index;
+        std::copy_n(Component.ExtComponentConfiguration.begin(), ComponentBlockSize, e.Buffer.begin() + 2);
+        Result = runJudgingRefusalOnly(e, Port, MessageBufferSize, &refused);
+    }
+    if (Refused)
+        *Refused = refused;
 }
 
 void CmdGetCycleInformationList(TComPort Port, TZEMT_CycleInformationList& List, uint8_t& Result)
@@ -399,7 +424,7 @@ uint8_t CmdSetRealTimeClock(TComPort Port, uint8_t ByteOrder, uint8_t Second, ui
     x.Buffer[4] = Day;
     x.Buffer[5] = Month;
     PutWord(x.Buffer, 6, ByteOrder, Year);
-    return x.run(Port, 8);
+    return runJudgingRefusalOnly(x, Port, 8);
 }
 
 void CmdStartSampling(TComPort Port, uint8_t CycleIndex, uint8_t& Result)
@@ -433,7 +458,7 @@ void CmdStopSampling(TComPort Port, uint8_t& Result)
 {
     Exchange x;
     x.Buffer[0] = msgStopSampling;
-    Result = x.run(Port, 1);
+    Result = runJudgingRefusalOnly(x, Port, 1);
 }
 
 void CmdGetRecentReadings(TComPort Port, uint8_t ComponentIndex, uint8_t ResultIndex, uint8_t ResultItem, QString& Text1,
@@ -617,8 +642,8 @@ bool componentAvailable(uint32_t Low, uint32_t High, int Index)
 // A reply of the download other than the one expected: a refusal of the memory card, else unexpected.
 uint8_t refusedCardReply(uint8_t Flag, const TMessageBuffer& Buffer)
 {
-    if (Flag == 1 && Buffer[0] == msgRefused)
-        return Buffer[1] == 1 ? ErrRefusedBusy : ErrRefused;
+    if (const uint8_t refused = refusalCode(Flag, Buffer))
+        return refused;
     return ErrUnexpectedReply;
 }
 

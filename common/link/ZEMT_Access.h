@@ -61,7 +61,11 @@ bool ComponentBlocksReadable(const TComponentInformation& Component);
 // module's.
 void CmdGetComponentInformation(TComPort Port, uint8_t Index, TComponentInformation& Component, uint8_t& Result,
                                 bool* BlocksRead = nullptr);
-void CmdSetComponentConfiguration(TComPort Port, uint8_t Index, const TComponentInformation& Component, uint8_t& Result);
+// The component writes, stop sampling and the clock take any reply but the module's explicit refusal (11
+// with the flag), which gives the code of a refused clear: 20 for sub-code 1, else 23. Refused, when
+// given, tells whether the module refused the block or the extended block.
+void CmdSetComponentConfiguration(TComPort Port, uint8_t Index, const TComponentInformation& Component, uint8_t& Result,
+                                  bool* Refused = nullptr);
 void CmdGetCycleInformationList(TComPort Port, TZEMT_CycleInformationList& List, uint8_t& Result);
 void CmdResetMemoryCard(TComPort Port, uint8_t& Result);
 void CmdClearData(TComPort Port, uint8_t& Result);

@@ -457,8 +457,8 @@ TEST_F(CommandTest, WritingComponentConfiguration)
     EXPECT_TRUE(std::equal(k.ExtComponentConfiguration.begin(), k.ExtComponentConfiguration.end(), request(1).begin() + 2));
     EXPECT_EQ(line.module.content().Components[2].ExtComponentConfiguration, k.ExtComponentConfiguration);
 
-    // The reply is not judged.
-    line.module.setHandler(5, answerWith({11, 9}));
+    // A reply other than the module's refusal is not judged.
+    line.module.setHandler(5, answerWith({12, 9}));
     line.module.setHandler(30, answerWith({99}, false));
     CmdSetComponentConfiguration(line.port, 2, k, result);
     EXPECT_EQ(result, 0);
@@ -699,6 +699,110 @@ TEST_F(CommandTest, StartAndStopSampling)
     line.module.setFault(ModuleFault::TruncatedHeader, 1);
     CmdStopSampling(line.port, result);
     EXPECT_EQ(result, 4);
+}
+
+// Stop sampling, the clock and the component writes take whatever a module answers, but for its explicit
+// refusal (11 with the flag), which they judge as a refused clear is judged: the same code for the same
+// reply. A component write tells that the module refused it; the refused block ends the write (no
+// extended block after a refused block).
+TEST_F(CommandTest, StopClockAndComponentWritesFailOnTheRefusalAlone)
+{
+    struct Reply {
+        Bytes payload;
+        bool flag;
+        uint8_t result;
+    } replies[] = {
+        {{11, 1}, true, 20},  {{11, 5}, true, 23},  {{11, 7}, true, 23}, {{11, 0}, true, 23}, {{11}, true, 23},
+        {{10}, true, 0},      {{10}, false, 0},     {{11, 1}, false, 0}, {{24}, true, 0},     {{22, 11}, true, 0},
+        {{99, 1}, true, 0},
+    };
+    TComponentInformation k;
+    k.ComponentConfigurationBlockSize = 40;
+    k.ComponentAvailability = 0x88; // with an extended block
+    const SimulatedModule::Handler block = line.module.handler(5);
+    const struct {
+        const char* name;
+        uint8_t message;       // answered with the reply
+        Bytes sent;            // the messages that go out
+        bool refusalEndsIt; // a refused block sends no extended block
+        std::function<uint8_t(bool&)> run;
+    } commands[] = {
+        {"stop", 22, {22}, false,
+         [&](bool&) {
+             uint8_t result = 0xFF;
+             CmdStopSampling(line.port, result);
+             return result;
+         }},
+        {"clock", 16, {16}, false, [&](bool&) { return CmdSetRealTimeClock(line.port, 0, 0, 0, 12, 1, 1, 2024); }},
+        {"block", 5, {5, 30}, true,
+         [&](bool& refused) {
+             uint8_t result = 0xFF;
+             CmdSetComponentConfiguration(line.port, 2, k, result, &refused);
+             return result;
+         }},
+        {"extended block", 30, {5, 30}, false,
+         [&](bool& refused) {
+             uint8_t result = 0xFF;
+             CmdSetComponentConfiguration(line.port, 2, k, result, &refused);
+             return result;
+         }},
+    };
+    for (const auto& command : commands) {
+        for (const Reply& r : replies) {
+            const std::string what = std::string(command.name) + ", reply " + std::to_string(r.payload[0]) + "/"
+                + (r.payload.size() > 1 ? std::to_string(r.payload[1]) : "-") + " flag " + std::to_string(r.flag);
+            // What a clear answered alike gives.
+            line.module.setHandler(13, answerWith(r.payload, r.flag));
+            uint8_t clear = 0xFF;
+            CmdClearData(line.port, clear);
+            if (r.result != 0) {
+                EXPECT_EQ(clear, r.result) << what;
+            }
+
+            line.module.setHandler(5, block);
+            line.module.setHandler(command.message, answerWith(r.payload, r.flag));
+            line.module.clearRequests();
+            bool refused = r.result == 0;
+            EXPECT_EQ(command.run(refused), r.result) << what;
+            if (command.message == 5 || command.message == 30) {
+                EXPECT_EQ(refused, r.result != 0) << what;
+            }
+            const Bytes sent = command.refusalEndsIt && r.result != 0 ? Bytes{5} : command.sent;
+            EXPECT_EQ(types(), sent) << what;
+        }
+    }
+    // A failed exchange is no refusal.
+    line.module.setFault(ModuleFault::WrongChecksum, 1);
+    bool refused = true;
+    uint8_t result = 0xFF;
+    CmdSetComponentConfiguration(line.port, 2, k, result, &refused);
+    EXPECT_EQ(result, 4);
+    EXPECT_FALSE(refused);
+}
+
+// The simulated module refuses stop, clock and the component writes as a module does.
+TEST_F(CommandTest, TheModulesRefusalOfStopClockAndComponentWrites)
+{
+    configure([](Content& c) {
+        c.Sampling = true;
+        c.Refusals = {{22, 1}, {16, 3}, {5, 1}, {30, 6}};
+    });
+    uint8_t result = 0xFF;
+    CmdStopSampling(line.port, result);
+    EXPECT_EQ(result, 20);
+    EXPECT_EQ(CmdSetRealTimeClock(line.port, 0, 0, 0, 12, 1, 1, 2024), 23);
+    TComponentInformation k = line.module.content().Components[1];
+    k.ComponentConfiguration.fill(0x42);
+    CmdSetComponentConfiguration(line.port, 1, k, result);
+    EXPECT_EQ(result, 20);
+    configure([](Content& c) { c.Refusals.erase(5); });
+    k.ComponentAvailability |= ExtendedBlockBit;
+    CmdSetComponentConfiguration(line.port, 1, k, result);
+    EXPECT_EQ(result, 23);
+    const Content after = line.module.content();
+    EXPECT_TRUE(after.Sampling);
+    EXPECT_TRUE(after.Clock.empty());
+    EXPECT_EQ(types(), (Bytes{22, 16, 5, 5, 30}));
 }
 
 // --- recent readings ------------------------------------------------------------------------------

@@ -117,7 +117,7 @@ uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuratio
     Sink.ModuleAnswered();
     Configuration.ZEMT_ModuleID = answered;
     Configuration.ZEMT_ModuleInfo = TZEMT_ModuleInfo{};
-    Held = TModuleDataHeld{true, false};
+    Held = TModuleDataHeld{true, false, TConfigurationSource::Module};
     for (int i = 0; i < MaxComponents; ++i)
         Configuration.ZEMT_Components[size_t(i)] = emptyComponent(i);
     BlocksRead.reset();
@@ -181,8 +181,12 @@ uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configurati
         const bool valid = isValidComponentType(component.ComponentType);
         // Blocks this program never had are the module's own: they stay there.
         const bool written = i < count && valid && BlocksRead[size_t(i)];
-        if (written)
-            CmdSetComponentConfiguration(Port, uint8_t(i), component, result);
+        if (written) {
+            bool refused = false;
+            CmdSetComponentConfiguration(Port, uint8_t(i), component, result, &refused);
+            if (refused)
+                Sink.ComponentRefused(i, name);
+        }
         // A component the module has keeps its own blocks whenever none were sent: a read that an error
         // ended early, or a record of another module, holds nothing for it, and the user is to learn it.
         else if (valid || present)

@@ -51,6 +51,9 @@ public:
     // ended early never reached it, or it was read from another module). The user is to learn which.
     // Name is empty for a slot that holds no component (type 0): it has no name but its index.
     virtual void ComponentNotWritten(int Index, const QString& Name) { (void)Index, (void)Name; }
+    // The module refused a component's block or extended block (its explicit refusal reply); the write
+    // ends there with the refusal's code.
+    virtual void ComponentRefused(int Index, const QString& Name) { (void)Index, (void)Name; }
     // The module information (address and names) was not sent, as the record holds none that a module or
     // a file gave; the module keeps its own.
     virtual void ModuleInformationNotWritten() {}
@@ -67,14 +70,23 @@ public:
 // wipe the module's own blocks.
 using TComponentBlocksRead = std::bitset<MaxComponents>;
 
+// Where the configuration in a record came from: nothing has filled it yet, a read of a module (also
+// one an error ended once the module had answered), or a configuration file. A component a write leaves
+// out is left out for a reason of that source: the module did not hand out its blocks, or the file does
+// not hold them.
+enum class TConfigurationSource : uint8_t { Nothing, Module, File };
+
 // Whether a configuration record holds the identification and the information of a module as a module
-// or a file gave them. A read that ends before they arrive leaves the record without them: neither is
-// then shown as if it were this module's, and an information never received is not sent to a module,
-// since empty names and address 0 would replace the module's own (and address 0 can make a module on a
-// bus unreachable).
+// or a file gave them, and which of the two filled it. A read that ends before they arrive leaves the
+// record without them: neither is then shown as if it were this module's, and an information never
+// received is not sent to a module, since empty names and address 0 would replace the module's own (and
+// address 0 can make a module on a bus unreachable).
 struct TModuleDataHeld {
     bool Identification = false;
     bool Information = false;
+    // A write changes it not: the identification it reads is the connected module's, the rest stays what
+    // the read or the file gave.
+    TConfigurationSource Source = TConfigurationSource::Nothing;
 
     bool operator==(const TModuleDataHeld&) const = default;
 };
@@ -93,11 +105,12 @@ TComponentBlocksRead BlocksHeldInFile(const TZEMT_Configuration& Configuration);
 // not hand out its identification (no answer at all: a silent module, the wrong port) changes nothing:
 // Configuration, BlocksRead and Held stay as they were, so that a loaded file or the user's edits are
 // not lost to a read that received nothing. Once the identification has arrived (the sink is told), the
-// record is emptied: the information to its defaults (Held says whether it arrived), every component
-// slot to type 0, name "?", blocks zero, its bit of BlocksRead cleared. So nothing of another module or
-// a file stays: an information the read did not get, a slot the module does not report present, and
-// every slot after a read that an error ended early has not reached, stay empty. The first error ends
-// the reading; what was read so far stays. A present component's bit tells whether its blocks were read.
+// record counts as the module's (Held.Source) and is emptied: the information to its defaults (Held says
+// whether it arrived), every component slot to type 0, name "?", blocks zero, its bit of BlocksRead
+// cleared. So nothing of another module or a file stays: an information the read did not get, a slot the
+// module does not report present, and every slot after a read that an error ended early has not reached,
+// stay empty. The first error ends the reading; what was read so far stays. A present component's bit
+// tells whether its blocks were read.
 uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration, TComponentBlocksRead& BlocksRead,
                                 TModuleDataHeld& Held, TConfigurationTransferSink& Sink);
 
@@ -107,7 +120,8 @@ uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuratio
 // (1 to 12) whose blocks were read (BlocksRead) is sent; every component up to the module's count is
 // named to the sink. Told as not written: a component of a valid type whose blocks were not read, and
 // every component the module reports present whose block was not sent (also one beyond the count the
-// bit field reports). The first error ends the writing.
+// bit field reports). The first error ends the writing; a component whose block the module refuses is
+// told to the sink.
 uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration,
                                  const TComponentBlocksRead& BlocksRead, TModuleDataHeld& Held, const QDate& Today,
                                  TConfigurationTransferSink& Sink);

@@ -8,7 +8,8 @@
 
 inline void PrintTo(const TModuleDataHeld& h, std::ostream* os)
 {
-    *os << "{identification " << h.Identification << ", information " << h.Information << "}";
+    *os << "{identification " << h.Identification << ", information " << h.Information << ", source "
+        << int(h.Source) << "}";
 }
 
 using namespace std::chrono_literals;
@@ -27,11 +28,12 @@ Bytes payload(const TMessageBuffer& b, size_t length) { return Bytes(b.begin(), 
 using Named = std::vector<std::pair<int, QString>>;
 
 struct RecordingSink : TConfigurationTransferSink {
-    Named read, written, notWritten;
+    Named read, written, notWritten, refused;
     int loops = 0;
     void ComponentRead(int Index, const QString& Name) override { read.emplace_back(Index, Name); }
     void ComponentWritten(int Index, const QString& Name) override { written.emplace_back(Index, Name); }
     void ComponentNotWritten(int Index, const QString& Name) override { notWritten.emplace_back(Index, Name); }
+    void ComponentRefused(int Index, const QString& Name) override { refused.emplace_back(Index, Name); }
     void ModuleInformationNotWritten() override { informationNotWritten = true; }
     bool informationNotWritten = false;
     void LetMessagesRun() override { ++loops; }
@@ -157,7 +159,7 @@ TEST_F(TransferTest, ReadsTheWholeConfiguration)
     ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), 0);
 
     const Content module = line.module.content();
-    EXPECT_EQ(held, (TModuleDataHeld{true, true}));
+    EXPECT_EQ(held, (TModuleDataHeld{true, true, TConfigurationSource::Module}));
     EXPECT_EQ(config.ZEMT_ModuleID, module.ModuleID);
     EXPECT_EQ(config.ZEMT_ModuleID.DeviceNumber, 1234);
     EXPECT_EQ(config.ZEMT_ModuleInfo.ModuleName, QStringLiteral("Radon monitor"));
@@ -219,7 +221,9 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
         std::function<void(ModuleLine&)> arrange;
         uint8_t result;
         Bytes components;
-        TModuleDataHeld held; // what the read got of identification and information (none: nothing changes)
+        // What the read got of identification and information (none: nothing changes), and that the record
+        // is now the module's.
+        TModuleDataHeld held;
     } cases[] = {
         {"identification silent",
          [](ModuleLine& l) {
@@ -228,21 +232,22 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
          },
          3, {}, {false, false}},
         {"information refused", [](ModuleLine& l) { l.module.setHandler(1, answerWith({11, 0})); }, 5, {},
-         {true, false}},
+         {true, false, TConfigurationSource::Module}},
         {"component 1 refused",
          [](ModuleLine& l) {
              l.module.setHandler(3, [](const Bytes& r, Content& c) {
                  return r[1] == 1 ? answerWith({11, 0})(r, c) : answerWith({10, 1, 2, 0, 0, 0, 0, 0, 'X'})(r, c);
              });
          },
-         5, {0, 1}, {true, true}},
+         5, {0, 1}, {true, true, TConfigurationSource::Module}},
     };
     for (const auto& c : cases) {
         ModuleLine line{ReplyTimeOut};
         c.arrange(line);
         TZEMT_Configuration config;
         TComponentBlocksRead blocks;
-        TModuleDataHeld held{true, true};
+        // A configuration file's.
+        TModuleDataHeld held{true, true, TConfigurationSource::File};
         fillWithAnotherModule(config, blocks);
         const TZEMT_Configuration before = config;
         RecordingSink sink;
@@ -253,7 +258,7 @@ TEST(ConfigurationRead, StopsAtTheFirstError)
         if (!c.held.Identification) {
             EXPECT_EQ(config, before) << c.what;
             EXPECT_TRUE(blocks.all()) << c.what;
-            EXPECT_EQ(held, (TModuleDataHeld{true, true})) << c.what;
+            EXPECT_EQ(held, (TModuleDataHeld{true, true, TConfigurationSource::File})) << c.what;
             EXPECT_TRUE(sink.read.empty()) << c.what;
             continue;
         }
@@ -498,7 +503,7 @@ TEST_F(TransferTest, AnInformationNeverReceivedIsNotWritten)
         TComponentBlocksRead blocks;
         TModuleDataHeld held;
         ASSERT_EQ(ReadModuleConfiguration(line.port, config, blocks, held, sink), 0) << c.what;
-        held = TModuleDataHeld{false, c.informationHeld};
+        held = TModuleDataHeld{false, c.informationHeld, TConfigurationSource::File};
         config.ZEMT_ModuleInfo.ModuleName = QStringLiteral("Attic");
         const TZEMT_ModuleInfo information = config.ZEMT_ModuleInfo;
         const Content before = line.module.content();
@@ -509,8 +514,8 @@ TEST_F(TransferTest, AnInformationNeverReceivedIsNotWritten)
         sent.insert(sent.end(), c.sent.begin(), c.sent.end());
         EXPECT_EQ(line.module.requestTypes(), sent) << c.what;
         EXPECT_EQ(sink.informationNotWritten, !c.informationHeld) << c.what;
-        // The identification is the module's now, whatever the record held.
-        EXPECT_EQ(held, (TModuleDataHeld{true, c.informationHeld})) << c.what;
+        // The identification is the module's now, whatever the record held; the rest is still the file's.
+        EXPECT_EQ(held, (TModuleDataHeld{true, c.informationHeld, TConfigurationSource::File})) << c.what;
         EXPECT_EQ(config.ZEMT_ModuleID, before.ModuleID) << c.what;
         const TZEMT_ModuleInfo after = line.module.content().ModuleInfo;
         if (c.informationHeld) {
@@ -572,4 +577,51 @@ TEST_F(TransferTest, ResetSendsElevenAndTakesAnyReply)
     closed.Handle = InvalidPortHandle;
     CmdResetComponentConfiguration(closed, result);
     EXPECT_EQ(result, 1);
+}
+
+// A block or extended block the module refuses with its refusal reply ends the write with the refusal's
+// code, and the sink learns which component it was; a failed exchange or a reply of the module's own is
+// no refusal.
+TEST_F(TransferTest, AComponentTheModuleRefusesEndsTheWriteAndIsTold)
+{
+    const struct {
+        const char* what;
+        std::function<void(ModuleLine&)> arrange;
+        uint8_t result;
+        Bytes sent; // message types after the identification
+        Named refused;
+    } cases[] = {
+        {"extended block refused, sub-code 1",
+         [](ModuleLine& l) { l.module.configure([](Content& c) { c.Refusals[30] = 1; }); }, 20, {2, 5, 30},
+         {{0, "Spectro"}}},
+        {"block refused, sub-code 3", [](ModuleLine& l) { l.module.configure([](Content& c) { c.Refusals[5] = 3; }); },
+         23, {2, 5}, {{0, "Spectro"}}},
+        {"block answered in the module's own way", [](ModuleLine& l) { l.module.setHandler(5, answerWith({5})); }, 0,
+         {2, 5, 30, 5}, {}},
+        {"block not answered",
+         [](ModuleLine& l) {
+             l.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
+             l.module.setHandler(5, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
+         },
+         3, {2, 5}, {}},
+    };
+    for (const auto& c : cases) {
+        ModuleLine other{ReplyTimeOut};
+        const SimulatedSetupCommands commands;
+        commands.install(other.module);
+        TZEMT_Configuration config;
+        RecordingSink sink;
+        TComponentBlocksRead blocks;
+        TModuleDataHeld held;
+        ASSERT_EQ(ReadModuleConfiguration(other.port, config, blocks, held, sink), 0) << c.what;
+        c.arrange(other);
+        other.module.clearRequests();
+        EXPECT_EQ(WriteModuleConfiguration(other.port, config, blocks, held, QDate(2024, 3, 5), sink), c.result)
+            << c.what;
+        Bytes sent{12};
+        sent.insert(sent.end(), c.sent.begin(), c.sent.end());
+        EXPECT_TRUE(other.module.waitForRequests(sent.size(), 30s)) << c.what;
+        EXPECT_EQ(other.module.requestTypes(), sent) << c.what;
+        EXPECT_EQ(sink.refused, c.refused) << c.what;
+    }
 }

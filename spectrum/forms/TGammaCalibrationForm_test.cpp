@@ -645,6 +645,47 @@ TEST_F(Transfer, NoConnectionOldFirmwareAndSilence)
     EXPECT_TRUE(writes().empty());
 }
 
+// The instrument's explicit refusal of the block or of the extended block is a failed transfer; an
+// instrument that answers the writes in its own way has taken them, as before.
+TEST_F(Transfer, ARefusedWriteIsNoTransfer)
+{
+    const auto answer = [](std::vector<uint8_t> payload, bool flag) {
+        return [payload, flag](const std::vector<uint8_t>&, SimulatedModule::Content&) {
+            return std::optional<SimulatedReply>(SimulatedReply{payload, flag});
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(SimulatedModule&)> answers;
+        QString shown;
+    } cases[] = {
+        {"block refused",
+         [](SimulatedModule& m) { m.configure([](SimulatedModule::Content& c) { c.Refusals[5] = 1; }); },
+         QStringLiteral("Communication error!")},
+        {"extended block refused",
+         [](SimulatedModule& m) { m.configure([](SimulatedModule::Content& c) { c.Refusals[30] = 7; }); },
+         QStringLiteral("Communication error!")},
+        {"replies of its own",
+         [&](SimulatedModule& m) {
+             m.setHandler(5, answer({5}, true));
+             m.setHandler(30, answer({11, 1}, false));
+         },
+         QStringLiteral("Calibration parameters have been transferred!")},
+    };
+    load();
+    for (const auto& c : cases) {
+        prompts.recorded.clear();
+        connect();
+        c.answers(*module);
+        open([&] { form->TransferButton->click(); });
+        EXPECT_EQ(prompts.messageTexts(), QStringList{c.shown}) << c.name;
+        EXPECT_FALSE(writes().empty()) << c.name;
+        TComPort port = GetComPort();
+        CloseComPort(port.Handle);
+        SetComPort(TComPort{});
+    }
+}
+
 // While the transfer waits for the instrument (the program lets its loop run then), a second click on
 // Transfer - here queued by the window system while the module keeps silent about the first one's
 // identification request - starts nothing: the instrument gets one request, and the user one message.

@@ -335,6 +335,8 @@ void SimulatedModule::installStandardHandlers()
     };
 
     h[5] = [](const std::vector<uint8_t>& r, Content& c) -> std::optional<SimulatedReply> {
+        if (auto refusal = refusalFor(5, c))
+            return refusal;
         if (r.size() < 2 || r[1] >= MaxComponents)
             return refused(0);
         auto& k = c.Components[r[1]];
@@ -344,6 +346,8 @@ void SimulatedModule::installStandardHandlers()
     };
 
     h[30] = [](const std::vector<uint8_t>& r, Content& c) -> std::optional<SimulatedReply> {
+        if (auto refusal = refusalFor(30, c))
+            return refusal;
         if (r.size() < 2 || r[1] >= MaxComponents)
             return refused(0);
         auto& k = c.Components[r[1]];
@@ -382,6 +386,8 @@ void SimulatedModule::installStandardHandlers()
     };
 
     h[16] = [](const std::vector<uint8_t>& r, Content& c) -> std::optional<SimulatedReply> {
+        if (auto refusal = refusalFor(16, c))
+            return refusal;
         c.Clock.assign(r.begin() + 1, r.end());
         return accepted();
     };
@@ -395,6 +401,8 @@ void SimulatedModule::installStandardHandlers()
     };
 
     h[22] = [](const std::vector<uint8_t>&, Content& c) -> std::optional<SimulatedReply> {
+        if (auto refusal = refusalFor(22, c))
+            return refusal;
         c.Sampling = false;
         return accepted();
     };
