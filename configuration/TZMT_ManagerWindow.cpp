@@ -17,6 +17,7 @@
 #include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
 #include "tGRAFIK_Config.h"
+#include "WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,7 +27,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
@@ -36,7 +36,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTableWidget>
@@ -504,8 +503,7 @@ void TZMT_ManagerWindow::showEvent(QShowEvent* event)
 void TZMT_ManagerWindow::InitConfigurationManager()
 {
     resize(DesignWidth, DesignHeight);
-    if (QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentredOnScreen(this);
     layoutGroups();
     layoutPanels();
 

@@ -29,12 +29,14 @@
 #include "TZigBeeControlPanel.h"
 #include "styleconfig.h"
 #include "translations.h"
+#include "WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& Start)
 {
+    WindowPlacement = std::make_unique<TWindowPlacement>();
     StyleConfig = std::make_unique<TDMStyleConfig>();
     DMStyleConfig = StyleConfig.get();
     if (Start.ConfigDirectory.isEmpty())
@@ -99,6 +101,31 @@ TConfigurationProgram::TConfigurationProgram(const TConfigurationProgramStart& S
     // The cycle group and the clock button; owned by the manager window.
     new TCycleListHandlers(*ManagerWindow, *TimeChartWindow);
     new TModuleClockHandler(*ManagerWindow);
+    SetOwners();
+}
+
+void TConfigurationProgram::SetOwners()
+{
+    // The windows that show a running exchange, and the dialogs the manager window opens, stay above it.
+    QWidget* main = ManagerWindow.get();
+    SetWindowOwner(&DataAccessForm(), main);
+    SetWindowOwner(TcpIpDialogForm.get(), main);
+    SetWindowOwner(ZigBeeControlPanel.get(), main);
+    SetWindowOwner(ConnectionPanel.get(), main);
+    SetWindowOwner(ModemParameterPanel.get(), ConnectionPanel.get());
+    SetWindowOwner(ModuleSettingsDialog.get(), main);
+    SetWindowOwner(TimeChartWindow.get(), main);
+    SetWindowOwner(TimeStampDialog.get(), TimeChartWindow.get());
+    // The component dialogs are opened from the component table and from the time chart; a modal
+    // window stays above the window it blocks, whichever that is.
+    for (QWidget* dialog : std::initializer_list<QWidget*>{
+             AIN_ConfigurationWindow.get(), DIN_ConfigurationWindow.get(), DOUT_ConfigurationWindow.get(),
+             VREG_ConfigurationWindow.get(), TRMT_ConfigurationWindow.get(), CMP_ConfigurationWindow.get(),
+             SPEC_ConfigurationWindow.get()})
+        SetWindowOwner(dialog, main);
+    SetWindowOwner(CalibrationDialog.get(), SPEC_ConfigurationWindow.get());
+    SetWindowOwner(CalibrationTool.get(), SPEC_ConfigurationWindow.get());
+    SetWindowOwner(LibraryForm.get(), SPEC_ConfigurationWindow.get());
 }
 
 TConfigurationProgram::~TConfigurationProgram()

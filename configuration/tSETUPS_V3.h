@@ -17,6 +17,7 @@ class TConnectionPanel;
 class TDIN_ConfigurationWindow;
 class TDOUT_ConfigurationWindow;
 class TDMStyleConfig;
+class TWindowPlacement;
 class TLibraryForm;
 class TModemParameterPanel;
 class TModuleConfigurationHandlers;
@@ -52,7 +53,14 @@ public:
     // exchange cancelled by the close may still have held. The loop's exit code.
     int Exec();
 
+private:
+    void SetOwners();
+
+public:
     // In the order of creation; destroyed in reverse, the settings data module last.
+    // Where the program's windows open and what stays above what; from before the first window (the setup
+    // wizard) to after the last.
+    std::unique_ptr<TWindowPlacement> WindowPlacement;
     std::unique_ptr<TDMStyleConfig> StyleConfig;
     std::unique_ptr<TZMT_ManagerWindow> ManagerWindow;
     std::unique_ptr<TAIN_ConfigurationWindow> AIN_ConfigurationWindow;

@@ -9,6 +9,7 @@ packages=(
   qt6-webengine-dev libjs-leaflet
   fonts-liberation
   xvfb imagemagick
+  openbox x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -32,6 +32,7 @@
 #include "translations.h"
 
 #include "AdministratorAccess.h"
+#include "WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -56,6 +57,7 @@ void PrepareMapEngine()
 
 TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& Start)
 {
+    WindowPlacement = std::make_unique<TWindowPlacement>();
     StyleConfig = std::make_unique<TDMStyleConfig>();
     DMStyleConfig = StyleConfig.get();
     if (Start.ConfigDirectory.isEmpty())
@@ -117,6 +119,34 @@ TVisualisationProgram::TVisualisationProgram(const TVisualisationProgramStart& S
     MainWindow->PeriodSelectionForm = PeriodSelectionForm.get();
     MainWindow->GammaCalibrationForm = GammaCalibrationForm.get();
     MainWindow->UpdateButtons();
+    SetOwners();
+}
+
+void TVisualisationProgram::SetOwners()
+{
+    // The windows that show a running exchange, and the dialogs the main window opens, stay above it.
+    QWidget* main = MainWindow.get();
+    SetWindowOwner(&DataAccessForm(), main);
+    SetWindowOwner(RecentResultsWindow.get(), main);
+    SetWindowOwner(TcpIpDialogForm.get(), main);
+    SetWindowOwner(ZigBeeControlPanel.get(), main);
+    SetWindowOwner(ConnectionPanel.get(), main);
+    SetWindowOwner(ModuleSettingsDialog.get(), main);
+    SetWindowOwner(StartSamplingDialog.get(), main);
+    SetWindowOwner(PeriodSelectionForm.get(), main);
+    // The registration lookup is asked through the TCP/IP dialog, and opens centred on the main window.
+    SetWindowOwner(DnsAccessForm.get(), TcpIpDialogForm.get());
+    SetFirstPlaceCentredOver(DnsAccessForm.get(), main);
+    SetWindowOwner(ModemParameterPanel.get(), ConnectionPanel.get());
+    // The diagram's dialogs.
+    SetWindowOwner(TextExportDialog.get(), DiagramForm.get());
+    SetWindowOwner(TrackStyleDialog.get(), DiagramForm.get());
+    SetWindowOwner(FormApiKeySetup.get(), DiagramForm.get());
+    // The gamma detector tools belong to the basic data view, their own tools to them.
+    SetWindowOwner(GammaCalibrationForm.get(), BasicDataWindow.get());
+    SetWindowOwner(LibraryForm.get(), GammaCalibrationForm.get());
+    SetWindowOwner(CalibrationToolForm.get(), GammaCalibrationForm.get());
+    SetWindowOwner(EfficiencyForm.get(), GammaCalibrationForm.get());
 }
 
 TVisualisationProgram::~TVisualisationProgram()

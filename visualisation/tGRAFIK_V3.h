@@ -17,6 +17,7 @@ class TEfficiencyForm;
 class TGammaCalibrationForm;
 class TConnectionPanel;
 class TDMStyleConfig;
+class TWindowPlacement;
 class TDiagramForm;
 class TDnsAccessForm;
 class TFormApiKeySetup;
@@ -58,7 +59,15 @@ public:
     // exchange still held at the close (it was cancelled and has ended). The loop's exit code.
     int Exec();
 
+private:
+    void SetOwners();
+
+public:
+
     // In the order of creation; destroyed in reverse, the settings data module last.
+    // Where the program's windows open and what stays above what; from before the first window (the setup
+    // wizard) to after the last.
+    std::unique_ptr<TWindowPlacement> WindowPlacement;
     std::unique_ptr<TDMStyleConfig> StyleConfig;
     std::unique_ptr<TZemtDataMainWindow> MainWindow;
     std::unique_ptr<TTextExportDialog> TextExportDialog;

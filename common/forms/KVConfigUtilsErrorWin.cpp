@@ -1,10 +1,10 @@
 #include "KVConfigUtilsErrorWin.h"
 
-#include <QGuiApplication>
+#include "WindowPlacement.h"
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 constexpr int collapsedHeight = 96;
@@ -57,8 +57,7 @@ int TfrmKVConfigUtilsErrorWin::ShowErrorWin(const EConfigException& AException)
 {
     TfrmKVConfigUtilsErrorWin window;
     window.memError->setPlainText(AException.message());
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
+    PlaceCentredOnScreen(&window);
     const int result = window.exec();
     // Closing the window without a button counts as "Abbrechen".
     return result == mrYes ? mrYes : mrCancel;

@@ -1,12 +1,11 @@
 #include "TDataAccessForm.h"
 
+#include "WindowPlacement.h"
 #include "ZEMT_ServerRoute.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QWindow>
 
 #include <chrono>
@@ -66,10 +65,8 @@ void TDataAccessForm::InitDataAccessForm()
                            DataLoadProgressBar->y() + DataLoadProgressBar->height() + 10);
     setFixedSize(clientWidth, chkStopAfterNext->y() + chkStopAfterNext->height() + 10);
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    // Centred on the desktop; opened again, where the user left it.
+    PlaceCentredOnScreen(this);
 }
 
 void TDataAccessForm::FormActivate() { DataLoadProgressBar->repaint(); }

@@ -1,5 +1,7 @@
 #include "TDnsAccessForm.h"
 
+#include "WindowPlacement.h"
+
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,7 +70,7 @@ void TDnsAccessForm::GetIpAndPortFor(QString& ProbehostName, QString& IpAddress,
 
     SelectedAllocationString.clear();
     if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
+        PlaceCentredOver(this, parentWidget());
     if (exec() == QDialog::Accepted) {
         const TRegistrationEntry e = ParseRegistrationLine(SelectedAllocationString);
         ProbehostName = e.Name;

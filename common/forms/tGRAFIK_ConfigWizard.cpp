@@ -5,18 +5,17 @@
 #include "NaviButtons.h"
 #include "Prompt.h"
 #include "tGRAFIK_Config.h"
+#include "WindowPlacement.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCommandLinkButton>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QPainter>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -222,8 +221,7 @@ int TfrmConfigWizard::ShowModal(TAppConfig* AConfig)
 {
     FConfig = AConfig;
     ShowPage(tsStartup);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentredOnScreen(this);
     return exec();
 }
 

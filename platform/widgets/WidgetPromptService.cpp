@@ -1,5 +1,7 @@
 #include "WidgetPromptService.h"
 
+#include "WindowPlacement.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -8,7 +10,9 @@
 
 int WidgetPromptService::messageBox(const QString& caption, const QString& text, PromptKind kind, int buttons)
 {
-    QMessageBox box;
+    // The box stays above the window it blocks (the modal window that is up, else the active window),
+    // not behind it where a click on that window would bury it.
+    QMessageBox box(BlockedWindow());
     box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
     // Messages quote names and values from files, modules and peers: "<b>x</b>" is shown as typed,
     // never guessed to be markup.
@@ -45,7 +49,7 @@ int WidgetPromptService::messageBox(const QString& caption, const QString& text,
 bool WidgetPromptService::inputQuery(const QString& caption, const QString& prompt, QString& value)
 {
     bool ok = false;
-    QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
+    QString text = QInputDialog::getText(BlockedWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
     if (ok)
         value = text;
     return ok;
@@ -53,7 +57,7 @@ bool WidgetPromptService::inputQuery(const QString& caption, const QString& prom
 
 QString WidgetPromptService::openFileName(const QString& caption, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(nullptr, caption, folder, FilterToQt(filter));
+    return QFileDialog::getOpenFileName(BlockedWindow(), caption, folder, FilterToQt(filter));
 }
 
 QString WidgetPromptService::saveFileName(const QString& caption, const QString& folder, const QString& filter,
@@ -63,17 +67,17 @@ QString WidgetPromptService::saveFileName(const QString& caption, const QString&
     // dialog that only chooses the name: the user is asked once, by the caller.
     const QFileDialog::Options options =
         replace == ReplaceQuestion::ByCaller ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options();
-    return QFileDialog::getSaveFileName(nullptr, caption, folder, FilterToQt(filter), nullptr, options);
+    return QFileDialog::getSaveFileName(BlockedWindow(), caption, folder, FilterToQt(filter), nullptr, options);
 }
 
 QString WidgetPromptService::existingFolder(const QString& caption, const QString& folder)
 {
-    return QFileDialog::getExistingDirectory(nullptr, caption, folder);
+    return QFileDialog::getExistingDirectory(BlockedWindow(), caption, folder);
 }
 
 bool WidgetPromptService::printDialog(QPrinter& printer)
 {
-    QPrintDialog dialog(&printer);
+    QPrintDialog dialog(&printer, BlockedWindow());
     return dialog.exec() == QDialog::Accepted;
 }
 

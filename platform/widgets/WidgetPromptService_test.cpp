@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,4 +142,49 @@ TEST(WidgetMessageBoxes, ShowTheirTextAsPlainText)
         EXPECT_EQ(format, Qt::PlainText) << c.name;
         EXPECT_EQ(shown, c.text) << c.name;
     }
+}
+
+// A message box stays above the window it blocks: the modal window that is up, else the active window. It
+// is no window of its own that a click on that window buries.
+TEST(WidgetMessageBoxes, StayAboveTheWindowTheyBlock)
+{
+    QWidget main(nullptr, Qt::Window);
+    main.resize(200, 150);
+    main.show();
+    main.activateWindow();
+    QApplication::setActiveWindow(&main);
+    QCoreApplication::processEvents();
+
+    // What the box stays above, and whether one came up at all.
+    auto boxParent = [](const std::function<void()>& ask) {
+        QWindow* parent = nullptr;
+        bool seen = false;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || seen)
+                return;
+            seen = true;
+            parent = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+            QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+        });
+        timer.start();
+        ask();
+        EXPECT_TRUE(seen);
+        return parent;
+    };
+    auto ask = [] { WidgetPrompts().messageBox(QStringLiteral("Caption"), QStringLiteral("Text"), PromptKind::Warning, pbOk); };
+
+    EXPECT_EQ(boxParent(ask), main.windowHandle());
+
+    QDialog dialog;
+    dialog.resize(150, 100);
+    QWindow* fromDialog = nullptr;
+    QTimer::singleShot(0, [&] {
+        fromDialog = boxParent(ask);
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(fromDialog, dialog.windowHandle());
 }

@@ -2,7 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
@@ -19,7 +21,7 @@ bool XvfbScreen::installed() { return !QStandardPaths::findExecutable(QStringLit
 
 bool XvfbScreen::required() { return qgetenv("ZEMT_REQUIRE_XVFB") == "1"; }
 
-XvfbScreen::XvfbScreen()
+XvfbScreen::XvfbScreen(QSize ScreenSize)
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder for the screen's captures");
@@ -32,7 +34,7 @@ XvfbScreen::XvfbScreen()
     // descriptor (here its standard output) once it accepts clients.
     m_server.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("1280x1024x24"), QStringLiteral("-fbdir"), m_dir.path(), QStringLiteral("-nolisten"),
+                    QStringLiteral("%1x%2x24").arg(ScreenSize.width()).arg(ScreenSize.height()), QStringLiteral("-fbdir"), m_dir.path(), QStringLiteral("-nolisten"),
                     QStringLiteral("tcp")});
     if (!m_server.waitForStarted(StartLimitMs)) {
         m_error = QStringLiteral("Xvfb did not start: ") + m_server.errorString();
@@ -58,6 +60,13 @@ XvfbScreen::XvfbScreen()
 
 XvfbScreen::~XvfbScreen()
 {
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        if (!m_windowManager.waitForFinished(ToolLimitMs)) {
+            m_windowManager.kill();
+            m_windowManager.waitForFinished(ToolLimitMs);
+        }
+    }
     if (m_server.state() == QProcess::NotRunning)
         return;
     m_server.terminate();
@@ -113,4 +122,52 @@ QImage XvfbScreen::capture()
         return {};
     }
     return image.convertToFormat(QImage::Format_RGB32);
+}
+
+bool XvfbScreen::windowManagerInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(); }
+
+bool XvfbScreen::startWindowManager()
+{
+    if (!started()) {
+        m_error = QStringLiteral("no server for a window manager");
+        return false;
+    }
+    m_windowManager.setProcessEnvironment(environment());
+    m_windowManager.setStandardErrorFile(m_dir.filePath(QStringLiteral("openbox.log")));
+    m_windowManager.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // Its own configuration folder, empty: the defaults, whatever the machine's user has set up.
+    QProcessEnvironment e = environment();
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("wm-config")));
+    m_windowManager.setProcessEnvironment(e);
+    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_windowManager.waitForStarted(StartLimitMs)) {
+        m_error = QStringLiteral("openbox did not start: ") + m_windowManager.errorString();
+        return false;
+    }
+    // A window manager says it manages the screen by the root window's _NET_SUPPORTING_WM_CHECK.
+    const QDeadlineTimer deadline(StartLimitMs);
+    while (!deadline.hasExpired() && m_windowManager.state() == QProcess::Running) {
+        QProcess xprop;
+        xprop.setProcessEnvironment(environment());
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        if (xprop.waitForFinished(ToolLimitMs) && xprop.readAllStandardOutput().contains("window id"))
+            return true;
+        QThread::msleep(50);
+    }
+    m_error = QStringLiteral("openbox did not come up");
+    return false;
+}
+
+QString XvfbScreen::windowProperty(quint64 Window, const QString& Name, const QProcessEnvironment& Environment)
+{
+    QProcess xprop;
+    xprop.setProcessEnvironment(Environment);
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(Window), Name});
+    if (!xprop.waitForFinished(ToolLimitMs) || xprop.exitCode() != 0)
+        return {};
+    const QString said = QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype at = said.indexOf(QRegularExpression(QStringLiteral("[=:]")));
+    if (at < 0 || said.contains(QLatin1String("not found")))
+        return {};
+    return said.mid(at + 1).trimmed();
 }

@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QSize>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
@@ -26,8 +27,9 @@ public:
     // variable ZEMT_REQUIRE_XVFB is set to 1, as the test command sets it, whose set-up installs Xvfb.
     static bool required();
 
-    // Starts the server and waits (long) for it to name its display; see started() and error().
-    XvfbScreen();
+    // Starts the server with a screen of the given size and waits (long) for it to name its display; see
+    // started() and error().
+    explicit XvfbScreen(QSize ScreenSize = QSize(1280, 1024));
     ~XvfbScreen();
     XvfbScreen(const XvfbScreen&) = delete;
     XvfbScreen& operator=(const XvfbScreen&) = delete;
@@ -44,11 +46,25 @@ public:
     // What the screen shows now, as a picture; a null picture when the capture failed (see error()).
     QImage capture();
 
+    // A window manager that frames the windows on this screen (title bars and borders, as a desktop has
+    // them), and keeps transient windows above the windows they are transient for: Openbox, with its
+    // defaults. Waits (long) until it manages the screen; false (see error()) when it is not installed or
+    // does not come up. It ends with the server.
+    static bool windowManagerInstalled();
+    bool startWindowManager();
+
+    // The property Name of the X window Window on the display that Environment names (xprop's value after
+    // "=" or ":", say "window id # 0x400006"); empty when it is not set or xprop failed (Debian:
+    // x11-utils). A program on the screen asks with its own environment.
+    static QString windowProperty(quint64 Window, const QString& Name,
+                                  const QProcessEnvironment& Environment = QProcessEnvironment::systemEnvironment());
+
 private:
     bool runTool(const QString& Program, const QStringList& Arguments);
 
     QTemporaryDir m_dir;
     QProcess m_server;
+    QProcess m_windowManager;
     QString m_display;
     QString m_error;
 };

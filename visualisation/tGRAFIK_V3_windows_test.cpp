@@ -1,0 +1,386 @@
+// The visualisation program's top-level windows: which window each one stays above, and where they open.
+//
+// In this process (offscreen): the transient parent each window has when it opens, as the window system
+// is told it, and that the windows keep their looks and places. On a private X server of 1280 by 900 with a
+// window manager that frames the windows (a child process: this test program again, on the xcb platform,
+// running the disabled test OnScreenChild.Run): where the windows land, their frames counted, when they
+// are opened again and again, and the WM_TRANSIENT_FOR the window manager obeys.
+
+#include "tGRAFIK_V3.h"
+
+#include "GammaProbeFile.h"
+#include "ModalDriver.h"
+#include "ModuleSettingsUnit.h"
+#include "RecordingMapView.h"
+#include "Screenshot.h"
+#include "TDataAccessForm.h"
+#include "TDiagramForm.h"
+#include "TGammaCalibrationForm.h"
+#include "TTextExportDialog.h"
+#include "TTrackStyleDialog.h"
+#include "TZigBeeControlPanel.h"
+#include "TestEnvironment.h"
+#include "XvfbScreen.h"
+#include "ZEMT_BasicDataView.h"
+#include "ZEMT_DataManagement.h"
+#include "ZEMT_RecentReadings.h"
+#include "ZEMT_StartSamplingDialog.h"
+#include "ZEMT_TcpIpDialog.h"
+#include "ZEMT_ZeitraumAuswahl.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <vector>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* ChildVariable = "ZEMT_WINDOWS_CHILD";
+const QColor DialogYellow(255, 255, 102);
+
+// The program's forms as the program makes them, in a temporary home.
+struct Program {
+    Program()
+        : program({env.path(QStringLiteral("program/tGRAFIK_V3")), {}, env.path(QStringLiteral("Tovak/conf")),
+                   env.path(QStringLiteral("defaults")), [] { return std::make_unique<RecordingMapView>(); }})
+    {
+    }
+    ~Program() { FreeTrackList(tracks); }
+
+    // The gamma probe's data file read as the program reads it; the dose rate track's first value.
+    void loadProbe()
+    {
+        const QString path = env.path(QStringLiteral("probe.tgb"));
+        ASSERT_TRUE(gammaprobe::File(gammaprobe::Configuration()).save(path));
+        LoadDataFile(QString(), path, nullptr, configuration, tracks);
+        for (PTrack t = tracks; t && !doseTrack; t = t->NextTrackPtr)
+            if (t->ComponentIndex == gammaprobe::ComponentIndex)
+                doseTrack = t;
+        ASSERT_NE(doseTrack, nullptr);
+        ASSERT_NE(doseTrack->FirstValuePtr, nullptr);
+    }
+    void showProbeValue()
+    {
+        program.BasicDataWindow->UpdateBasicDataView(configuration.ZEMT_ModuleID,
+                                                     configuration.ZEMT_Components[gammaprobe::ComponentIndex],
+                                                     *doseTrack, *doseTrack->FirstValuePtr);
+    }
+
+    TestEnvironment env;
+    TVisualisationProgram program;
+    TZEMT_Configuration configuration;
+    PTrack tracks = nullptr;
+    PTrack doseTrack = nullptr;
+};
+
+// Shows a window and makes it the one the user works in.
+void activate(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
+}
+
+// Plays the user once on the next modal window other than Under that comes up, from a timer of its own:
+// an action of a ModalDriver that opens a modal window itself runs inside the driver's timer, which does
+// not fire again before the action returns.
+class NextModal {
+public:
+    NextModal(const QWidget* Under, std::function<void(QWidget*)> Act)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, Under, Act = std::move(Act)] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || w == Under || !w->isVisible())
+                return;
+            m_timer.stop();
+            Act(w);
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+QWindow* transientParentOf(const QWidget* w) { return w->windowHandle() ? w->windowHandle()->transientParent() : nullptr; }
+
+// The transient parent a modal dialog has while it is open (opened by exec(), as the program opens it).
+QWindow* transientParentWhileOpen(QDialog* dialog)
+{
+    QWindow* parent = nullptr;
+    ModalDriver modals;
+    modals.then([&](QWidget* w) {
+        parent = transientParentOf(w);
+        static_cast<QDialog*>(w)->reject();
+    });
+    dialog->exec();
+    return parent;
+}
+
+} // namespace
+
+// The communication window, the recent readings window and the dialogs the main window opens stay above
+// the main window: a click on the main window (or anything the window manager raises with it) no longer
+// buries the progress and "Stop after next value" of a running read-out.
+TEST(ProgramWindows, ExchangeWindowsStayAboveTheMainWindow)
+{
+    Program p;
+    QWidget* main = p.program.MainWindow.get();
+    activate(main);
+    ASSERT_NE(main->windowHandle(), nullptr);
+
+    TDataAccessForm& communication = DataAccessForm();
+    communication.BeginTransfer(QStringLiteral("Load module information"));
+    EXPECT_EQ(transientParentOf(&communication), main->windowHandle());
+    // Its looks and place are its own: light yellow, its frame centred on the desktop.
+    EXPECT_EQ(communication.palette().color(QPalette::Window), DialogYellow);
+    const QRect area = communication.screen()->availableGeometry();
+    EXPECT_LE((communication.frameGeometry().center() - area.center()).manhattanLength(), 1);
+    SaveScreenshot(&communication, QStringLiteral("tGRAFIK_V3_windows_communication"));
+    communication.EndTransfer();
+
+    TRecentResultsWindow* readings = p.program.RecentResultsWindow.get();
+    activate(main);
+    readings->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(transientParentOf(readings), main->windowHandle());
+    EXPECT_EQ(readings->palette().color(QPalette::Window), DialogYellow);
+    EXPECT_TRUE(readings->windowFlags() & Qt::WindowMinimizeButtonHint);
+    SaveScreenshot(readings, QStringLiteral("tGRAFIK_V3_windows_recent_readings"));
+    readings->hide();
+
+    const std::pair<const char*, QDialog*> dialogs[] = {
+        {"TCP/IP dialog", p.program.TcpIpDialogForm.get()},
+        {"ZigBee panel", p.program.ZigBeeControlPanel.get()},
+        {"module settings", p.program.ModuleSettingsDialog.get()},
+        {"start sampling", p.program.StartSamplingDialog.get()},
+        {"period", p.program.PeriodSelectionForm.get()},
+    };
+    for (auto [what, dialog] : dialogs) {
+        activate(main);
+        EXPECT_EQ(transientParentWhileOpen(dialog), main->windowHandle()) << what;
+    }
+}
+
+// The gamma detector tools stay above the basic data view they were opened from, and their message box
+// above them: a click on the basic data view no longer raises it over the modal tools and their warning.
+TEST(ProgramWindows, GammaToolsStayAboveTheBasicDataViewAndTheirMessageAboveThem)
+{
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(p.loadProbe());
+    TBasicDataWindow* basic = p.program.BasicDataWindow.get();
+    TGammaCalibrationForm* tools = p.program.GammaCalibrationForm.get();
+    activate(p.program.MainWindow.get());
+    activate(basic);
+    p.showProbeValue();
+
+    QWindow* toolsParent = nullptr;
+    QWindow* boxParent = nullptr;
+    QString boxText;
+    ModalDriver modals;
+    modals.then([&](QWidget* w) {
+        toolsParent = transientParentOf(w);
+        NextModal onBox(w, [&](QWidget* b) {
+            boxParent = transientParentOf(b);
+            if (auto* box = qobject_cast<QMessageBox*>(b)) {
+                boxText = box->text();
+                SaveScreenshot(box, QStringLiteral("tGRAFIK_V3_windows_gamma_tools_message"));
+                box->done(QMessageBox::Ok);
+            }
+        });
+        // No instrument connected: the tools say so in a message box (Qt's, as the program shows it).
+        tools->TransferButton->click();
+        tools->reject();
+    });
+    basic->CalibrateButtonClick();
+    EXPECT_TRUE(modals.unexpected.isEmpty());
+    EXPECT_EQ(toolsParent, basic->windowHandle());
+    EXPECT_EQ(boxParent, tools->windowHandle());
+    EXPECT_EQ(boxText, QStringLiteral("Connection to instrument not established. Use the connect button in the main window!"));
+    // The basic data view keeps its white.
+    EXPECT_EQ(basic->palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+// ---- On a private X server with a window manager
+
+// The child: the program's windows on the X server, opened as the program opens them.
+namespace {
+
+// The window's frame as the window system has it now (the widget's copy of the frame can lag behind).
+QRect frameOf(const QWidget* w) { return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry(); }
+
+// Waits (bounded, long: the server and the window manager may be slow on a loaded machine) until the
+// window is framed by the window manager and has stopped moving.
+bool Settled(QWidget* w)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        QTest::qWait(20);
+        if (w->windowHandle() && w->windowHandle()->isExposed() && frameOf(w) != w->geometry())
+            break;
+    }
+    QRect last = frameOf(w);
+    int same = 0;
+    while (!deadline.hasExpired() && same < 10) {
+        QTest::qWait(30);
+        same = frameOf(w) == last ? same + 1 : 0;
+        last = frameOf(w);
+    }
+    return !deadline.hasExpired();
+}
+
+// What the X server shows now, as a picture in the screenshots folder.
+void SaveScreen(const QString& Name)
+{
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"),
+                       QDir(ScreenshotFolder()).filePath(QStringLiteral("Xvfb_") + Name + QStringLiteral(".png"))});
+}
+
+// The window id the window manager names in WM_TRANSIENT_FOR, as xprop writes it.
+QString windowIdText(const QWidget* w) { return QStringLiteral("0x") + QString::number(quint64(w->winId()), 16); }
+
+} // namespace
+
+TEST(OnScreenChild, DISABLED_Run)
+{
+    if (!qEnvironmentVariableIsSet(ChildVariable))
+        GTEST_SKIP() << "runs only as the child of OnScreen.WindowsOpenInsideTheScreenWhereTheyWere";
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(p.loadProbe());
+    QWidget* main = p.program.MainWindow.get();
+    main->show();
+    ASSERT_TRUE(Settled(main));
+    const QRect screen = main->screen()->availableGeometry();
+    ASSERT_EQ(screen, QRect(0, 0, 1280, 900));
+
+    // The basic data view, left by the user at y 315, 600 high: opened again, it is wholly on the screen.
+    TBasicDataWindow* basic = p.program.BasicDataWindow.get();
+    basic->show();
+    ASSERT_TRUE(Settled(basic));
+    basic->setGeometry(140, 315, 1000, 600);
+    ASSERT_TRUE(Settled(basic));
+    basic->hide();
+    QTest::qWait(50);
+    basic->show();
+    p.showProbeValue();
+    ASSERT_TRUE(Settled(basic));
+    EXPECT_TRUE(screen.contains(frameOf(basic))) << "basic data view framed at y " << frameOf(basic).y()
+                                                         << ", " << frameOf(basic).height() << " high";
+    EXPECT_EQ(basic->size(), QSize(1000, 600));
+    EXPECT_EQ(frameOf(basic).bottom(), screen.bottom());
+    SaveScreen(QStringLiteral("tGRAFIK_V3_basic_data_view"));
+
+    // Its gamma detector tools stay above it, their message above them.
+    QString toolsTransientFor;
+    QString boxTransientFor;
+    QString toolsId; // while they are open
+    TGammaCalibrationForm* tools = p.program.GammaCalibrationForm.get();
+    {
+        ModalDriver modals;
+        modals.then([&](QWidget* w) {
+            Settled(w);
+            toolsTransientFor = XvfbScreen::windowProperty(w->winId(), QStringLiteral("WM_TRANSIENT_FOR"));
+            toolsId = windowIdText(w);
+            NextModal onBox(w, [&](QWidget* b) {
+                Settled(b);
+                boxTransientFor = XvfbScreen::windowProperty(b->winId(), QStringLiteral("WM_TRANSIENT_FOR"));
+                SaveScreen(QStringLiteral("tGRAFIK_V3_gamma_tools_message"));
+                static_cast<QDialog*>(b)->done(QMessageBox::Ok);
+            });
+            tools->TransferButton->click();
+            tools->reject();
+        });
+        basic->activateWindow();
+        QTest::qWait(50);
+        basic->CalibrateButtonClick();
+    }
+    EXPECT_TRUE(toolsTransientFor.endsWith(windowIdText(basic))) << toolsTransientFor.toStdString();
+    EXPECT_TRUE(!toolsId.isEmpty() && boxTransientFor.endsWith(toolsId))
+        << boxTransientFor.toStdString() << "; the tools were " << toolsId.toStdString();
+    basic->hide();
+
+    // The communication window of a read-out stays above the main window.
+    TDataAccessForm& communication = DataAccessForm();
+    main->activateWindow();
+    communication.BeginTransfer(QStringLiteral("Load module information"));
+    ASSERT_TRUE(Settled(&communication));
+    const QString communicationTransientFor =
+        XvfbScreen::windowProperty(communication.winId(), QStringLiteral("WM_TRANSIENT_FOR"));
+    EXPECT_TRUE(communicationTransientFor.endsWith(windowIdText(main))) << communicationTransientFor.toStdString();
+    EXPECT_TRUE(screen.contains(frameOf(&communication)));
+    SaveScreen(QStringLiteral("tGRAFIK_V3_communication"));
+    communication.EndTransfer();
+
+    // The dialogs open where they first opened, however often they are opened again.
+    const std::pair<const char*, QDialog*> dialogs[] = {
+        {"track style dialog", p.program.TrackStyleDialog.get()},
+        {"text export dialog", p.program.TextExportDialog.get()},
+        {"module settings dialog", p.program.ModuleSettingsDialog.get()},
+        {"period dialog", p.program.PeriodSelectionForm.get()},
+        {"TCP/IP dialog", p.program.TcpIpDialogForm.get()},
+    };
+    for (auto [what, dialog] : dialogs) {
+        // Where the client area opens (the dialog may fit its size to what it shows), and the frame.
+        std::vector<QPoint> places;
+        std::vector<QRect> frames;
+        for (int i = 0; i < 5; ++i) {
+            ModalDriver modals;
+            modals.then([&](QWidget* w) {
+                EXPECT_TRUE(Settled(w)) << what;
+                places.push_back(w->geometry().topLeft());
+                frames.push_back(frameOf(w));
+                if (i == 4)
+                    SaveScreen(QStringLiteral("tGRAFIK_V3_") + QString::fromLatin1(what).replace(QRegularExpression(QStringLiteral("[ /]")), QStringLiteral("_")));
+                static_cast<QDialog*>(w)->reject();
+            });
+            main->activateWindow();
+            dialog->exec();
+            QTest::qWait(50);
+        }
+        ASSERT_EQ(places.size(), 5u) << what;
+        for (size_t i = 1; i < places.size(); ++i) {
+            EXPECT_EQ(places[i], places[0]) << what << ", opening " << i + 1;
+            EXPECT_TRUE(screen.contains(frames[i])) << what << ", opening " << i + 1;
+        }
+    }
+}
+
+TEST(OnScreen, WindowsOpenInsideTheScreenWhereTheyWere)
+{
+    if (!XvfbScreen::installed() || !XvfbScreen::windowManagerInstalled()) {
+        if (XvfbScreen::required())
+            FAIL() << "Xvfb or openbox is not installed, and the screen tests are required";
+        GTEST_SKIP() << "Screen test not run: Xvfb is not installed (Debian: xvfb, openbox, x11-utils, imagemagick)";
+    }
+    XvfbScreen screen(QSize(1280, 900));
+    ASSERT_TRUE(screen.started()) << screen.error().toStdString();
+    ASSERT_TRUE(screen.startWindowManager()) << screen.error().toStdString();
+
+    QProcess child;
+    QProcessEnvironment e = screen.environment();
+    e.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(e);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=OnScreenChild.DISABLED_Run"), QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForStarted(120000));
+    const bool finished = child.waitForFinished(600000);
+    const QString said = QString::fromLocal8Bit(child.readAll());
+    ASSERT_TRUE(finished) << said.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("[  PASSED  ] 1 test"))) << said.toStdString();
+}
