@@ -9,6 +9,7 @@
 #include "tSETUPS_V3.h"
 
 #include "ModalDriver.h"
+#include "ProgramWindowChecks.h"
 #include "Prompt.h"
 #include "Screenshot.h"
 #include "TAIN_ConfigurationWindow.h"
@@ -29,16 +30,11 @@
 #include "ZEMT_TcpIpDialog.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
-#include <QDir>
 #include <QMessageBox>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -72,37 +68,6 @@ struct Program {
     TConfigurationProgram program;
 };
 
-void activate(QWidget* w)
-{
-    w->show();
-    w->activateWindow();
-    QApplication::setActiveWindow(w);
-    QCoreApplication::processEvents();
-}
-
-// Plays the user once on the next modal window other than Under that comes up, from a timer of its own:
-// an action of a ModalDriver that opens a modal window itself runs inside the driver's timer, which does
-// not fire again before the action returns.
-class NextModal {
-public:
-    NextModal(const QWidget* Under, std::function<void(QWidget*)> Act)
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, Under, Act = std::move(Act)] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || w == Under || !w->isVisible())
-                return;
-            m_timer.stop();
-            Act(w);
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
-
-QWindow* transientParentOf(const QWidget* w) { return w->windowHandle() ? w->windowHandle()->transientParent() : nullptr; }
 
 } // namespace
 
@@ -113,19 +78,19 @@ TEST(ProgramWindows, ExchangeAndModalWindowsStayAboveTheWindowTheyBelongTo)
 {
     Program p;
     QWidget* manager = p.program.ManagerWindow.get();
-    activate(manager);
+    ShowAndActivate(manager);
 
     TDataAccessForm& communication = DataAccessForm();
     communication.BeginTransfer(QStringLiteral("Load module information"));
-    EXPECT_EQ(transientParentOf(&communication), manager->windowHandle());
+    EXPECT_EQ(TransientParentOf(&communication), manager->windowHandle());
     communication.EndTransfer();
 
     for (auto [what, dialog] : p.dialogs()) {
-        activate(manager);
+        ShowAndActivate(manager);
         QWindow* parent = nullptr;
         ModalDriver modals;
         modals.then([&](QWidget* w) {
-            parent = transientParentOf(w);
+            parent = TransientParentOf(w);
             static_cast<QDialog*>(w)->reject();
         });
         dialog->exec();
@@ -141,9 +106,9 @@ TEST(ProgramWindows, ExchangeAndModalWindowsStayAboveTheWindowTheyBelongTo)
     ModalDriver modals;
     modals.then([&](QWidget* chartWindow) {
         NextModal onAnalog(chartWindow, [&](QWidget* w) {
-            analogParent = transientParentOf(w);
+            analogParent = TransientParentOf(w);
             NextModal onBox(w, [&](QWidget* box) {
-                boxParent = transientParentOf(box);
+                boxParent = TransientParentOf(box);
                 static_cast<QDialog*>(box)->done(QMessageBox::Ok);
             });
             WidgetPrompts().messageBox(QStringLiteral("Check"), QStringLiteral("A value is out of range."),
@@ -153,7 +118,7 @@ TEST(ProgramWindows, ExchangeAndModalWindowsStayAboveTheWindowTheyBelongTo)
         analog->exec();
         chart->reject();
     });
-    activate(manager);
+    ShowAndActivate(manager);
     chart->exec();
     EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u',').toStdString();
     EXPECT_EQ(analogParent, chart->windowHandle());
@@ -161,42 +126,6 @@ TEST(ProgramWindows, ExchangeAndModalWindowsStayAboveTheWindowTheyBelongTo)
 }
 
 // ---- On a private X server with a window manager
-
-namespace {
-
-// The window's frame as the window system has it now (the widget's copy of the frame can lag behind).
-QRect frameOf(const QWidget* w) { return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry(); }
-
-// Waits (bounded, long: the server and the window manager may be slow on a loaded machine) until the
-// window is framed by the window manager and has stopped moving.
-bool Settled(QWidget* w)
-{
-    const QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        QTest::qWait(20);
-        if (w->windowHandle() && w->windowHandle()->isExposed() && frameOf(w) != w->geometry())
-            break;
-    }
-    QRect last = frameOf(w);
-    int same = 0;
-    while (!deadline.hasExpired() && same < 10) {
-        QTest::qWait(30);
-        same = frameOf(w) == last ? same + 1 : 0;
-        last = frameOf(w);
-    }
-    return !deadline.hasExpired();
-}
-
-void SaveScreen(const QString& Name)
-{
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"),
-                       QDir(ScreenshotFolder()).filePath(QStringLiteral("Xvfb_") + Name + QStringLiteral(".png"))});
-}
-
-QString windowIdText(const QWidget* w) { return QStringLiteral("0x") + QString::number(quint64(w->winId()), 16); }
-
-} // namespace
 
 TEST(OnScreenChild, DISABLED_Run)
 {
@@ -210,7 +139,7 @@ TEST(OnScreenChild, DISABLED_Run)
     ASSERT_EQ(screen, QRect(0, 0, 1280, 900));
     // Centred on the screen. The window manager frames the program's first window only once it is shown:
     // its frame is centred as well as the frame can be foreseen, within the frame's own size.
-    const QRect frame = frameOf(manager);
+    const QRect frame = FrameOf(manager);
     const QPoint off = frame.center() - screen.center();
     EXPECT_TRUE(screen.contains(frame));
     EXPECT_LE(std::abs(off.x()), frame.width() - manager->width()) << frame.x() << "," << frame.y();
@@ -220,58 +149,15 @@ TEST(OnScreenChild, DISABLED_Run)
     communication.BeginTransfer(QStringLiteral("Load module information"));
     ASSERT_TRUE(Settled(&communication));
     const QString transientFor = XvfbScreen::windowProperty(communication.winId(), QStringLiteral("WM_TRANSIENT_FOR"));
-    EXPECT_TRUE(transientFor.endsWith(windowIdText(manager))) << transientFor.toStdString();
+    EXPECT_TRUE(transientFor.endsWith(WindowIdText(manager))) << transientFor.toStdString();
     SaveScreen(QStringLiteral("tSETUPS_V3_communication"));
     communication.EndTransfer();
 
-    for (auto [what, dialog] : p.dialogs()) {
-        // Where the client area opens (the dialog may fit its size to what it shows), and the frame.
-        std::vector<QPoint> places;
-        std::vector<QRect> frames;
-        for (int i = 0; i < 5; ++i) {
-            ModalDriver modals;
-            modals.then([&](QWidget* w) {
-                EXPECT_TRUE(Settled(w)) << what;
-                places.push_back(w->geometry().topLeft());
-                frames.push_back(frameOf(w));
-                if (i == 4)
-                    SaveScreen(QStringLiteral("tSETUPS_V3_") + QString::fromLatin1(what).replace(QRegularExpression(QStringLiteral("[ /]")), QStringLiteral("_")));
-                static_cast<QDialog*>(w)->reject();
-            });
-            manager->activateWindow();
-            dialog->exec();
-            QTest::qWait(50);
-        }
-        ASSERT_EQ(places.size(), 5u) << what;
-        for (size_t i = 1; i < places.size(); ++i) {
-            EXPECT_EQ(places[i], places[0]) << what << ", opening " << i + 1;
-            EXPECT_TRUE(screen.contains(frames[i])) << what << ", opening " << i + 1;
-        }
-    }
+    for (auto [what, dialog] : p.dialogs())
+        ExpectOpensWhereItFirstOpened(what, dialog, manager, screen, QStringLiteral("tSETUPS_V3_"));
 }
 
 TEST(OnScreen, DialogsOpenWhereTheyFirstOpened)
 {
-    if (!XvfbScreen::installed() || !XvfbScreen::windowManagerInstalled()) {
-        if (XvfbScreen::required())
-            FAIL() << "Xvfb or openbox is not installed, and the screen tests are required";
-        GTEST_SKIP() << "Screen test not run: Xvfb is not installed (Debian: xvfb, openbox, x11-utils, imagemagick)";
-    }
-    XvfbScreen screen(QSize(1280, 900));
-    ASSERT_TRUE(screen.started()) << screen.error().toStdString();
-    ASSERT_TRUE(screen.startWindowManager()) << screen.error().toStdString();
-
-    QProcess child;
-    QProcessEnvironment e = screen.environment();
-    e.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(e);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=OnScreenChild.DISABLED_Run"), QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForStarted(120000));
-    const bool finished = child.waitForFinished(600000);
-    const QString said = QString::fromLocal8Bit(child.readAll());
-    ASSERT_TRUE(finished) << said.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
-    EXPECT_TRUE(said.contains(QLatin1String("[  PASSED  ] 1 test"))) << said.toStdString();
+    RunOnAFramedScreen("OnScreenChild.DISABLED_Run", ChildVariable);
 }

@@ -10,6 +10,7 @@
 
 #include "GammaProbeFile.h"
 #include "ModalDriver.h"
+#include "ProgramWindowChecks.h"
 #include "ModuleSettingsUnit.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
@@ -29,18 +30,13 @@
 #include "ZEMT_ZeitraumAuswahl.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QDialog>
 #include <QMessageBox>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <functional>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -84,51 +80,6 @@ struct Program {
     PTrack doseTrack = nullptr;
 };
 
-// Shows a window and makes it the one the user works in.
-void activate(QWidget* w)
-{
-    w->show();
-    w->activateWindow();
-    QApplication::setActiveWindow(w);
-    QCoreApplication::processEvents();
-}
-
-// Plays the user once on the next modal window other than Under that comes up, from a timer of its own:
-// an action of a ModalDriver that opens a modal window itself runs inside the driver's timer, which does
-// not fire again before the action returns.
-class NextModal {
-public:
-    NextModal(const QWidget* Under, std::function<void(QWidget*)> Act)
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, Under, Act = std::move(Act)] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || w == Under || !w->isVisible())
-                return;
-            m_timer.stop();
-            Act(w);
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
-
-QWindow* transientParentOf(const QWidget* w) { return w->windowHandle() ? w->windowHandle()->transientParent() : nullptr; }
-
-// The transient parent a modal dialog has while it is open (opened by exec(), as the program opens it).
-QWindow* transientParentWhileOpen(QDialog* dialog)
-{
-    QWindow* parent = nullptr;
-    ModalDriver modals;
-    modals.then([&](QWidget* w) {
-        parent = transientParentOf(w);
-        static_cast<QDialog*>(w)->reject();
-    });
-    dialog->exec();
-    return parent;
-}
 
 } // namespace
 
@@ -139,12 +90,12 @@ TEST(ProgramWindows, ExchangeWindowsStayAboveTheMainWindow)
 {
     Program p;
     QWidget* main = p.program.MainWindow.get();
-    activate(main);
+    ShowAndActivate(main);
     ASSERT_NE(main->windowHandle(), nullptr);
 
     TDataAccessForm& communication = DataAccessForm();
     communication.BeginTransfer(QStringLiteral("Load module information"));
-    EXPECT_EQ(transientParentOf(&communication), main->windowHandle());
+    EXPECT_EQ(TransientParentOf(&communication), main->windowHandle());
     // Its looks and place are its own: light yellow, its frame centred on the desktop.
     EXPECT_EQ(communication.palette().color(QPalette::Window), DialogYellow);
     const QRect area = communication.screen()->availableGeometry();
@@ -153,10 +104,10 @@ TEST(ProgramWindows, ExchangeWindowsStayAboveTheMainWindow)
     communication.EndTransfer();
 
     TRecentResultsWindow* readings = p.program.RecentResultsWindow.get();
-    activate(main);
+    ShowAndActivate(main);
     readings->show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(transientParentOf(readings), main->windowHandle());
+    EXPECT_EQ(TransientParentOf(readings), main->windowHandle());
     EXPECT_EQ(readings->palette().color(QPalette::Window), DialogYellow);
     EXPECT_TRUE(readings->windowFlags() & Qt::WindowMinimizeButtonHint);
     SaveScreenshot(readings, QStringLiteral("tGRAFIK_V3_windows_recent_readings"));
@@ -170,8 +121,8 @@ TEST(ProgramWindows, ExchangeWindowsStayAboveTheMainWindow)
         {"period", p.program.PeriodSelectionForm.get()},
     };
     for (auto [what, dialog] : dialogs) {
-        activate(main);
-        EXPECT_EQ(transientParentWhileOpen(dialog), main->windowHandle()) << what;
+        ShowAndActivate(main);
+        EXPECT_EQ(TransientParentWhileOpen(dialog), main->windowHandle()) << what;
     }
 }
 
@@ -183,8 +134,8 @@ TEST(ProgramWindows, GammaToolsStayAboveTheBasicDataViewAndTheirMessageAboveThem
     ASSERT_NO_FATAL_FAILURE(p.loadProbe());
     TBasicDataWindow* basic = p.program.BasicDataWindow.get();
     TGammaCalibrationForm* tools = p.program.GammaCalibrationForm.get();
-    activate(p.program.MainWindow.get());
-    activate(basic);
+    ShowAndActivate(p.program.MainWindow.get());
+    ShowAndActivate(basic);
     p.showProbeValue();
 
     QWindow* toolsParent = nullptr;
@@ -192,9 +143,9 @@ TEST(ProgramWindows, GammaToolsStayAboveTheBasicDataViewAndTheirMessageAboveThem
     QString boxText;
     ModalDriver modals;
     modals.then([&](QWidget* w) {
-        toolsParent = transientParentOf(w);
+        toolsParent = TransientParentOf(w);
         NextModal onBox(w, [&](QWidget* b) {
-            boxParent = transientParentOf(b);
+            boxParent = TransientParentOf(b);
             if (auto* box = qobject_cast<QMessageBox*>(b)) {
                 boxText = box->text();
                 SaveScreenshot(box, QStringLiteral("tGRAFIK_V3_windows_gamma_tools_message"));
@@ -217,44 +168,6 @@ TEST(ProgramWindows, GammaToolsStayAboveTheBasicDataViewAndTheirMessageAboveThem
 // ---- On a private X server with a window manager
 
 // The child: the program's windows on the X server, opened as the program opens them.
-namespace {
-
-// The window's frame as the window system has it now (the widget's copy of the frame can lag behind).
-QRect frameOf(const QWidget* w) { return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry(); }
-
-// Waits (bounded, long: the server and the window manager may be slow on a loaded machine) until the
-// window is framed by the window manager and has stopped moving.
-bool Settled(QWidget* w)
-{
-    const QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        QTest::qWait(20);
-        if (w->windowHandle() && w->windowHandle()->isExposed() && frameOf(w) != w->geometry())
-            break;
-    }
-    QRect last = frameOf(w);
-    int same = 0;
-    while (!deadline.hasExpired() && same < 10) {
-        QTest::qWait(30);
-        same = frameOf(w) == last ? same + 1 : 0;
-        last = frameOf(w);
-    }
-    return !deadline.hasExpired();
-}
-
-// What the X server shows now, as a picture in the screenshots folder.
-void SaveScreen(const QString& Name)
-{
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"),
-                       QDir(ScreenshotFolder()).filePath(QStringLiteral("Xvfb_") + Name + QStringLiteral(".png"))});
-}
-
-// The window id the window manager names in WM_TRANSIENT_FOR, as xprop writes it.
-QString windowIdText(const QWidget* w) { return QStringLiteral("0x") + QString::number(quint64(w->winId()), 16); }
-
-} // namespace
-
 TEST(OnScreenChild, DISABLED_Run)
 {
     if (!qEnvironmentVariableIsSet(ChildVariable))
@@ -278,10 +191,10 @@ TEST(OnScreenChild, DISABLED_Run)
     basic->show();
     p.showProbeValue();
     ASSERT_TRUE(Settled(basic));
-    EXPECT_TRUE(screen.contains(frameOf(basic))) << "basic data view framed at y " << frameOf(basic).y()
-                                                         << ", " << frameOf(basic).height() << " high";
+    EXPECT_TRUE(screen.contains(FrameOf(basic))) << "basic data view framed at y " << FrameOf(basic).y()
+                                                         << ", " << FrameOf(basic).height() << " high";
     EXPECT_EQ(basic->size(), QSize(1000, 600));
-    EXPECT_EQ(frameOf(basic).bottom(), screen.bottom());
+    EXPECT_EQ(FrameOf(basic).bottom(), screen.bottom());
     SaveScreen(QStringLiteral("tGRAFIK_V3_basic_data_view"));
 
     // Its gamma detector tools stay above it, their message above them.
@@ -294,7 +207,7 @@ TEST(OnScreenChild, DISABLED_Run)
         modals.then([&](QWidget* w) {
             Settled(w);
             toolsTransientFor = XvfbScreen::windowProperty(w->winId(), QStringLiteral("WM_TRANSIENT_FOR"));
-            toolsId = windowIdText(w);
+            toolsId = WindowIdText(w);
             NextModal onBox(w, [&](QWidget* b) {
                 Settled(b);
                 boxTransientFor = XvfbScreen::windowProperty(b->winId(), QStringLiteral("WM_TRANSIENT_FOR"));
@@ -308,7 +221,7 @@ TEST(OnScreenChild, DISABLED_Run)
         QTest::qWait(50);
         basic->CalibrateButtonClick();
     }
-    EXPECT_TRUE(toolsTransientFor.endsWith(windowIdText(basic))) << toolsTransientFor.toStdString();
+    EXPECT_TRUE(toolsTransientFor.endsWith(WindowIdText(basic))) << toolsTransientFor.toStdString();
     EXPECT_TRUE(!toolsId.isEmpty() && boxTransientFor.endsWith(toolsId))
         << boxTransientFor.toStdString() << "; the tools were " << toolsId.toStdString();
     basic->hide();
@@ -320,8 +233,8 @@ TEST(OnScreenChild, DISABLED_Run)
     ASSERT_TRUE(Settled(&communication));
     const QString communicationTransientFor =
         XvfbScreen::windowProperty(communication.winId(), QStringLiteral("WM_TRANSIENT_FOR"));
-    EXPECT_TRUE(communicationTransientFor.endsWith(windowIdText(main))) << communicationTransientFor.toStdString();
-    EXPECT_TRUE(screen.contains(frameOf(&communication)));
+    EXPECT_TRUE(communicationTransientFor.endsWith(WindowIdText(main))) << communicationTransientFor.toStdString();
+    EXPECT_TRUE(screen.contains(FrameOf(&communication)));
     SaveScreen(QStringLiteral("tGRAFIK_V3_communication"));
     communication.EndTransfer();
 
@@ -333,54 +246,11 @@ TEST(OnScreenChild, DISABLED_Run)
         {"period dialog", p.program.PeriodSelectionForm.get()},
         {"TCP/IP dialog", p.program.TcpIpDialogForm.get()},
     };
-    for (auto [what, dialog] : dialogs) {
-        // Where the client area opens (the dialog may fit its size to what it shows), and the frame.
-        std::vector<QPoint> places;
-        std::vector<QRect> frames;
-        for (int i = 0; i < 5; ++i) {
-            ModalDriver modals;
-            modals.then([&](QWidget* w) {
-                EXPECT_TRUE(Settled(w)) << what;
-                places.push_back(w->geometry().topLeft());
-                frames.push_back(frameOf(w));
-                if (i == 4)
-                    SaveScreen(QStringLiteral("tGRAFIK_V3_") + QString::fromLatin1(what).replace(QRegularExpression(QStringLiteral("[ /]")), QStringLiteral("_")));
-                static_cast<QDialog*>(w)->reject();
-            });
-            main->activateWindow();
-            dialog->exec();
-            QTest::qWait(50);
-        }
-        ASSERT_EQ(places.size(), 5u) << what;
-        for (size_t i = 1; i < places.size(); ++i) {
-            EXPECT_EQ(places[i], places[0]) << what << ", opening " << i + 1;
-            EXPECT_TRUE(screen.contains(frames[i])) << what << ", opening " << i + 1;
-        }
-    }
+    for (auto [what, dialog] : dialogs)
+        ExpectOpensWhereItFirstOpened(what, dialog, main, screen, QStringLiteral("tGRAFIK_V3_"));
 }
 
 TEST(OnScreen, WindowsOpenInsideTheScreenWhereTheyWere)
 {
-    if (!XvfbScreen::installed() || !XvfbScreen::windowManagerInstalled()) {
-        if (XvfbScreen::required())
-            FAIL() << "Xvfb or openbox is not installed, and the screen tests are required";
-        GTEST_SKIP() << "Screen test not run: Xvfb is not installed (Debian: xvfb, openbox, x11-utils, imagemagick)";
-    }
-    XvfbScreen screen(QSize(1280, 900));
-    ASSERT_TRUE(screen.started()) << screen.error().toStdString();
-    ASSERT_TRUE(screen.startWindowManager()) << screen.error().toStdString();
-
-    QProcess child;
-    QProcessEnvironment e = screen.environment();
-    e.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(e);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=OnScreenChild.DISABLED_Run"), QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForStarted(120000));
-    const bool finished = child.waitForFinished(600000);
-    const QString said = QString::fromLocal8Bit(child.readAll());
-    ASSERT_TRUE(finished) << said.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
-    EXPECT_TRUE(said.contains(QLatin1String("[  PASSED  ] 1 test"))) << said.toStdString();
+    RunOnAFramedScreen("OnScreenChild.DISABLED_Run", ChildVariable);
 }

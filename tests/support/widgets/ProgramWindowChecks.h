@@ -1,0 +1,174 @@
+#pragma once
+// Checks of the client programs' top-level windows, for the windows' tests of both programs (header only,
+// as it uses GoogleTest): which window a window stays above (its transient parent, as Qt and the window
+// manager know it), and where it opens on a private X server with a window manager that frames it (a child
+// process of the test program, run on that screen).
+
+#include "ModalDriver.h"
+#include "Screenshot.h"
+#include "XvfbScreen.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// Shows a window and makes it the one the user works in.
+inline void ShowAndActivate(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
+}
+
+// Plays the user once on the next modal window other than Under that comes up, from a timer of its own:
+// an action of a ModalDriver that opens a modal window itself runs inside the driver's timer, which does
+// not fire again before the action returns.
+class NextModal {
+public:
+    NextModal(const QWidget* Under, std::function<void(QWidget*)> Act)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, Under, Act = std::move(Act)] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || w == Under || !w->isVisible())
+                return;
+            m_timer.stop();
+            Act(w);
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+inline QWindow* TransientParentOf(const QWidget* w)
+{
+    return w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+}
+
+// The transient parent a modal dialog has while it is open (opened by exec(), as the programs open it).
+inline QWindow* TransientParentWhileOpen(QDialog* Dialog)
+{
+    QWindow* parent = nullptr;
+    ModalDriver modals;
+    modals.then([&](QWidget* w) {
+        parent = TransientParentOf(w);
+        static_cast<QDialog*>(w)->reject();
+    });
+    Dialog->exec();
+    return parent;
+}
+
+// ---- On a private X server with a window manager
+
+// The window's frame as the window system has it now (the widget's copy of the frame can lag behind).
+inline QRect FrameOf(const QWidget* w)
+{
+    return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry();
+}
+
+// Waits (bounded, long: the server and the window manager may be slow on a loaded machine) until the
+// window is framed by the window manager and has stopped moving.
+inline bool Settled(QWidget* w)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        QTest::qWait(20);
+        if (w->windowHandle() && w->windowHandle()->isExposed() && FrameOf(w) != w->geometry())
+            break;
+    }
+    QRect last = FrameOf(w);
+    int same = 0;
+    while (!deadline.hasExpired() && same < 10) {
+        QTest::qWait(30);
+        same = FrameOf(w) == last ? same + 1 : 0;
+        last = FrameOf(w);
+    }
+    return !deadline.hasExpired();
+}
+
+// What the X server shows now, as the picture Xvfb_<Name>.png in the screenshots folder.
+inline void SaveScreen(const QString& Name)
+{
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"),
+                       QDir(ScreenshotFolder()).filePath(QStringLiteral("Xvfb_") + Name + QStringLiteral(".png"))});
+}
+
+// The window id the window manager names in WM_TRANSIENT_FOR, as xprop writes it.
+inline QString WindowIdText(const QWidget* w) { return QStringLiteral("0x") + QString::number(quint64(w->winId()), 16); }
+
+// A dialog opened (exec) five times from From, as the user opens it again and again: its client area opens
+// where it opened the first time (the dialog may fit its size to what it shows), its frame inside Screen
+// each time. The screen as the last opening left it goes to Xvfb_<Prefix><What>.png.
+inline void ExpectOpensWhereItFirstOpened(const char* What, QDialog* Dialog, QWidget* From, const QRect& Screen,
+                                          const QString& Prefix)
+{
+    std::vector<QPoint> places;
+    std::vector<QRect> frames;
+    for (int i = 0; i < 5; ++i) {
+        ModalDriver modals;
+        modals.then([&](QWidget* w) {
+            EXPECT_TRUE(Settled(w)) << What;
+            places.push_back(w->geometry().topLeft());
+            frames.push_back(FrameOf(w));
+            if (i == 4)
+                SaveScreen(Prefix + QString::fromLatin1(What).replace(QRegularExpression(QStringLiteral("[ /]")),
+                                                                      QStringLiteral("_")));
+            static_cast<QDialog*>(w)->reject();
+        });
+        From->activateWindow();
+        Dialog->exec();
+        QTest::qWait(50);
+    }
+    ASSERT_EQ(places.size(), 5u) << What;
+    for (size_t i = 1; i < places.size(); ++i) {
+        EXPECT_EQ(places[i], places[0]) << What << ", opening " << i + 1;
+        EXPECT_TRUE(Screen.contains(frames[i])) << What << ", opening " << i + 1;
+    }
+}
+
+// Runs the test program again as a child on a private X server of 1280 by 900 with a window manager,
+// where it runs (only) the disabled test Test, with the environment variable ChildVariable set; the child
+// must pass. Skipped where Xvfb or the window manager is not installed, unless the screen tests are
+// required.
+inline void RunOnAFramedScreen(const char* Test, const char* ChildVariable)
+{
+    if (!XvfbScreen::installed() || !XvfbScreen::windowManagerInstalled()) {
+        if (XvfbScreen::required())
+            FAIL() << "Xvfb or openbox is not installed, and the screen tests are required";
+        GTEST_SKIP() << "Screen test not run: Xvfb is not installed (Debian: xvfb, openbox, x11-utils, imagemagick)";
+    }
+    XvfbScreen screen(QSize(1280, 900));
+    ASSERT_TRUE(screen.started()) << screen.error().toStdString();
+    ASSERT_TRUE(screen.startWindowManager()) << screen.error().toStdString();
+
+    QProcess child;
+    QProcessEnvironment e = screen.environment();
+    e.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(e);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(Test),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForStarted(120000));
+    const bool finished = child.waitForFinished(600000);
+    const QString said = QString::fromLocal8Bit(child.readAll());
+    ASSERT_TRUE(finished) << said.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("[  PASSED  ] 1 test"))) << said.toStdString();
+}
