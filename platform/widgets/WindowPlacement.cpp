@@ -30,6 +30,8 @@ public:
     bool opened = false;
     QPoint kept;
     QMargins frame;
+    // Opened where the window system puts it, which it has not done yet.
+    bool awaitingWindowSystem = false;
 };
 
 TPlacementState* findState(const QWidget* Window)
@@ -258,6 +260,18 @@ TWindowPlacement::~TWindowPlacement()
 bool TWindowPlacement::eventFilter(QObject* Watched, QEvent* Event)
 {
     const QEvent::Type type = Event->type();
+    // The window system's placement of a window left to it: a window manager may put it partly off the
+    // screen (below the bottom, say, where it has room for the title bar only). Where the user moves it
+    // later stands.
+    if (type == QEvent::Move && Event->spontaneous() && Watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(Watched);
+        if (window->isWindow()) {
+            if (TPlacementState* s = findState(window); s && s->awaitingWindowSystem) {
+                s->awaitingWindowSystem = false;
+                KeepInsideScreen(window);
+            }
+        }
+    }
     // A window minimised and restored by the user (a spontaneous hide and show) stays where it is.
     if ((type == QEvent::Show || type == QEvent::Hide) && !Event->spontaneous() && Watched->isWidgetType()) {
         auto* window = static_cast<QWidget*>(Watched);
@@ -305,6 +319,7 @@ void TWindowPlacement::opening(QWidget* Window)
     }
     s.placed = false;
     s.opened = true;
+    s.awaitingWindowSystem = !client.isValid();
 
     if (client.isValid()) {
         applyGeometry(Window, fitted(Window, client, frame));
@@ -320,6 +335,7 @@ void TWindowPlacement::opening(QWidget* Window)
 void TWindowPlacement::closing(QWidget* Window)
 {
     TPlacementState& s = stateOf(Window);
+    s.awaitingWindowSystem = false;
     s.kept = Window->geometry().topLeft();
     const QMargins frame = FrameMarginsOf(Window);
     if (!frame.isNull())

@@ -11,7 +11,8 @@
 //
 // The programs' windows are placed by one TWindowPlacement for the whole program: a window opens the first
 // time where its code placed it (kept inside the screen), a dialog the code did not place centred over its
-// parent or on the screen, any other window where the window system puts it (no larger than the screen);
+// parent or on the screen, any other window where the window system puts it (no larger than the screen,
+// and moved inside it where the window system puts it partly outside);
 // a window opened again opens where it was when it was last closed, kept inside the screen.
 //
 // Owners. A window that shows a running exchange stays above the window it belongs to, and a modal window

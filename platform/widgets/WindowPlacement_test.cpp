@@ -2,10 +2,13 @@
 // a frame of their own), with the program's placement installed.
 #include "WindowPlacement.h"
 
+#include "WindowSystemInput.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -98,6 +101,29 @@ TEST_F(WindowPlacementOnScreen, AWindowLeftBelowTheScreenOpensInsideIt)
     EXPECT_TRUE(inside(window, area())) << window.frameGeometry().y() << " " << window.frameGeometry().height();
     EXPECT_EQ(window.frameGeometry().bottom(), area().bottom());
     EXPECT_EQ(window.x(), 50);
+}
+
+// A window the program leaves to the window system (the basic data view, say) that the window manager puts
+// partly below the screen when it opens (at y 315, 600 high, on a screen 900 high) is moved inside the
+// screen, frame and all. Where the user moves it once it is up stands.
+TEST_F(WindowPlacementOnScreen, AWindowTheWindowSystemPutsPartlyBelowTheScreenOpensInsideIt)
+{
+    QWidget window(nullptr, Qt::Window);
+    window.resize(400, area().height() * 2 / 3);
+    window.show();
+    const QRect below(QPoint(50, area().bottom() - window.height() / 3), window.size());
+    QueueWindowSystemPlacement(&window, below);
+    ASSERT_TRUE(QTest::qWaitFor([] { return WindowSystemQueueEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inside(window, area())) << window.frameGeometry().y() << " " << window.frameGeometry().height();
+    EXPECT_EQ(window.frameGeometry().bottom(), area().bottom());
+    EXPECT_EQ(window.geometry().x(), 50);
+    EXPECT_EQ(window.size(), below.size());
+
+    QueueWindowSystemPlacement(&window, below);
+    ASSERT_TRUE(QTest::qWaitFor([] { return WindowSystemQueueEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.geometry(), below) << "the user's own move";
 }
 
 TEST_F(WindowPlacementOnScreen, AWindowLargerThanTheScreenIsMadeSmaller)

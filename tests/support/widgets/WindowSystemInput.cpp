@@ -88,4 +88,10 @@ void QueueWindowSystemKey(QWidget* Window, int Key)
     QueueWindowSystemKeyRelease(Window, Key);
 }
 
+void QueueWindowSystemPlacement(QWidget* Window, const QRect& Client)
+{
+    // Queued, as the window system's events are unless a program asks otherwise.
+    QWindowSystemInterface::handleGeometryChange(platformWindow(Window), Client);
+}
+
 bool WindowSystemQueueEmpty() { return QWindowSystemInterface::windowSystemEventsQueued() == 0; }

@@ -1,13 +1,14 @@
 #pragma once
 // What the window system hands a program, queued the way a platform plugin queues it: a window manager's
-// close request (the title bar's close button, Alt+F4), mouse clicks and typed keys. They wait in Qt's
-// window system queue until the program's message loop takes them, and a loop run with
-// QEventLoop::ExcludeUserInputEvents leaves all of them there, the close request included. A QCloseEvent
-// posted to the window, or QTest's input sent straight to a widget, would not be held back so.
+// close request (the title bar's close button, Alt+F4) and its placement of a window, mouse clicks and
+// typed keys. They wait in Qt's window system queue until the program's message loop takes them, and a loop
+// run with QEventLoop::ExcludeUserInputEvents leaves all of them there, the close request included. A
+// QCloseEvent posted to the window, or QTest's input sent straight to a widget, would not be held back so.
 //
 // Called on the user-interface thread; the window must have been shown (it has a platform window).
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <qnamespace.h>
 
@@ -35,6 +36,11 @@ void QueueWindowSystemTyping(QWidget* Window, const QString& Text);
 // One key (a Qt::Key: Escape, Return, Tab, an arrow key) pressed and released in the window that has the
 // keyboard focus, Window's top-level window.
 void QueueWindowSystemKey(QWidget* Window, int Key);
+
+// The window manager places Window's top-level window: its client area at Client, in screen coordinates
+// (a window manager places a new window where it sees fit once it is shown, the client area inside its
+// frame).
+void QueueWindowSystemPlacement(QWidget* Window, const QRect& Client);
 
 // Whether the program has taken everything queued so far from the window system's queue. Any thread.
 bool WindowSystemQueueEmpty();
