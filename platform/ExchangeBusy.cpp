@@ -78,10 +78,15 @@ public:
     int users = 0;
 
     // From the start: a press taken before the program's first wait is owed its release all the same.
-    TWaitInput() { QCoreApplication::instance()->installEventFilter(this); }
+    TWaitInput()
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
     ~TWaitInput() override
     {
-        QCoreApplication::instance()->removeEventFilter(this);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
         showSign(false);
     }
 
