@@ -253,24 +253,30 @@ void DrawTimeChart(QPainter& Painter, const TTimeChartPicture& Picture)
     const int labelTop = OY + H + LabelGap;
     const int steps = stepCount(cycle);
     const auto centredLeft = [&](int X, const QString& Text) { return X - fm.horizontalAdvance(Text) / 2; };
-    // The labels of the window's borders and of a zoom mark always show; a step's time shows where its
-    // box overlaps none of them nor the last step time shown before it. Times run together where steps
-    // lie closer than their labels are wide (a day's cycle with hourly steps): unreadable, so they are
-    // left out while every step keeps its line.
-    std::vector<QRect> kept;
+    // The labels of the window's borders and of a zoom mark always show (drawn last, over the states); a
+    // step's time shows where its box overlaps none of them nor the last step time shown before it. Times
+    // run together where steps lie closer than their labels are wide (a day's cycle with hourly steps):
+    // unreadable, so they are left out while every step keeps its line.
+    struct FixedLabel {
+        QString text;
+        int left;
+        QColor outline;
+    };
+    std::vector<FixedLabel> fixed;
     if (Picture.Zoom.ZoomClickStatus == 1) {
         const QString text = SecondsToTimeText(Picture.Zoom.CapturedTimeStamp);
-        kept.push_back(boxOfText(fm, centredLeft(TimeToX(g, window, Picture.Zoom.CapturedTimeStamp), text), labelTop, text));
+        fixed.push_back({text, centredLeft(TimeToX(g, window, Picture.Zoom.CapturedTimeStamp), text), Qt::black});
     }
     if (window.Left > 0) {
         const QString text = SecondsToTimeText(window.Left);
-        kept.push_back(boxOfText(fm, centredLeft(OX, text), labelTop, text));
+        fixed.push_back({text, centredLeft(OX, text), Qt::red});
     }
     const QString right = SecondsToTimeText(window.Right);
-    const int rightLeft = W - 2 - fm.horizontalAdvance(right);
-    kept.push_back(boxOfText(fm, rightLeft, labelTop, right));
-    const auto overlapsKept = [&](const QRect& Box) {
-        return std::any_of(kept.begin(), kept.end(), [&](const QRect& k) { return k.intersects(Box); });
+    const bool zoomed = window.Right < cycle.CycleInformation.CycleInterval;
+    fixed.push_back({right, W - 2 - fm.horizontalAdvance(right), zoomed ? Qt::red : Qt::black});
+    const auto overlapsFixed = [&](const QRect& Box) {
+        return std::any_of(fixed.begin(), fixed.end(),
+                           [&](const FixedLabel& l) { return boxOfText(fm, l.left, labelTop, l.text).intersects(Box); });
     };
 
     // Step lines and their times; a step outside the shown window has neither.
@@ -284,7 +290,7 @@ void DrawTimeChart(QPainter& Painter, const TTimeChartPicture& Picture)
         Painter.drawLine(x, OY, x, OY + H);
         const QString text = SecondsToTimeText(t);
         const QRect box = boxOfText(fm, centredLeft(x, text), labelTop, text);
-        if ((lastShown && lastShown->intersects(box)) || overlapsKept(box))
+        if ((lastShown && lastShown->intersects(box)) || overlapsFixed(box))
             continue;
         drawBoxedText(Painter, box.left() + 2, labelTop, text, Qt::black);
         lastShown = box;
@@ -318,16 +324,9 @@ void DrawTimeChart(QPainter& Painter, const TTimeChartPicture& Picture)
         const int x = TimeToX(g, window, Picture.Zoom.CapturedTimeStamp);
         Painter.setPen(QPen(Qt::red, 1));
         Painter.drawLine(x, OY + H, x, OY + H + FooterHeight);
-        const QString text = SecondsToTimeText(Picture.Zoom.CapturedTimeStamp);
-        drawBoxedText(Painter, centredLeft(x, text), labelTop, text, Qt::black);
     }
-
-    if (window.Left > 0) {
-        const QString text = SecondsToTimeText(window.Left);
-        drawBoxedText(Painter, centredLeft(OX, text), labelTop, text, Qt::red);
-    }
-    const bool zoomed = window.Right < cycle.CycleInformation.CycleInterval;
-    drawBoxedText(Painter, rightLeft, labelTop, right, zoomed ? Qt::red : Qt::black);
+    for (const FixedLabel& l : fixed)
+        drawBoxedText(Painter, l.left, labelTop, l.text, l.outline);
 
     Painter.restore();
 }
