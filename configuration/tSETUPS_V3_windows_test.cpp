@@ -87,14 +87,7 @@ TEST(ProgramWindows, ExchangeAndModalWindowsStayAboveTheWindowTheyBelongTo)
 
     for (auto [what, dialog] : p.dialogs()) {
         ShowAndActivate(manager);
-        QWindow* parent = nullptr;
-        ModalDriver modals;
-        modals.then([&](QWidget* w) {
-            parent = TransientParentOf(w);
-            static_cast<QDialog*>(w)->reject();
-        });
-        dialog->exec();
-        EXPECT_EQ(parent, manager->windowHandle()) << what;
+        EXPECT_EQ(TransientParentWhileOpen(dialog), manager->windowHandle()) << what;
     }
 
     // The analog input dialog opened from the time chart (a modal window itself), and a message box
