@@ -1,0 +1,114 @@
+#include "FullDisk.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const FillerName = ".filler";
+
+qint64 freeBytesOf(const QString& Path)
+{
+    struct statvfs s {};
+    if (::statvfs(QFile::encodeName(Path).constData(), &s) != 0)
+        return -1;
+    return qint64(s.f_bavail) * qint64(s.f_frsize);
+}
+
+} // namespace
+
+TFullDisk::TFullDisk(qint64 SizeBytes)
+{
+    QTemporaryDir parent;
+    parent.setAutoRemove(false);
+    m_path = parent.path() + QStringLiteral("/disk");
+    QDir().mkpath(m_path);
+    const QByteArray options = "size=" + QByteArray::number(SizeBytes) + ",mode=0777";
+    // ZEMT_FULL_DISK_BY_SIZE_LIMIT tries the size limit where the test could mount too.
+    m_mounted = qEnvironmentVariableIsEmpty("ZEMT_FULL_DISK_BY_SIZE_LIMIT")
+                && ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                        options.constData())
+                == 0;
+}
+
+TFullDisk::~TFullDisk()
+{
+    Release();
+    const QByteArray path = QFile::encodeName(m_path);
+    if (m_mounted)
+        ::umount2(path.constData(), MNT_DETACH);
+    QDir(m_path).removeRecursively();
+    QDir(QFileInfo(m_path).path()).removeRecursively();
+}
+
+QString TFullDisk::filePath(const QString& Name) const
+{
+    return QDir(m_path).filePath(Name);
+}
+
+void TFullDisk::LeaveFree(qint64 FreeBytes)
+{
+    if (!m_mounted) {
+        // A write past the limit must fail with EFBIG, not end the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        if (!m_limited)
+            m_savedLimit = qint64(limit.rlim_cur);
+        limit.rlim_cur = rlim_t(FreeBytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        m_limited = true;
+        return;
+    }
+    const QByteArray filler = QFile::encodeName(filePath(QString::fromLatin1(FillerName)));
+    const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0)
+        return;
+    const qint64 fillerSize = ::lseek(fd, 0, SEEK_END);
+    const qint64 wanted = qMax<qint64>(0, fillerSize + freeBytesOf(m_path) - FreeBytes);
+    if (wanted < fillerSize) {
+        if (::ftruncate(fd, wanted) != 0) {
+            // left as it is; the test's check of what is free says so
+        }
+    } else {
+        // Written, not merely sized: a tmpfs counts only the pages that hold data.
+        static const char zeros[4096] = {};
+        qint64 left = wanted - fillerSize;
+        while (left > 0) {
+            const ssize_t n = ::write(fd, zeros, size_t(qMin<qint64>(left, sizeof zeros)));
+            if (n <= 0)
+                break;
+            left -= n;
+        }
+    }
+    ::close(fd);
+}
+
+void TFullDisk::Release()
+{
+    if (m_limited) {
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(m_savedLimit);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        m_limited = false;
+    }
+    if (m_mounted)
+        QFile::remove(filePath(QString::fromLatin1(FillerName)));
+}
+
+QString TFullDisk::Reason() const
+{
+    // In the toolkit's words, as the writers' file devices give them.
+    return qt_error_string(m_mounted ? ENOSPC : EFBIG);
+}
