@@ -41,6 +41,14 @@ QString cycleNames(const TCycleDictionary& Cycles)
     return names.join(QLatin1Char('\n'));
 }
 
+QString cycleNames(const std::map<int, QString>& Names)
+{
+    QStringList names;
+    for (const auto& [index, name] : Names)
+        names << entryPrefix(index) + name;
+    return names.join(QLatin1Char('\n'));
+}
+
 bool askYesNo(const QString& Caption, const QString& Text)
 {
     return Prompts().messageBox(Caption, Text, PromptKind::Warning, pbYes | pbNo | pbDefaultNo) == pbYes;
@@ -161,6 +169,40 @@ std::vector<int> TCycleListHandlers::assignedIndexes() const
     return indexes;
 }
 
+uint8_t TCycleListHandlers::cyclesOnModule(std::map<int, QString>& Held) const
+{
+    Held.clear();
+    TZEMT_CycleInformationList list;
+    uint8_t result = 0;
+    CmdGetCycleInformationList(GetComPort(), list, result);
+    if (result == 0)
+        for (int i = 0; i < MaxCycleHeaders; ++i)
+            if (list.List[size_t(i)].Valid == 1)
+                Held[i] = list.List[size_t(i)].Name;
+    return result;
+}
+
+bool TCycleListHandlers::mayReplace(const std::vector<int>& Indexes, uint8_t& Result)
+{
+    std::map<int, QString> held;
+    Result = cyclesOnModule(held);
+    if (Result == TransferCancelled)
+        return false;
+    if (Result != 0) {
+        ShowErrorMessage(Result, QString());
+        return false;
+    }
+    std::map<int, QString> replaced;
+    for (int index : Indexes)
+        if (held.count(index))
+            replaced[index] = held.at(index);
+    if (replaced.empty())
+        return true;
+    const QString question = replaced.size() == 1 ? translated("Replace this cycle on the module?")
+                                                  : translated("Replace these cycles on the module?");
+    return askYesNo(translated("Data transfer"), question + QStringLiteral("\n\n") + cycleNames(replaced));
+}
+
 void TCycleListHandlers::EditCycle()
 {
     const int index = selectedIndex();
@@ -220,6 +262,9 @@ void TCycleListHandlers::editSingleCycle(TZEMT_Cycle& Cycle, bool ReloadAfterWri
 
 void TCycleListHandlers::EditNewCycle()
 {
+    // A new cycle has no index yet: none is proposed when it is written, not that of a cycle shown before.
+    m_chart.CycleID->hide();
+    m_chart.ResizeView();
     TZEMT_Cycle cycle;
     cycle.CycleInformation.Valid = 0;
     editSingleCycle(cycle, false);
@@ -254,18 +299,30 @@ uint8_t TCycleListHandlers::WriteCycleToModule(uint8_t CycleCountLimit, const TZ
     }
 
     uint8_t result = 0;
+    if (!mayReplace({index}, result))
+        return result;
     CmdWriteCycle(GetComPort(), uint8_t(index), Cycle, result);
     if (result != TransferCancelled)
         m_window.ShowOperationResult(result, translated("Cycle information has been written"), true);
     return result;
 }
 
-bool TCycleListHandlers::writeCycles(const TCycleDictionary& Cycles, uint8_t& Result, TCycleDictionary& NotWritten)
+bool TCycleListHandlers::writeCycles(const TCycleDictionary& Cycles, uint8_t& Result, TCycleDictionary& NotWritten,
+                                     bool AskBeforeReplacing)
 {
     Result = 0;
     NotWritten.clear();
     if (!askYesNo(translated("Data transfer"), translated("Write cycles to module?") + QStringLiteral(": ") + keyList(Cycles)))
         return false;
+    if (AskBeforeReplacing) {
+        std::vector<int> keys;
+        for (const auto& entry : Cycles)
+            keys.push_back(entry.first);
+        if (!mayReplace(keys, Result)) {
+            NotWritten = Cycles;
+            return Result != 0;
+        }
+    }
 
     QLabel* status = m_window.ComLabel;
     const QString writing = translated("Writing Cycle with the following ID:");
@@ -281,7 +338,22 @@ bool TCycleListHandlers::writeCycles(const TCycleDictionary& Cycles, uint8_t& Re
                 NotWritten[key] = cycle;
     if (r.Result == TransferCancelled)
         return true;
-    m_window.ShowOperationResult(Result, translated("Cycle information has been written"), true);
+    if (r.Result == 0) {
+        m_window.ShowOperationResult(Result, translated("Cycle information has been written"), true);
+        return true;
+    }
+    // Stopped part-way: the user learns which cycles the module has now and which it has not.
+    QStringList parts;
+    if (const auto error = ErrorMessageText(r.Result, QString()))
+        parts << *error;
+    TCycleDictionary written;
+    for (const auto& [key, cycle] : Cycles)
+        if (!NotWritten.count(key))
+            written[key] = cycle;
+    if (!written.empty())
+        parts << translated("Written to the module:") + QLatin1Char('\n') + cycleNames(written);
+    parts << translated("Not written to the module:") + QLatin1Char('\n') + cycleNames(NotWritten);
+    ShowMessage(parts.join(QStringLiteral("\n\n")));
     return true;
 }
 
@@ -289,7 +361,7 @@ uint8_t TCycleListHandlers::WriteCyclesToModule(const TCycleDictionary& Cycles)
 {
     uint8_t result = 0;
     TCycleDictionary notWritten;
-    writeCycles(Cycles, result, notWritten);
+    writeCycles(Cycles, result, notWritten, true);
     return result;
 }
 
@@ -382,6 +454,9 @@ void TCycleListHandlers::OpenCycle()
             // Proposed when the cycle is written; the field stays shown afterwards.
             m_chart.CycleID->setText(QString::number(key));
             m_chart.CycleID->show();
+        } else {
+            // A file without an index: none is proposed, not that of a cycle shown before.
+            m_chart.CycleID->hide();
         }
         m_chart.ResizeView();
         editSingleCycle(cycle, true);
@@ -448,11 +523,30 @@ void TCycleListHandlers::DeleteSingleCycleButtonClick()
     if (!selectedAssigned())
         return;
     const QString indexText = QString::number(index);
-    if (!askYesNo(translated("Data transfer"),
-                  translated("Delete cycle #") + Quote + indexText + Quote + translated(" on module?")))
+    // All cycles are cleared and the others written back: which others there are, the module tells now.
+    // The list may be older (a new cycle is written without reloading it, another program may have
+    // changed the module), and what it does not show would be lost unsaid.
+    std::map<int, QString> others;
+    const uint8_t listed = cyclesOnModule(others);
+    if (listed == TransferCancelled)
+        return;
+    if (listed != 0) {
+        ShowErrorMessage(listed, QString());
+        return;
+    }
+    others.erase(index);
+    QString question = translated("Delete cycle #") + Quote + indexText + Quote + translated(" on module?");
+    if (!others.empty())
+        question += QStringLiteral("\n\n")
+                    + translated("All cycles are cleared on the module, and these are written back to it:")
+                    + QLatin1Char('\n') + cycleNames(others);
+    if (!askYesNo(translated("Data transfer"), question))
         return;
 
-    const TCycleDeletion d = DeleteCycle(GetComPort(), assignedIndexes(), index);
+    std::vector<int> kept;
+    for (const auto& entry : others)
+        kept.push_back(entry.first);
+    const TCycleDeletion d = DeleteCycle(GetComPort(), kept, index);
     // Cancelled by the close of the window: the program is ending and shows nothing more, but for the
     // cycles that the module may have cleared and that were not written back: they exist nowhere else
     // now, and are offered for a cycle list file before the program ends.

@@ -17,6 +17,8 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 class TTimeChartWindow;
 class TZMT_ManagerWindow;
@@ -44,13 +46,16 @@ public:
     void ClearAllCycles();
     // Button "Save Cycle List": every cycle the list shows, read from the module into a ".cyl" archive.
     void SaveCycleList();
-    // The delete button: the module has no command to delete one cycle, so the others are read and kept,
-    // all are cleared and the kept ones are written back.
+    // The delete button: the module has no command to delete one cycle, so the others (those the module
+    // lists when the user deletes, whatever the list shows) are read and kept, all are cleared and the kept
+    // ones are written back.
     void DeleteSingleCycleButtonClick();
 
-    // After the user's confirmation and the index question; 0 also when the user declines.
+    // After the user's confirmation and the index question, and where the slot holds a cycle on the module,
+    // the question whether to replace it; 0 also when the user declines.
     uint8_t WriteCycleToModule(uint8_t CycleCountLimit, const TZEMT_Cycle& Cycle);
-    // After the user's confirmation; the first failure stops the writing.
+    // After the user's confirmation, and where slots hold cycles on the module, the question whether to
+    // replace them; the first failure stops the writing.
     uint8_t WriteCyclesToModule(const TCycleDictionary& Cycles);
     // Save dialogs and files; a file that cannot be written is reported.
     void SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Language);
@@ -71,9 +76,17 @@ private:
     void editListedCycle(int Index, TZEMT_Cycle& Cycle);
     // Edits one cycle in the chart and writes it to the module (then reloads the list) or saves it.
     void editSingleCycle(TZEMT_Cycle& Cycle, bool ReloadAfterWrite);
-    // The writing of a set, telling which cycles are not on the module when it fails. False when the user
-    // declined.
-    bool writeCycles(const TCycleDictionary& Cycles, uint8_t& Result, TCycleDictionary& NotWritten);
+    // The writing of a set, telling which cycles are not on the module when it fails (and the user which
+    // were written and which not). AskBeforeReplacing: slots that hold a cycle are replaced only when the
+    // user says so. False when the user declined.
+    bool writeCycles(const TCycleDictionary& Cycles, uint8_t& Result, TCycleDictionary& NotWritten,
+                     bool AskBeforeReplacing = false);
+    // The slots that hold a cycle on the module now, with the cycles' names, as the module lists them.
+    uint8_t cyclesOnModule(std::map<int, QString>& Held) const;
+    // Before cycles are written to Indexes: when the module holds a cycle in any of them, asks once whether
+    // to replace those, naming them (No is the default). False when nothing is to be written: the user
+    // declined (Result 0) or the module could not tell (Result its code, the error shown).
+    bool mayReplace(const std::vector<int>& Indexes, uint8_t& Result);
     // After a deletion that failed once the module's cycles were cleared (ClearedForSure) or may have been:
     // the cycles read before are offered to be written again and, failing that, to be saved in a cycle
     // list file.

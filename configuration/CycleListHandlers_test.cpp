@@ -11,6 +11,7 @@
 #include "SimulatedSetupCommands.h"
 #include "TTimeChartWindow.h"
 #include "TestEnvironment.h"
+#include "WindowSystemInput.h"
 #include "ZEMT_CycleFile.h"
 #include "ZEMT_Errors.h"
 #include "tSETUPS_V3.h"
@@ -19,10 +20,14 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -319,11 +324,13 @@ TEST_F(CycleList, DeletingOneCycleWritesTheOthersBack)
     buttons({pbYes});
     window->DeleteSingleCycleButton->click();
     EXPECT_EQ(asked(QStringLiteral("message")),
-              (QStringList{QStringLiteral("Data transfer|Delete cycle #\"2\" on module?"),
+              (QStringList{QStringLiteral("Data transfer|Delete cycle #\"2\" on module?\n\n"
+                                          "All cycles are cleared on the module, and these are written back to it:\n"
+                                          "( 0) C0\n( 1) C1\n( 5) C5"),
                            QStringLiteral("|Cycle #2 sucessfully deleted"), QStringLiteral("|Cycle information list loaded")}));
     EXPECT_EQ(storedSlots(), (std::vector<int>{0, 1, 5}));
     EXPECT_EQ(entries().value(2), "( 2) " + NotAssigned);
-    // Read 0, 1, 5; cleared once; written 0, 1, 5.
+    // The module's cycles learned, 0, 1, 5 read; cleared once; written 0, 1, 5.
     Bytes read, written;
     int clears = 0;
     for (const auto& r : module.requests()) {
@@ -333,7 +340,8 @@ TEST_F(CycleList, DeletingOneCycleWritesTheOthersBack)
         if (r[0] == 8 && r.size() == 29)
             written.push_back(r[28]);
     }
-    EXPECT_EQ(read, (Bytes{0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 5})); // the list, then the kept ones
+    // The list, the module's cycles as the deletion learns them, then the kept ones.
+    EXPECT_EQ(read, (Bytes{0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 5}));
     EXPECT_EQ(clears, 1);
     EXPECT_EQ(written, (Bytes{0, 1, 5}));
 }
@@ -356,8 +364,11 @@ TEST_F(CycleList, ARefusedWriteDuringADeletionIsReportedAndTheKeptCyclesAreNotLo
     window->DeleteSingleCycleButton->click();
     const QString refused = messageOf(5);
     EXPECT_EQ(prompts.messageTexts(),
-              (QStringList{QStringLiteral("Delete cycle #\"2\" on module?"), refused,
-                           QStringLiteral("Write cycles to module?: 1, 5"), refused,
+              (QStringList{QStringLiteral("Delete cycle #\"2\" on module?\n\n"
+                                          "All cycles are cleared on the module, and these are written back to it:\n"
+                                          "( 0) C0\n( 1) C1\n( 5) C5"),
+                           refused, QStringLiteral("Write cycles to module?: 1, 5"),
+                           refused + QStringLiteral("\n\nNot written to the module:\n( 1) C1\n( 5) C5"),
                            QStringLiteral("Write cycles to module?: 1, 5"),
                            QStringLiteral("These cycles were cleared on the module and not written back to it. "
                                           "They exist nowhere else now:\n\n( 1) C1\n( 5) C5\n\n"
@@ -388,7 +399,10 @@ TEST_F(CycleList, ARefusedWriteDuringADeletionIsReportedAndTheKeptCyclesAreNotLo
     buttons({pbYes, pbOk, pbYes});
     window->DeleteSingleCycleButton->click();
     EXPECT_EQ(prompts.messageTexts(),
-              (QStringList{QStringLiteral("Delete cycle #\"2\" on module?"), messageOf(3),
+              (QStringList{QStringLiteral("Delete cycle #\"2\" on module?\n\n"
+                                          "All cycles are cleared on the module, and these are written back to it:\n"
+                                          "( 0) C0\n( 1) C1\n( 5) C5"),
+                           messageOf(3),
                            QStringLiteral("Write cycles to module?: 0, 1, 5"),
                            QStringLiteral("Cycle information has been written"),
                            QStringLiteral("Cycle information list loaded")}));
@@ -662,4 +676,336 @@ TEST_F(CycleList, NewCycleIsWrittenWithoutReloadingTheList)
     EXPECT_EQ(storedSlots(), std::vector<int>{2});
     EXPECT_EQ(store.state().Cycles.at(2).Name, QByteArray("Fresh"));
     EXPECT_EQ(window->CyclesListBox->count(), 0);
+}
+
+// A deletion clears every cycle of the module and writes the others back. Which others there are, the
+// module tells when the user deletes: the list may be older, as a new cycle is written without reloading
+// it and the module may have changed since the list was read. The question names what is written back.
+// (The deletion used to keep only what the list showed: a new cycle written since was cleared unsaid.)
+TEST_F(CycleList, ADeletionKeepsEveryCycleTheModuleHoldsAlsoOnesTheListDoesNotShow)
+{
+    const auto newCycleAtFive = [this] {
+        buttons({pbYes});
+        inputs({QStringLiteral("5")});
+        EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { window->NewCycleButton->click(); }, [&](TTimeChartWindow* c) {
+            sim::Type(c->CycleNameEdit, QStringLiteral("Fresh"));
+            c->UploadButton->click();
+        }));
+    };
+    const auto anotherProgramsChange = [this] {
+        store.configure([](Store::State& s) {
+            s.Cycles.erase(3);
+            s.Cycles[6] = Store::sampleCycle("Elsewhere", 3);
+        });
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> sinceTheListWasRead;
+        QString writtenBack;               // as the question names them
+        std::map<int, QByteArray> onModule; // afterwards, slot and name
+    };
+    const Case cases[] = {
+        {"a new cycle written to slot 5", newCycleAtFive, QStringLiteral("( 2) Thoron fast\n( 3) Gamma long\n( 5) Fresh"),
+         {{2, "Thoron fast"}, {3, "Gamma long"}, {5, "Fresh"}}},
+        {"cycle 3 gone and one at 6 from elsewhere", anotherProgramsChange,
+         QStringLiteral("( 2) Thoron fast\n( 6) Elsewhere"), {{2, "Thoron fast"}, {6, "Elsewhere"}}},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.configure([](Store::State& s) {
+            s.Cycles.clear();
+            s.Cycles[0] = Store::sampleCycle("Radon", 2);
+            s.Cycles[2] = Store::sampleCycle("Thoron fast", 3);
+            s.Cycles[3] = Store::sampleCycle("Gamma long", 4);
+        });
+        window->LoadCyclesButton->click();
+        ASSERT_EQ(entries().value(5), "( 5) " + NotAssigned);
+        c.sinceTheListWasRead();
+        ASSERT_EQ(entries().value(5), "( 5) " + NotAssigned);
+        const auto before = store.state().Cycles;
+        buttons({pbNo});
+        clickEntry(0);
+        prompts.recorded.clear();
+
+        buttons({pbYes});
+        window->DeleteSingleCycleButton->click();
+        EXPECT_EQ(prompts.messageTexts(),
+                  (QStringList{QStringLiteral("Delete cycle #\"0\" on module?\n\n"
+                                              "All cycles are cleared on the module, and these are written back to it:\n")
+                                   + c.writtenBack,
+                               QStringLiteral("Cycle #0 sucessfully deleted"),
+                               QStringLiteral("Cycle information list loaded")}));
+        std::map<int, QByteArray> onModule;
+        for (const auto& [slot, cycle] : store.state().Cycles) {
+            onModule[slot] = cycle.Name;
+            // Each kept cycle whole, as it was.
+            if (!before.count(slot)) {
+                ADD_FAILURE() << "a cycle at " << slot << " that was not on the module";
+                continue;
+            }
+            EXPECT_EQ(cycle.Steps.size(), before.at(slot).Steps.size()) << slot;
+            EXPECT_EQ(cycle.Interval, before.at(slot).Interval) << slot;
+        }
+        EXPECT_EQ(onModule, c.onModule);
+    }
+
+    // The module does not tell which cycles it holds: nothing is asked, cleared or written.
+    holdCycles({0, 2});
+    window->LoadCyclesButton->click();
+    buttons({pbNo});
+    clickEntry(0);
+    prompts.recorded.clear();
+    module.clearRequests();
+    module.setHandler(6, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
+    buttons({pbYes});
+    window->DeleteSingleCycleButton->click();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{messageOf(3)});
+    EXPECT_EQ(storedSlots(), (std::vector<int>{0, 2}));
+    for (const auto& r : module.requests())
+        EXPECT_TRUE(r[0] == 12 || r[0] == 6) << int(r[0]);
+}
+
+// A list upload that stops part-way says which cycles it wrote and which not. Ten cycles to a module with
+// eight slots: the module says slot 8 does not exist. (It used to show "Unexpected response!" alone.)
+TEST_F(CycleList, AListUploadThatStopsPartWayNamesTheCyclesWrittenAndNot)
+{
+    start();
+    std::vector<std::pair<QByteArray, QByteArray>> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.emplace_back(QByteArray::number(i) + ".cyc",
+                             EncodeCycleFile(sampleCycle(QStringLiteral("Cycle %1").arg(i), 1), 0));
+    const QString ten = env.path(QStringLiteral("ten.cyl"));
+    writeArchive(ten, entries);
+    files({ten});
+    buttons({pbYes});
+    EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { window->OpenCycleButton->click(); },
+                                             [&](TTimeChartWindow* c) { c->UploadButton->click(); }));
+    QStringList written, notWritten;
+    for (int i = 0; i < 8; ++i)
+        written << QStringLiteral("( %1) Cycle %1").arg(i);
+    notWritten << QStringLiteral("( 8) Cycle 8") << QStringLiteral("( 9) Cycle 9");
+    EXPECT_EQ(prompts.messageTexts(),
+              (QStringList{QStringLiteral("Write cycles to module?: 0, 1, 2, 3, 4, 5, 6, 7, 8, 9"),
+                           messageOf(5) + QStringLiteral("\n\nWritten to the module:\n") + written.join(u'\n')
+                               + QStringLiteral("\n\nNot written to the module:\n") + notWritten.join(u'\n'),
+                           QStringLiteral("Cycle information list loaded")}));
+    EXPECT_EQ(storedSlots(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(store.state().Cycles.at(7).Name, QByteArray("Cycle 7"));
+}
+
+namespace {
+
+// No scripted prompts: the program asks in Qt's own windows, as it does for a user.
+struct QtsOwnWindows {};
+
+// What the user does in each window the program shows, in order, through Qt's own windows; every window
+// is recorded as "caption|text" (message boxes, with "*" after the caption where No is the default),
+// "index|proposal" (the index box) or the class name.
+class UserInQtsWindows {
+public:
+    QStringList shown;
+
+    void onChart(std::function<void(TTimeChartWindow*)> Act)
+    {
+        m_modals.then([this, Act](QWidget* w) {
+            auto* chart = qobject_cast<TTimeChartWindow*>(w);
+            shown << QString::fromLatin1(w->metaObject()->className());
+            ASSERT_NE(chart, nullptr);
+            QApplication::setActiveWindow(chart);
+            Act(chart);
+        });
+    }
+    void onFile(const QString& File)
+    {
+        m_modals.then([this, File](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            shown << QString::fromLatin1(w->metaObject()->className());
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(File);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    }
+    // Button 0: the user presses Enter.
+    void onQuestion(QMessageBox::StandardButton Button)
+    {
+        m_modals.then([this, Button](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) {
+                shown << QString::fromLatin1(w->metaObject()->className());
+                ADD_FAILURE() << "no message box";
+                return;
+            }
+            const QAbstractButton* no = box->button(QMessageBox::No);
+            shown << box->windowTitle() + (no && box->defaultButton() == no ? QStringLiteral("*") : QString())
+                         + u'|' + box->text();
+            if (box->text().startsWith(QStringLiteral("Replace")))
+                SaveScreenshot(box, box->text().startsWith(QStringLiteral("Replace these"))
+                                        ? QStringLiteral("CycleUpload_ReplaceList")
+                                        : QStringLiteral("CycleUpload_ReplaceOne"));
+            if (Button == QMessageBox::NoButton) {
+                const QPointer<QWidget> window(w);
+                QueueWindowSystemKey(w, Qt::Key_Return);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 30000));
+                return;
+            }
+            ASSERT_NE(box->button(Button), nullptr) << box->text().toStdString();
+            box->button(Button)->click();
+        });
+    }
+    void onIndex(const QString& Typed)
+    {
+        m_modals.then([this, Typed](QWidget* w) {
+            auto* box = qobject_cast<QInputDialog*>(w);
+            if (!box) {
+                shown << QString::fromLatin1(w->metaObject()->className());
+                ADD_FAILURE() << "no input box";
+                return;
+            }
+            shown << QStringLiteral("index|") + box->textValue();
+            box->setTextValue(Typed);
+            box->accept();
+        });
+    }
+    // Every window came and was answered.
+    void expectAllAnswered() const
+    {
+        EXPECT_EQ(m_modals.pending(), 0) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(m_modals.unexpected.isEmpty()) << m_modals.unexpected.join(u'|').toStdString();
+    }
+
+private:
+    ModalDriver m_modals;
+};
+
+class CycleUpload : public ::testing::Test, protected ConfigurationProgramOnALine<QtsOwnWindows> {
+protected:
+    void SetUp() override
+    {
+        module.configure([](Content& c) {
+            c = SimulatedModule::typicalContent();
+            c.ModuleID.CycleCountLimit = 8;
+        });
+        store.install(module);
+        store.configure([](Store::State& s) {
+            s.Cycles[0] = Store::sampleCycle("Radon", 2);
+            s.Cycles[2] = Store::sampleCycle("Thoron fast", 3);
+            s.Cycles[3] = Store::sampleCycle("Gamma long", 4);
+        });
+        // Quiet, as the program starts: a success is not shown.
+        startProgram({}, 300);
+        ModalDriver none;
+        ASSERT_TRUE(connectLine());
+        window->GetConfigurationButton->click();
+        window->LoadCyclesButton->click();
+        ASSERT_TRUE(none.unexpected.isEmpty()) << none.unexpected.join(u'|').toStdString();
+        ASSERT_EQ(window->CyclesListBox->count(), 8);
+    }
+    std::map<int, QByteArray> onModule() const
+    {
+        std::map<int, QByteArray> names;
+        for (const auto& [slot, cycle] : store.state().Cycles)
+            names[slot] = cycle.Name;
+        return names;
+    }
+    void writeFile(const QString& Path, const QByteArray& Data)
+    {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Data);
+    }
+};
+
+} // namespace
+
+// An upload to a slot that holds a cycle on the module asks once before it replaces it, naming the cycle as
+// the module holds it; No is the default, and Enter leaves the module as it was. A new cycle proposes no
+// index, not even that of a cycle file opened before. (The upload used to replace "Thoron fast" unasked,
+// and a new cycle's index box offered the index of the file opened before: one Enter replaced that cycle.)
+TEST_F(CycleUpload, ASlotThatHoldsACycleIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const std::map<int, QByteArray> original{{0, "Radon"}, {2, "Thoron fast"}, {3, "Gamma long"}};
+    const QString writeQuestion = QStringLiteral("Data transfer*|Write cycle to module?");
+
+    // A cycle file of index 3 opened and left, then a new cycle: no index is proposed; the user types 2.
+    const QString three = env.path(QStringLiteral("3.cyc"));
+    writeFile(three, EncodeCycleFile(sampleCycle(QStringLiteral("Gamma long"), 4), 0));
+    {
+        UserInQtsWindows user;
+        user.onFile(three);
+        user.onChart([](TTimeChartWindow* c) { c->CancelButton->click(); });
+        window->OpenCycleButton->click();
+        user.expectAllAnswered();
+    }
+    for (const QMessageBox::StandardButton answer : {QMessageBox::NoButton, QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::NoButton ? "Enter" : answer == QMessageBox::No ? "No" : "Yes");
+        UserInQtsWindows user;
+        user.onChart([](TTimeChartWindow* c) {
+            sim::Type(c->CycleNameEdit, QStringLiteral("Fresh"));
+            c->UploadButton->click();
+        });
+        user.onQuestion(QMessageBox::Yes);
+        user.onIndex(QStringLiteral("2"));
+        user.onQuestion(answer);
+        window->NewCycleButton->click();
+        user.expectAllAnswered();
+        EXPECT_EQ(user.shown,
+                  (QStringList{QStringLiteral("TTimeChartWindow"), writeQuestion, QStringLiteral("index|"),
+                               QStringLiteral("Data transfer*|Replace this cycle on the module?\n\n( 2) Thoron fast")}));
+        std::map<int, QByteArray> expected = original;
+        if (answer == QMessageBox::Yes)
+            expected[2] = "Fresh";
+        EXPECT_EQ(onModule(), expected);
+    }
+    EXPECT_EQ(store.state().Cycles.at(2).Steps.size(), size_t(store.state().Cycles.at(2).NumberOfSteps));
+
+    // A free slot is written without the question.
+    {
+        UserInQtsWindows user;
+        user.onChart([](TTimeChartWindow* c) {
+            sim::Type(c->CycleNameEdit, QStringLiteral("Free"));
+            c->UploadButton->click();
+        });
+        user.onQuestion(QMessageBox::Yes);
+        user.onIndex(QStringLiteral("6"));
+        window->NewCycleButton->click();
+        user.expectAllAnswered();
+        EXPECT_EQ(user.shown, (QStringList{QStringLiteral("TTimeChartWindow"), writeQuestion, QStringLiteral("index|")}));
+        EXPECT_EQ(onModule().count(6) ? onModule().at(6) : QByteArray(), QByteArray("Free"));
+    }
+}
+
+// A cycle list whose slots hold cycles on the module: asked once, naming every cycle it would replace;
+// Enter (No) writes none of the list, also not to the free slots.
+TEST_F(CycleUpload, AListThatWouldReplaceCyclesIsAskedForOnceAndEnterWritesNothing)
+{
+    const QString list = env.path(QStringLiteral("list.cyl"));
+    writeArchive(list, {{"1.cyc", EncodeCycleFile(sampleCycle(QStringLiteral("One"), 1), 0)},
+                        {"2.cyc", EncodeCycleFile(sampleCycle(QStringLiteral("Two"), 1), 0)},
+                        {"3.cyc", EncodeCycleFile(sampleCycle(QStringLiteral("Three"), 1), 0)}});
+    for (const QMessageBox::StandardButton answer : {QMessageBox::NoButton, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::NoButton ? "Enter" : "Yes");
+        store.configure([](Store::State& s) {
+            s.Cycles.clear();
+            s.Cycles[0] = Store::sampleCycle("Radon", 2);
+            s.Cycles[2] = Store::sampleCycle("Thoron fast", 3);
+            s.Cycles[3] = Store::sampleCycle("Gamma long", 4);
+        });
+        UserInQtsWindows user;
+        user.onFile(list);
+        user.onChart([](TTimeChartWindow* c) { c->UploadButton->click(); });
+        user.onQuestion(QMessageBox::Yes);
+        user.onQuestion(answer);
+        window->OpenCycleButton->click();
+        user.expectAllAnswered();
+        EXPECT_EQ(user.shown,
+                  (QStringList{QStringLiteral("QFileDialog"), QStringLiteral("TTimeChartWindow"),
+                               QStringLiteral("Data transfer*|Write cycles to module?: 1, 2, 3"),
+                               QStringLiteral("Data transfer*|Replace these cycles on the module?\n\n"
+                                              "( 2) Thoron fast\n( 3) Gamma long")}));
+        const std::map<int, QByteArray> expected =
+            answer == QMessageBox::Yes ? std::map<int, QByteArray>{{0, "Radon"}, {1, "One"}, {2, "Two"}, {3, "Three"}}
+                                       : std::map<int, QByteArray>{{0, "Radon"}, {2, "Thoron fast"}, {3, "Gamma long"}};
+        EXPECT_EQ(onModule(), expected);
+    }
 }

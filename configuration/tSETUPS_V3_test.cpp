@@ -584,23 +584,27 @@ TEST(ConfigurationProgram, AnUnansweredChannelCloseDoesNotKeepTheEndedProgram)
     ExpectEndedCleanly(end, 5);
 }
 
-// Deleting a cycle reads the module's other cycles, clears them all and writes the others back. Closing
-// the main window during that still ends the program within seconds, but never loses a cycle: once the
-// module's cycles may have been cleared, those not written back exist only in the program, and it offers
-// them for a cycle list file before it ends. A close before the clearing leaves the module untouched.
+// Deleting a cycle learns from the module which cycles it holds, reads the others, clears them all and
+// writes the others back. Closing the main window during that still ends the program within seconds, but
+// never loses a cycle: once the module's cycles may have been cleared, those not written back exist only in
+// the program, and it offers them for a cycle list file before it ends. A close before the clearing leaves
+// the module untouched.
 TEST(ConfigurationProgram, ClosingDuringADeletionKeepsTheCyclesNotWrittenBack)
 {
     struct Case {
         const char* name;
         uint8_t message;
         int occurrence; // of that message, from 1: the one the close meets, its reply missing
+        bool asked;     // the delete question came before
         bool cleared;   // the clear went out
         std::vector<int> offered; // the cycles offered for a file
     };
+    // The module has 4 cycle slots: the deletion first asks for the header of each.
     const Case cases[] = {
-        {"reading the third cycle", 6, 2, false, {}},
-        {"clearing", 10, 1, true, {1, 2}},
-        {"writing the third cycle back", 8, 2, true, {2}},
+        {"learning the module's cycles", 6, 2, false, false, {}},
+        {"reading the third cycle", 6, 4 + 2, true, false, {}},
+        {"clearing", 10, 1, true, true, {1, 2}},
+        {"writing the third cycle back", 8, 2, true, true, {2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -629,7 +633,8 @@ TEST(ConfigurationProgram, ClosingDuringADeletionKeepsTheCyclesNotWrittenBack)
         QStringList asked;
         for (const auto& p : line.prompts.recorded)
             asked << p.what;
-        EXPECT_EQ(asked, c.offered.empty() ? QStringList{"message"} : (QStringList{"message", "message", "save"}))
+        EXPECT_EQ(asked, c.offered.empty() ? (c.asked ? QStringList{"message"} : QStringList())
+                                           : (QStringList{"message", "message", "save"}))
             << line.prompts.messageTexts().join(u'|').toStdString();
         if (c.offered.empty()) {
             EXPECT_FALSE(QFileInfo::exists(file));

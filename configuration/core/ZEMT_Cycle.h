@@ -135,6 +135,6 @@ struct TCycleDeletion {
     TCycleDictionary NotWrittenBack() const;
 };
 
-// AssignedIndexes: the indexes the cycle list shows as assigned. Index itself is not read back. A cancel
+// AssignedIndexes: the indexes that hold cycles on the module. Index itself is not read back. A cancel
 // (the program ending) before the clearing leaves the module untouched.
 TCycleDeletion DeleteCycle(TComPort Port, const std::vector<int>& AssignedIndexes, int Index);

@@ -158,7 +158,9 @@ void SimulatedSetupCommands::install(SimulatedModule& Module) const
             return refusal;
         std::lock_guard lock(shared->Mutex);
         shared->PendingSlot.reset();
-        if (r.size() != 29 || r[28] >= c.ModuleID.CycleCountLimit || shared->S.RefusedSlots.count(r[28]))
+        if (r.size() == 29 && r[28] >= c.ModuleID.CycleCountLimit)
+            return SimulatedReply{{24}, true};
+        if (r.size() != 29 || shared->S.RefusedSlots.count(r[28]))
             return refused();
         Cycle& p = shared->Pending;
         p = Cycle{};

@@ -9,7 +9,7 @@
 // - Whole cycles travel little-endian whatever the module's byte order, header reply included; the
 //   clock's year and the information's year follow the module's byte order.
 // - Cycle slots 0 .. CycleCountLimit-1 exist: a slot without a cycle answers 6 with valid byte 0 and an
-//   empty name; slots from the limit on answer 24.
+//   empty name; slots from the limit on answer 6 and 8 with 24 (no such slot).
 // - 7 answers the next step of the cycle last named by 6 as an intermediate frame (flag clear) of
 //   8 + 4n bytes, n = ComponentCount - 32 for 32 to 62 components, else 0; past the stored steps it
 //   refuses (11, flag set).
