@@ -1,14 +1,15 @@
 #include "SPEC_DataExport.h"
 
 #include "AnsiCodePage.h"
+#include "Exceptions.h"
 #include "Format.h"
 #include "SPEC_ResultCalculations.h"
 #include "SPEC_Tools.h"
+#include "WholeFile.h"
 
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -395,25 +396,40 @@ uint8_t FormatCalibrationConstant(const TCalibrationConstants& Constants, uint8_
 
 namespace {
 
-// Lines go out one by one, each with CR LF, in the ANSI code page; the first failure is kept.
+// Lines go out in the ANSI code page, each with CR LF, gathered into pieces of 64 KB. After the first
+// failure nothing more is written.
 class TTextWriter {
 public:
-    explicit TTextWriter(QSaveFile& File)
+    explicit TTextWriter(TWholeFileWriter& File)
         : m_file(File)
     {
     }
     void line(const QString& Text)
     {
-        if (!m_ok)
+        if (m_file.Failed())
             return;
-        const QByteArray bytes = ToAnsi(Text) + "\r\n";
-        m_ok = m_file.write(bytes) == bytes.size();
+        m_pending += ToAnsi(Text);
+        m_pending += "\r\n";
+        if (m_pending.size() >= PieceSize)
+            write();
     }
-    bool ok() const { return m_ok; }
+    // Writes what is left and puts the file in the place of the old one; false when any of it failed.
+    bool finish()
+    {
+        write();
+        return m_file.Commit();
+    }
 
 private:
-    QSaveFile& m_file;
-    bool m_ok = true;
+    static constexpr qsizetype PieceSize = 64 * 1024;
+    void write()
+    {
+        m_file.Write(m_pending);
+        m_pending.clear();
+    }
+
+    TWholeFileWriter& m_file;
+    QByteArray m_pending;
 };
 
 } // namespace
@@ -426,8 +442,8 @@ void ExportSpectrumText(const TZEMT_ModuleID& ModuleID, const TComponentInformat
         ErrorCode = ErrorUnableToSave;
         return;
     }
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    TWholeFileWriter file(FileName);
+    if (!file.Open()) {
         ErrorCode = ErrorUnableToSave;
         return;
     }
@@ -528,8 +544,8 @@ void ExportSpectrumText(const TZEMT_ModuleID& ModuleID, const TComponentInformat
         value = *value.NextValue;
     }
 
-    if (!out.ok() || !file.commit()) {
-        file.cancelWriting();
-        ErrorCode = ErrorUnableToSave;
-    }
+    // A write that fails once the file is made (a full disk) is raised with its reason; the old file
+    // stays as it was.
+    if (!out.finish())
+        throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2").arg(FileName, file.Reason()));
 }

@@ -64,8 +64,9 @@ void DrawSpectrumView(QPainter& Canvas, const QRect& Rect, const TZEMT_ModuleID&
 // Writes the spectrum text file of Track for the values from the first one after StartTime to the first
 // one not earlier than EndTime, in the ANSI code page with CR LF line ends and the format record's
 // numbers and dates. ErrorCode (set to 0 by the caller) becomes 19 when the track is absent, has no
-// basic data or no value after StartTime, or when the file cannot be written; the file is written whole
-// (through a temporary name in the same folder) or not at all, and an earlier file stays as it was.
+// basic data or no value after StartTime, or when the file cannot be made. The file is written whole
+// (through a temporary name in the same folder) or not at all, and an earlier file stays as it was; a
+// write that fails once the file is made (a full disk) raises EInOutError with the system's reason.
 void ExportSpectrumText(const TZEMT_ModuleID& ModuleID, const TComponentInformation& Component, PTrack Track,
                         TDateTime StartTime, TDateTime EndTime, const QString& FileName, uint8_t& ErrorCode);
 

@@ -3,10 +3,13 @@
 
 #include "CalibrationTool.h"
 #include "DataFileBuilder.h"
+#include "Exceptions.h"
 #include "FixedFormatSettings.h"
 #include "Format.h"
+#include "FullDisk.h"
 #include "SPEC_ResultCalculations.h"
 #include "Screenshot.h"
+#include "TestFileWriting.h"
 #include "ZEMT_DataManagement.h"
 
 #include <QBuffer>
@@ -707,6 +710,69 @@ TEST_F(ExportTest, Code19AndNoFileWhenThereIsNothingToWriteOrNoPlaceForIt)
     EXPECT_TRUE(bytes.startsWith("origin\r\n"));
     EXPECT_FALSE(bytes.contains('x'));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.txt")});
+}
+
+// A disk that cannot take the whole export: the write's failure is raised with the disk's reason, and no
+// file is left, or the earlier file stays byte for byte.
+TEST_F(ExportTest, AFullDiskRaisesItsReasonAndKeepsTheEarlierFile)
+{
+    // 300 spectra of 64 six-digit counts: an export of well over 100 KB; and one spectrum alone, a few KB.
+    HandTrack h(5, 5, 0x030000);
+    HandTrack one(5, 5, 0x030000);
+    for (int k = 0; k < 300; ++k)
+        h.add(at(0, 0) + k * EncodeTime(0, 1, 0), spectrumRecord(64, 60, 0, 0, 1, counts(64, [](int i) { return 100000 + i; })));
+    one.add(at(0, 0), spectrumRecord(64, 60, 0, 0, 1, counts(64, [](int i) { return 100000 + i; })));
+    EncodeSpectrometerConfiguration(h.cfg, h.component, 0, BigEndian);
+    EncodeSpectrometerConfiguration(one.cfg, one.component, 0, BigEndian);
+    const QByteArray earlier(2200, 'e');
+    const struct {
+        const char* what;
+        HandTrack* track;
+        qint64 free;
+        bool earlier;
+    } cases[] = {
+        {"a new file, nothing free", &h, 0, false},
+        {"a new file, 4 KB free", &h, 4096, false},
+        {"over an earlier file, 4 KB free", &h, 4096, true},
+        {"over an earlier file, 64 KB free", &h, 65536, true},
+        {"one spectrum, a new file, nothing free", &one, 0, false},
+        {"one spectrum over an earlier file, nothing free", &one, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandTrack& t = *c.track;
+        TFullDisk disk;
+        const QString path = disk.filePath(QStringLiteral("spectrum.txt"));
+        if (c.earlier)
+            WriteTestFile(path, earlier);
+        uint8_t code = 0;
+        QString raised;
+        disk.LeaveFree(c.free);
+        try {
+            ExportSpectrumText(t.id, t.component, &t.track, 0, at(23, 0), path, code);
+        } catch (const EInOutError& e) {
+            raised = e.message();
+        }
+        disk.Release();
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(raised, QStringLiteral("I/O error: cannot write ") + path + QStringLiteral(": ") + disk.Reason());
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), c.earlier ? QStringList{QStringLiteral("spectrum.txt")} : QStringList{});
+        QFile kept(path);
+        EXPECT_EQ(kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray(), c.earlier ? earlier : QByteArray());
+    }
+
+    // With room for it, the same export is written whole.
+    TFullDisk disk;
+    const QString path = disk.filePath(QStringLiteral("spectrum.txt"));
+    uint8_t code = 0;
+    ExportSpectrumText(h.id, h.component, &h.track, 0, at(23, 0), path, code);
+    EXPECT_EQ(code, 0);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_GT(bytes.size(), 100000);
+    EXPECT_EQ(bytes.count("\r\n01.03.2023"), 300);
+    EXPECT_TRUE(bytes.endsWith(QByteArray::number(100063) + "\r\n"));
 }
 
 TEST(FormatCalibrationConstant, CountsAndTextsByMode)

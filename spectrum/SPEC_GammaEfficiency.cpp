@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -75,17 +74,9 @@ void LoadEfficiencyCalibrationFile(const QString& FileName, TEfficiencyCalibrati
         throw EInOutError(QStringLiteral("I/O error: read beyond end of file %1").arg(FileName));
 }
 
-bool SaveEfficiencyCalibrationFile(const QString& FileName, const TEfficiencyCalibration& Calibration)
+TWholeFileResult SaveEfficiencyCalibrationFile(const QString& FileName, const TEfficiencyCalibration& Calibration)
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = EncodeEfficiencyCalibration(Calibration);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteWholeFile(FileName, EncodeEfficiencyCalibration(Calibration));
 }
 
 void CalculateEfficiencyCurve(const TCalPointList& Points, TEfficiencyCalibration& Calibration)

@@ -11,6 +11,7 @@
 // The curve (GetEfficiency): A0 * E^B0 above the cut energy, a straight line of slope m below it.
 
 #include "SPEC_Definitions.h"
+#include "WholeFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,8 +49,9 @@ bool IsEfficiencyCalibrationFileName(const QString& FileName);
 // Raises EInOutError when the file cannot be opened or is shorter than one record (Calibration then
 // untouched).
 void LoadEfficiencyCalibrationFile(const QString& FileName, TEfficiencyCalibration& Calibration);
-// False when the file cannot be written; an earlier file of that name then stays as it was.
-bool SaveEfficiencyCalibrationFile(const QString& FileName, const TEfficiencyCalibration& Calibration);
+// Writes the 16-byte record whole or not at all. On failure an earlier file of that name stays as it
+// was, and the result says why.
+TWholeFileResult SaveEfficiencyCalibrationFile(const QString& FileName, const TEfficiencyCalibration& Calibration);
 
 // The fit of the curve, with Ecut and m of Calibration as the user set them: the points whose count
 // rate, activity and branch are all above 0 form an upper set (energy above Ecut) and a lower set. With

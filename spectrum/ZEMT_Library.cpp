@@ -5,7 +5,6 @@
 #include "Format.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cmath>
@@ -105,17 +104,9 @@ void LoadPeakListFile(const QString& FileName, TZEMTPeakList& List)
         throw EInOutError(QStringLiteral("I/O error: read beyond end of file %1").arg(FileName));
 }
 
-bool SavePeakListFile(const QString& FileName, const TZEMTPeakList& List)
+TWholeFileResult SavePeakListFile(const QString& FileName, const TZEMTPeakList& List)
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = EncodePeakList(List);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteWholeFile(FileName, EncodePeakList(List));
 }
 
 void ReadNuclideLibrary(QIODevice& Device, TNuclideList& List)

@@ -22,6 +22,7 @@
 // The records live in this namespace because the calibration tool has a nuclide list of its own.
 
 #include "SPEC_Definitions.h"
+#include "WholeFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,9 +49,9 @@ bool DecodePeakList(TByteSpan Bytes, TZEMTPeakList& List);
 // Reads a peak list file into List. Raises EInOutError when the file cannot be opened or is shorter than
 // one record; List is then untouched.
 void LoadPeakListFile(const QString& FileName, TZEMTPeakList& List);
-// Writes the file whole (through a temporary name in the same folder) or not at all. False on failure,
-// an earlier file of that name then stays as it was.
-bool SavePeakListFile(const QString& FileName, const TZEMTPeakList& List);
+// Writes the file whole (through a temporary name in the same folder) or not at all. On failure an
+// earlier file of that name stays as it was, and the result says why.
+TWholeFileResult SavePeakListFile(const QString& FileName, const TZEMTPeakList& List);
 
 // Replaces List by the entries read from Device, from its current position to its end or the 200th
 // entry.

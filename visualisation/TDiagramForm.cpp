@@ -9,6 +9,7 @@
 #include "TTextExportDialog.h"
 #include "ZEMT_BasicDataView.h"
 #include "TTrackStyleDialog.h"
+#include "WholePrint.h"
 #include "tGRAFIK_Config.h"
 
 #include <QAction>
@@ -1204,7 +1205,7 @@ void TDiagramForm::PrintDiagram()
     if (!Prompts().printDialog(printer))
         return;
     printer.setPageOrientation(QPageLayout::Landscape);
-    PrintPage(printer);
+    PrintWholeOrShowWhy(printer, [&] { PrintPage(printer); });
 }
 
 TPixelRect TDiagramForm::PrintPage(QPaintDevice& page)

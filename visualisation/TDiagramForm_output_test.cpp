@@ -5,6 +5,7 @@
 #include "ApiKeySetup.h"
 #include "DialogActions.h"
 #include "Format.h"
+#include "FullDisk.h"
 #include "MapUnit.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
@@ -12,6 +13,7 @@
 #include "TTextExportDialog.h"
 #include "TTrackStyleDialog.h"
 #include "TestEnvironment.h"
+#include "TestFileWriting.h"
 #include "TrackListBuilder.h"
 #include "ZEMT_BasicDataView.h"
 
@@ -417,6 +419,65 @@ TEST_F(DiagramMouse, PrintsOneLandscapePageAndTheCursorStillReadsTheScreen)
     move(p + QPoint(1, 0));
     move(p);
     EXPECT_EQ(cursor().Lines, before);
+}
+
+// A print into a PDF file that the disk cannot take whole: the failure is shown with the disk's reason,
+// and no cut-short file is left, or the earlier file stays byte for byte.
+TEST_F(DiagramMouse, APrintTheDiskCannotTakeLeavesNoBrokenFileAndSaysWhy)
+{
+    const QByteArray earlier("%PDF-1.4 an earlier print\n%%EOF\n");
+    const struct {
+        const char* what;
+        qint64 free;
+        bool earlier;
+    } cases[] = {
+        {"a new file, nothing free", 0, false},
+        {"a new file, 4 KB free", 4096, false},
+        {"over an earlier file, 4 KB free", 4096, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFullDisk disk;
+        const QString pdf = disk.filePath(QStringLiteral("p.pdf"));
+        if (c.earlier)
+            WriteTestFile(pdf, earlier);
+        prompts.recorded.clear();
+        prompts.printAnswer = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        disk.LeaveFree(c.free);
+        QTest::mouseClick(form->PrintGraphicButton, Qt::LeftButton);
+        disk.Release();
+        EXPECT_EQ(prompts.messageTexts(),
+                  QStringList{QStringLiteral("Cannot create file \"") + pdf + QStringLiteral("\". ") + disk.Reason()});
+        for (const RecordedPrompt& p : prompts.recorded)
+            if (p.what == QLatin1String("message")) {
+                EXPECT_EQ(p.kind, PromptKind::Error);
+            }
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), c.earlier ? QStringList{QStringLiteral("p.pdf")} : QStringList{});
+        QFile kept(pdf);
+        EXPECT_EQ(kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray(), c.earlier ? earlier : QByteArray());
+    }
+
+    // With room for it, the whole document, and nothing to say.
+    TFullDisk disk;
+    const QString pdf = disk.filePath(QStringLiteral("p.pdf"));
+    prompts.recorded.clear();
+    prompts.printAnswer = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    QTest::mouseClick(form->PrintGraphicButton, Qt::LeftButton);
+    EXPECT_TRUE(prompts.messageTexts().isEmpty());
+    const PdfPages pages = readPdf(pdf);
+    EXPECT_EQ(pages.count, 1);
+    EXPECT_GT(pages.width, pages.height);
+    QFile whole(pdf);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(whole.readAll().trimmed().endsWith("%%EOF"));
 }
 
 // Temperature (-20 to 7) on a fixed scale of -0.3 to 0.3 runs far beyond the plot. Nothing of it is

@@ -2,11 +2,18 @@
 #include "TTextExportDialog.h"
 
 #include "DialogActions.h"
+#include "Exceptions.h"
 #include "Format.h"
+#include "FullDisk.h"
+#include "GammaProbeFile.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
+#include "TestFileWriting.h"
 #include "TrackListBuilder.h"
+#include "ZEMT_DataManagement.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
@@ -220,6 +227,91 @@ TEST_F(ExportDialog, CancelledAndDeclinedShowNothing)
     EXPECT_TRUE(runExport(0));
     EXPECT_TRUE(readFile(path).startsWith("\xEF\xBB\xBF" "Created at "));
     EXPECT_EQ(prompts.messageTexts().value(1), QStringLiteral("File saved as:") + path);
+}
+
+// A disk that cannot take the whole export: nothing is announced as saved, the failure comes with the
+// disk's reason, and no file is left, or the earlier file stays byte for byte.
+TEST_F(ExportDialog, AFullDiskLeavesNoFileOrTheEarlierOneAsItWas)
+{
+    // Two hours of values, one a minute: a table of several kilobytes, a KML file of tens.
+    TGlobalPosition fix;
+    fix.GPS_Status = 1;
+    fix.Lattitude = 47.5;
+    fix.Longitude = 8.25;
+    for (int minute = 2; minute < 120; ++minute)
+        tracks.addValue(radon, at(10 + minute / 60, minute % 60), minute)->GlobalPosition = fix;
+    // The basic data of a gamma probe's spectrometer: a spectrum of 1024 channels.
+    TestEnvironment env;
+    const QString probe = env.path(QStringLiteral("probe.tgb"));
+    ASSERT_TRUE(gammaprobe::File().save(probe));
+    TZEMT_Configuration configuration;
+    PTrack probeTracks = nullptr;
+    LoadDataFile(QString(), probe, nullptr, configuration, probeTracks);
+    PTrack spectrum = nullptr;
+    for (PTrack t = probeTracks; t && !spectrum; t = t->NextTrackPtr)
+        if (t->ComponentIndex == gammaprobe::ComponentIndex && t->BasicData)
+            spectrum = t;
+    ASSERT_NE(spectrum, nullptr);
+
+    const struct {
+        const char* what;
+        int entry;
+        qint64 free;
+        bool earlier;
+    } cases[] = {
+        {"tracks, nothing free", 0, 0, false},
+        {"tracks, 4 KB free", 0, 4096, false},
+        {"tracks over an earlier export, 4 KB free", 0, 4096, true},
+        {"KML, nothing free", 2, 0, false},
+        {"KML over an earlier export, 4 KB free", 2, 4096, true},
+        {"basic data, 4 KB free", 1, 4096, false},
+        {"basic data over an earlier export, 4 KB free", 1, 4096, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFullDisk disk;
+        const QString path = disk.filePath(c.entry == 2 ? QStringLiteral("export.kml") : QStringLiteral("export.txt"));
+        const QByteArray earlier = QByteArray("\xEF\xBB\xBF" "Created at \r\n") + QByteArray(2200 - 16, 'e');
+        if (c.earlier)
+            WriteTestFile(path, earlier);
+        prompts.recorded.clear();
+        prompts.fileAnswers.enqueue(path);
+        prompts.buttonAnswers.enqueue(pbYes);
+        const bool basicData = c.entry == 1;
+        TZEMT_ModuleID module = basicData ? configuration.ZEMT_ModuleID : this->module;
+        TComponentInformation component =
+            basicData ? configuration.ZEMT_Components[gammaprobe::ComponentIndex] : this->component;
+        const PTrack list = basicData ? probeTracks : tracks.root();
+        const PTrack selected = basicData ? spectrum : radon;
+        const TDateTime start = basicData ? spectrum->FirstTimeStamp - 1 : at(10, 0);
+        const TDateTime end = basicData ? spectrum->LastTimeStamp + 1 : at(12, 0);
+        disk.LeaveFree(c.free);
+        QString raised;
+        EXPECT_TRUE(sim::ActOnModal<TTextExportDialog>(
+            [&] {
+                try {
+                    dialog.AsciiExport(list, selected, &module, &component, start, end);
+                } catch (const EInOutError& e) {
+                    raised = e.message();
+                }
+            },
+            [&](TTextExportDialog* d) {
+                d->SetItemIndex(c.entry);
+                QTest::mouseClick(d->OKButton, Qt::LeftButton);
+            }));
+        disk.Release();
+
+        EXPECT_TRUE(raised.contains(path)) << raised.toStdString();
+        EXPECT_TRUE(raised.endsWith(disk.Reason())) << raised.toStdString();
+        // Only the question before the earlier file is replaced; no "File saved as:".
+        EXPECT_EQ(asked(QStringLiteral("message")),
+                  c.earlier ? QStringList{QStringLiteral("Save file|File already exists, overwrite?")} : QStringList{});
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), c.earlier ? QStringList{QFileInfo(path).fileName()} : QStringList{});
+        if (c.earlier) {
+            EXPECT_EQ(readFile(path), earlier);
+        }
+    }
+    FreeTrackList(probeTracks);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "TGammaCalibrationForm.h"
 #include "TDiagramForm.h"
 #include "USerialFunctions.h"
+#include "WholeFile.h"
 #include "ZEMT_Access.h"
 #include "ZEMT_DataManagement.h"
 #include "ZEMT_Errors.h"
@@ -30,7 +31,6 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QToolButton>
 
@@ -87,30 +87,29 @@ QString ExtensionOf(const QString& FileName)
 }
 
 // Copies Source over Target whole or not at all: the copy goes to a temporary file beside Target and
-// replaces Target only once every byte is written, so a failure leaves an existing Target as it was.
-bool CopyFileWhole(const QString& Source, const QString& Target)
+// replaces Target only once every byte is written, so a failure leaves an existing Target as it was; the
+// result says why.
+TWholeFileResult CopyFileWhole(const QString& Source, const QString& Target)
 {
     QFile source(Source);
     if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile target(Target);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk;
-    do {
-        chunk = source.read(64 * 1024);
-        if (source.error() != QFileDevice::NoError || target.write(chunk) != chunk.size()) {
-            target.cancelWriting();
-            return false;
+        return {false, source.errorString()};
+    TWholeFileWriter target(Target);
+    if (!target.Open())
+        return target.Result();
+    for (;;) {
+        const QByteArray chunk = source.read(64 * 1024);
+        if (source.error() != QFileDevice::NoError) {
+            target.Discard();
+            return {false, source.errorString()};
         }
-    } while (!chunk.isEmpty());
-    // The last bytes may still wait in the file's buffer; a failure to write them (a full disk) must
-    // keep the copy from replacing the old file, and the commit alone does not tell it.
-    if (!target.flush() || target.error() != QFileDevice::NoError) {
-        target.cancelWriting();
-        return false;
+        if (chunk.isEmpty())
+            break;
+        if (!target.Write(chunk))
+            return target.Result();
     }
-    return target.commit();
+    target.Commit();
+    return target.Result();
 }
 
 // The folder of a chosen file with its trailing delimiter, as the file dialogs' setting keeps it.
@@ -880,9 +879,10 @@ void TZemtDataMainWindow::SaveDataFile()
                                        PromptKind::Warning, pbYes | pbNo | pbDefaultNo)
                       != pbYes) {
         code = SaveDeclined;
-    } else if (!CopyFileWhole(source, chosen)) {
+    } else if (const TWholeFileResult copied = CopyFileWhole(source, chosen); !copied) {
         // The old file is still there: the copy never replaced it.
-        code = ErrUnableToSave;
+        ShowFileErrorMessage(ErrUnableToSave, chosen, copied.Reason);
+        return;
     }
     ShowErrorMessage(code, Trans.translate(QStringLiteral("File saved as:")) + QLatin1Char(' ') + chosen);
 }

@@ -7,6 +7,7 @@
 #include "DialogActions.h"
 #include "ExchangeBusy.h"
 #include "Format.h"
+#include "FullDisk.h"
 #include "GammaProbeFile.h"
 #include "MapUnit.h"
 #include "ModalDriver.h"
@@ -47,6 +48,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -65,6 +67,11 @@ namespace {
 
 const QString Success = QStringLiteral("Data transfer successful!");
 const QString UnableToSave = QStringLiteral("Unable to save file");
+// The message of a file that could not be written, with its name and the system's reason.
+QString UnableToSaveBecause(const QString& file, int error)
+{
+    return UnableToSave + QLatin1Char('\n') + file + QStringLiteral(": ") + qt_error_string(error);
+}
 // What the read-out of the typical card proposes: module name, device number, configuration name, the
 // period of all its blocks (1 June 2023 10:00 to 20 June 2023 06:00), "V" and the program's version,
 // with blanks and dots made underscores.
@@ -691,7 +698,8 @@ TEST_F(DataFiles, SavingCopiesTheTemporaryDataFile)
         {"overwrite: yes", at("out/old.tgb"), true, pbYes, at("out/old.tgb"),
          {QStringLiteral("File saved as: ") + at("out/old.tgb")}, true},
         {"overwrite: no (nothing shown)", at("out/kept.tgb"), true, pbNo, at("out/kept.tgb"), {}, false},
-        {"a folder that does not exist", at("missing/x.tgb"), false, 0, at("missing/x.tgb"), {UnableToSave}, false},
+        {"a folder that does not exist", at("missing/x.tgb"), false, 0, at("missing/x.tgb"),
+         {UnableToSaveBecause(at("missing/x.tgb"), ENOENT)}, false},
         {"cancelled", QString(), false, 0, QString(), {}, false},
     };
     QDir().mkpath(at("out"));
@@ -759,7 +767,7 @@ TEST_F(DataFiles, AFailedCopyKeepsTheOldFileAndSaysSo)
         window->SaveButton->click();
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
-        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{UnableToSave});
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{UnableToSaveBecause(target, EFBIG)});
         EXPECT_EQ(readFile(target), old);
         EXPECT_EQ(QDir(env.path(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QStringLiteral("old.tgb")});
     }
@@ -774,8 +782,27 @@ TEST_F(DataFiles, AFailedCopyKeepsTheOldFileAndSaysSo)
         prompts.buttonAnswers.enqueue(pbYes);
         window->SaveButton->click();
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{UnableToSave});
+        EXPECT_EQ(prompts.messageTexts().mid(1), QStringList{UnableToSaveBecause(folder + QStringLiteral("/old.tgb"), EACCES)});
         EXPECT_EQ(readFile(folder + QStringLiteral("/old.tgb")), old);
+    }
+
+    // A full disk: nothing left of the copy, the old file as it was, and the disk's reason.
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "over an old file" : "a new file");
+        TFullDisk disk;
+        const QString file = disk.filePath(QStringLiteral("saved.tgb"));
+        if (exists)
+            writeFile(file, old);
+        prompts.recorded.clear();
+        prompts.fileAnswers.enqueue(file);
+        prompts.buttonAnswers.enqueue(pbYes);
+        disk.LeaveFree(0);
+        window->SaveButton->click();
+        disk.Release();
+        EXPECT_EQ(prompts.messageTexts().mid(exists ? 1 : 0),
+                  QStringList{UnableToSave + QLatin1Char('\n') + file + QStringLiteral(": ") + disk.Reason()});
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), exists ? QStringList{QStringLiteral("saved.tgb")} : QStringList{});
+        EXPECT_EQ(readFile(file), exists ? old : QByteArray("<missing>"));
     }
 }
 

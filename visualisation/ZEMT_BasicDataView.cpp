@@ -6,6 +6,7 @@
 #include "SPEC_DataExport.h"
 #include "SPEC_Definitions.h"
 #include "TGammaCalibrationForm.h"
+#include "WholePrint.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -354,7 +355,7 @@ void TBasicDataWindow::PrintButtonClick()
         return;
     // The spectrum is wide: always landscape, whatever was chosen in the dialog.
     printer.setPageOrientation(QPageLayout::Landscape);
-    PrintPage(printer);
+    PrintWholeOrShowWhy(printer, [&] { PrintPage(printer); });
 }
 
 void TBasicDataWindow::PrintPage(QPaintDevice& Page)

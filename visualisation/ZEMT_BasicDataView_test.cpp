@@ -2,6 +2,7 @@
 
 #include "DayNumber.h"
 #include "Format.h"
+#include "FullDisk.h"
 #include "GammaProbeFile.h"
 #include "ModalDriver.h"
 #include "PaintBox.h"
@@ -10,6 +11,7 @@
 #include "ShownTexts.h"
 #include "TGammaCalibrationForm.h"
 #include "TestEnvironment.h"
+#include "TestFileWriting.h"
 #include "TextRecorder.h"
 #include "ZEMT_DataManagement.h"
 
@@ -315,6 +317,37 @@ TEST_F(BasicDataView, PrintsOneLandscapePage)
     };
     window->PrintButton->click();
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A spectrum printed into a PDF file that the disk cannot take whole: the failure is shown with the
+// disk's reason, and no cut-short file is left, or the earlier file stays byte for byte.
+TEST_F(BasicDataView, APrintTheDiskCannotTakeLeavesNoBrokenFileAndSaysWhy)
+{
+    load();
+    showSpectrum();
+    const QByteArray earlier("%PDF-1.4 an earlier print\n%%EOF\n");
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "over an earlier file" : "a new file");
+        TFullDisk disk;
+        const QString pdf = disk.filePath(QStringLiteral("spectrum.pdf"));
+        if (exists)
+            WriteTestFile(pdf, earlier);
+        prompts.recorded.clear();
+        prompts.printAnswer = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        disk.LeaveFree(4096);
+        window->PrintButton->click();
+        disk.Release();
+        EXPECT_EQ(prompts.messageTexts(),
+                  QStringList{QStringLiteral("Cannot create file \"") + pdf + QStringLiteral("\". ") + disk.Reason()});
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), exists ? QStringList{QStringLiteral("spectrum.pdf")} : QStringList{});
+        QFile kept(pdf);
+        EXPECT_EQ(kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray(), exists ? earlier : QByteArray());
+    }
+    prompts.printAnswer = nullptr;
 }
 
 // The printed page's header names the value as the window shows it: a mean below the detection limit

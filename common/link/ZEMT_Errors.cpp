@@ -76,3 +76,9 @@ void ShowErrorMessage(uint8_t ErrorCode, const QString& Text)
     if (auto message = ErrorMessageText(ErrorCode, Text))
         ShowMessage(*message);
 }
+
+void ShowFileErrorMessage(uint8_t ErrorCode, const QString& FileName, const QString& Reason)
+{
+    if (auto message = ErrorMessageText(ErrorCode, QString()))
+        ShowMessage(*message + QLatin1Char('\n') + FileName + QStringLiteral(": ") + Reason);
+}

@@ -32,3 +32,7 @@ std::optional<QString> ErrorMessageText(uint8_t ErrorCode, const QString& Succes
 // Shows the message of ErrorCode (or Text for 0) in the plain message box and waits for the user to
 // acknowledge it; shows nothing for a code without a message.
 void ShowErrorMessage(uint8_t ErrorCode, const QString& Text);
+
+// Shows the message of ErrorCode for a file that could not be written, with the file's name and the
+// reason (the system's words, "No space left on device") on a line of their own.
+void ShowFileErrorMessage(uint8_t ErrorCode, const QString& FileName, const QString& Reason);

@@ -394,8 +394,9 @@ void TEfficiencyForm::SaveButtonClick()
                                 PromptKind::Warning, pbYes | pbNo | pbDefaultNo)
                != pbYes)
         return;
-    if (!SaveEfficiencyCalibrationFile(name, RCal))
-        ShowErrorMessage(ErrorUnableToSave, QString());
+    const TWholeFileResult saved = SaveEfficiencyCalibrationFile(name, RCal);
+    if (!saved)
+        ShowFileErrorMessage(ErrorUnableToSave, name, saved.Reason);
 }
 
 void TEfficiencyForm::DrawEfficiencyCurve()

@@ -9,12 +9,15 @@
 
 #include "DecimalPointFileTest.h"
 #include "Format.h"
+#include "FullDisk.h"
 #include "ModalDriver.h"
 #include "PaintBox.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 #include "TLibraryForm.h"
+#include "TestFileWriting.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -24,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -330,8 +335,37 @@ TEST_F(EfficiencyFormTest, EfficiencyCalibrationFiles)
     prompts.recorded.clear();
     prompts.fileAnswers.enqueue(path(QStringLiteral("no/such/folder/x.rcal")));
     form.SaveButton->click();
-    EXPECT_EQ(prompts.messageTexts(), QStringList{"Unable to save file"});
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Unable to save file\n") + path(QStringLiteral("no/such/folder/x.rcal"))
+                                                  + QStringLiteral(": ") + qt_error_string(ENOENT)});
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("no/such/folder/x.rcal"))));
+}
+
+// A calibration that the disk cannot take is not written at all: the failure is shown with its reason,
+// an earlier file stays byte for byte, and no empty file is left for the gamma tools to stumble on.
+TEST_F(EfficiencyFormTest, AFullDiskKeepsTheEarlierFileAndSaysWhy)
+{
+    form.RCal = calibration(1, -1, 150, 0);
+    const QByteArray earlier = QByteArray::fromHex("0000f041000080bf0000f0420ad723bb");
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "over an earlier file" : "a new file");
+        TFullDisk disk;
+        const QString file = disk.filePath(QStringLiteral("old.rcal"));
+        if (exists)
+            WriteTestFile(file, earlier);
+        prompts.recorded.clear();
+        prompts.fileAnswers.enqueue(file);
+        prompts.buttonAnswers.enqueue(pbYes);
+        disk.LeaveFree(0);
+        form.SaveButton->click();
+        disk.Release();
+        QStringList shown{QStringLiteral("Unable to save file\n") + file + QStringLiteral(": ") + disk.Reason()};
+        if (exists)
+            shown.prepend(QStringLiteral("File already exists, overwrite?"));
+        EXPECT_EQ(prompts.messageTexts(), shown);
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), exists ? QStringList{QStringLiteral("old.rcal")} : QStringList{});
+        QFile kept(file);
+        EXPECT_EQ(kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray(), exists ? earlier : QByteArray());
+    }
 }
 
 TEST_F(EfficiencyFormTest, AFitWithoutResultKeepsTheParameters)

@@ -164,8 +164,9 @@ void TLibraryForm::SaveButtonClick()
                                 pbYes | pbNo | pbDefaultNo)
                != pbYes)
         return;
-    if (!ZEMT_Library::SavePeakListFile(name, PEAKLIST))
-        ShowErrorMessage(ErrorUnableToSave, QString());
+    const TWholeFileResult saved = ZEMT_Library::SavePeakListFile(name, PEAKLIST);
+    if (!saved)
+        ShowFileErrorMessage(ErrorUnableToSave, name, saved.Reason);
 }
 
 void TLibraryForm::AddPeakButtonClick()

@@ -4,9 +4,12 @@
 #include "Exceptions.h"
 #include "DecimalPointFileTest.h"
 #include "Format.h"
+#include "FullDisk.h"
 #include "ModalDriver.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
+#include "TestFileWriting.h"
+#include "ZEMT_Library.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -244,12 +249,48 @@ TEST_F(LibraryFormTest, FilesThatCannotBeReadOrWritten)
     // A file in a folder that does not exist: reported, nothing written.
     prompts.fileAnswers.enqueue(path(QStringLiteral("no/such/list.zpe")));
     form.SaveButtonClick();
-    EXPECT_EQ(prompts.messageTexts(), QStringList{"Unable to save file"});
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("Unable to save file\n") + path(QStringLiteral("no/such/list.zpe"))
+                                                  + QStringLiteral(": ") + qt_error_string(ENOENT)});
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("no/such/list.zpe"))));
     // Cancelled dialogs do nothing.
     form.SaveButtonClick();
     form.OpenButtonClick();
     EXPECT_EQ(form.PEAKLIST.Size, 1);
+}
+
+// A peak list that the disk cannot take is not written at all: the failure is shown with its reason, and
+// an earlier file stays byte for byte (a new one is not left empty).
+TEST_F(LibraryFormTest, AFullDiskKeepsTheEarlierFileAndSaysWhy)
+{
+    TLibraryForm form;
+    form.PEAKLIST.Size = 1;
+    form.PEAKLIST.Peak[0] = peak("Cs137", 662, 85);
+    TZEMTPeakList old;
+    old.Size = 2;
+    old.Peak[0] = peak("K40", 1461, 10.66f);
+    old.Peak[1] = peak("Tl208", 2615, 35.85f);
+    const QByteArray earlier = ZEMT_Library::EncodePeakList(old);
+    ASSERT_EQ(earlier.size(), 116);
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "over an earlier file" : "a new file");
+        TFullDisk disk;
+        const QString file = disk.filePath(QStringLiteral("old.zpe"));
+        if (exists)
+            WriteTestFile(file, earlier);
+        prompts.recorded.clear();
+        prompts.fileAnswers.enqueue(file);
+        prompts.buttonAnswers.enqueue(pbYes);
+        disk.LeaveFree(0);
+        form.SpeedButton2->click();
+        disk.Release();
+        QStringList shown{QStringLiteral("Unable to save file\n") + file + QStringLiteral(": ") + disk.Reason()};
+        if (exists)
+            shown.prepend(QStringLiteral("File already exists, overwrite?"));
+        EXPECT_EQ(prompts.messageTexts(), shown);
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), exists ? QStringList{QStringLiteral("old.zpe")} : QStringList{});
+        QFile kept(file);
+        EXPECT_EQ(kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray(), exists ? earlier : QByteArray());
+    }
 }
 
 TEST_F(LibraryFormTest, Screenshot)

@@ -4,9 +4,9 @@
 #include "Format.h"
 #include "Localizer.h"
 #include "SPEC_DataExport.h"
+#include "WholeFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <vector>
 
@@ -333,8 +333,8 @@ void SaveExportLines(const QStringList& Lines, const QString& FileName)
     QByteArray bytes("\xEF\xBB\xBF");
     for (const QString& line : Lines)
         bytes += line.toUtf8() + "\r\n";
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    const TWholeFileResult written = WriteWholeFile(FileName, bytes);
+    if (!written)
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2")
-                              .arg(QFileInfo(FileName).absoluteFilePath(), file.errorString()));
+                              .arg(QFileInfo(FileName).absoluteFilePath(), written.Reason));
 }
