@@ -709,6 +709,9 @@ void TZemtDataMainWindow::LoadDataFromCard()
         return;
 
     const QString folder = DataFolder();
+    // What the temporary data file of the last read-out is offered as, for a download that leaves it.
+    const bool shownValid = TempDataFileValid;
+    const QString shownPreset = PresetFileName;
     TempDataFileValid = false;
     PresetFileName.clear();
 
@@ -717,17 +720,35 @@ void TZemtDataMainWindow::LoadDataFromCard()
     if (!PeriodSelectionForm->GetTimePeriod(selectedDataTransfer, start, stop))
         return;
 
-    // The temporary data file is rewritten from here on: until it holds a read-out's tracks again it
-    // must not be offered for saving.
-    UpdateButtons();
-    // A data folder that was never used (a fresh configuration) is made.
-    if (!folder.isEmpty())
-        QDir().mkpath(folder);
-    if (!QDir::setCurrent(folder))
-        throw EInOutError(QStringLiteral("I/O error: cannot change to folder %1").arg(folder));
-
+    // A download that does not replace the temporary data file leaves it to the diagram that shows it,
+    // under the name proposed for it, offered for saving as before.
+    auto keepShownFile = [&] {
+        TempDataFileValid = shownValid;
+        PresetFileName = shownPreset;
+        UpdateButtons();
+    };
     uint8_t code = 0;
-    const uint8_t loaded = CmdLoadDataFromCard(folder, GetComPort(), selectedDataTransfer, start, stop, code);
+    uint8_t loaded = 0;
+    try {
+        // The temporary data file may be replaced from here on: until it holds a read-out's tracks again
+        // it must not be offered for saving.
+        UpdateButtons();
+        // A data folder that was never used (a fresh configuration) is made.
+        if (!folder.isEmpty())
+            QDir().mkpath(folder);
+        if (!QDir::setCurrent(folder))
+            throw EInOutError(QStringLiteral("I/O error: cannot change to folder %1").arg(folder));
+        loaded = CmdLoadDataFromCard(folder, GetComPort(), selectedDataTransfer, start, stop, code);
+    } catch (const EInOutError&) {
+        // Shown by the application's handler, as every failure to write is.
+        keepShownFile();
+        throw;
+    }
+    if (code == ErrUnableToSave) {
+        keepShownFile();
+        ShowErrorMessage(code, Trans.translate(QStringLiteral("Data transfer successful!")));
+        return;
+    }
     // A read-out cancelled because the program is ending shows nothing more: no diagram, no message. (One
     // stopped by the user, also by closing the communication window, shows what it read.)
     if (code == TransferCancelled || ProgramEnd::Requested())

@@ -3,6 +3,7 @@
 // temporary data file saved under the user's name.
 #include "TZemtDataMainWindow.h"
 
+#include "Application.h"
 #include "DataFileBuilder.h"
 #include "DialogActions.h"
 #include "ExchangeBusy.h"
@@ -227,7 +228,9 @@ protected:
     // The payloads the card sent, in the order the download keeps them: identification, module and data
     // information, the components' information and blocks, then the data as the card sends it for all
     // of its blocks (Items) - a data header, its blocks cut into frames of 127 bytes, the next header...
-    std::vector<Bytes> typicalCardRecords() const
+    // (of a card with the typical card's components).
+    std::vector<Bytes> typicalCardRecords() const { return cardRecords(card); }
+    static std::vector<Bytes> cardRecords(const SimulatedMemoryCard& card)
     {
         std::vector<Bytes> out = {card.payloadFor({17}), card.payloadFor({27}), card.payloadFor({20})};
         const int components[] = {0, 3, 35, 40};
@@ -526,6 +529,146 @@ TEST_F(DataFiles, AFailedDownloadShowsItsErrorAndOffersNothingToSave)
     EXPECT_FALSE(window->SaveButton->isEnabled());
     EXPECT_EQ(diagram->State.TrackListRoot, shown);
     EXPECT_EQ(window->TrackList, shown);
+}
+
+// The data file of the last read-out, not saved yet, is replaced only by a read-out whose every kept
+// reply reached the disk: one that ends in a full disk (the data folder is a small disk of its own) is
+// reported with the system's reason and leaves that file byte for byte, its tracks in the diagram, its
+// proposed name and its Save. A read-out that ends otherwise - at the card's end, stopped by the user, or
+// refused by the card mid-way - replaces it with what it read and shows that. (The download used to write
+// into the data file itself: a full disk left it cut short, a part of the new read-out, while the diagram
+// went on showing the old one.)
+TEST_F(DataFiles, OnlyAReadOutWrittenWholeReplacesTheDataFileOfTheLastOne)
+{
+    TFullDisk disk;
+    if (QFileInfo::exists(dataFolder())) {
+        ASSERT_TRUE(QDir(dataFolder()).isEmpty());
+        ASSERT_TRUE(QDir().rmdir(dataFolder()));
+    }
+    QDir().mkpath(QFileInfo(dataFolder()).absolutePath());
+    ASSERT_TRUE(QFile::link(disk.path(), dataFolder()));
+
+    // The typical card and 30 more blocks of 343 bytes (three records each): 119 records, 15232 bytes.
+    SimulatedMemoryCard::Description longDescription = SimulatedMemoryCard::typicalCard();
+    longDescription.ModuleInfo.ModuleName = QStringLiteral("Long monitor");
+    for (int i = 0; i < 30; ++i)
+        longDescription.addBlock({0, 0, uint16_t(i % 24), uint16_t(21 + i / 24), 6, 2023}, uint32_t(7 + i));
+    const QString longPreset =
+        QStringLiteral("Long_monitor_4711_Cellar__2023_06_01__10-00__to__2023_06_22__05-00V3_12_10");
+
+    const QString noSpace = QStringLiteral("I/O error writing ZEMT_TempData.tgb: ") + disk.Reason();
+    struct Case {
+        const char* name;
+        qint64 free;            // -1: all of the disk
+        int refusedDataReply;   // -1: none; else the card refuses that answer to message 15 (card busy)
+        bool stop;              // the user ticks "Stop after next value" at the third data request
+        QString message;
+        bool replaced;
+        int records;            // of the long card, in the data file once replaced; -1: all, 0: some
+    };
+    const Case cases[] = {
+        {"the disk fills up during the data", 8192, -1, false, noSpace, false, 0},
+        {"the disk is full from the start", 0, -1, false, noSpace, false, 0},
+        {"room for the whole card", -1, -1, false, Success, true, -1},
+        {"stopped after a value, room for what was read", 8192, -1, true, Success, true, 0},
+        // Identification, module and data information, components, first data header: 14 records.
+        {"the card refuses mid-way", 8192, 4, false, QStringLiteral("Memory card access failed"), true, 14 + 4},
+    };
+    connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The last read-out: the typical card, shown and offered for saving.
+        card.install(module);
+        ASSERT_TRUE(readOutAll());
+        const QByteArray last = readFile(tempFile());
+        ASSERT_EQ(last.size(), qsizetype(typicalCardRecords().size() * 128));
+        const PTrack shown = window->TrackList;
+        const auto shownTracks = tracksOf(shown);
+        ASSERT_TRUE(window->SaveButton->isEnabled());
+        ASSERT_EQ(window->PresetFileName, TypicalPreset);
+
+        SimulatedMemoryCard::Description description = longDescription;
+        if (c.refusedDataReply >= 0)
+            description.ReplaceDataReply[size_t(c.refusedDataReply)] = {{11, 1}, true};
+        SimulatedMemoryCard longCard(description);
+        longCard.install(module);
+        std::atomic<int> dataRequests = 0;
+        if (c.stop)
+            longCard.setOnRequest([&](const Bytes& r) {
+                if (r == Bytes{15} && ++dataRequests == 3)
+                    QMetaObject::invokeMethod(
+                        &DataAccessForm(), [] { DataAccessForm().chkStopAfterNext->setChecked(true); },
+                        Qt::QueuedConnection);
+            });
+        if (c.free >= 0)
+            disk.LeaveFree(c.free);
+        module.clearRequests();
+        prompts.recorded.clear();
+        try {
+            readOutAll();
+        } catch (const std::exception& e) {
+            // What the program's handler of failures does with it.
+            ShowException(e);
+        }
+        disk.Release();
+        EXPECT_EQ(prompts.messageTexts(), QStringList{c.message});
+        EXPECT_FALSE(DataAccessForm().isVisible());
+        EXPECT_FALSE(TExchangeBusy::Busy());
+        // Nothing but the data file in the data folder.
+        EXPECT_EQ(QDir(dataFolder()).entryList(QDir::Files), QStringList{QStringLiteral("ZEMT_TempData.tgb")});
+
+        if (!c.replaced) {
+            EXPECT_EQ(readFile(tempFile()), last);
+            EXPECT_EQ(window->TrackList, shown);
+            EXPECT_EQ(tracksOf(window->TrackList), shownTracks);
+            EXPECT_EQ(diagram->State.TrackListRoot, shown);
+            EXPECT_EQ(diagram->State.ModuleConfiguration, &window->ModuleConfiguration);
+            EXPECT_EQ(window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("Card monitor"));
+            EXPECT_TRUE(diagram->isVisible());
+            EXPECT_EQ(diagram->windowTitle(), QStringLiteral("Card monitor SN:4711, Cellar"));
+            EXPECT_TRUE(window->TempDataFileValid);
+            EXPECT_TRUE(window->SaveButton->isEnabled());
+            EXPECT_EQ(window->PresetFileName, TypicalPreset);
+            // ... and Save offers it under its name and copies it.
+            const QString saved = env.path(QStringLiteral("saved/%1.tgb").arg(QString::number(&c - cases)));
+            QDir().mkpath(QFileInfo(saved).absolutePath());
+            prompts.recorded.clear();
+            prompts.fileAnswers.enqueue(saved);
+            window->SaveButton->click();
+            EXPECT_EQ(prompts.recorded.size(), 2);
+            if (!prompts.recorded.isEmpty())
+                EXPECT_TRUE(prompts.recorded[0].text.contains(TypicalPreset)) << prompts.recorded[0].text.toStdString();
+            EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("File saved as: ") + saved});
+            EXPECT_EQ(readFile(saved), last);
+            continue;
+        }
+
+        // Replaced by what this read-out kept, and that is shown.
+        const std::vector<Bytes> expected = cardRecords(longCard);
+        const QByteArray file = readFile(tempFile());
+        const int records = c.records < 0 ? int(expected.size()) : c.records > 0 ? c.records : int(file.size() / 128);
+        ASSERT_EQ(file.size(), qsizetype(records) * 128);
+        ASSERT_GT(records, 14);
+        ASSERT_LE(records, int(expected.size()));
+        EXPECT_EQ(records == int(expected.size()), c.records < 0);
+        for (int r = 0; r < records; ++r)
+            for (size_t k = 0; k < expected[size_t(r)].size(); ++k)
+                ASSERT_EQ(uint8_t(file[qsizetype(r) * 128 + qsizetype(k)]), expected[size_t(r)][k])
+                    << "record " << r << ", byte " << k;
+        ASSERT_NE(window->TrackList, nullptr);
+        EXPECT_EQ(diagram->State.TrackListRoot, window->TrackList);
+        EXPECT_EQ(window->ModuleConfiguration.ZEMT_ModuleInfo.ModuleName, QStringLiteral("Long monitor"));
+        EXPECT_EQ(diagram->windowTitle(), QStringLiteral("Long monitor SN:4711, Cellar"));
+        EXPECT_EQ(tracksOf(window->TrackList).at({0, 0}) == 36, c.records < 0);
+        EXPECT_TRUE(window->TempDataFileValid);
+        EXPECT_TRUE(window->SaveButton->isEnabled());
+        if (c.records < 0) {
+            EXPECT_EQ(window->PresetFileName, longPreset);
+        } else {
+            EXPECT_TRUE(window->PresetFileName.startsWith(QStringLiteral("Long_monitor_4711_Cellar__2023_06_01__10-00__to__")))
+                << window->PresetFileName.toStdString();
+        }
+    }
 }
 
 // A card whose every block has an impossible date: the reader keeps no value. The download itself

@@ -438,6 +438,12 @@ TEST(VisualisationProgram, ClosingTheMainWindowDuringAnExchangeEndsTheProgramAtO
                   c.occurrence);
         EXPECT_EQ(requests.empty() ? 0 : requests.back()[0], c.message);
         ExpectEndedCleanly(run, 5);
+        if (c.message == 15) {
+            // The read-out's records went to a new file beside the data file; it ended with the
+            // program, in the data file's place, and left nothing else behind.
+            EXPECT_EQ(QDir(env.path(QStringLiteral("appdata/Tovak/data"))).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("ZEMT_TempData.tgb")});
+        }
 
         program.reset();
         SetComPort(TComPort{});

@@ -2,12 +2,12 @@
 
 #include "BlockingWait.h"
 #include "TransferProgress.h"
+#include "WholeFile.h"
 #include "ZEMT_ServerRoute.h"
 #include "translations.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <limits>
@@ -688,24 +688,18 @@ QString FormatIndexed(const QString& Pattern, std::initializer_list<qint64> Argu
 }
 
 // The data file of a download and the program's transfer progress (none: nothing is shown). Records go
-// to the file as they arrive.
+// to the new file as they arrive.
 class FileDownloadSink : public TCardDownloadSink {
 public:
-    FileDownloadSink(QFile& File, TTransferProgress* Progress)
+    FileDownloadSink(TWholeFileWriter& File, TTransferProgress* Progress)
         : m_file(File), m_progress(Progress)
     {
     }
 
     void WriteRecord(const TDataFileRecord& Record) override
     {
-        const qint64 written = m_file.write(reinterpret_cast<const char*>(Record.data()), DataFileRecordSize);
-        if (written != DataFileRecordSize) {
-            // The records written before stay; a torn one would shift every record a reader finds after it.
-            const QString reason = m_file.errorString();
-            m_file.resize(qint64(m_records) * DataFileRecordSize);
-            throw EInOutError(QStringLiteral("I/O error writing %1: %2").arg(m_file.fileName(), reason));
-        }
-        ++m_records;
+        if (!m_file.Write(reinterpret_cast<const char*>(Record.data()), DataFileRecordSize))
+            throw EInOutError(QStringLiteral("I/O error writing %1: %2").arg(TempDataFileName, m_file.Reason()));
     }
     QString TranslateStep(const QString& Text) override { return m_progress ? m_progress->TranslateStep(Text) : Text; }
     void ShowStep(const QString& Text) override
@@ -733,9 +727,8 @@ public:
     void LetMessagesRun() override { BlockingWait::CallHooks(); }
 
 private:
-    QFile& m_file;
+    TWholeFileWriter& m_file;
     TTransferProgress* m_progress;
-    uint64_t m_records = 0;
 };
 
 } // namespace
@@ -895,9 +888,11 @@ uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, 
     if (!QDir::setCurrent(Folder))
         throw EInOutError(QStringLiteral("I/O error: cannot change to folder %1").arg(Folder));
 
-    // Written record by record as the replies arrive, so nothing of a long card is held in memory.
-    QFile file(TempDataFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    // Written record by record as the replies arrive, so nothing of a long card is held in memory, into a
+    // new file beside the data file: the data file of the last read-out (perhaps not saved yet) is
+    // replaced only by a download whose every kept reply is on the disk.
+    TWholeFileWriter file(QDir::current().absoluteFilePath(TempDataFileName));
+    if (!file.Open()) {
         // Nothing was downloaded: the caller must not show its success text.
         ErrorCode = ErrUnableToSave;
         return 0;
@@ -907,7 +902,7 @@ uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, 
     if (progress)
         progress->BeginTransfer(progress->TranslateStep(TTL::C_LoadMInfo()));
     // Failures raised on the way (a record that cannot be written, the TCP client's) end the download
-    // the same way as a returned error: file closed, progress hidden.
+    // the same way as a returned error: progress hidden.
     struct EndProgress {
         TTransferProgress* progress;
         ~EndProgress()
@@ -918,7 +913,18 @@ uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, 
     } end{progress};
 
     FileDownloadSink sink(file, progress);
-    const uint8_t result = LoadDataFromCard(Transfer, sink, Port, Mode, From, To, ErrorCode, PeriodReadTimeOut);
-    file.close();
+    uint8_t result = 0;
+    try {
+        result = LoadDataFromCard(Transfer, sink, Port, Mode, From, To, ErrorCode, PeriodReadTimeOut);
+    } catch (...) {
+        // A record the disk did not take: the writer, left uncommitted, takes its file with it and the
+        // data file stays as it was. A lost instrument server ends the download as an error the module
+        // reports does, with what was received so far in the data file.
+        if (!file.Failed())
+            file.Commit();
+        throw;
+    }
+    if (!file.Commit())
+        throw EInOutError(QStringLiteral("I/O error writing %1: %2").arg(TempDataFileName, file.Reason()));
     return result;
 }

@@ -200,7 +200,11 @@ constexpr int32_t DownloadPeriodReadTimeOut = 5111;
 // (nothing is sent then). Raises EInOutError when Folder cannot be made current or a record cannot be
 // written, and lets the TCP client's failures through. A cancelled exchange (the program is ending) ends
 // the download at once with ErrorCode 15. The progress shows on the registered transfer progress (the
-// communication window), hidden again in every case; the file is closed in every case.
+// communication window), hidden again in every case.
+// The records go to a new file beside TempDataFileName, which takes its place when the download ends,
+// however it ends (with the records received so far), but for two cases where TempDataFileName stays
+// byte for byte as it was and no new file is left: ErrorCode 19, and EInOutError raised (a record the
+// disk did not take).
 uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, const TRealTime& From,
                             const TRealTime& To, uint8_t& ErrorCode,
                             int32_t PeriodReadTimeOut = DownloadPeriodReadTimeOut);

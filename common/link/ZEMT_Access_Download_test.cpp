@@ -6,9 +6,11 @@
 #include "BlockingWait.h"
 #include "DownloadProgressSteps.h"
 #include "ExchangeBusy.h"
+#include "FullDisk.h"
 #include "ModuleLine.h"
 #include "ScriptedInstrumentServer.h"
 #include "SimulatedMemoryCard.h"
+#include "TestFileWriting.h"
 #include "Localizer.h"
 #include "TransferProgress.h"
 #include "ZEMT_Access.h"
@@ -275,7 +277,13 @@ protected:
         folder = line.env.path(QStringLiteral("downloads"));
         QDir().mkpath(folder);
     }
-    void TearDown() override { QDir::setCurrent(savedFolder); }
+    void TearDown() override
+    {
+        QDir::setCurrent(savedFolder);
+        // However the download ended, nothing but the data file is left in its folder.
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_EQ(name, TempDataFileName);
+    }
 
     SimulatedMemoryCard& useCard(Card d = SimulatedMemoryCard::typicalCard())
     {
@@ -650,17 +658,60 @@ TEST_F(Download, FolderThatCannotBeEnteredRaises)
     EXPECT_TRUE(line.module.requests().empty());
 }
 
-TEST_F(Download, RecordThatCannotBeWrittenRaisesAndEndsTheDownload)
+// A record the disk does not take ends the download with the system's reason, and the data file of the
+// last download stays byte for byte as it was (or there is none, as there was none): the records go to a
+// new file that takes the data file's place only when the download has ended with all of them written.
+// (The download used to write into the data file itself: a full disk left the last download's file
+// overwritten from its start with as much of the new one as fitted.)
+TEST_F(Download, ARecordTheDiskDoesNotTakeLeavesTheDataFileAsItWas)
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP() << "no device that refuses writes";
-    useCard();
-    // Every write to this file fails as on a full disk.
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), QDir(folder).filePath(TempDataFileName)));
-    EXPECT_THROW(download(), EInOutError);
-    EXPECT_EQ(progress.transfers, 1);
-    EXPECT_FALSE(progress.visible);
-    EXPECT_EQ(line.module.requestTypes(), (Bytes{17}));
+    // The typical card and 40 more blocks of 343 bytes (three records each): 149 records, 19072 bytes,
+    // more than the free space and the last download's file together.
+    Card d = SimulatedMemoryCard::typicalCard();
+    for (int i = 0; i < 40; ++i)
+        d.addBlock({0, 0, uint16_t(i % 24), uint16_t(21 + i / 24), 6, 2023}, uint32_t(7 + i));
+    const struct {
+        const char* what;
+        qint64 free;
+        bool last;     // the last download's file is there
+        int dataRequests;
+    } cases[] = {
+        // 32 records fit: identification to the first data header (14), then 18 answers to message 15;
+        // the 19th is not written, and nothing more is asked.
+        {"during the data, over the last download's file", 4096, true, 19},
+        {"at the first record, over the last download's file", 0, true, 0},
+        {"during the data, the first download", 4096, false, 19},
+    };
+    const QByteArray last(6016, 'o');
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TFullDisk disk;
+        folder = disk.path();
+        if (k.last)
+            WriteTestFile(disk.filePath(TempDataFileName), last);
+        useCard(d);
+        line.module.clearRequests();
+        progress.transfers = 0;
+        disk.LeaveFree(k.free);
+        QString failure;
+        try {
+            download();
+        } catch (const EInOutError& e) {
+            failure = e.message();
+        }
+        disk.Release();
+        EXPECT_EQ(failure, QStringLiteral("I/O error writing ZEMT_TempData.tgb: ") + disk.Reason());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), k.last ? QStringList{TempDataFileName} : QStringList{});
+        if (k.last) {
+            EXPECT_EQ(written(), last);
+        }
+        EXPECT_EQ(progress.transfers, 1);
+        EXPECT_FALSE(progress.visible);
+        const auto types = line.module.requestTypes();
+        EXPECT_EQ(std::count(types.begin(), types.end(), uint8_t(15)), k.dataRequests);
+        EXPECT_EQ(types.empty() ? 0 : types.back(), k.dataRequests ? 15 : 17);
+        QDir::setCurrent(savedFolder); // out of the disk before it goes
+    }
 }
 
 // The same card behind a test instrument server: the frames travel unchanged over TCP, and a module that
