@@ -4,6 +4,7 @@
 #include "CurveFit.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "NumericPatterns.h"
 #include "PaintBox.h"
 #include "Prompt.h"
 
@@ -41,18 +42,20 @@ QString cellText(const QTableWidget* grid, int row, int column)
 }
 
 // Reads one grid row as a calibration point; false (and Bad the text that failed, Column its column)
-// when a number cell is no number.
+// when a number cell is no number. A number reads with "." or ",", whichever format record wrote it.
 bool readGridRow(const QTableWidget* grid, int row, TCalibrationPoint& Point, QString& Bad, int& Column)
 {
     Point.Name = cellText(grid, row, gcName);
     double* targets[] = {&Point.Energy, &Point.Position, &Point.Sigma};
     for (int c = gcEnergy; c <= gcSigma; ++c) {
         const QString text = cellText(grid, row, c);
-        if (!TryStrToFloat(text, *targets[c - gcEnergy])) {
+        const std::optional<double> number = DecimalNumber(text);
+        if (!number) {
             Bad = text;
             Column = c;
             return false;
         }
+        *targets[c - gcEnergy] = *number;
     }
     return true;
 }

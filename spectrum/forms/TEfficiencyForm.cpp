@@ -4,6 +4,7 @@
 #include "CurveFit.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "NumericPatterns.h"
 #include "PaintBox.h"
 #include "Prompt.h"
 #include "TLibraryForm.h"
@@ -38,10 +39,10 @@ QString cellText(const QTableWidget* grid, int row, int column)
     return item ? item->text() : QString();
 }
 
+// A cell's number, typed with "." or ","; 0 when it holds none.
 double cellNumber(const QTableWidget* grid, int row, int column)
 {
-    double v = 0;
-    return TryStrToFloat(cellText(grid, row, column), v) ? v : 0;
+    return DecimalNumber(cellText(grid, row, column)).value_or(0);
 }
 
 QString general6(double v) { return FloatToStrF(v, TFloatFormat::General, 6, 0); }
@@ -211,18 +212,17 @@ bool TEfficiencyForm::GetEfficiencyCurveFromSpectrum(const TZEMTPeakList& ThisPe
 
 double TEfficiencyForm::editNumber(QLineEdit* Edit, double Default) const
 {
-    double v = 0;
-    return TryStrToFloat(Edit->text(), v) ? v : Default;
+    return DecimalNumber(Edit->text()).value_or(Default);
 }
 
 bool TEfficiencyForm::readParameter(QLineEdit* Edit, float& Value)
 {
-    double v = 0;
-    if (!TryStrToFloat(Edit->text(), v)) {
+    const std::optional<double> v = DecimalNumber(Edit->text());
+    if (!v) {
         ShowException(ZemtError(QStringLiteral("'%1' is not a valid floating point value").arg(Edit->text())));
         return false;
     }
-    Value = float(v);
+    Value = float(*v);
     return true;
 }
 

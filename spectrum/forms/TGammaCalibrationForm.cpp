@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "ExchangeBusy.h"
 #include "Format.h"
+#include "NumericPatterns.h"
 #include "PaintBox.h"
 #include "Prompt.h"
 #include "SPEC_GammaEfficiency.h"
@@ -417,9 +418,7 @@ void TGammaCalibrationForm::DetectorTypeComboBoxSelect()
 
 void TGammaCalibrationForm::DoseCalibrationEditChange()
 {
-    double v = DefaultDoseRateCal;
-    if (!TryStrToFloat(DoseCalibrationEdit->text(), v))
-        v = DefaultDoseRateCal;
+    const double v = DecimalNumber(DoseCalibrationEdit->text()).value_or(DefaultDoseRateCal);
     SpectrometerConfiguration.DoseRateCal = (v > 0 && v <= 255) ? uint8_t(Round(v)) : DefaultDoseRateCal;
     showDoseCalibration();
     Evaluate();
