@@ -4,6 +4,8 @@
 #include "CurveFit.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "GammaToolsFont.h"
+#include "GridColumns.h"
 #include "NumericPatterns.h"
 #include "PaintBox.h"
 #include "Prompt.h"
@@ -69,9 +71,7 @@ TCalibrationToolForm::TCalibrationToolForm(QWidget* parent)
     setWindowTitle(QStringLiteral("tJUSTAGE V1.0 beta"));
     setFixedSize(1043, 597);
     // Small type, so that the texts fit the tool's fixed layout.
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    setFont(GammaToolsFont());
     auto tr = [this](const char* text) { return Translator1.translate(QString::fromUtf8(text)); };
     auto named = [](auto* widget, const char* name) {
         widget->setObjectName(QString::fromLatin1(name));
@@ -127,12 +127,8 @@ TCalibrationToolForm::TCalibrationToolForm(QWidget* parent)
     CalPointsStringGrid->setHorizontalHeaderLabels({tr("Name"), tr("Energy"), tr("Position"), tr("Sigma")});
     CalPointsStringGrid->verticalHeader()->hide();
     CalPointsStringGrid->verticalHeader()->setDefaultSectionSize(20);
-    CalPointsStringGrid->horizontalHeader()->setStretchLastSection(true);
-    CalPointsStringGrid->setColumnWidth(gcName, 50);
-    CalPointsStringGrid->setColumnWidth(gcEnergy, 44);
-    CalPointsStringGrid->setColumnWidth(gcPosition, 122);
-    CalPointsStringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     CalPointsStringGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    KeepColumnsFitted(CalPointsStringGrid);
     CalPointsStringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CalPointsStringGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     CalPointsStringGrid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -8,6 +8,7 @@
 #include "TCalibrationToolForm.h"
 
 #include "Format.h"
+#include "GridTextChecks.h"
 #include "ModalDriver.h"
 #include "PaintBox.h"
 #include "Screenshot.h"
@@ -537,6 +538,47 @@ TEST_F(CalibrationToolTest, AGridTextThatIsNoNumberIsReported)
     form.CalculateRegressions();
     EXPECT_TRUE(form.RESULTS_VALID);
     EXPECT_EQ(form.ResultsMemo->toPlainText().split(QLatin1Char('\n'))[0], QStringLiteral("ADC:1024ch; Vref:2048mV;"));
+}
+
+// Every cell shows its number whole and no column is scrolled out of view, measured with the grid's own
+// font: positions and sigmas of 15 significant digits, a sigma below one channel among them.
+TEST_F(CalibrationToolTest, EveryCellShowsItsNumberWhole)
+{
+    TCalibrationToolForm form;
+    loadLibrary(form);
+    auto s = flatSpectrum();
+    for (int i = 0; i < 1024; ++i) {
+        double c = 4000 * std::exp(-i / 150.0) + 60;
+        for (auto [centre, height, width] : {std::tuple{150.45, 7000.0, 0.58}, {500.0, 1600.0, 15.0}, {803.7, 2500.0, 3.3}})
+            c += height * std::exp(-(i - centre) * (i - centre) / (2 * width * width));
+        s->Channels[size_t(i)] = int32_t(c);
+    }
+    show(form, *s);
+    selectRoi(form, 146, 156);
+    form.LibListBox->setCurrentRow(0);
+    form.LibListBoxDblClick();
+    selectRoi(form, 465, 535);
+    form.LibListBox->setCurrentRow(1);
+    form.LibListBoxDblClick();
+    selectRoi(form, 790, 818);
+    form.LibListBox->setCurrentRow(2);
+    form.LibListBoxDblClick();
+    QTableWidget* grid = form.CalPointsStringGrid;
+    ASSERT_EQ(grid->rowCount(), 3);
+    // The texts the fits left: 15 significant digits; the narrow peak's sigma is below one channel.
+    EXPECT_TRUE(grid->item(0, 3)->text().startsWith(QStringLiteral("0."))) << grid->item(0, 3)->text().toStdString();
+    EXPECT_EQ(grid->item(0, 3)->text().size(), 17) << grid->item(0, 3)->text().toStdString();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_GE(grid->item(row, 2)->text().size(), 15) << grid->item(row, 2)->text().toStdString();
+    ExpectEveryTextWhole(grid, "three points");
+    ExpectEveryColumnInView(grid, "three points");
+    for (int row = 0; row < 3; ++row) {
+        const QRect cell = grid->visualItemRect(grid->item(row, 3));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(grid->currentRow(), row);
+        ExpectEveryColumnInView(grid, "row " + std::to_string(row) + " clicked");
+    }
+    EXPECT_FALSE(SaveScreenshot(&form, QStringLiteral("CalibrationToolForm_Grid")).isEmpty());
 }
 
 // Two points at one energy: the fit of channel against energy has no result. It is shown, and

@@ -4,6 +4,8 @@
 #include "CurveFit.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "GammaToolsFont.h"
+#include "GridColumns.h"
 #include "NumericPatterns.h"
 #include "PaintBox.h"
 #include "Prompt.h"
@@ -70,9 +72,7 @@ TEfficiencyForm::TEfficiencyForm(TLibraryForm& LibraryForm, QWidget* parent)
     setWindowTitle(tr("Efficiency Calibration"));
     setFixedSize(895, 377);
     // Small type, so that the grid's five columns fit beside the curve.
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    setFont(GammaToolsFont());
 
     CurvePaintBox = named(new PaintBox(this), "CurvePaintBox");
     CurvePaintBox->setGeometry(8, 8, 601, 293);
@@ -93,11 +93,7 @@ TEfficiencyForm::TEfficiencyForm(TLibraryForm& LibraryForm, QWidget* parent)
          QStringLiteral("Count rate")});
     CalPointStringGrid->verticalHeader()->hide();
     CalPointStringGrid->verticalHeader()->setDefaultSectionSize(20);
-    CalPointStringGrid->horizontalHeader()->setStretchLastSection(true);
-    const int widths[GridColumnCount - 1] = {48, 44, 44, 52};
-    for (int c = 0; c < GridColumnCount - 1; ++c)
-        CalPointStringGrid->setColumnWidth(c, widths[c]);
-    CalPointStringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    KeepColumnsFitted(CalPointStringGrid);
     CalPointStringGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                         | QAbstractItemView::AnyKeyPressed);
     CalPointStringGrid->setSelectionMode(QAbstractItemView::SingleSelection);

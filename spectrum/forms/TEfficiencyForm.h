@@ -12,7 +12,7 @@
 //
 // Every number field and grid cell reads a number typed with "." or "," alike, whatever the format
 // record's separator; a text that is no number takes the field's fallback (0 in a cell, 150 for the cut
-// point, 0 for the slope).
+// point, 0 for the slope). The grid's columns are as wide as their texts.
 //
 // Failures are reported, never half-done: a text in "Parameter A" or "Parameter B" that is no number is
 // reported and the calibration keeps the last value read; a fit without a result is reported and the

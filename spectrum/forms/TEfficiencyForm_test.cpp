@@ -9,6 +9,7 @@
 
 #include "DecimalPointFileTest.h"
 #include "Format.h"
+#include "GridTextChecks.h"
 #include "ModalDriver.h"
 #include "PaintBox.h"
 #include "Screenshot.h"
@@ -540,6 +541,53 @@ TEST_F(EfficiencyFormTest, TextsThatAreNoNumberKeepTheirFallbacks)
     EXPECT_EQ(c.Ecut, 150);
     EXPECT_EQ(c.m, 0);
     EXPECT_TRUE(prompts.messageTexts().isEmpty());
+}
+
+// Every cell shows its number whole and no column is scrolled out of view, also when the user picks a
+// count rate or types a longer number into a cell: K-40's branch of 0.1066 and count rates of nine
+// characters, measured with the grid's own font.
+TEST_F(EfficiencyFormTest, EveryCellShowsItsNumberWhole)
+{
+    TEfficiencyCalibration c = calibration(1, 1, 150, 0);
+    Reference r = reference({{"K-40", 1461, 37, gpsFound},
+                             {"Cs-137", 662, 150000, gpsFound},
+                             {"Co-60", 1173, 4321, gpsFound},
+                             {"Co-60", 1332, 3989, gpsFound},
+                             {"Am-241", 60, 81, gpsFound}});
+    r.peaks.Peak[0].Probability = 10.66f;
+    r.peaks.Peak[1].Probability = 85.1f;
+    r.peaks.Peak[2].Probability = 99.85f;
+    r.peaks.Peak[3].Probability = 99.9826f;
+    r.peaks.Peak[4].Probability = 35.9f;
+    prompts.inputAnswers.enqueue(QStringLiteral("3600"));
+    prompts.inputAnswers.enqueue(QStringLiteral("37000"));
+    ModalDriver modals;
+    modals.then([&](QWidget*) {
+        QTableWidget* grid = form.CalPointStringGrid;
+        EXPECT_EQ(rows(grid), (QStringList{"K-40|1461|0.1066|37000|0.0102778", "Cs-137|662|0.851|37000|41.6667",
+                                           "Co-60|1173|0.9985|37000|1.20028", "Co-60|1332|0.999826|37000|1.10806",
+                                           "Am-241|60|0.359|37000|0.0225"}));
+        ExpectEveryTextWhole(grid, "as filled");
+        ExpectEveryColumnInView(grid, "as filled");
+        // A count rate picked by a click, then by the keyboard from the name.
+        const QRect cell = grid->visualItemRect(grid->item(2, 4));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(grid->currentColumn(), 4);
+        ExpectEveryColumnInView(grid, "count rate clicked");
+        grid->setCurrentCell(0, 0);
+        for (int k = 0; k < 4; ++k)
+            QTest::keyClick(grid, Qt::Key_Right);
+        EXPECT_EQ(grid->currentColumn(), 4);
+        ExpectEveryColumnInView(grid, "count rate reached by the keyboard");
+        typeIntoCell(grid, 1, 4, QStringLiteral("41.6666667"));
+        typeIntoCell(grid, 4, 2, QStringLiteral("0.35900"));
+        ExpectEveryTextWhole(grid, "typed");
+        ExpectEveryColumnInView(grid, "typed");
+        SaveScreenshot(&form, QStringLiteral("EfficiencyForm_Grid"));
+        form.reject();
+    });
+    EXPECT_FALSE(form.GetEfficiencyCurveFromSpectrum(r.peaks, r.results, 0, QStringLiteral("Bq"), c));
+    EXPECT_TRUE(modals.unexpected.isEmpty());
 }
 
 TEST_F(EfficiencyFormTest, Screenshot)
