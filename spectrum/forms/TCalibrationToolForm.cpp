@@ -4,6 +4,9 @@
 #include "CurveFit.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "GammaToolsFont.h"
+#include "GridColumns.h"
+#include "NumericPatterns.h"
 #include "PaintBox.h"
 #include "Prompt.h"
 
@@ -41,18 +44,20 @@ QString cellText(const QTableWidget* grid, int row, int column)
 }
 
 // Reads one grid row as a calibration point; false (and Bad the text that failed, Column its column)
-// when a number cell is no number.
+// when a number cell is no number. A number reads with "." or ",", whichever format record wrote it.
 bool readGridRow(const QTableWidget* grid, int row, TCalibrationPoint& Point, QString& Bad, int& Column)
 {
     Point.Name = cellText(grid, row, gcName);
     double* targets[] = {&Point.Energy, &Point.Position, &Point.Sigma};
     for (int c = gcEnergy; c <= gcSigma; ++c) {
         const QString text = cellText(grid, row, c);
-        if (!TryStrToFloat(text, *targets[c - gcEnergy])) {
+        const std::optional<double> number = DecimalNumber(text);
+        if (!number) {
             Bad = text;
             Column = c;
             return false;
         }
+        *targets[c - gcEnergy] = *number;
     }
     return true;
 }
@@ -66,9 +71,7 @@ TCalibrationToolForm::TCalibrationToolForm(QWidget* parent)
     setWindowTitle(QStringLiteral("tJUSTAGE V1.0 beta"));
     setFixedSize(1043, 597);
     // Small type, so that the texts fit the tool's fixed layout.
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    setFont(GammaToolsFont());
     auto tr = [this](const char* text) { return Translator1.translate(QString::fromUtf8(text)); };
     auto named = [](auto* widget, const char* name) {
         widget->setObjectName(QString::fromLatin1(name));
@@ -124,12 +127,8 @@ TCalibrationToolForm::TCalibrationToolForm(QWidget* parent)
     CalPointsStringGrid->setHorizontalHeaderLabels({tr("Name"), tr("Energy"), tr("Position"), tr("Sigma")});
     CalPointsStringGrid->verticalHeader()->hide();
     CalPointsStringGrid->verticalHeader()->setDefaultSectionSize(20);
-    CalPointsStringGrid->horizontalHeader()->setStretchLastSection(true);
-    CalPointsStringGrid->setColumnWidth(gcName, 50);
-    CalPointsStringGrid->setColumnWidth(gcEnergy, 44);
-    CalPointsStringGrid->setColumnWidth(gcPosition, 122);
-    CalPointsStringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     CalPointsStringGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    KeepColumnsFitted(CalPointsStringGrid);
     CalPointsStringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CalPointsStringGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     CalPointsStringGrid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -11,7 +11,8 @@
 // modally (the spectrometer configuration dialog; the user opens a spectrum file, and after OK the
 // caller reads the six coefficient fields when RESULTS_VALID is true).
 //
-// The calibration points live in the grid as texts, read back through the format record for every fit.
+// The calibration points live in the grid as texts, written in the format record's separator and read
+// back for every fit with "." or "," alike; its columns are as wide as their texts.
 // Where the tool cannot compute, it says so instead of going on with half a result: a cell that is no
 // number, or a fit without a result, is reported and leaves RESULTS_VALID false (OK disabled) and the
 // coefficients as they were; a spectrum file that cannot be read or holds no channel is refused with a

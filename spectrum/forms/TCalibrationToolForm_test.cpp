@@ -8,6 +8,7 @@
 #include "TCalibrationToolForm.h"
 
 #include "Format.h"
+#include "GridTextChecks.h"
 #include "ModalDriver.h"
 #include "PaintBox.h"
 #include "Screenshot.h"
@@ -462,9 +463,50 @@ TEST_F(CalibrationToolTest, TenPointsFitTheFirstNine)
     EXPECT_EQ(memo.filter(QStringLiteral("x^2 ->")).size(), 6);
 }
 
-// The grid holds texts in the format record's decimal separator and is read back through it: a cell
-// that does not read is reported and no fit runs; the coefficients stay and OK is disabled.
-TEST_F(CalibrationToolTest, GridTextsThroughTheFormatRecord)
+// The grid's texts are written in the format record's separator and read back with "." or "," alike:
+// points taken under one format record still count under the other. Three points at 100.5, 300.5 and
+// 500.5 with energies 200, 400 and 600 lie on E = 99.5 + P.
+TEST_F(CalibrationToolTest, GridTextsReadWithEitherSeparator)
+{
+    write(QStringLiteral("lines.txt"), "E-200\t200\t50\r\nE-400\t400\t50\r\nE-600\t600\t50\r\n");
+    auto s = flatSpectrum();
+    addPeak(*s, 96, 5);  // 100.5, sigma 2.5
+    addPeak(*s, 296, 5); // 300.5
+    addPeak(*s, 496, 5); // 500.5
+    const QChar separators[] = {QLatin1Char('.'), QLatin1Char(',')};
+    for (const QChar written : separators)
+        for (const QChar reading : separators) {
+            const std::string what = std::string("points taken with '") + char(written.unicode()) + "', read with '"
+                                     + char(reading.unicode()) + "'";
+            prompts.recorded.clear();
+            FormatSettings().DecimalSeparator = written;
+            TCalibrationToolForm form;
+            loadLibrary(form, QStringLiteral("lines.txt"));
+            show(form, *s);
+            addPoint(form, 96, 5, 0);
+            addPoint(form, 296, 5, 1);
+            const QString w = QString(written);
+            EXPECT_EQ(rows(form.CalPointsStringGrid),
+                      (QStringList{"E-200|200|100" + w + "5|2" + w + "5", "E-400|400|300" + w + "5|2" + w + "5"}))
+                << what;
+            FormatSettings().DecimalSeparator = reading;
+            addPoint(form, 496, 5, 2);
+            EXPECT_EQ(rows(form.CalPointsStringGrid).last(), "E-600|600|500" + QString(reading) + "5|2" + QString(reading) + "5")
+                << what;
+            EXPECT_TRUE(prompts.messageTexts().isEmpty()) << what << ": " << prompts.messageTexts().join(';').toStdString();
+            EXPECT_TRUE(form.RESULTS_VALID) << what;
+            EXPECT_TRUE(form.ApplyButton->isEnabled()) << what;
+            EXPECT_NEAR(form.COEF_EvsCh[0], 99.5, 1e-9) << what;
+            EXPECT_NEAR(form.COEF_EvsCh[1], 1, 1e-12) << what;
+            EXPECT_NEAR(form.COEF_EvsCh[2], 0, 1e-12) << what;
+            EXPECT_NEAR(form.COEF_SvsCh[0], 2.5, 1e-9) << what;
+            EXPECT_NEAR(form.COEF_ChvsE[0], -99.5, 1e-9) << what;
+            form.hide();
+        }
+}
+
+// A cell that is no number is reported and no fit runs; the coefficients stay and OK is disabled.
+TEST_F(CalibrationToolTest, AGridTextThatIsNoNumberIsReported)
 {
     FormatSettings().DecimalSeparator = QLatin1Char(',');
     write(QStringLiteral("comma.txt"), "Cs-137\t661,657\t85,1\r\nTest\t1062\t50\r\nCo-60\t1173,2\t99,85\r\n");
@@ -477,36 +519,66 @@ TEST_F(CalibrationToolTest, GridTextsThroughTheFormatRecord)
     show(form, *s);
     addPoint(form, 96, 5, 0);
     addPoint(form, 296, 5, 2);
-    EXPECT_EQ(rows(form.CalPointsStringGrid), (QStringList{"Cs-13|662|100,5|2,5", "Co-60|1173|300,5|2,5"}));
+    addPoint(form, 496, 5, 1);
+    EXPECT_EQ(rows(form.CalPointsStringGrid),
+              (QStringList{"Cs-13|662|100,5|2,5", "Co-60|1173|300,5|2,5", "Test|1062|500,5|2,5"}));
     ASSERT_TRUE(form.RESULTS_VALID);
-    EXPECT_NEAR(form.COEF_EvsCh[1], (1173 - 662) / 200.0, 1e-9);
     const TPolynomCoefficients before = form.COEF_EvsCh;
 
-    // With a point as separator the texts with commas are no numbers.
-    FormatSettings().DecimalSeparator = QLatin1Char('.');
-    addPoint(form, 496, 5, 1);
-    EXPECT_EQ(rows(form.CalPointsStringGrid).last(), QStringLiteral("Test|1062|500.5|2.5"));
-    EXPECT_EQ(prompts.messageTexts(),
-              QStringList{"Calibration point 1, Position: '100,5' is not a valid floating point value"});
-    EXPECT_FALSE(form.RESULTS_VALID);
-    EXPECT_FALSE(form.ApplyButton->isEnabled());
-    EXPECT_TRUE(form.ResultsMemo->toPlainText().isEmpty());
-    EXPECT_EQ(form.COEF_EvsCh, before);
-
     // Any cell: an energy that is no number.
-    FormatSettings().DecimalSeparator = QLatin1Char(',');
-    form.CalPointsStringGrid->item(2, 3)->setText(QStringLiteral("2,5"));
-    form.CalPointsStringGrid->item(2, 2)->setText(QStringLiteral("500,5"));
     form.CalPointsStringGrid->item(1, 1)->setText(QStringLiteral("1173 keV"));
-    prompts.recorded.clear();
     form.CalculateRegressions();
     EXPECT_EQ(prompts.messageTexts(),
               QStringList{"Calibration point 2, Energy: '1173 keV' is not a valid floating point value"});
     EXPECT_FALSE(form.RESULTS_VALID);
+    EXPECT_FALSE(form.ApplyButton->isEnabled());
+    EXPECT_TRUE(form.ResultsMemo->toPlainText().isEmpty());
+    EXPECT_EQ(form.COEF_EvsCh, before);
     form.CalPointsStringGrid->item(1, 1)->setText(QStringLiteral("1173"));
     form.CalculateRegressions();
     EXPECT_TRUE(form.RESULTS_VALID);
     EXPECT_EQ(form.ResultsMemo->toPlainText().split(QLatin1Char('\n'))[0], QStringLiteral("ADC:1024ch; Vref:2048mV;"));
+}
+
+// Every cell shows its number whole and no column is scrolled out of view, measured with the grid's own
+// font: positions and sigmas of 15 significant digits, a sigma below one channel among them.
+TEST_F(CalibrationToolTest, EveryCellShowsItsNumberWhole)
+{
+    TCalibrationToolForm form;
+    loadLibrary(form);
+    auto s = flatSpectrum();
+    for (int i = 0; i < 1024; ++i) {
+        double c = 4000 * std::exp(-i / 150.0) + 60;
+        for (auto [centre, height, width] : {std::tuple{150.45, 7000.0, 0.58}, {500.0, 1600.0, 15.0}, {803.7, 2500.0, 3.3}})
+            c += height * std::exp(-(i - centre) * (i - centre) / (2 * width * width));
+        s->Channels[size_t(i)] = int32_t(c);
+    }
+    show(form, *s);
+    selectRoi(form, 146, 156);
+    form.LibListBox->setCurrentRow(0);
+    form.LibListBoxDblClick();
+    selectRoi(form, 465, 535);
+    form.LibListBox->setCurrentRow(1);
+    form.LibListBoxDblClick();
+    selectRoi(form, 790, 818);
+    form.LibListBox->setCurrentRow(2);
+    form.LibListBoxDblClick();
+    QTableWidget* grid = form.CalPointsStringGrid;
+    ASSERT_EQ(grid->rowCount(), 3);
+    // The texts the fits left: 15 significant digits; the narrow peak's sigma is below one channel.
+    EXPECT_TRUE(grid->item(0, 3)->text().startsWith(QStringLiteral("0."))) << grid->item(0, 3)->text().toStdString();
+    EXPECT_EQ(grid->item(0, 3)->text().size(), 17) << grid->item(0, 3)->text().toStdString();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_GE(grid->item(row, 2)->text().size(), 15) << grid->item(row, 2)->text().toStdString();
+    ExpectEveryTextWhole(grid, "three points");
+    ExpectEveryColumnInView(grid, "three points");
+    for (int row = 0; row < 3; ++row) {
+        const QRect cell = grid->visualItemRect(grid->item(row, 3));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(grid->currentRow(), row);
+        ExpectEveryColumnInView(grid, "row " + std::to_string(row) + " clicked");
+    }
+    EXPECT_FALSE(SaveScreenshot(&form, QStringLiteral("CalibrationToolForm_Grid")).isEmpty());
 }
 
 // Two points at one energy: the fit of channel against energy has no result. It is shown, and

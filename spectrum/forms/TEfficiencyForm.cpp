@@ -4,6 +4,9 @@
 #include "CurveFit.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "GammaToolsFont.h"
+#include "GridColumns.h"
+#include "NumericPatterns.h"
 #include "PaintBox.h"
 #include "Prompt.h"
 #include "TLibraryForm.h"
@@ -38,10 +41,10 @@ QString cellText(const QTableWidget* grid, int row, int column)
     return item ? item->text() : QString();
 }
 
+// A cell's number, typed with "." or ","; 0 when it holds none.
 double cellNumber(const QTableWidget* grid, int row, int column)
 {
-    double v = 0;
-    return TryStrToFloat(cellText(grid, row, column), v) ? v : 0;
+    return DecimalNumber(cellText(grid, row, column)).value_or(0);
 }
 
 QString general6(double v) { return FloatToStrF(v, TFloatFormat::General, 6, 0); }
@@ -69,9 +72,7 @@ TEfficiencyForm::TEfficiencyForm(TLibraryForm& LibraryForm, QWidget* parent)
     setWindowTitle(tr("Efficiency Calibration"));
     setFixedSize(895, 377);
     // Small type, so that the grid's five columns fit beside the curve.
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    setFont(GammaToolsFont());
 
     CurvePaintBox = named(new PaintBox(this), "CurvePaintBox");
     CurvePaintBox->setGeometry(8, 8, 601, 293);
@@ -92,11 +93,7 @@ TEfficiencyForm::TEfficiencyForm(TLibraryForm& LibraryForm, QWidget* parent)
          QStringLiteral("Count rate")});
     CalPointStringGrid->verticalHeader()->hide();
     CalPointStringGrid->verticalHeader()->setDefaultSectionSize(20);
-    CalPointStringGrid->horizontalHeader()->setStretchLastSection(true);
-    const int widths[GridColumnCount - 1] = {48, 44, 44, 52};
-    for (int c = 0; c < GridColumnCount - 1; ++c)
-        CalPointStringGrid->setColumnWidth(c, widths[c]);
-    CalPointStringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    KeepColumnsFitted(CalPointStringGrid);
     CalPointStringGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                         | QAbstractItemView::AnyKeyPressed);
     CalPointStringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -211,18 +208,17 @@ bool TEfficiencyForm::GetEfficiencyCurveFromSpectrum(const TZEMTPeakList& ThisPe
 
 double TEfficiencyForm::editNumber(QLineEdit* Edit, double Default) const
 {
-    double v = 0;
-    return TryStrToFloat(Edit->text(), v) ? v : Default;
+    return DecimalNumber(Edit->text()).value_or(Default);
 }
 
 bool TEfficiencyForm::readParameter(QLineEdit* Edit, float& Value)
 {
-    double v = 0;
-    if (!TryStrToFloat(Edit->text(), v)) {
+    const std::optional<double> v = DecimalNumber(Edit->text());
+    if (!v) {
         ShowException(ZemtError(QStringLiteral("'%1' is not a valid floating point value").arg(Edit->text())));
         return false;
     }
-    Value = float(v);
+    Value = float(*v);
     return true;
 }
 

@@ -10,6 +10,10 @@
 // drawn once into a picture; the cursor line that follows the mouse is drawn over it (inverting the
 // pixels under it), so moving it never spoils the curve.
 //
+// Every number field and grid cell reads a number typed with "." or "," alike, whatever the format
+// record's separator; a text that is no number takes the field's fallback (0 in a cell, 150 for the cut
+// point, 0 for the slope). The grid's columns are as wide as their texts.
+//
 // Failures are reported, never half-done: a text in "Parameter A" or "Parameter B" that is no number is
 // reported and the calibration keeps the last value read; a fit without a result is reported and the
 // parameters stay; a ".rcal" file that cannot be read is reported and changes nothing; one that cannot be

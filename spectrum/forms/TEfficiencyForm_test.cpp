@@ -10,6 +10,7 @@
 #include "DecimalPointFileTest.h"
 #include "Format.h"
 #include "FullDisk.h"
+#include "GridTextChecks.h"
 #include "ModalDriver.h"
 #include "PaintBox.h"
 #include "Screenshot.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,9 +28,11 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -89,6 +93,49 @@ TEfficiencyCalibration calibration(float a0, float b0, float ecut, float m)
     c.B0 = b0;
     c.Ecut = ecut;
     c.m = m;
+    return c;
+}
+
+// Types Text into a cell of the grid as a user does: a click on the cell, a double click opens its
+// editor, the text replaces what it held, Enter takes it.
+void typeIntoCell(QTableWidget* grid, int row, int column, const QString& text)
+{
+    ASSERT_NE(grid->item(row, column), nullptr);
+    const QRect cell = grid->visualItemRect(grid->item(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr) << "no editor on row " << row << ", column " << column;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor hands its text over once the loop runs.
+    QApplication::processEvents();
+    EXPECT_EQ(grid->item(row, column)->text(), text);
+}
+
+// Types Text into a line edit key by key, replacing what it held.
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// The four single floats of an ".rcal" file.
+TEfficiencyCalibration fileCalibration(const QByteArray& bytes)
+{
+    TEfficiencyCalibration c;
+    if (bytes.size() != 16)
+        return calibration(-99, -99, -99, -99);
+    float* fields[] = {&c.A0, &c.B0, &c.Ecut, &c.m};
+    for (int k = 0; k < 4; ++k) {
+        const quint32 bits = qFromLittleEndian<quint32>(bytes.constData() + 4 * k);
+        std::memcpy(fields[k], &bits, sizeof bits);
+    }
     return c;
 }
 
@@ -419,6 +466,161 @@ TEST_F(EfficiencyFormTest, TheCursorLine)
     EXPECT_EQ(form.cursorX(), -1);
     EXPECT_EQ(form.CurvePaintBox->grab().toImage(), clean);
     form.hide();
+}
+
+// A number typed with either decimal separator reads as typed, under either format record, in every
+// number field: the grid's branch, activity and count rate, "E cut point", "Gain < cut point" and the two
+// parameters. The fit and the ".rcal" file written from it hold the typed numbers; no message is shown.
+//
+// The reference's points lie on 30 / E (branch 0.5, activity 1000). The typed cells put the three points
+// above the cut on 60 / E: a branch of 0.25, an activity of 500 or count rates twice as high. The one
+// point below, 0.3 at 100 keV, gives the slope to the curve's value at the cut.
+TEST_F(EfficiencyFormTest, NumbersTypedWithEitherSeparator)
+{
+    enum Field { Branch, Activity, CountRate, Cut, Slope, ParameterA, ParameterB };
+    const struct {
+        Field field;
+        const char* name;
+        std::vector<const char*> typed; // '#' stands for the separator typed
+        float a0, b0, ecut;
+        double m;
+    } fields[] = {
+        {Branch, "Branch", {"0#25", "0#25", "0#25"}, 60, -1, 150, (0.3 - 60.0 / 150) / (100 - 150)},
+        {Activity, "Activity", {"500#0", "500#0", "500#0"}, 60, -1, 150, (0.3 - 60.0 / 150) / (100 - 150)},
+        {CountRate, "Count rate", {"100#0", "50#0", "20#0"}, 60, -1, 150, (0.3 - 60.0 / 150) / (100 - 150)},
+        {Cut, "E cut point", {"200#5"}, 30, -1, 200.5f, (0.3 - 30.0 / 200.5) / (100 - 200.5)},
+        {Slope, "Gain < cut point", {"-0#0025"}, 1, 1, 150, -0.0025},
+        {ParameterA, "Parameter A", {"60#5"}, 60.5f, 1, 150, 0},
+        {ParameterB, "Parameter B", {"0#75"}, 1, 0.75f, 150, 0},
+    };
+    const QChar separators[] = {QLatin1Char('.'), QLatin1Char(',')};
+    int file = 0;
+    for (const QChar format : separators)
+        for (const QChar typedSeparator : separators)
+            for (const auto& f : fields) {
+                const std::string what = std::string(f.name) + ", format '" + char(format.unicode()) + "', typed '"
+                                         + char(typedSeparator.unicode()) + "'";
+                FormatSettings().DecimalSeparator = format;
+                prompts.recorded.clear();
+                prompts.inputAnswers.enqueue(QStringLiteral("1000"));
+                const QString name = path(QStringLiteral("cal%1.rcal").arg(++file));
+                TLibraryForm library;
+                TEfficiencyForm dialog{library};
+                TEfficiencyCalibration c = calibration(1, 1, 150, 0);
+                const Reference r = standardReference();
+                ModalDriver modals;
+                modals.then([&](QWidget*) {
+                    std::vector<QString> texts;
+                    for (const char* t : f.typed)
+                        texts.push_back(QString::fromLatin1(t).replace(QLatin1Char('#'), typedSeparator));
+                    QTableWidget* grid = dialog.CalPointStringGrid;
+                    switch (f.field) {
+                    case Branch:
+                    case Activity:
+                    case CountRate:
+                        for (int row = 0; row < int(texts.size()); ++row)
+                            typeIntoCell(grid, row, 2 + int(f.field - Branch), texts[size_t(row)]);
+                        EXPECT_EQ(grid->item(0, 2 + int(f.field - Branch))->text(), texts[0]) << what;
+                        break;
+                    case Cut: typeInto(dialog.EcutEdit, texts[0]); break;
+                    case Slope: typeInto(dialog.mEdit, texts[0]); break;
+                    case ParameterA: typeInto(dialog.A1Edit, texts[0]); break;
+                    case ParameterB: typeInto(dialog.B1Edit, texts[0]); break;
+                    }
+                    if (f.field <= Cut)
+                        dialog.CalibrateButton->click();
+                    if (f.field != Slope) {
+                        prompts.fileAnswers.enqueue(name);
+                        dialog.SaveButton->click();
+                    }
+                    dialog.OKButton->click();
+                });
+                ASSERT_TRUE(dialog.GetEfficiencyCurveFromSpectrum(r.peaks, r.results, 100, QStringLiteral("Bq"), c))
+                    << what;
+                EXPECT_TRUE(modals.unexpected.isEmpty()) << what;
+                EXPECT_TRUE(prompts.messageTexts().isEmpty()) << what << ": " << prompts.messageTexts().join(';').toStdString();
+                EXPECT_EQ(c.A0, f.a0) << what;
+                EXPECT_EQ(c.B0, f.b0) << what;
+                EXPECT_EQ(c.Ecut, f.ecut) << what;
+                EXPECT_NEAR(c.m, f.m, 1e-6) << what;
+                if (f.field != Slope) {
+                    const TEfficiencyCalibration written = fileCalibration(read(QFileInfo(name).fileName()));
+                    EXPECT_EQ(written.A0, f.a0) << what;
+                    EXPECT_EQ(written.B0, f.b0) << what;
+                    EXPECT_EQ(written.Ecut, f.ecut) << what;
+                    EXPECT_NEAR(written.m, f.m, 1e-6) << what;
+                }
+            }
+}
+
+// A text that is no number keeps its fallback in each field: 0 in a cell (the point leaves the fit),
+// 150 for the cut point and 0 for the slope.
+TEST_F(EfficiencyFormTest, TextsThatAreNoNumberKeepTheirFallbacks)
+{
+    prompts.inputAnswers.enqueue(QStringLiteral("1000"));
+    TEfficiencyCalibration c = calibration(1, 1, 150, 0.5f);
+    const bool ok = run(c, [&] {
+        QTableWidget* grid = form.CalPointStringGrid;
+        typeIntoCell(grid, 0, 2, QStringLiteral("0,25 %")); // A-300 leaves the fit: B-600 and C-1k5 stay on 30 / E
+        EXPECT_EQ(form.CalPoints.Point[0].Branch, 0);
+        typeInto(form.EcutEdit, QStringLiteral("1,5,0"));
+        form.CalibrateButton->click();
+        EXPECT_EQ(form.RCal.Ecut, 150);
+        EXPECT_EQ(form.A1Edit->text(), QStringLiteral("30.000000"));
+        typeInto(form.mEdit, QStringLiteral("0.5 per keV"));
+        form.OKButton->click();
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(c.Ecut, 150);
+    EXPECT_EQ(c.m, 0);
+    EXPECT_TRUE(prompts.messageTexts().isEmpty());
+}
+
+// Every cell shows its number whole and no column is scrolled out of view, also when the user picks a
+// count rate or types a longer number into a cell: K-40's branch of 0.1066 and count rates of nine
+// characters, measured with the grid's own font.
+TEST_F(EfficiencyFormTest, EveryCellShowsItsNumberWhole)
+{
+    TEfficiencyCalibration c = calibration(1, 1, 150, 0);
+    Reference r = reference({{"K-40", 1461, 37, gpsFound},
+                             {"Cs-137", 662, 150000, gpsFound},
+                             {"Co-60", 1173, 4321, gpsFound},
+                             {"Co-60", 1332, 3989, gpsFound},
+                             {"Am-241", 60, 81, gpsFound}});
+    r.peaks.Peak[0].Probability = 10.66f;
+    r.peaks.Peak[1].Probability = 85.1f;
+    r.peaks.Peak[2].Probability = 99.85f;
+    r.peaks.Peak[3].Probability = 99.9826f;
+    r.peaks.Peak[4].Probability = 35.9f;
+    prompts.inputAnswers.enqueue(QStringLiteral("3600"));
+    prompts.inputAnswers.enqueue(QStringLiteral("37000"));
+    ModalDriver modals;
+    modals.then([&](QWidget*) {
+        QTableWidget* grid = form.CalPointStringGrid;
+        EXPECT_EQ(rows(grid), (QStringList{"K-40|1461|0.1066|37000|0.0102778", "Cs-137|662|0.851|37000|41.6667",
+                                           "Co-60|1173|0.9985|37000|1.20028", "Co-60|1332|0.999826|37000|1.10806",
+                                           "Am-241|60|0.359|37000|0.0225"}));
+        ExpectEveryTextWhole(grid, "as filled");
+        ExpectEveryColumnInView(grid, "as filled");
+        // A count rate picked by a click, then by the keyboard from the name.
+        const QRect cell = grid->visualItemRect(grid->item(2, 4));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(grid->currentColumn(), 4);
+        ExpectEveryColumnInView(grid, "count rate clicked");
+        grid->setCurrentCell(0, 0);
+        for (int k = 0; k < 4; ++k)
+            QTest::keyClick(grid, Qt::Key_Right);
+        EXPECT_EQ(grid->currentColumn(), 4);
+        ExpectEveryColumnInView(grid, "count rate reached by the keyboard");
+        typeIntoCell(grid, 1, 4, QStringLiteral("41.6666667"));
+        typeIntoCell(grid, 4, 2, QStringLiteral("0.35900"));
+        ExpectEveryTextWhole(grid, "typed");
+        ExpectEveryColumnInView(grid, "typed");
+        SaveScreenshot(&form, QStringLiteral("EfficiencyForm_Grid"));
+        form.reject();
+    });
+    EXPECT_FALSE(form.GetEfficiencyCurveFromSpectrum(r.peaks, r.results, 0, QStringLiteral("Bq"), c));
+    EXPECT_TRUE(modals.unexpected.isEmpty());
 }
 
 TEST_F(EfficiencyFormTest, Screenshot)

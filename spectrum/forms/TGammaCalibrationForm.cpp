@@ -6,6 +6,8 @@
 #include "Exceptions.h"
 #include "ExchangeBusy.h"
 #include "Format.h"
+#include "GammaToolsFont.h"
+#include "NumericPatterns.h"
 #include "PaintBox.h"
 #include "Prompt.h"
 #include "SPEC_GammaEfficiency.h"
@@ -43,15 +45,6 @@ constexpr uint8_t DefaultDoseRateCal = 60;
 int Round(double v) { return int(std::nearbyint(v)); }
 
 QString general6(double v) { return FloatToStrF(v, TFloatFormat::General, 6, 0); }
-
-// "MS Sans Serif" of 8 points: Liberation Sans of 11 pixels stands in for it.
-QFont formFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
-    font.setPixelSize(11);
-    return font;
-}
 
 // The result node that belongs to peak Index: the nodes after the dose-rate node, one per peak.
 PTrackValue peakNode(PTrackValue Head, int Index)
@@ -93,7 +86,7 @@ TGammaCalibrationForm::TGammaCalibrationForm(const TGammaToolLinks& Links, QWidg
     };
     setWindowTitle(tr("Gamma Detector Tools"));
     setFixedSize(538, 597);
-    setFont(formFont());
+    setFont(GammaToolsFont());
 
     RoiPaintBox = named(new PaintBox(this), "RoiPaintBox");
     RoiPaintBox->setGeometry(8, 8, 394, 267);
@@ -417,9 +410,7 @@ void TGammaCalibrationForm::DetectorTypeComboBoxSelect()
 
 void TGammaCalibrationForm::DoseCalibrationEditChange()
 {
-    double v = DefaultDoseRateCal;
-    if (!TryStrToFloat(DoseCalibrationEdit->text(), v))
-        v = DefaultDoseRateCal;
+    const double v = DecimalNumber(DoseCalibrationEdit->text()).value_or(DefaultDoseRateCal);
     SpectrometerConfiguration.DoseRateCal = (v > 0 && v <= 255) ? uint8_t(Round(v)) : DefaultDoseRateCal;
     showDoseCalibration();
     Evaluate();
@@ -456,7 +447,7 @@ void TGammaCalibrationForm::ShowGammaPeakList()
 void TGammaCalibrationForm::AddColoredLine(const QString& Text, const QColor& Colour)
 {
     QTextCharFormat format;
-    format.setFont(formFont());
+    format.setFont(GammaToolsFont());
     format.setForeground(Colour);
     QTextCursor cursor(ResultRichEdit->document());
     cursor.movePosition(QTextCursor::End);

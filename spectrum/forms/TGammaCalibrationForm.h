@@ -105,6 +105,7 @@ public:
     void CalculationModeComboBoxSelect();
     void ActivityUnitComboBoxSelect();
     void DetectorTypeComboBoxSelect();
+    // The factor typed with "." or ","; 60 for a text that is no number or out of range.
     void DoseCalibrationEditChange();
     void PeakListBoxClick();
     void TransferButtonClick();

@@ -261,6 +261,43 @@ TEST_F(GammaTools, DoseRateFactorRules)
     });
 }
 
+// "Dose rate cal. [%]" reads a factor typed with either separator under either format record, and shows
+// it in the format record's separator; a text that is no number still gives 60.
+TEST_F(GammaTools, DoseRateFactorTypedWithEitherSeparator)
+{
+    load();
+    const struct {
+        const char* typed; // '#' stands for the separator typed
+        const char* shown; // '#' stands for the format record's separator
+        uint8_t factor;
+        const char* doseRate;
+    } cases[] = {
+        {"47#5", "48#0", 48, "3#146"},    // rounded half to even; 6.226423 * 48 / 95 = 3.145982
+        {"120#4", "120#0", 120, "7#865"}, // 6.226423 * 120 / 95 = 7.864955
+        {"254#6", "255#0", 255, "16#713"},
+        {"95#0", "95#0", 95, "6#226"},
+        {"47#5%", "60#0", 60, "3#932"},   // no number
+    };
+    const QChar separators[] = {QLatin1Char('.'), QLatin1Char(',')};
+    open([&] {
+        for (const QChar format : separators)
+            for (const QChar typedSeparator : separators)
+                for (const auto& c : cases) {
+                    FormatSettings().DecimalSeparator = format;
+                    const QString typed = QString::fromLatin1(c.typed).replace(QLatin1Char('#'), typedSeparator);
+                    const std::string what = typed.toStdString() + " under '" + char(format.unicode()) + "'";
+                    typeInto(form->DoseCalibrationEdit, typed);
+                    EXPECT_EQ(form->DoseCalibrationEdit->text(), QString::fromLatin1(c.shown).replace(QLatin1Char('#'), format))
+                        << what;
+                    EXPECT_EQ(form->SpectrometerConfiguration.DoseRateCal, c.factor) << what;
+                    EXPECT_EQ(form->DoseRateEdit->text(),
+                              QString::fromLatin1(c.doseRate).replace(QLatin1Char('#'), format) + QString::fromUtf8("µSv/h"))
+                        << what;
+                }
+    });
+    FormatSettings().DecimalSeparator = QLatin1Char('.');
+}
+
 TEST_F(GammaTools, UnitDetectorTypeAndPeakListChanges)
 {
     load();
