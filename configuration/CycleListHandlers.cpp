@@ -206,15 +206,53 @@ void TCycleListHandlers::editListedCycle(int Index, TZEMT_Cycle& Cycle)
 void TCycleListHandlers::editSingleCycle(TZEMT_Cycle& Cycle, bool ReloadAfterWrite)
 {
     TZEMT_Configuration& record = m_window.ZMTConfiguration;
-    uint8_t action = TTimeChartWindow::NoAction;
-    m_chart.ShowTimeChart(record, Cycle, action, &m_window.DisplayNames);
-    if (action == TTimeChartWindow::UploadAction) {
-        if (WriteCycleToModule(record.ZEMT_ModuleID.CycleCountLimit, Cycle) == TransferCancelled)
+    // After a write or a save that failed, the edited cycle exists nowhere but here: the user gets it back
+    // in the chart, which then asks before it is dropped.
+    bool keptNowhereElse = false;
+    for (;;) {
+        uint8_t action = TTimeChartWindow::NoAction;
+        m_chart.ShowTimeChart(record, Cycle, action, &m_window.DisplayNames, keptNowhereElse);
+        bool failed = false;
+        if (action == TTimeChartWindow::UploadAction) {
+            const uint8_t result = WriteCycleToModule(record.ZEMT_ModuleID.CycleCountLimit, Cycle);
+            if (result == TransferCancelled)
+                return;
+            if (ReloadAfterWrite)
+                LoadCycles();
+            failed = result != 0;
+        } else if (action == TTimeChartWindow::SaveAction) {
+            failed = SaveCycleFile(Cycle, record.ZEMT_ModuleID.Language) == TSaveOutcome::Failed;
+        }
+        // Nor to a program that was closed meanwhile.
+        if (!failed || !ProgramEnd::MayAskUser())
             return;
-        if (ReloadAfterWrite)
+        keptNowhereElse = true;
+    }
+}
+
+void TCycleListHandlers::editCycleList(TCycleDictionary& Cycles)
+{
+    TZEMT_Configuration& record = m_window.ZMTConfiguration;
+    // After a write or a save that failed, the list opens again as the user left it, unticked cycles
+    // included.
+    TCycleListState state;
+    for (;;) {
+        uint8_t action = TTimeChartWindow::NoAction;
+        m_chart.ShowTimeChartList(record, Cycles, action, &m_window.DisplayNames, &state);
+        bool failed = false;
+        if (action == TTimeChartWindow::UploadAction) {
+            const uint8_t result = WriteCyclesToModule(Cycles);
+            if (result == TransferCancelled)
+                return;
             LoadCycles();
-    } else if (action == TTimeChartWindow::SaveAction) {
-        SaveCycleFile(Cycle, record.ZEMT_ModuleID.Language);
+            failed = result != 0;
+        } else if (action == TTimeChartWindow::SaveAction) {
+            failed = SaveCycleListFile(Cycles, record.ZEMT_ModuleID.Language) == TSaveOutcome::Failed;
+        }
+        if (!failed || !ProgramEnd::MayAskUser())
+            return;
+        Cycles = state.Cycles;
+        state.KeptNowhereElse = true;
     }
 }
 
@@ -295,29 +333,34 @@ uint8_t TCycleListHandlers::WriteCyclesToModule(const TCycleDictionary& Cycles)
 
 // ---- files
 
-void TCycleListHandlers::SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Language)
+TCycleListHandlers::TSaveOutcome TCycleListHandlers::SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Language)
 {
     const QString proposal = TDMStyleConfig::sanitizeFileName(
         ProposedCycleFileName(m_window.ZMTConfiguration, Cycle.CycleInformation.Name, GetSoftwareVersionText()));
     QString fileName =
         Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition files (*.cyc)|*.cyc"));
     if (fileName.isEmpty())
-        return;
+        return TSaveOutcome::Cancelled;
     fileName = withExtension(fileName, QStringLiteral(".cyc"));
     const TCycleFileResult r = ::SaveCycleFile(fileName, Cycle, Language);
     if (r.Result != 0)
         ShowException(EInOutError(r.Reason));
+    return r.Result != 0 ? TSaveOutcome::Failed : TSaveOutcome::Saved;
 }
 
-void TCycleListHandlers::SaveCycleListFile(const TCycleDictionary& Cycles, uint8_t Language)
+TCycleListHandlers::TSaveOutcome TCycleListHandlers::SaveCycleListFile(const TCycleDictionary& Cycles,
+                                                                       uint8_t Language)
 {
     QString fileName =
         Prompts().saveFileName(QString(), QString(), translated("ZMT cycle definition list files (*.cyl)|*.cyl"));
     if (fileName.isEmpty())
-        return;
+        return TSaveOutcome::Cancelled;
     fileName = withExtension(fileName, QStringLiteral(".cyl"));
     if (SaveCycleArchive(fileName, Cycles, Language).Result != 0)
         ShowMessage(translated("Failed not write to ") + fileName + QStringLiteral("!"));
+    else
+        return TSaveOutcome::Saved;
+    return TSaveOutcome::Failed;
 }
 
 uint8_t TCycleListHandlers::OpenCycleFiles(TCycleDictionary& Cycles, uint8_t Language)
@@ -387,15 +430,7 @@ void TCycleListHandlers::OpenCycle()
         editSingleCycle(cycle, true);
         return;
     }
-    uint8_t action = TTimeChartWindow::NoAction;
-    m_chart.ShowTimeChartList(record, cycles, action, &m_window.DisplayNames);
-    if (action == TTimeChartWindow::UploadAction) {
-        if (WriteCyclesToModule(cycles) == TransferCancelled)
-            return;
-        LoadCycles();
-    } else if (action == TTimeChartWindow::SaveAction) {
-        SaveCycleListFile(cycles, record.ZEMT_ModuleID.Language);
-    }
+    editCycleList(cycles);
 }
 
 void TCycleListHandlers::SaveCycleList()

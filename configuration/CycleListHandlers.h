@@ -52,9 +52,10 @@ public:
     uint8_t WriteCycleToModule(uint8_t CycleCountLimit, const TZEMT_Cycle& Cycle);
     // After the user's confirmation; the first failure stops the writing.
     uint8_t WriteCyclesToModule(const TCycleDictionary& Cycles);
-    // Save dialogs and files; a file that cannot be written is reported.
-    void SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Language);
-    void SaveCycleListFile(const TCycleDictionary& Cycles, uint8_t Language);
+    // Save dialogs and files; a file that cannot be written is reported (Failed).
+    enum class TSaveOutcome { Saved, Cancelled, Failed };
+    TSaveOutcome SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Language);
+    TSaveOutcome SaveCycleListFile(const TCycleDictionary& Cycles, uint8_t Language);
     // Open dialog and the file's cycles into Cycles (a new set). 0 read, 1 dialog cancelled, 2 neither
     // ".cyc" nor ".cyl", 3 a ".cyc" file that cannot be opened, 4 one that cannot be read whole. Entries
     // of an archive that are refused are reported; the others are read.
@@ -69,8 +70,11 @@ private:
     // Puts the index into the chart's "Cycle ID" field, edits the cycle and does what the user chose;
     // the field is hidden again afterwards.
     void editListedCycle(int Index, TZEMT_Cycle& Cycle);
-    // Edits one cycle in the chart and writes it to the module (then reloads the list) or saves it.
+    // Edits one cycle in the chart and writes it to the module (then reloads the list) or saves it. A
+    // write or a save that fails opens the chart again with the cycle as the user left it.
     void editSingleCycle(TZEMT_Cycle& Cycle, bool ReloadAfterWrite);
+    // The same for several cycles in the chart's list.
+    void editCycleList(TCycleDictionary& Cycles);
     // The writing of a set, telling which cycles are not on the module when it fails. False when the user
     // declined.
     bool writeCycles(const TCycleDictionary& Cycles, uint8_t& Result, TCycleDictionary& NotWritten);
