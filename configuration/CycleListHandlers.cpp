@@ -248,15 +248,57 @@ void TCycleListHandlers::editListedCycle(int Index, TZEMT_Cycle& Cycle)
 void TCycleListHandlers::editSingleCycle(TZEMT_Cycle& Cycle, bool ReloadAfterWrite)
 {
     TZEMT_Configuration& record = m_window.ZMTConfiguration;
-    uint8_t action = TTimeChartWindow::NoAction;
-    m_chart.ShowTimeChart(record, Cycle, action, &m_window.DisplayNames);
-    if (action == TTimeChartWindow::UploadAction) {
-        if (WriteCycleToModule(record.ZEMT_ModuleID.CycleCountLimit, Cycle) == TransferCancelled)
+    // After a write or a save that failed, the edited cycle exists nowhere but here: the user gets it back
+    // in the chart, which then asks before it is dropped.
+    bool keptNowhereElse = false;
+    for (;;) {
+        uint8_t action = TTimeChartWindow::NoAction;
+        m_chart.ShowTimeChart(record, Cycle, action, &m_window.DisplayNames, keptNowhereElse);
+        bool failed = false;
+        if (action == TTimeChartWindow::UploadAction) {
+            bool replaceDeclined = false;
+            const uint8_t result = WriteCycleToModule(record.ZEMT_ModuleID.CycleCountLimit, Cycle, &replaceDeclined);
+            if (result == TransferCancelled)
+                return;
+            if (ReloadAfterWrite)
+                LoadCycles();
+            // A No to replacing a cycle on the module (the default, one Enter) keeps the edits too: the user
+            // may want them in another slot.
+            failed = result != 0 || replaceDeclined;
+        } else if (action == TTimeChartWindow::SaveAction) {
+            failed = SaveCycleFile(Cycle, record.ZEMT_ModuleID.Language) == TSaveOutcome::Failed;
+        }
+        // Nor to a program that was closed meanwhile.
+        if (!failed || !ProgramEnd::MayAskUser())
             return;
-        if (ReloadAfterWrite)
+        keptNowhereElse = true;
+    }
+}
+
+void TCycleListHandlers::editCycleList(TCycleDictionary& Cycles)
+{
+    TZEMT_Configuration& record = m_window.ZMTConfiguration;
+    // After a write or a save that failed, the list opens again as the user left it, unticked cycles
+    // included.
+    TCycleListState state;
+    for (;;) {
+        uint8_t action = TTimeChartWindow::NoAction;
+        m_chart.ShowTimeChartList(record, Cycles, action, &m_window.DisplayNames, &state);
+        bool failed = false;
+        if (action == TTimeChartWindow::UploadAction) {
+            bool replaceDeclined = false;
+            const uint8_t result = WriteCyclesToModule(Cycles, &replaceDeclined);
+            if (result == TransferCancelled)
+                return;
             LoadCycles();
-    } else if (action == TTimeChartWindow::SaveAction) {
-        SaveCycleFile(Cycle, record.ZEMT_ModuleID.Language);
+            failed = result != 0 || replaceDeclined;
+        } else if (action == TTimeChartWindow::SaveAction) {
+            failed = SaveCycleListFile(Cycles, record.ZEMT_ModuleID.Language) == TSaveOutcome::Failed;
+        }
+        if (!failed || !ProgramEnd::MayAskUser())
+            return;
+        Cycles = state.Cycles;
+        state.KeptNowhereElse = true;
     }
 }
 
@@ -272,8 +314,10 @@ void TCycleListHandlers::EditNewCycle()
 
 // ---- writing
 
-uint8_t TCycleListHandlers::WriteCycleToModule(uint8_t CycleCountLimit, const TZEMT_Cycle& Cycle)
+uint8_t TCycleListHandlers::WriteCycleToModule(uint8_t CycleCountLimit, const TZEMT_Cycle& Cycle, bool* ReplaceDeclined)
 {
+    if (ReplaceDeclined)
+        *ReplaceDeclined = false;
     if (!askYesNo(translated("Data transfer"), translated("Write cycle to module?")))
         return 0;
 
@@ -299,8 +343,11 @@ uint8_t TCycleListHandlers::WriteCycleToModule(uint8_t CycleCountLimit, const TZ
     }
 
     uint8_t result = 0;
-    if (!mayReplace({index}, result))
+    if (!mayReplace({index}, result)) {
+        if (ReplaceDeclined)
+            *ReplaceDeclined = result == 0;
         return result;
+    }
     CmdWriteCycle(GetComPort(), uint8_t(index), Cycle, result);
     if (result != TransferCancelled)
         m_window.ShowOperationResult(result, translated("Cycle information has been written"), true);
@@ -308,8 +355,10 @@ uint8_t TCycleListHandlers::WriteCycleToModule(uint8_t CycleCountLimit, const TZ
 }
 
 bool TCycleListHandlers::writeCycles(const TCycleDictionary& Cycles, uint8_t& Result, TCycleDictionary& NotWritten,
-                                     bool AskBeforeReplacing)
+                                     bool AskBeforeReplacing, bool* ReplaceDeclined)
 {
+    if (ReplaceDeclined)
+        *ReplaceDeclined = false;
     Result = 0;
     NotWritten.clear();
     if (!askYesNo(translated("Data transfer"), translated("Write cycles to module?") + QStringLiteral(": ") + keyList(Cycles)))
@@ -320,6 +369,8 @@ bool TCycleListHandlers::writeCycles(const TCycleDictionary& Cycles, uint8_t& Re
             keys.push_back(entry.first);
         if (!mayReplace(keys, Result)) {
             NotWritten = Cycles;
+            if (ReplaceDeclined)
+                *ReplaceDeclined = Result == 0;
             return Result != 0;
         }
     }
@@ -357,39 +408,44 @@ bool TCycleListHandlers::writeCycles(const TCycleDictionary& Cycles, uint8_t& Re
     return true;
 }
 
-uint8_t TCycleListHandlers::WriteCyclesToModule(const TCycleDictionary& Cycles)
+uint8_t TCycleListHandlers::WriteCyclesToModule(const TCycleDictionary& Cycles, bool* ReplaceDeclined)
 {
     uint8_t result = 0;
     TCycleDictionary notWritten;
-    writeCycles(Cycles, result, notWritten, true);
+    writeCycles(Cycles, result, notWritten, true, ReplaceDeclined);
     return result;
 }
 
 // ---- files
 
-void TCycleListHandlers::SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Language)
+TCycleListHandlers::TSaveOutcome TCycleListHandlers::SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Language)
 {
     const QString proposal = TDMStyleConfig::sanitizeFileName(
         ProposedCycleFileName(m_window.ZMTConfiguration, Cycle.CycleInformation.Name, GetSoftwareVersionText()));
     QString fileName =
         Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition files (*.cyc)|*.cyc"));
     if (fileName.isEmpty())
-        return;
+        return TSaveOutcome::Cancelled;
     fileName = withExtension(fileName, QStringLiteral(".cyc"));
     const TCycleFileResult r = ::SaveCycleFile(fileName, Cycle, Language);
     if (r.Result != 0)
         ShowException(EInOutError(r.Reason));
+    return r.Result != 0 ? TSaveOutcome::Failed : TSaveOutcome::Saved;
 }
 
-void TCycleListHandlers::SaveCycleListFile(const TCycleDictionary& Cycles, uint8_t Language)
+TCycleListHandlers::TSaveOutcome TCycleListHandlers::SaveCycleListFile(const TCycleDictionary& Cycles,
+                                                                       uint8_t Language)
 {
     QString fileName =
         Prompts().saveFileName(QString(), QString(), translated("ZMT cycle definition list files (*.cyl)|*.cyl"));
     if (fileName.isEmpty())
-        return;
+        return TSaveOutcome::Cancelled;
     fileName = withExtension(fileName, QStringLiteral(".cyl"));
     if (SaveCycleArchive(fileName, Cycles, Language).Result != 0)
         ShowMessage(translated("Failed not write to ") + fileName + QStringLiteral("!"));
+    else
+        return TSaveOutcome::Saved;
+    return TSaveOutcome::Failed;
 }
 
 uint8_t TCycleListHandlers::OpenCycleFiles(TCycleDictionary& Cycles, uint8_t Language)
@@ -462,15 +518,7 @@ void TCycleListHandlers::OpenCycle()
         editSingleCycle(cycle, true);
         return;
     }
-    uint8_t action = TTimeChartWindow::NoAction;
-    m_chart.ShowTimeChartList(record, cycles, action, &m_window.DisplayNames);
-    if (action == TTimeChartWindow::UploadAction) {
-        if (WriteCyclesToModule(cycles) == TransferCancelled)
-            return;
-        LoadCycles();
-    } else if (action == TTimeChartWindow::SaveAction) {
-        SaveCycleListFile(cycles, record.ZEMT_ModuleID.Language);
-    }
+    editCycleList(cycles);
 }
 
 void TCycleListHandlers::SaveCycleList()

@@ -52,14 +52,16 @@ public:
     void DeleteSingleCycleButtonClick();
 
     // After the user's confirmation and the index question, and where the slot holds a cycle on the module,
-    // the question whether to replace it; 0 also when the user declines.
-    uint8_t WriteCycleToModule(uint8_t CycleCountLimit, const TZEMT_Cycle& Cycle);
+    // the question whether to replace it; 0 also when the user declines. ReplaceDeclined (when given) tells
+    // whether the user said No to replacing: the cycle the chart edited was then written nowhere.
+    uint8_t WriteCycleToModule(uint8_t CycleCountLimit, const TZEMT_Cycle& Cycle, bool* ReplaceDeclined = nullptr);
     // After the user's confirmation, and where slots hold cycles on the module, the question whether to
     // replace them; the first failure stops the writing.
-    uint8_t WriteCyclesToModule(const TCycleDictionary& Cycles);
-    // Save dialogs and files; a file that cannot be written is reported.
-    void SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Language);
-    void SaveCycleListFile(const TCycleDictionary& Cycles, uint8_t Language);
+    uint8_t WriteCyclesToModule(const TCycleDictionary& Cycles, bool* ReplaceDeclined = nullptr);
+    // Save dialogs and files; a file that cannot be written is reported (Failed).
+    enum class TSaveOutcome { Saved, Cancelled, Failed };
+    TSaveOutcome SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Language);
+    TSaveOutcome SaveCycleListFile(const TCycleDictionary& Cycles, uint8_t Language);
     // Open dialog and the file's cycles into Cycles (a new set). 0 read, 1 dialog cancelled, 2 neither
     // ".cyc" nor ".cyl", 3 a ".cyc" file that cannot be opened, 4 one that cannot be read whole. Entries
     // of an archive that are refused are reported; the others are read.
@@ -74,13 +76,16 @@ private:
     // Puts the index into the chart's "Cycle ID" field, edits the cycle and does what the user chose;
     // the field is hidden again afterwards.
     void editListedCycle(int Index, TZEMT_Cycle& Cycle);
-    // Edits one cycle in the chart and writes it to the module (then reloads the list) or saves it.
+    // Edits one cycle in the chart and writes it to the module (then reloads the list) or saves it. A
+    // write or a save that fails opens the chart again with the cycle as the user left it.
     void editSingleCycle(TZEMT_Cycle& Cycle, bool ReloadAfterWrite);
+    // The same for several cycles in the chart's list.
+    void editCycleList(TCycleDictionary& Cycles);
     // The writing of a set, telling which cycles are not on the module when it fails (and the user which
     // were written and which not). AskBeforeReplacing: slots that hold a cycle are replaced only when the
     // user says so. False when the user declined.
     bool writeCycles(const TCycleDictionary& Cycles, uint8_t& Result, TCycleDictionary& NotWritten,
-                     bool AskBeforeReplacing = false);
+                     bool AskBeforeReplacing = false, bool* ReplaceDeclined = nullptr);
     // The slots that hold a cycle on the module now, with the cycles' names, as the module lists them.
     uint8_t cyclesOnModule(std::map<int, QString>& Held) const;
     // Before cycles are written to Indexes: when the module holds a cycle in any of them, asks once whether

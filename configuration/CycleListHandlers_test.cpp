@@ -11,13 +11,16 @@
 #include "SimulatedSetupCommands.h"
 #include "TTimeChartWindow.h"
 #include "TestEnvironment.h"
+#include "TestFileWriting.h"
 #include "WindowSystemInput.h"
 #include "ZEMT_CycleFile.h"
 #include "ZEMT_Errors.h"
 #include "tSETUPS_V3.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -29,7 +32,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QQueue>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -1008,4 +1013,341 @@ TEST_F(CycleUpload, AListThatWouldReplaceCyclesIsAskedForOnceAndEnterWritesNothi
                                        : std::map<int, QByteArray>{{0, "Radon"}, {2, "Thoron fast"}, {3, "Gamma long"}};
         EXPECT_EQ(onModule(), expected);
     }
+}
+
+namespace {
+
+// Plays the user on the windows a command shows modally, one step for each window as it comes up, in
+// order. A step acts only once the program has taken everything that the steps before queued from the
+// window system (keys, clicks, close requests), so that it meets the window those left up; the chart shown
+// again is a new window to the script. A window that stays up when no step is left, or that is not of the
+// kind the next step is for, is recorded and shut without a question, and the rest of the script dropped:
+// after a while, since the window the step is for may still be on its way (a question lets the message
+// loop run once before it shows).
+class UserScript : public QObject {
+public:
+    UserScript()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start();
+    }
+    template <class W> void then(std::function<void(W*)> Step)
+    {
+        m_steps.enqueue({W::staticMetaObject.className(), [Step](QWidget* w) { Step(static_cast<W*>(w)); }});
+    }
+    int pending() const { return int(m_steps.size()); }
+    QStringList unexpected;
+
+private:
+    struct Step {
+        const char* kind;
+        std::function<void(QWidget*)> act;
+    };
+    void poll()
+    {
+        if (!WindowSystemQueueEmpty())
+            return;
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        if (m_steps.isEmpty() || !w->inherits(m_steps.head().kind)) {
+            if (m_waitingOn != w || m_waitingAt != m_done) {
+                m_waitingOn = w;
+                m_waitingAt = m_done;
+                m_waiting.start();
+                return;
+            }
+            if (m_waiting.elapsed() < WindowOnItsWay)
+                return;
+            unexpected << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" where ")
+                              + (m_steps.isEmpty() ? QStringLiteral("none") : QString::fromLatin1(m_steps.head().kind))
+                              + QStringLiteral(" was to come (step %1)").arg(m_done);
+            m_steps.clear();
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->reject();
+            else if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->QDialog::done(QDialog::Rejected); // past any question of its own
+            else
+                w->close();
+            return;
+        }
+        m_waitingOn = nullptr;
+        const Step step = m_steps.dequeue();
+        ++m_done;
+        QApplication::setActiveWindow(w);
+        step.act(w);
+    }
+
+    static constexpr qint64 WindowOnItsWay = 3000; // ms
+    QTimer m_timer;
+    QQueue<Step> m_steps;
+    int m_done = 0;
+    QPointer<QWidget> m_waitingOn;
+    int m_waitingAt = -1;
+    QElapsedTimer m_waiting;
+};
+
+TZEMT_Cycle cycleNamed(const QString& name, int steps, int repetitions)
+{
+    TZEMT_Cycle c = sampleCycle(name, steps);
+    c.CycleInformation.NumberOfRepeatations = repetitions;
+    return c;
+}
+
+QStringList listEntries(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "+" : "-");
+    return out;
+}
+
+void clickListEntry(QListWidget* list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+} // namespace
+
+// A save or a write of the chart's edits that fails gives them back: the chart opens again with the cycles
+// as the user left them (a list with its ticks too), and since they exist nowhere else now, leaving it asks
+// first even before anything more is edited. A SAVE there then keeps them. The same for one cycle and for a
+// list opened from a ".cyl", saved into a folder that cannot be written (a file stands where it would be,
+// which holds for root too) or written to a module that does not answer.
+TEST_F(CycleList, AFailedSaveOrWriteOpensTheChartAgainWithTheEdits)
+{
+    start();
+    const QString folder = env.path(QStringLiteral("failed"));
+    WriteTestFile(folder + QStringLiteral("/blocked"), "a file, not a folder");
+    const QString pair = folder + QStringLiteral("/pair.cyl");
+    writeArchive(pair, {{"2.cyc", EncodeCycleFile(cycleNamed(QStringLiteral("Two"), 1, 1), 0)},
+                        {"4.cyc", EncodeCycleFile(cycleNamed(QStringLiteral("Four"), 2, 1), 0)}});
+    const SimulatedModule::Handler writeHeader = module.handler(8);
+    const QString discard = QStringLiteral("%1 neither saved nor written to the module. %2 nowhere else now");
+    struct Case {
+        const char* what;
+        bool list;
+        bool upload;
+    };
+    const Case cases[] = {
+        {"one cycle, saved", false, false},
+        {"one cycle, written", false, true},
+        {"a list, saved", true, false},
+        {"a list, written", true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.recorded.clear();
+        module.setHandler(8, writeHeader);
+        if (c.upload)
+            module.setHandler(8, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
+        const QString extension = c.list ? QStringLiteral(".cyl") : QStringLiteral(".cyc");
+        const QString blocked = folder + QStringLiteral("/blocked/lost") + extension;
+        const QString kept = folder + QStringLiteral("/kept%1").arg(++n) + extension;
+        prompts.fileAnswers.clear();
+        if (c.list)
+            prompts.fileAnswers.enqueue(pair);
+        if (!c.upload)
+            prompts.fileAnswers.enqueue(blocked);
+        prompts.fileAnswers.enqueue(kept);
+        // Yes to the write; the failure and (a list) the list read after it; No to the discard question.
+        if (c.upload)
+            buttons(c.list ? std::initializer_list<int>{pbYes, pbOk, pbOk, pbNo} : std::initializer_list<int>{pbYes, pbOk, pbNo});
+        else
+            buttons({pbOk, pbNo});
+        inputs({QStringLiteral("2")});
+
+        UserScript script;
+        script.then<TTimeChartWindow>([&](TTimeChartWindow* w) {
+            sim::Type(w->CycleNameEdit, QStringLiteral("Night"));
+            sim::Type(w->RepeatationsEdit, QStringLiteral("5"));
+            if (c.list)
+                w->CycleList->item(4)->setCheckState(Qt::Unchecked);
+            (c.upload ? w->UploadButton : w->SaveButton)->click();
+        });
+        QString nameShown, repetitionsShown;
+        QStringList entriesShown;
+        bool held = false, stayed = false;
+        script.then<TTimeChartWindow>([&](TTimeChartWindow* w) {
+            nameShown = w->CycleNameEdit->text();
+            repetitionsShown = w->RepeatationsEdit->text();
+            entriesShown = c.list ? listEntries(w->CycleList).mid(0, 6) : QStringList();
+            held = w->HoldsEdits();
+            w->CancelButton->click(); // No: back to the chart
+            stayed = w->isVisible();
+            w->SaveButton->click();
+        });
+        (c.list ? window->OpenCycleButton : window->NewCycleButton)->click();
+
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u'|').toStdString();
+        EXPECT_EQ(nameShown, QStringLiteral("Night"));
+        EXPECT_EQ(repetitionsShown, QStringLiteral("5"));
+        if (c.list) {
+            EXPECT_EQ(entriesShown, (QStringList{"(0) not assigned-", "(1) not assigned-", "(2) Night+",
+                                                 "(3) not assigned-", "(4) Four-", "(5) not assigned-"}));
+        }
+        EXPECT_TRUE(held);
+        EXPECT_TRUE(stayed);
+        EXPECT_FALSE(chart->isVisible());
+
+        // What the user was told: the failure once, then the question before the cycles would go.
+        const QStringList shown = prompts.messageTexts();
+        ASSERT_GE(shown.size(), 2);
+        if (c.upload) {
+            EXPECT_EQ(shown.mid(0, 2), (QStringList{c.list ? QStringLiteral("Write cycles to module?: 2")
+                                                            : QStringLiteral("Write cycle to module?"),
+                                                     messageOf(3)}));
+        } else if (c.list) {
+            EXPECT_EQ(shown.first(), QStringLiteral("Failed not write to ") + blocked + QStringLiteral("!"));
+        } else {
+            EXPECT_TRUE(shown.first().contains(blocked)) << shown.first().toStdString();
+        }
+        EXPECT_TRUE(shown.last().contains(c.list ? discard.arg("These cycles were", "They exist")
+                                                 : discard.arg("This cycle was", "It exists")))
+            << shown.last().toStdString();
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const QString& t) { return t.contains(u"Discard"); }), 1);
+
+        // The second SAVE kept the edits, a list only its ticked cycles.
+        if (c.list) {
+            const auto entries = archiveEntries(kept);
+            ASSERT_EQ(entries.size(), 1u);
+            ASSERT_TRUE(entries.count(QStringLiteral("2.cyc")));
+            const QByteArray data = entries.at(QStringLiteral("2.cyc"));
+            TZEMT_Cycle saved;
+            ASSERT_TRUE(DecodeCycleFile(TByteSpan(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())),
+                                        0, saved));
+            EXPECT_EQ(saved.CycleInformation.Name, QStringLiteral("Night"));
+            EXPECT_EQ(saved.CycleInformation.NumberOfRepeatations, 5);
+        } else {
+            TZEMT_Cycle saved;
+            ASSERT_EQ(ReadCycleFile(kept, saved, 0).Result, 0);
+            EXPECT_EQ(saved.CycleInformation.Name, QStringLiteral("Night"));
+            EXPECT_EQ(saved.CycleInformation.NumberOfRepeatations, 5);
+        }
+        EXPECT_FALSE(QFileInfo::exists(blocked));
+        // Nothing reached the module.
+        EXPECT_TRUE(storedSlots().empty());
+    }
+}
+
+namespace {
+
+// The user answers in Qt's own windows, as the program shows them (no scripted prompts).
+struct QtsOwnPrompts {};
+
+// The configuration program connected to the simulated module, its configuration read, quiet as it starts.
+class CycleChartInQtsWindows : public ::testing::Test, protected ConfigurationProgramOnALine<QtsOwnPrompts> {
+protected:
+    void SetUp() override
+    {
+        module.configure([](Content& c) {
+            c = SimulatedModule::typicalContent();
+            c.ModuleID.CycleCountLimit = 8;
+        });
+        store.install(module);
+        startProgram({}, 300);
+        ASSERT_TRUE(connectLine());
+        window->GetConfigurationButton->click();
+        ASSERT_TRUE(window->NewCycleButton->isEnabled());
+        module.clearRequests();
+    }
+    // The requests of one message type since the configuration was read.
+    long requestsOf(uint8_t Message) const
+    {
+        const auto requests = module.requests();
+        return std::count_if(requests.begin(), requests.end(), [&](const Bytes& r) { return r[0] == Message; });
+    }
+    // The next window is the question before the chart's edits are dropped: it is recorded as
+    // "caption|text", with "*" after the caption where No is the default, and answered.
+    void question(const std::function<void(QMessageBox*)>& Answer)
+    {
+        script.then<QMessageBox>([this, Answer](QMessageBox* box) {
+            const QAbstractButton* no = box->button(QMessageBox::No);
+            asked << box->windowTitle() + (no && box->defaultButton() == no ? QStringLiteral("*") : QString()) + u'|'
+                         + box->text();
+            Answer(box);
+        });
+    }
+    static void pressKey(QWidget* Window, int Key) { QueueWindowSystemKey(Window, Key); }
+    static void click(QWidget* Widget) { QueueWindowSystemClick(Widget, Widget->rect().center()); }
+
+    UserScript script;
+    QStringList asked;
+};
+
+} // namespace
+
+// The chart in the running program, the user's keys, clicks and close requests coming from the window
+// system and the question in Qt's own box: a chart without edits closes at Escape at once; with edits,
+// Escape, the window's close button and CANCEL each ask first, No (the default, also Enter or Escape in the
+// question) going back to the chart with the edits as they were, and only Yes dropping them. The same in
+// list mode, where the question names the cycles edited.
+TEST_F(CycleChartInQtsWindows, LeavingTheChartWithEditsAsksFirst)
+{
+    script.then<TTimeChartWindow>([](TTimeChartWindow* chart) { pressKey(chart, Qt::Key_Escape); });
+    window->NewCycleButton->click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u'|').toStdString();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(program->TimeChartWindow->isVisible());
+
+    QStringList namesShown;
+    script.then<TTimeChartWindow>([](TTimeChartWindow* chart) {
+        sim::Type(chart->CycleNameEdit, QStringLiteral("Night"));
+        pressKey(chart, Qt::Key_Escape);
+    });
+    question([](QMessageBox* box) { pressKey(box, Qt::Key_Return); });
+    script.then<TTimeChartWindow>([&](TTimeChartWindow* w) {
+        namesShown << w->CycleNameEdit->text();
+        QueueWindowSystemClose(w);
+    });
+    question([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+    script.then<TTimeChartWindow>([&](TTimeChartWindow* w) {
+        namesShown << w->CycleNameEdit->text();
+        click(w->CancelButton);
+    });
+    question([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+    window->NewCycleButton->click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u'|').toStdString();
+    EXPECT_EQ(asked, QStringList(3, QStringLiteral("Discard changes*|Discard the changes to this cycle?\n\n"
+                                                   "No: back to the chart.")));
+    EXPECT_EQ(namesShown, QStringList(2, QStringLiteral("Night")));
+    EXPECT_FALSE(program->TimeChartWindow->isVisible());
+    EXPECT_EQ(requestsOf(8), 0);
+
+    // A list from a cycle list file: looking at cycle 4 is no edit, changing its repetitions is.
+    const QString pair = env.path(QStringLiteral("pair.cyl"));
+    writeArchive(pair, {{"2.cyc", EncodeCycleFile(cycleNamed(QStringLiteral("Two"), 1, 1), 0)},
+                        {"4.cyc", EncodeCycleFile(cycleNamed(QStringLiteral("Four"), 2, 1), 0)}});
+    asked.clear();
+    script.then<QFileDialog>([&](QFileDialog* dialog) {
+        // The name typed into the dialog's name field, in the folder it shows.
+        dialog->setDirectory(QFileInfo(pair).absolutePath());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QFileInfo(pair).fileName());
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    script.then<TTimeChartWindow>([](TTimeChartWindow* chart) {
+        clickListEntry(chart->CycleList, 4);
+        clickListEntry(chart->CycleList, 2);
+        clickListEntry(chart->CycleList, 4);
+        sim::Type(chart->RepeatationsEdit, QStringLiteral("9"));
+        clickListEntry(chart->CycleList, 2);
+        pressKey(chart, Qt::Key_Escape);
+    });
+    question([](QMessageBox* box) { pressKey(box, Qt::Key_Escape); });
+    script.then<TTimeChartWindow>([](TTimeChartWindow* chart) { click(chart->CancelButton); });
+    question([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+    window->OpenCycleButton->click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u'|').toStdString();
+    EXPECT_EQ(asked, QStringList(2, QStringLiteral("Discard changes*|Discard the changes to these cycles?\n\n(4) Four\n\n"
+                                                   "No: back to the chart.")));
+    EXPECT_FALSE(program->TimeChartWindow->isVisible());
+    EXPECT_EQ(requestsOf(8), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "ComponentDialogTools.h"
 #include "NamedWidget.h"
+#include "ProgramEnd.h"
 #include "Prompt.h"
 #include "TAIN_ConfigurationWindow.h"
 #include "TDIN_ConfigurationWindow.h"
@@ -22,6 +23,8 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOption>
+#include <QValidator>
 #include <algorithm>
 
 namespace {
@@ -39,6 +42,8 @@ constexpr int UseNamesGap = 20;
 constexpr int ButtonWidth = 60;
 constexpr int ButtonHeight = 24;
 constexpr int PanelLeft = 10;
+constexpr int MinimumWidth = 640;
+constexpr int MinimumHeight = 480;
 constexpr int PanelTop = 70;
 constexpr int ChartInset = 10;
 // The cycle list is at least as wide as designed, wider when its entries need it.
@@ -46,6 +51,23 @@ constexpr int CycleListWidth = 170;
 constexpr int CycleIdGap = 20;
 
 constexpr int KeyRole = Qt::UserRole;
+
+// The name field takes only what the module keeps of a name, in the module's code page: what the user
+// sees is what is written.
+class TCycleNameValidator : public QValidator {
+public:
+    TCycleNameValidator(const TZEMT_Configuration& Module, QObject* Parent)
+        : QValidator(Parent), m_module(Module)
+    {
+    }
+    State validate(QString& Input, int&) const override
+    {
+        return CycleNameFits(Input, m_module.ZEMT_ModuleID.Language) ? Acceptable : Invalid;
+    }
+
+private:
+    const TZEMT_Configuration& m_module;
+};
 
 } // namespace
 
@@ -101,7 +123,7 @@ TTimeChartWindow::TTimeChartWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("TimeChartWindow"));
     setWindowTitle(translated("Component Time Chart"));
-    setMinimumSize(640, 480);
+    setMinimumSize(MinimumWidth, MinimumHeight);
     resize(800, 560);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(255, 255, 102));
@@ -110,6 +132,7 @@ TTimeChartWindow::TTimeChartWindow(QWidget* parent)
 
     CycleNameLabel = named(new QLabel(translated("Cycle Name"), this), "CycleNameLabel");
     CycleNameEdit = named(new QLineEdit(this), "CycleNameEdit");
+    CycleNameEdit->setValidator(new TCycleNameValidator(ModuleConfiguration, CycleNameEdit));
     RepeatationsLabel = named(new QLabel(translated("Repeatations"), this), "RepeatationsLabel");
     RepeatationsEdit = named(new QLineEdit(this), "RepeatationsEdit");
     DurationLabel = named(new QLabel(translated("Cycle Interval"), this), "DurationLabel");
@@ -163,10 +186,19 @@ void TTimeChartWindow::loadModule(const TZEMT_Configuration& Module, const TDisp
     ControlTable = BuildControlTable(ModuleConfiguration);
 }
 
+TZEMT_Cycle TTimeChartWindow::chartCycleOf(const TZEMT_Cycle& Source) const
+{
+    TZEMT_Cycle c = Source;
+    PrepareChartCycle(c, translated("New Cycle"));
+    // A longer name (17 characters come from a module) would be cut when written: the field shows what
+    // the module keeps.
+    c.CycleInformation.Name = StoredCycleName(c.CycleInformation.Name, ModuleConfiguration.ZEMT_ModuleID.Language);
+    return c;
+}
+
 void TTimeChartWindow::loadCycle(const TZEMT_Cycle& Source)
 {
-    Cycle = Source;
-    PrepareChartCycle(Cycle, translated("New Cycle"));
+    Cycle = chartCycleOf(Source);
     showInterval();
     CycleNameEdit->setText(Cycle.CycleInformation.Name);
     CycleNameEditChange(); // also when the text stays the same: the list entry follows the name
@@ -180,10 +212,12 @@ void TTimeChartWindow::loadCycle(const TZEMT_Cycle& Source)
 void TTimeChartWindow::showInterval()
 {
     DurationEdit->setText(QString::number(Cycle.CycleInformation.CycleInterval) + translated(" Seconds"));
+    // The field widens to show a longer interval whole.
+    ResizeView();
 }
 
 void TTimeChartWindow::ShowTimeChart(TZEMT_Configuration& ActualModuleConfiguration, TZEMT_Cycle& ActualCycle,
-                                     uint8_t& Action, const TDisplayNames* Names)
+                                     uint8_t& Action, const TDisplayNames* Names, bool KeptNowhereElse)
 {
     loadModule(ActualModuleConfiguration, Names);
     loadCycle(ActualCycle);
@@ -192,7 +226,11 @@ void TTimeChartWindow::ShowTimeChart(TZEMT_Configuration& ActualModuleConfigurat
         ActualCycle = Cycle;
         return;
     }
+    m_loadedModule = ModuleConfiguration;
+    m_loadedCycle = Cycle;
+    m_keptNowhereElse = KeptNowhereElse;
     const int result = exec();
+    m_keptNowhereElse = false;
     if (result == mrUpload || result == mrSave) {
         ActualModuleConfiguration = ModuleConfiguration;
         Cycle.CycleInformation.Valid = 1;
@@ -204,7 +242,7 @@ void TTimeChartWindow::ShowTimeChart(TZEMT_Configuration& ActualModuleConfigurat
 }
 
 void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfiguration, TCycleDictionary& ActualCycles,
-                                         uint8_t& Action, const TDisplayNames* Names)
+                                         uint8_t& Action, const TDisplayNames* Names, TCycleListState* State)
 {
     Action = NoAction;
     if (ActualCycles.empty())
@@ -214,7 +252,19 @@ void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfig
     CycleIDLabel->hide();
     CycleID->hide();
     loadModule(ActualModuleConfiguration, Names);
+    m_loadedModule = ModuleConfiguration;
+    m_loadedCycles.clear();
+    for (const auto& [key, cycle] : ActualCycles) {
+        TZEMT_Cycle loaded = chartCycleOf(cycle);
+        loaded.CycleInformation.Valid = 1;
+        m_loadedCycles[key] = {cycle, loaded};
+    }
+    m_keptNowhereElse = State && State->KeptNowhereElse;
     ReloadList();
+    if (State)
+        for (int i = 0; i < CycleList->count(); ++i)
+            if (State->Unticked.count(CycleList->item(i)->data(KeyRole).toInt()))
+                CycleList->item(i)->setCheckState(Qt::Unchecked);
 
     const int first = ActualCycles.begin()->first;
     CycleID->setText(QString::number(first));
@@ -223,8 +273,18 @@ void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfig
     ActualCycles[first] = Cycle;
 
     const int result = exec();
+    m_keptNowhereElse = false;
     // Whatever closed the window, the cycle on screen keeps its edits.
     storeShownCycle();
+    if (State) {
+        State->Cycles = ActualCycles;
+        State->Unticked.clear();
+        for (int i = 0; i < CycleList->count(); ++i) {
+            const int key = CycleList->item(i)->data(KeyRole).toInt();
+            if (CycleList->item(i)->checkState() != Qt::Checked && ActualCycles.count(key))
+                State->Unticked.insert(key);
+        }
+    }
     if (result == mrUpload || result == mrSave) {
         ActualModuleConfiguration = ModuleConfiguration;
         TCycleDictionary ticked;
@@ -240,6 +300,76 @@ void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfig
     Cycles = nullptr;
     CycleList->hide();
     ResizeView();
+}
+
+bool TTimeChartWindow::HoldsEdits() const
+{
+    if (m_keptNowhereElse || !(ModuleConfiguration == m_loadedModule))
+        return true;
+    if (!listMode())
+        return !(Cycle == m_loadedCycle);
+    return !editedListKeys().empty();
+}
+
+TCycleDictionary TTimeChartWindow::listAsNow() const
+{
+    if (!Cycles)
+        return {};
+    // A cycle just made here is not stored yet.
+    TCycleDictionary cycles = *Cycles;
+    cycles[cycleIdValue()] = Cycle;
+    return cycles;
+}
+
+std::vector<int> TTimeChartWindow::editedListKeys() const
+{
+    std::vector<int> keys;
+    for (const auto& [key, now] : listAsNow()) {
+        const auto loaded = m_loadedCycles.find(key);
+        // A cycle looked at but not changed is the one handed in as the window loads it.
+        if (loaded == m_loadedCycles.end() || !(now == loaded->second.first || now == loaded->second.second))
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+bool TTimeChartWindow::discardConfirmed()
+{
+    // Also in a program that is being closed: what is asked keeps the user's edits.
+    const ProgramEnd::TKeepingData keeping;
+    QString text;
+    if (!listMode()) {
+        text = m_keptNowhereElse ? translated("This cycle was neither saved nor written to the module. It exists "
+                                              "nowhere else now. Discard it?")
+                                 : translated("Discard the changes to this cycle?");
+    } else {
+        const TCycleDictionary cycles = listAsNow();
+        QStringList names;
+        if (m_keptNowhereElse) {
+            for (const auto& [key, cycle] : cycles)
+                names << entryText(key, cycle.CycleInformation.Name);
+            text = translated("These cycles were neither saved nor written to the module. They exist nowhere else "
+                              "now:")
+                + QStringLiteral("\n\n") + names.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+                + translated("Discard them?");
+        } else {
+            for (const int key : editedListKeys())
+                names << entryText(key, cycles.at(key).CycleInformation.Name);
+            text = translated("Discard the changes to these cycles?");
+            if (!names.isEmpty())
+                text += QStringLiteral("\n\n") + names.join(QLatin1Char('\n'));
+        }
+    }
+    text += QStringLiteral("\n\n") + translated("No: back to the chart.");
+    return Prompts().messageBox(translated("Discard changes"), text, PromptKind::Warning, pbYes | pbNo | pbDefaultNo)
+        == pbYes;
+}
+
+void TTimeChartWindow::done(int Result)
+{
+    if (Result != mrUpload && Result != mrSave && isVisible() && HoldsEdits() && !discardConfirmed())
+        return;
+    QDialog::done(Result);
 }
 
 QString TTimeChartWindow::entryText(int Key, const QString& Name) const
@@ -562,6 +692,14 @@ void TTimeChartWindow::resizeEvent(QResizeEvent* event)
     ResizeView();
 }
 
+void TTimeChartWindow::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The controls' sizes follow their texts in the font shown.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        ResizeView();
+}
+
 int TTimeChartWindow::cycleListWidth() const
 {
     // The widest entry as the list's own painter lays it out in the list's font (check box, text and
@@ -572,46 +710,133 @@ int TTimeChartWindow::cycleListWidth() const
     return std::max(CycleListWidth, entries + 2 * CycleList->frameWidth() + scrollBar);
 }
 
+namespace {
+
+// The width a one-line field needs to show Text whole in its own font: the text, the margins the field
+// keeps around it inside its frame, and the cursor.
+int fieldWidthFor(const QLineEdit* Edit, const QString& Text)
+{
+    QStyleOptionFrame option;
+    option.initFrom(Edit);
+    option.rect = QRect(0, 0, 1000, 100);
+    option.lineWidth = Edit->hasFrame() ? Edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, Edit) : 0;
+    const QRect contents = Edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, Edit);
+    const QMargins margins = Edit->textMargins();
+    constexpr int LineEditHorizontalMargin = 2; // on each side of the text, inside the contents
+    return option.rect.width() - contents.width() + margins.left() + margins.right() + 2 * LineEditHorizontalMargin
+        + Edit->fontMetrics().horizontalAdvance(Text) + 1;
+}
+
+// The least size at which a push button shows its text whole in its own font: the text and the frame its
+// style draws around the contents. (Not its size hint, which some styles widen to a width of their liking.)
+QSize buttonSizeFor(const QPushButton* Button)
+{
+    QStyleOptionButton option;
+    option.initFrom(Button);
+    option.text = Button->text();
+    option.rect = QRect(0, 0, 1000, 100);
+    const QRect contents = Button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, Button);
+    const QFontMetrics metrics = Button->fontMetrics();
+    return {option.rect.width() - contents.width() + metrics.horizontalAdvance(Button->text()),
+            option.rect.height() - contents.height() + metrics.height()};
+}
+
+// The least height of a one-line field that shows its text whole.
+int fieldHeightFor(const QLineEdit* Edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(Edit);
+    option.rect = QRect(0, 0, 1000, 100);
+    option.lineWidth = Edit->hasFrame() ? Edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, Edit) : 0;
+    const QRect contents = Edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, Edit);
+    const QMargins margins = Edit->textMargins();
+    constexpr int LineEditVerticalMargin = 1; // above and below the text, inside the contents
+    return option.rect.height() - contents.height() + margins.top() + margins.bottom() + 2 * LineEditVerticalMargin
+        + Edit->fontMetrics().height();
+}
+
+} // namespace
+
 void TTimeChartWindow::ResizeView()
 {
-    const int cw = width();
-    const int ch = height();
+    // Every size below comes from the controls' own fonts, so that no control covers another and no text
+    // is cut, whatever font the window shows; the designed sizes are the least ones.
+    int labelHeight = 0;
+    for (const QLabel* label : {CycleNameLabel, RepeatationsLabel, DurationLabel})
+        labelHeight = std::max(labelHeight, label->sizeHint().height());
+    const int fieldTop = std::max(FieldTop, FieldLabelTop + labelHeight);
+    int fieldHeight = std::max({FieldHeight, buttonSizeFor(DefineIntervalButton).height(), useNames->sizeHint().height()});
+    for (const QLineEdit* edit : {CycleNameEdit, RepeatationsEdit, DurationEdit})
+        fieldHeight = std::max(fieldHeight, fieldHeightFor(edit));
+
     int x = PanelLeft;
+    int labelsRight = 0;
     const auto field = [&](QLabel* label, QWidget* edit, int w) {
-        label->setGeometry(x, FieldLabelTop, std::max(w, label->sizeHint().width()), label->sizeHint().height());
-        edit->setGeometry(x, FieldTop, w, FieldHeight);
-        x += std::max(w, label->sizeHint().width()) + FieldGap;
+        const QSize text = label->sizeHint();
+        label->setGeometry(x, FieldLabelTop, text.width(), text.height());
+        labelsRight = x + text.width();
+        edit->setGeometry(x, fieldTop, w, fieldHeight);
+        x += std::max(w, text.width()) + FieldGap;
     };
     field(CycleNameLabel, CycleNameEdit, CycleNameWidth);
     field(RepeatationsLabel, RepeatationsEdit, RepeatationsWidth);
-    field(DurationLabel, DurationEdit, DurationWidth);
-    DefineIntervalButton->setGeometry(x, FieldTop, SetButtonWidth, FieldHeight);
-    x += SetButtonWidth + UseNamesGap;
+    field(DurationLabel, DurationEdit, std::max(DurationWidth, fieldWidthFor(DurationEdit, DurationEdit->text())));
+    const int setWidth = std::max(SetButtonWidth, buttonSizeFor(DefineIntervalButton).width());
+    DefineIntervalButton->setGeometry(x, fieldTop, setWidth, fieldHeight);
+    x += setWidth + UseNamesGap;
     const QSize checkSize = useNames->sizeHint();
-    useNames->setGeometry(x, FieldTop + (FieldHeight - checkSize.height()) / 2, checkSize.width(), checkSize.height());
+    useNames->setGeometry(x, fieldTop + (fieldHeight - checkSize.height()) / 2, checkSize.width(), checkSize.height());
     const int fieldsRight = x + checkSize.width();
 
+    // The three buttons right-aligned above the panel's right edge: in the row of the fields when they fit
+    // beside them, else up beside the field labels.
+    int buttonWidth = ButtonWidth, buttonHeight = ButtonHeight;
+    for (const QPushButton* b : {UploadButton, SaveButton, CancelButton}) {
+        buttonWidth = std::max(buttonWidth, buttonSizeFor(b).width());
+        buttonHeight = std::max(buttonHeight, buttonSizeFor(b).height());
+    }
+    const int buttonsWidth = 3 * buttonWidth + 2 * FieldGap;
+    const int besideLabelsTop = fieldTop - 2 - buttonHeight;
+    const bool besideLabelsFits = besideLabelsTop >= 0;
+
+    // The window is never narrower than its controls need: the fields, and the buttons beside them or
+    // beside the labels, with the cycle list beside the panel in list mode.
     const int fittedListWidth = cycleListWidth();
     const int listWidth = CycleList->isVisibleTo(this) ? fittedListWidth : 0;
+    const int inRowNeed = fieldsRight + FieldGap + buttonsWidth;
+    const int besideLabelsNeed = std::max(labelsRight + FieldGap + buttonsWidth, fieldsRight);
+    const int controlsNeed = besideLabelsFits ? std::min(inRowNeed, besideLabelsNeed) : inRowNeed;
+    const int leastWidth = std::max(MinimumWidth, controlsNeed + PanelLeft + listWidth);
+    if (minimumWidth() != leastWidth)
+        setMinimumWidth(leastWidth); // a narrower window grows
+    const int cw = width();
+    const int ch = height();
+
     CycleList->setGeometry(cw - fittedListWidth, 0, fittedListWidth, ch);
     const bool idShown = CycleID->isVisibleTo(this);
+    const QSize idLabel = CycleIDLabel->sizeHint();
+    const int idHeight = std::max(FieldHeight, fieldHeightFor(CycleID));
+    const int panelTop = std::max(PanelTop, fieldTop + fieldHeight + FieldLabelTop);
     const int panelWidth = std::max(0, cw - 2 * PanelLeft - listWidth);
-    const int panelHeight = std::max(0, ch - (idShown ? 120 : 100));
-    TimeChartPanel->setGeometry(PanelLeft, PanelTop, panelWidth, panelHeight);
+    // Below the panel 30 pixels, or the Cycle ID field 20 pixels below it and 8 above the bottom.
+    const int below = idShown ? CycleIdGap + idHeight + 8 : 30;
+    const int panelHeight = std::max(0, ch - panelTop - below);
+    TimeChartPanel->setGeometry(PanelLeft, panelTop, panelWidth, panelHeight);
     TimeChart->setGeometry(ChartInset, ChartInset, std::max(0, panelWidth - 2 * ChartInset),
                            std::max(0, panelHeight - 2 * ChartInset));
 
-    // The three buttons right-aligned above the panel's right edge; up beside the field labels when the
-    // fields reach under them.
     int right = PanelLeft + panelWidth;
-    const int buttonsLeft = right - 3 * ButtonWidth - 2 * FieldGap;
-    const int buttonTop = buttonsLeft >= fieldsRight + FieldGap ? FieldTop + (FieldHeight - ButtonHeight) / 2 : 4;
+    const int buttonsLeft = right - buttonsWidth;
+    const int buttonTop = buttonsLeft >= fieldsRight + FieldGap || !besideLabelsFits
+                              ? fieldTop + (fieldHeight - buttonHeight) / 2
+                              : besideLabelsTop;
     for (QPushButton* b : {CancelButton, SaveButton, UploadButton}) {
-        b->setGeometry(right - ButtonWidth, buttonTop, ButtonWidth, ButtonHeight);
-        right -= ButtonWidth + FieldGap;
+        b->setGeometry(right - buttonWidth, buttonTop, buttonWidth, buttonHeight);
+        right -= buttonWidth + FieldGap;
     }
-    const int idTop = PanelTop + panelHeight + CycleIdGap;
-    CycleIDLabel->setGeometry(PanelLeft, idTop + 3, CycleIDLabel->sizeHint().width(), CycleIDLabel->sizeHint().height());
-    CycleID->setGeometry(PanelLeft + CycleIDLabel->sizeHint().width() + 6, idTop, 60, FieldHeight);
+    const int idTop = panelTop + panelHeight + CycleIdGap;
+    CycleIDLabel->setGeometry(PanelLeft, idTop + (idHeight - idLabel.height()) / 2, idLabel.width(), idLabel.height());
+    CycleID->setGeometry(PanelLeft + idLabel.width() + 6, idTop, std::max(60, fieldWidthFor(CycleID, QStringLiteral("255"))),
+                         idHeight);
     InvalidateChart();
 }

@@ -11,6 +11,10 @@
 // The chart edits copies: of the module configuration (the component dialogs change the copy) and, for
 // a single cycle, of the cycle; the caller's records change only on UPLOLAD or SAVE. In list mode the
 // window also shows a check list of all cycle slots of the module and edits the caller's cycles in place.
+// A chart that holds edits (of the cycle, of the list's cycles, or of the module through a component
+// dialog) asks before Escape, the window's close button or CANCEL drop them; one without closes at once.
+// The name field takes only what a module keeps of a name (16 characters of its code page). The controls
+// above the chart are sized from their own fonts, and the window is never narrower than they need.
 //
 // The picture of the chart is kept and painted again only when something it shows changes; the time
 // under the pointer and the value hint are drawn over it.
@@ -26,6 +30,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <cstdint>
+#include <set>
 
 class QCheckBox;
 class QFrame;
@@ -44,6 +49,16 @@ class TVREG_ConfigurationWindow;
 
 // Component index -> the user's name for the component.
 using TDisplayNames = QMap<int, QString>;
+
+// What a list edit leaves besides the ticked cycles it hands back, for a caller that opens the same list
+// again when their save or write failed: every cycle as the user left it, ticked or not, and the keys left
+// unticked. Handed in again, the list shows as the user left it, and KeptNowhereElse makes the window
+// hold edits from the start (they exist nowhere else), so that leaving it asks before they go.
+struct TCycleListState {
+    TCycleDictionary Cycles;
+    std::set<int> Unticked;
+    bool KeptNowhereElse = false;
+};
 
 // The paint box of the chart; it hands its paints and mouse events to the window.
 class TTimeChartPaintBox : public QWidget {
@@ -79,14 +94,20 @@ public:
     // Single mode (the cycle list hidden): shows the chart modally; Action 2 for UPLOLAD, 1 for SAVE, 0
     // otherwise; on 1 and 2 the module configuration and the cycle (marked valid) are written back. In
     // list mode it only loads the cycle and writes it back (marked valid) at once. DisplayNames may be
-    // nullptr.
+    // nullptr. KeptNowhereElse: the cycle is one whose save or write failed; the window holds edits from
+    // the start.
     void ShowTimeChart(TZEMT_Configuration& ActualModuleConfiguration, TZEMT_Cycle& ActualCycle, uint8_t& Action,
-                       const TDisplayNames* DisplayNames);
+                       const TDisplayNames* DisplayNames, bool KeptNowhereElse = false);
     // List mode: edits the caller's cycles in place; on UPLOLAD (Action 2) or SAVE (Action 1) the
     // dictionary is replaced by the ticked cycles and the module configuration written back, else Action
-    // 0. An empty dictionary shows nothing (Action 0).
+    // 0. An empty dictionary shows nothing (Action 0). State, when given, is read when the window opens
+    // and filled when it closes (see TCycleListState).
     void ShowTimeChartList(TZEMT_Configuration& ActualModuleConfiguration, TCycleDictionary& ActualCycles,
-                           uint8_t& Action, const TDisplayNames* DisplayNames);
+                           uint8_t& Action, const TDisplayNames* DisplayNames, TCycleListState* State = nullptr);
+    // Whether leaving the window now without UPLOLAD or SAVE would drop edits: the cycle differs from the
+    // one loaded (in list mode: a cycle of the list from the one handed in, or a cycle made here), the
+    // module configuration from the one handed in, or the window was opened with edits kept nowhere else.
+    bool HoldsEdits() const;
     // Refills the cycle check list.
     void ReloadList();
 
@@ -173,16 +194,29 @@ public:
     QRect ValueHintBox() const { return m_hintShown ? m_hintBox : QRect(); }
     QString ValueHintText() const { return m_hintShown ? m_hintText : QString(); }
 
+    // Escape, the window's close button and CANCEL end here too: with edits held, only after the user
+    // agreed to discard them.
+    void done(int Result) override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // The label of the Cycle ID field comes and goes with the field.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool listMode() const;
     void loadModule(const TZEMT_Configuration& Module, const TDisplayNames* Names);
+    // The cycle as the window edits it: the new-cycle defaults, and the name as the module keeps it.
+    TZEMT_Cycle chartCycleOf(const TZEMT_Cycle& Source) const;
     // ShowTimeChart's loading of a cycle: the new-cycle defaults, the fields, the whole cycle shown.
     void loadCycle(const TZEMT_Cycle& Source);
+    // The list's cycles as the window would hand them back now, the one on screen as it is.
+    TCycleDictionary listAsNow() const;
+    // The keys of those that hold edits.
+    std::vector<int> editedListKeys() const;
+    // The question before edits are dropped; true when the user agrees.
+    bool discardConfirmed();
     void showInterval();
     int cycleIdValue() const;
     void storeShownCycle();
@@ -202,4 +236,10 @@ private:
     QString m_hintText;
     // True while the window writes the fields itself.
     bool m_loading = false;
+    // What the window was opened with, to tell edits from what was handed in: the module, the cycle (single
+    // mode) and, in list mode, each cycle handed in as it came and as the window loads it.
+    TZEMT_Configuration m_loadedModule;
+    TZEMT_Cycle m_loadedCycle;
+    std::map<int, std::pair<TZEMT_Cycle, TZEMT_Cycle>> m_loadedCycles;
+    bool m_keptNowhereElse = false;
 };

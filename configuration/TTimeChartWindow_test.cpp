@@ -13,6 +13,7 @@
 #include "TextRecorder.h"
 #include "TVREG_ConfigurationWindow.h"
 #include "VREG_ConfigurationUnit.h"
+#include "ZEMT_CycleFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -147,6 +149,12 @@ protected:
         chart.SPEC_ConfigurationWindow = &spec;
     }
     void add(uint8_t type, const QByteArray& name) { module.add(type, name).ComponentAvailability |= TakesPart; }
+    void answers(std::initializer_list<int> Buttons)
+    {
+        prompts.buttonAnswers.clear();
+        for (int b : Buttons)
+            prompts.buttonAnswers.enqueue(b);
+    }
 
     // Opens the chart on `cycle`; the action plays the user and ends with a button. The action's result.
     uint8_t edit(const std::function<void(TTimeChartWindow*)>& action, const TDisplayNames* names = nullptr)
@@ -537,6 +545,7 @@ TEST_F(TimeChart, TheListEditsTheCallersCyclesInPlace)
     cycles[5].CycleInformation.Name = QStringLiteral("Five");
     prompts.buttonAnswers.enqueue(pbNo);
     prompts.buttonAnswers.enqueue(pbYes);
+    prompts.buttonAnswers.enqueue(pbYes); // CANCEL: the edits are discarded
     uint8_t action = 0xFF;
     const auto entries = [](TTimeChartWindow* w) {
         QStringList e;
@@ -582,10 +591,15 @@ TEST_F(TimeChart, TheListEditsTheCallersCyclesInPlace)
             Click(w->CancelButton);
         }));
     EXPECT_EQ(action, 0);
-    ASSERT_EQ(prompts.recorded.size(), 2);
+    ASSERT_EQ(prompts.recorded.size(), 3);
     EXPECT_EQ(prompts.recorded[0].caption, QStringLiteral("Data transfer"));
     EXPECT_EQ(prompts.recorded[0].text, QStringLiteral("Create new Cycle at #\"4"));
     EXPECT_EQ(prompts.recorded[0].buttons, pbYes | pbNo | pbDefaultNo);
+    // CANCEL names the cycles edited: the one renamed and the one made here, not the one only looked at.
+    EXPECT_EQ(prompts.recorded[2].caption, QStringLiteral("Discard changes"));
+    EXPECT_EQ(prompts.recorded[2].text, QStringLiteral("Discard the changes to these cycles?\n\n(2) Two b\n(3) New Cycle\n\n"
+                                                       "No: back to the chart."));
+    EXPECT_EQ(prompts.recorded[2].buttons, pbYes | pbNo | pbDefaultNo);
     // CANCEL still leaves every edit, the new cycle on screen too, in the caller's cycles.
     ASSERT_EQ(cycles.size(), 3u);
     EXPECT_EQ(cycles.at(2).CycleInformation.Name, QStringLiteral("Two b"));
@@ -829,4 +843,293 @@ TEST_F(TimeChart, ADaysCycleWithHourlySteps)
         SaveScreenshot(w, QStringLiteral("TTimeChartWindow_Day"));
         Click(w->CancelButton);
     });
+}
+
+// Leaving the chart by CANCEL, Escape or its close button drops what was edited in it: with edits it asks
+// first (Yes and No, No the default), and No goes back to the chart with the edits as they were. A chart
+// without edits, or whose edits were undone, closes at once.
+TEST_F(TimeChart, LeavingWithEditsAsksFirst)
+{
+    const QString question = QStringLiteral("Discard the changes to this cycle?\n\nNo: back to the chart.");
+    const struct {
+        const char* what;
+        std::function<void(TTimeChartWindow*)> edit;
+        bool edited;
+    } edits[] = {
+        {"nothing", [](TTimeChartWindow*) {}, false},
+        {"a bar", [](TTimeChartWindow* w) { clickChart(w, timeX(w, 900), rowY(w, PumpRow)); }, true},
+        {"a bar and back",
+         [](TTimeChartWindow* w) {
+             clickChart(w, timeX(w, 900), rowY(w, PumpRow));
+             clickChart(w, timeX(w, 900), rowY(w, PumpRow));
+         },
+         false},
+        {"the name", [](TTimeChartWindow* w) { Type(w->CycleNameEdit, QStringLiteral("Thoron")); }, true},
+        {"the repetitions", [](TTimeChartWindow* w) { Type(w->RepeatationsEdit, QStringLiteral("12")); }, true},
+        {"the interval",
+         [this](TTimeChartWindow* w) {
+             prompts.inputAnswers.enqueue(QStringLiteral("1800"));
+             Click(w->DefineIntervalButton);
+         },
+         true},
+        {"a time stamp",
+         [](TTimeChartWindow* w) {
+             opened([&] { clickChart(w, timeX(w, 300), 5); },
+                    [](QWidget* d) { Click(qobject_cast<TTimeStampDialog*>(d)->AddButton); });
+         },
+         true},
+        {"a component's configuration",
+         [](TTimeChartWindow* w) {
+             opened([&] { clickChart(w, 3, rowY(w, PumpRow)); },
+                    [](QWidget* d) {
+                        auto* dialog = qobject_cast<TDOUT_ConfigurationWindow*>(d);
+                        Type(dialog->NameEdit, QStringLiteral("Blower"));
+                        Click(dialog->OKButton);
+                    });
+         },
+         true},
+    };
+    const struct {
+        const char* what;
+        std::function<void(TTimeChartWindow*)> leave;
+    } ways[] = {
+        {"CANCEL", [](TTimeChartWindow* w) { Click(w->CancelButton); }},
+        {"Escape", [](TTimeChartWindow* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"the close button", [](TTimeChartWindow* w) { w->close(); }},
+    };
+    const TZEMT_Configuration moduleBefore = module.Config;
+    for (const auto& e : edits)
+        for (const auto& way : ways) {
+            const std::string what = std::string(e.what) + ", " + way.what;
+            cycle = sampleCycle();
+            prompts.recorded.clear();
+            answers({pbNo, pbYes});
+            TZEMT_Cycle edited;
+            bool stayed = false;
+            const uint8_t action = edit([&](TTimeChartWindow* w) {
+                e.edit(w);
+                edited = w->Cycle;
+                EXPECT_EQ(w->HoldsEdits(), e.edited) << what;
+                way.leave(w);
+                if (!e.edited)
+                    return;
+                // No: the chart again, its edits as they were.
+                stayed = w->isVisible();
+                EXPECT_TRUE(w->Cycle == edited) << what;
+                way.leave(w);
+            });
+            EXPECT_EQ(action, 0) << what;
+            EXPECT_EQ(stayed, e.edited) << what;
+            EXPECT_FALSE(chart.isVisible()) << what;
+            QStringList asked;
+            for (const RecordedPrompt& p : prompts.recorded)
+                if (p.caption == QStringLiteral("Discard changes")) {
+                    asked << p.text;
+                    EXPECT_EQ(p.buttons, pbYes | pbNo | pbDefaultNo) << what;
+                }
+            EXPECT_EQ(asked, e.edited ? QStringList(2, question) : QStringList()) << what;
+            // Discarded: the caller's records as they were.
+            EXPECT_TRUE(cycle == sampleCycle()) << what;
+            EXPECT_TRUE(module.Config == moduleBefore) << what;
+            module.Config = moduleBefore;
+        }
+}
+
+// In list mode the edits are the cycles edited in it: looking at cycles, or ticking them, is none.
+TEST_F(TimeChart, TheListAsksOnlyForTheCyclesEdited)
+{
+    TCycleDictionary cycles;
+    cycles[2] = sampleCycle();
+    cycles[2].CycleInformation.Name = QStringLiteral("Two");
+    cycles[5] = sampleCycle();
+    cycles[5].CycleInformation.Name = QStringLiteral("Five");
+    cycles[5].CycleInformation.NumberOfSteps = 70; // shown as its 64 steps: looked at, not edited
+    const auto clickEntry = [](TTimeChartWindow* w, int entry) {
+        QListWidgetItem* item = w->CycleList->item(entry);
+        QTest::mouseClick(w->CycleList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w->CycleList->visualItemRect(item).center());
+    };
+    uint8_t action = 0xFF;
+    bool closedAtOnce = false;
+    EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { chart.ShowTimeChartList(module.Config, cycles, action, nullptr); },
+                                             [&](TTimeChartWindow* w) {
+                                                 clickEntry(w, 5);
+                                                 clickEntry(w, 2);
+                                                 w->CycleList->item(5)->setCheckState(Qt::Unchecked);
+                                                 EXPECT_FALSE(w->HoldsEdits());
+                                                 QTest::keyClick(w, Qt::Key_Escape);
+                                                 closedAtOnce = !w->isVisible();
+                                             }));
+    EXPECT_TRUE(closedAtOnce);
+    EXPECT_TRUE(prompts.recorded.isEmpty());
+
+    answers({pbNo, pbYes});
+    EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { chart.ShowTimeChartList(module.Config, cycles, action, nullptr); },
+                                             [&](TTimeChartWindow* w) {
+                                                 clickEntry(w, 5);
+                                                 Type(w->RepeatationsEdit, QStringLiteral("7"));
+                                                 clickEntry(w, 2);
+                                                 w->close();
+                                                 EXPECT_TRUE(w->isVisible());
+                                                 EXPECT_EQ(w->CycleNameEdit->text(), QStringLiteral("Two"));
+                                                 Click(w->CancelButton);
+                                             }));
+    EXPECT_EQ(action, 0);
+    EXPECT_EQ(prompts.messageTexts(),
+              QStringList(2, QStringLiteral("Discard the changes to these cycles?\n\n(5) Five\n\nNo: back to the chart.")));
+}
+
+// The name field takes only what the module keeps of a name, 16 characters in its code page, so that the
+// name written is the name the user sees; a longer name read from a module shows as the module keeps it.
+TEST_F(TimeChart, TheNameFieldTakesWhatTheModuleKeeps)
+{
+    const QString typed = QStringLiteral("Grün a/b:c*?\"<>|ЖxyzLONGER");
+    const struct {
+        const char* what;
+        uint8_t language;
+        QString loaded;
+        QString shown;   // when the chart opens
+        QString written; // after typing
+    } cases[] = {
+        {"a Latin module", 0, QStringLiteral("Radon 1h"), QStringLiteral("Radon 1h"), QStringLiteral("Grün a/b:c*?\"<>|")},
+        {"a Cyrillic module", 2, QStringLiteral("Радон 1ч"), QStringLiteral("Радон 1ч"),
+         QStringLiteral("Grn a/b:c*?\"<>|Ж")},
+        {"17 characters from a module", 0, QStringLiteral("Gamma survey long"), QStringLiteral("Gamma survey lon"),
+         QStringLiteral("Grün a/b:c*?\"<>|")},
+    };
+    for (const auto& c : cases) {
+        module.Config.ZEMT_ModuleID.Language = c.language;
+        cycle = sampleCycle();
+        cycle.CycleInformation.Name = c.loaded;
+        QString shown;
+        bool editsAtOnce = true;
+        const uint8_t action = edit([&](TTimeChartWindow* w) {
+            shown = w->CycleNameEdit->text();
+            editsAtOnce = w->HoldsEdits();
+            w->CycleNameEdit->setFocus();
+            w->CycleNameEdit->selectAll();
+            QTest::keyClick(w->CycleNameEdit, Qt::Key_Delete);
+            sim::KeyClicks(w->CycleNameEdit, typed);
+            EXPECT_EQ(w->CycleNameEdit->text(), c.written) << c.what;
+            Click(w->UploadButton);
+        });
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_FALSE(editsAtOnce) << c.what;
+        EXPECT_EQ(action, 2) << c.what;
+        EXPECT_EQ(cycle.CycleInformation.Name, c.written) << c.what;
+        // What a cycle file (and a module) keeps is the name as the user saw it.
+        TZEMT_Cycle stored;
+        const QByteArray file = EncodeCycleFile(cycle, c.language);
+        ASSERT_TRUE(DecodeCycleFile(TByteSpan(reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size())),
+                                    c.language, stored))
+            << c.what;
+        EXPECT_EQ(stored.CycleInformation.Name, c.written) << c.what;
+    }
+}
+
+namespace {
+
+// Where a control shows its text, and the text: a label's contents, a button's or check box's contents as
+// its style lays them out, a one-line field's contents less the margins it keeps beside the text.
+struct ShownText {
+    QRect room;
+    QString text;
+};
+ShownText shownText(QWidget* w)
+{
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return {label->contentsRect(), label->text()};
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.rect = button->rect();
+        const bool check = qobject_cast<QCheckBox*>(w) != nullptr;
+        return {w->style()->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, w),
+                button->text()};
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        return {contents.adjusted(2, 0, -2, 0), edit->text()};
+    }
+    return {};
+}
+
+} // namespace
+
+// At its smallest size, in each of its modes and with a larger font too, no control of the chart covers
+// another or reaches beyond the window, and each shows its text whole in its own font.
+TEST_F(TimeChart, AtItsSmallestSizeNoControlCoversAnotherAndNoTextIsCut)
+{
+    enum Mode { Single, WithCycleId, List };
+    const QFont usual = chart.font();
+    QFont larger = usual;
+    larger.setPointSizeF(usual.pointSizeF() * 1.6);
+    for (const Mode mode : {Single, WithCycleId, List})
+        for (const bool large : {false, true}) {
+            const std::string what = std::string(mode == Single ? "single" : mode == WithCycleId ? "with the cycle index" : "list")
+                + (large ? ", a larger font" : "");
+            chart.setFont(large ? larger : usual);
+            chart.CycleID->setText(QStringLiteral("3"));
+            chart.CycleID->setVisible(mode == WithCycleId);
+            chart.ResizeView();
+            const auto check = [&](TTimeChartWindow* w) {
+                w->resize(w->minimumSize());
+                EXPECT_EQ(w->size(), w->minimumSize()) << what;
+                EXPECT_GE(w->minimumWidth(), 640) << what;
+                EXPECT_GE(w->minimumHeight(), 480) << what;
+                const QList<QWidget*> controls = {w->CycleNameLabel, w->CycleNameEdit, w->RepeatationsLabel,
+                                                  w->RepeatationsEdit, w->DurationLabel, w->DurationEdit,
+                                                  w->DefineIntervalButton, w->useNames, w->UploadButton,
+                                                  w->SaveButton, w->CancelButton, w->TimeChartPanel,
+                                                  w->CycleIDLabel, w->CycleID, w->CycleList};
+                QList<QWidget*> shown;
+                for (QWidget* c : controls)
+                    if (c->isVisible())
+                        shown << c;
+                EXPECT_EQ(shown.contains(w->CycleID), mode == WithCycleId) << what;
+                EXPECT_EQ(shown.contains(w->CycleList), mode == List) << what;
+                for (QWidget* c : shown) {
+                    EXPECT_TRUE(w->rect().contains(c->geometry())) << what << ": " << c->objectName().toStdString();
+                    for (QWidget* other : shown)
+                        if (other != c && other->geometry().intersects(c->geometry())) {
+                            ADD_FAILURE() << what << ": " << c->objectName().toStdString() << " covers "
+                                          << other->objectName().toStdString();
+                        }
+                    const ShownText t = shownText(c);
+                    if (t.text.isEmpty())
+                        continue;
+                    const QFontMetrics metrics(c->font());
+                    EXPECT_GE(t.room.width(), metrics.horizontalAdvance(t.text))
+                        << what << ": " << c->objectName().toStdString() << " shows " << t.text.toStdString() << " cut";
+                    EXPECT_GE(t.room.height(), metrics.height())
+                        << what << ": " << c->objectName().toStdString() << " shows " << t.text.toStdString() << " cut";
+                }
+                if (mode == List) {
+                    EXPECT_EQ(cutEntries(w->CycleList), QStringList()) << what;
+                }
+                SaveScreenshot(w, QStringLiteral("TTimeChartWindow_Smallest_%1%2")
+                                      .arg(mode == Single ? "Single" : mode == WithCycleId ? "CycleID" : "List")
+                                      .arg(large ? "_Large" : ""));
+                Click(w->CancelButton);
+            };
+            if (mode == List) {
+                TCycleDictionary cycles;
+                cycles[2] = sampleCycle();
+                cycles[7] = sampleCycle();
+                cycles[7].CycleInformation.Name = QStringLiteral("Gamma survey lon");
+                uint8_t action = 0xFF;
+                EXPECT_TRUE(ActOnModal<TTimeChartWindow>(
+                    [&] { chart.ShowTimeChartList(module.Config, cycles, action, nullptr); }, check))
+                    << what;
+            } else {
+                edit(check);
+            }
+        }
+    chart.setFont(usual);
+    chart.CycleID->hide();
 }

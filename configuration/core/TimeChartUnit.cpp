@@ -1,5 +1,7 @@
 #include "TimeChartUnit.h"
 
+#include "ZEMT_Tools.h"
+
 #include <QColor>
 #include <QFontMetrics>
 #include <QPainter>
@@ -91,6 +93,18 @@ void PrepareChartCycle(TZEMT_Cycle& Cycle, const QString& NewCycleName)
         Cycle.ActualSystemStatus.fill(TSystemStatus{});
     }
     h.NumberOfSteps = ClampStepCount(h.NumberOfSteps);
+}
+
+bool CycleNameFits(const QString& Name, uint8_t Language)
+{
+    const QByteArray bytes = TextToCodePageString(Language, Name);
+    return bytes.size() == Name.size() && bytes.size() <= MaxWrittenCycleNameLength
+        && CodePageStringToText(Language, bytes) == Name;
+}
+
+QString StoredCycleName(const QString& Name, uint8_t Language)
+{
+    return CodePageStringToText(Language, TextToCodePageString(Language, Name).left(MaxWrittenCycleNameLength));
 }
 
 TTimeChartGeometry TimeChartGeometry(int Width, int Height, int RowCount, int NameColumnWidth)

@@ -46,6 +46,12 @@ QString SecondsToTimeText(int64_t Seconds);
 // 3600 s, no repetitions, one step at 0 s, every step cleared); a step count above 64 is cut to 64.
 void PrepareChartCycle(TZEMT_Cycle& Cycle, const QString& NewCycleName);
 
+// Whether a module (and a cycle file) keeps a cycle name as it stands: at most 16 bytes in the module's
+// code page (its Language), each character one that the code page holds, so that it reads back the same.
+bool CycleNameFits(const QString& Name, uint8_t Language);
+// The name as a module or a cycle file keeps it: its first 16 bytes in the code page, read back.
+QString StoredCycleName(const QString& Name, uint8_t Language);
+
 // ---- Geometry
 
 constexpr int TimeStampStripHeight = 20;

@@ -367,3 +367,30 @@ TEST(ChartOverlays, TheValueHintSitsAboveRightOfThePointerOrBelowAtTheTop)
     EXPECT_EQ(ValueHintRect(100, 200, font, text), QRect(105, 200 - 5 - h, w, h));
     EXPECT_EQ(ValueHintRect(100, 10, font, text), QRect(105, 15, w, h));
 }
+
+// A module (and a cycle file) keeps 16 characters of a name, each one its code page holds; the name as kept
+// reads back the same only then.
+TEST(CycleName, AModuleKeepsSixteenCharactersOfItsCodePage)
+{
+    const struct {
+        QString name;
+        uint8_t language;
+        bool fits;
+        QString stored;
+    } cases[] = {
+        {QStringLiteral("Radon 1h"), 0, true, QStringLiteral("Radon 1h")},
+        {QStringLiteral("Gamma survey lon"), 0, true, QStringLiteral("Gamma survey lon")},
+        {QStringLiteral("Gamma survey long"), 0, false, QStringLiteral("Gamma survey lon")},
+        {QStringLiteral("Grün"), 0, true, QStringLiteral("Grün")},
+        {QStringLiteral("Grün"), 2, false, QStringLiteral(u"Gr\u03FCn")},
+        {QStringLiteral("Радон"), 2, true, QStringLiteral("Радон")},
+        {QStringLiteral("Радон"), 0, false, QStringLiteral(" 04>=")},
+        {QStringLiteral(u"Rn \U0001F600"), 0, false, QStringLiteral("Rn =") + QChar(0)},
+        {QString(), 0, true, QString()},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.name.toStdString() + " in code page " + std::to_string(c.language);
+        EXPECT_EQ(CycleNameFits(c.name, c.language), c.fits) << what;
+        EXPECT_EQ(StoredCycleName(c.name, c.language), c.stored) << what;
+    }
+}

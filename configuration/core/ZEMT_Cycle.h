@@ -30,6 +30,8 @@ struct TSystemStatus {
     int32_t Reserved = 0;   // carried by cycle files only
     uint32_t SwitchMask = 0; // bit i: component i (0..31) switched on
     std::array<int32_t, MaxStepValues> Values{}; // element j: the value of component 32 + j
+
+    bool operator==(const TSystemStatus&) const = default;
 };
 
 constexpr int SystemStatusSize = 132;
@@ -37,6 +39,8 @@ constexpr int SystemStatusSize = 132;
 struct TZEMT_Cycle {
     TCycleInformation CycleInformation;
     std::array<TSystemStatus, MaxCycleSteps> ActualSystemStatus{};
+
+    bool operator==(const TZEMT_Cycle&) const = default;
 };
 
 // Cycles handled as a set, by cycle index.
