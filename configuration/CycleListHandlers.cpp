@@ -300,7 +300,8 @@ void TCycleListHandlers::SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Languag
     const QString proposal = TDMStyleConfig::sanitizeFileName(
         ProposedCycleFileName(m_window.ZMTConfiguration, Cycle.CycleInformation.Name, GetSoftwareVersionText()));
     QString fileName =
-        Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition files (*.cyc)|*.cyc"));
+        Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition files (*.cyc)|*.cyc"),
+                               QStringLiteral(".cyc"));
     if (fileName.isEmpty())
         return;
     fileName = withExtension(fileName, QStringLiteral(".cyc"));
@@ -312,7 +313,8 @@ void TCycleListHandlers::SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Languag
 void TCycleListHandlers::SaveCycleListFile(const TCycleDictionary& Cycles, uint8_t Language)
 {
     QString fileName =
-        Prompts().saveFileName(QString(), QString(), translated("ZMT cycle definition list files (*.cyl)|*.cyl"));
+        Prompts().saveFileName(QString(), QString(), translated("ZMT cycle definition list files (*.cyl)|*.cyl"),
+                               QStringLiteral(".cyl"));
     if (fileName.isEmpty())
         return;
     fileName = withExtension(fileName, QStringLiteral(".cyl"));
@@ -404,7 +406,8 @@ void TCycleListHandlers::SaveCycleList()
     const QString proposal =
         TDMStyleConfig::sanitizeFileName(ProposedCycleListFileName(record, GetSoftwareVersionText()));
     QString fileName =
-        Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition list files (*.cyl)|*.cyl"));
+        Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition list files (*.cyl)|*.cyl"),
+                               QStringLiteral(".cyl"));
     if (fileName.isEmpty())
         return;
     fileName = withExtension(fileName, QStringLiteral(".cyl"));
@@ -497,7 +500,8 @@ void TCycleListHandlers::offerForFile(const TCycleDictionary& Cycles, bool Clear
     const uint8_t language = m_window.ZMTConfiguration.ZEMT_ModuleID.Language;
     for (;;) {
         QString fileName = Prompts().saveFileName(saveCaption, QString(),
-                                                  translated("ZMT cycle definition list files (*.cyl)|*.cyl"));
+                                                  translated("ZMT cycle definition list files (*.cyl)|*.cyl"),
+                                                  QStringLiteral(".cyl"));
         if (fileName.isEmpty()) {
             // The cycles are dropped only when the user says so; No (the default, also Escape) goes back to
             // the dialog. A question nobody can answer (no user to ask) reads as closed and ends here rather
