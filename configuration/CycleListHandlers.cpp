@@ -423,7 +423,8 @@ TCycleListHandlers::TSaveOutcome TCycleListHandlers::SaveCycleFile(const TZEMT_C
     const QString proposal = TDMStyleConfig::sanitizeFileName(
         ProposedCycleFileName(m_window.ZMTConfiguration, Cycle.CycleInformation.Name, GetSoftwareVersionText()));
     QString fileName =
-        Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition files (*.cyc)|*.cyc"));
+        Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition files (*.cyc)|*.cyc"),
+                               QStringLiteral(".cyc"));
     if (fileName.isEmpty())
         return TSaveOutcome::Cancelled;
     fileName = withExtension(fileName, QStringLiteral(".cyc"));
@@ -437,7 +438,8 @@ TCycleListHandlers::TSaveOutcome TCycleListHandlers::SaveCycleListFile(const TCy
                                                                        uint8_t Language)
 {
     QString fileName =
-        Prompts().saveFileName(QString(), QString(), translated("ZMT cycle definition list files (*.cyl)|*.cyl"));
+        Prompts().saveFileName(QString(), QString(), translated("ZMT cycle definition list files (*.cyl)|*.cyl"),
+                               QStringLiteral(".cyl"));
     if (fileName.isEmpty())
         return TSaveOutcome::Cancelled;
     fileName = withExtension(fileName, QStringLiteral(".cyl"));
@@ -527,7 +529,8 @@ void TCycleListHandlers::SaveCycleList()
     const QString proposal =
         TDMStyleConfig::sanitizeFileName(ProposedCycleListFileName(record, GetSoftwareVersionText()));
     QString fileName =
-        Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition list files (*.cyl)|*.cyl"));
+        Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition list files (*.cyl)|*.cyl"),
+                               QStringLiteral(".cyl"));
     if (fileName.isEmpty())
         return;
     fileName = withExtension(fileName, QStringLiteral(".cyl"));
@@ -639,7 +642,8 @@ void TCycleListHandlers::offerForFile(const TCycleDictionary& Cycles, bool Clear
     const uint8_t language = m_window.ZMTConfiguration.ZEMT_ModuleID.Language;
     for (;;) {
         QString fileName = Prompts().saveFileName(saveCaption, QString(),
-                                                  translated("ZMT cycle definition list files (*.cyl)|*.cyl"));
+                                                  translated("ZMT cycle definition list files (*.cyl)|*.cyl"),
+                                                  QStringLiteral(".cyl"));
         if (fileName.isEmpty()) {
             // The cycles are dropped only when the user says so; No (the default, also Escape) goes back to
             // the dialog. A question nobody can answer (no user to ask) reads as closed and ends here rather

@@ -314,7 +314,8 @@ void TModuleConfigurationHandlers::SaveConfigurationFile()
     const QString proposal =
         TDMStyleConfig::sanitizeFileName(ProposedConfigurationFileName(record, GetSoftwareVersionText()));
     QString fileName =
-        Prompts().saveFileName(QString(), proposal, translated("ZEMT config files (*.zmtx)|*.zmtx"));
+        Prompts().saveFileName(QString(), proposal, translated("ZEMT config files (*.zmtx)|*.zmtx"),
+                               ConfigurationFileExtension);
     if (fileName.isEmpty())
         return;
     // The dialog's default extension: a name typed without one gets it.

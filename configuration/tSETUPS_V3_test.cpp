@@ -22,6 +22,7 @@
 #include "ModalDriver.h"
 #include "PortChoice.h"
 #include "ConfigurationProgramOnALine.h"
+#include "DialogActions.h"
 #include "ModalDriver.h"
 #include "ProgramEndChecks.h"
 #include "PtyPair.h"
@@ -905,6 +906,146 @@ TEST(ConfigurationProgram, TheRescueOfCyclesSaysWhatItKeepsAndConfirmsADiscard)
         } else {
             EXPECT_TRUE(window->isVisible());
             EXPECT_FALSE(TExchangeBusy::Busy());
+        }
+    }
+}
+
+// Every save of the program whose dialog gives its files their extension, with "keep" typed into Qt's own
+// file dialog where "keep" with that extension exists: the dialog asks before it replaces the file, naming
+// it in full; No leaves it byte for byte as it was (the dialog comes back, and a cancel there is a cancel),
+// Yes replaces it with the new content. (The dialog asked about "keep", which did not exist, the extension
+// was added after it had closed, and the file was replaced without a word.)
+TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItReplacesTheFile)
+{
+    using Line = ProgramOnALineWith<QtsOwnPrompts>;
+    // What the user does in a window that comes before the save dialog, or after a cancel there; Folder
+    // holds the files.
+    using Before = std::function<void(QWidget*, const QString& Folder)>;
+    const auto pressed = [](QMessageBox::StandardButton Button) -> Before {
+        return [Button](QWidget* w, const QString&) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr) << w->metaObject()->className();
+            ASSERT_NE(box->button(Button), nullptr) << box->text().toStdString();
+            box->button(Button)->click();
+        };
+    };
+    const Before chartSave = [](QWidget* w, const QString&) {
+        auto* chart = qobject_cast<TTimeChartWindow*>(w);
+        ASSERT_NE(chart, nullptr) << w->metaObject()->className();
+        chart->SaveButton->click();
+    };
+    struct Case {
+        const char* name;
+        QString file; // in the folder before the save, as "keep" with the extension
+        std::function<void(Line&, const QString& Folder)> start;
+        std::vector<Before> before;
+        std::vector<Before> afterCancel;
+        std::function<void(Line&, const QString& File)> saved; // the file holds what was saved
+    };
+    const auto archiveOf = [](std::vector<int> Keys) {
+        return [Keys](Line& line, const QString& File) {
+            EXPECT_EQ(cycleKeysOf(File, line.window->ZMTConfiguration.ZEMT_ModuleID.Language), Keys);
+        };
+    };
+    const auto sizeOf = [](qint64 Size) {
+        return [Size](Line&, const QString& File) { EXPECT_EQ(QFileInfo(File).size(), Size); };
+    };
+    const Case cases[] = {
+        {"the configuration", "keep.zmtx",
+         [](Line& line, const QString&) { line.window->FileSaveButton->click(); }, {}, {}, sizeOf(17479)},
+        {"a new cycle from the chart's SAVE", "keep.cyc",
+         [](Line& line, const QString&) { line.window->NewCycleButton->click(); }, {chartSave}, {},
+         sizeOf(CycleFileSize)},
+        {"a cycle list opened from a file, from the chart's SAVE", "keep.cyl",
+         [](Line& line, const QString& Folder) {
+             TZEMT_Cycle cycle;
+             cycle.CycleInformation.Valid = 1;
+             cycle.CycleInformation.Name = QStringLiteral("Pair");
+             cycle.CycleInformation.NumberOfSteps = 1;
+             TCycleDictionary pair{{2, cycle}, {4, cycle}};
+             ASSERT_EQ(SaveCycleArchive(Folder + QStringLiteral("/pair.cyl"), pair, 0).Result, 0);
+             line.window->OpenCycleButton->click();
+         },
+         {[](QWidget* w, const QString& Folder) {
+              auto* dialog = qobject_cast<QFileDialog*>(w);
+              ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+              sim::TypeIntoFileDialog(dialog, Folder, QStringLiteral("pair.cyl"));
+          },
+          chartSave},
+         {}, archiveOf({2, 4})},
+        {"the module's cycles (Save Cycle List)", "keep.cyl",
+         [](Line& line, const QString&) {
+             ASSERT_TRUE(line.listCycles({{0, "First"}, {3, "Third"}}));
+             line.window->SaveCycleButton->click();
+         },
+         {}, {}, archiveOf({0, 3})},
+        {"the cycles a deletion could not write back", "keep.cyl",
+         [](Line& line, const QString&) {
+             ASSERT_TRUE(line.listCycles({{0, "First"}, {1, "Second"}, {2, "Third"}}));
+             line.store.configure([](SimulatedSetupCommands::State& s) { s.RefusedSlots = {2}; });
+             line.window->CyclesListBox->setCurrentRow(0);
+             line.window->SetButtonEnabled(line.window->DeleteSingleCycleButton, true);
+             line.window->DeleteSingleCycleButton->click();
+         },
+         // Delete cycle 0; the refused write-back is reported; not written again; the cycles are named.
+         {pressed(QMessageBox::Yes), pressed(QMessageBox::Ok), pressed(QMessageBox::No), pressed(QMessageBox::Ok)},
+         // A cancel of the save dialog asks whether to discard them: yes.
+         {pressed(QMessageBox::Yes)}, archiveOf({2})},
+    };
+    const QByteArray stored("8 bytes.");
+    for (const Case& c : cases) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (replace ? ", replaced" : ", kept"));
+            Line line;
+            ASSERT_TRUE(line.connectLine());
+            ASSERT_TRUE(line.read());
+            const QString folder = line.env.path(QStringLiteral("saves"));
+            const QString file = folder + u'/' + c.file;
+            WriteTestFile(file, stored);
+
+            ModalDriver modals;
+            for (const Before& b : c.before)
+                modals.then([b, folder](QWidget* w) { b(w, folder); });
+            modals.then([&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+                sim::TypeIntoFileDialog(dialog, folder, QStringLiteral("keep"));
+            });
+            QStringList asked;
+            modals.then([&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                ASSERT_NE(box, nullptr) << "no question: " << w->metaObject()->className();
+                asked << box->text();
+                EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            if (!replace) {
+                modals.then([](QWidget* w) {
+                    auto* dialog = qobject_cast<QFileDialog*>(w);
+                    ASSERT_NE(dialog, nullptr) << "the dialog did not come back: " << w->metaObject()->className();
+                    dialog->reject();
+                });
+                for (const Before& b : c.afterCancel)
+                    modals.then([b, folder](QWidget* w) { b(w, folder); });
+            }
+            c.start(line, folder);
+
+            EXPECT_EQ(modals.pending(), 0);
+            EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u'|').toStdString();
+            // One question, about the file that is written.
+            EXPECT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
+            EXPECT_TRUE(asked.value(0).contains(c.file)) << asked.value(0).toStdString();
+            // Nothing was written under the name typed.
+            EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/keep")));
+            if (replace) {
+                c.saved(line, file);
+            } else {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                const QByteArray now = f.readAll();
+                EXPECT_EQ(now.size(), stored.size());
+                EXPECT_TRUE(now == stored);
+            }
         }
     }
 }

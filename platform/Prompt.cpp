@@ -2,6 +2,7 @@
 
 #include "ProgramEnd.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
@@ -29,7 +30,8 @@ public:
         qCWarning(lcPrompt).noquote() << "open dialog without a user:" << caption;
         return {};
     }
-    QString saveFileName(const QString& caption, const QString&, const QString&, ReplaceQuestion) override
+    QString saveFileName(const QString& caption, const QString&, const QString&, const QString&,
+                         ReplaceQuestion) override
     {
         qCWarning(lcPrompt).noquote() << "save dialog without a user:" << caption;
         return {};
@@ -84,10 +86,11 @@ public:
         return mayAsk(QStringLiteral("open"), caption) ? answering().openFileName(caption, folder, filter) : QString();
     }
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter,
-                         ReplaceQuestion replace) override
+                         const QString& defaultExtension, ReplaceQuestion replace) override
     {
-        return mayAsk(QStringLiteral("save"), caption) ? answering().saveFileName(caption, folder, filter, replace)
-                                                        : QString();
+        return mayAsk(QStringLiteral("save"), caption)
+                   ? answering().saveFileName(caption, folder, filter, defaultExtension, replace)
+                   : QString();
     }
     QString existingFolder(const QString& caption, const QString& folder) override
     {
@@ -116,6 +119,16 @@ PromptService& Prompts()
 void SetPromptService(PromptService* service) { installed = service; }
 
 void SetDefaultPromptService(PromptService* service) { standard = service; }
+
+QString WithDefaultExtension(const QString& FileName, const QString& Extension)
+{
+    QString extension = Extension;
+    if (extension.startsWith(QLatin1Char('.')))
+        extension.remove(0, 1);
+    if (extension.isEmpty() || FileName.isEmpty() || !QFileInfo(FileName).suffix().isEmpty())
+        return FileName;
+    return FileName + QLatin1Char('.') + extension;
+}
 
 void ShowMessage(const QString& text) { Prompts().messageBox(QString(), text, PromptKind::Plain, pbOk); }
 

@@ -40,7 +40,11 @@ public:
     // File dialogs. Filter is in the programs' own form "Description|*.ext|Description|*.a;*.b".
     // An empty result means cancelled.
     virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    // DefaultExtension (".zmtx", or "zmtx") is what a name typed without an extension gets
+    // (WithDefaultExtension): the name returned carries it, and the question before an existing file is
+    // replaced (ReplaceQuestion) is about that name, the one written. Empty: the name as chosen.
     virtual QString saveFileName(const QString& caption, const QString& folder, const QString& filter,
+                                 const QString& defaultExtension,
                                  ReplaceQuestion replace = ReplaceQuestion::ByDialog) = 0;
     virtual QString existingFolder(const QString& caption, const QString& folder) = 0;
     // The print dialog: the user chooses and sets up the printer. False when cancelled. A service that
@@ -63,6 +67,11 @@ void SetDefaultPromptService(PromptService* service);
 
 // The plain message box of the toolkit (caption = application name, one OK button).
 void ShowMessage(const QString& text);
+
+// FileName with Extension (".cyl" or "cyl") after it when its name has no extension of its own: none, or
+// nothing after its last dot ("keep" and "keep." become "keep.cyl" and "keep..cyl"). Empty Extension: as
+// it stands.
+QString WithDefaultExtension(const QString& FileName, const QString& Extension);
 
 // Turns "Text files(*.txt)|*.txt|All|*.*" into Qt's "Text files (*.txt);;All (*.*)": a description that
 // ends with its patterns in brackets does not get them a second time.

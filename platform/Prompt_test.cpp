@@ -20,7 +20,7 @@ TEST(Prompt, WithoutAUserEveryPromptReadsAsClosed)
     EXPECT_FALSE(Prompts().inputQuery(QStringLiteral("Caption"), QStringLiteral("Name:"), value));
     EXPECT_EQ(value, QStringLiteral("kept"));
     EXPECT_TRUE(Prompts().openFileName(QString(), QString(), QString()).isEmpty());
-    EXPECT_TRUE(Prompts().saveFileName(QString(), QString(), QString()).isEmpty());
+    EXPECT_TRUE(Prompts().saveFileName(QString(), QString(), QString(), QString()).isEmpty());
     EXPECT_TRUE(Prompts().existingFolder(QString(), QString()).isEmpty());
 }
 
@@ -40,6 +40,28 @@ TEST(Prompt, TheInstalledServiceComesBeforeTheDefault)
     SetDefaultPromptService(nullptr);
 }
 
+// The name a save dialog hands back gets the default extension only when it has none of its own.
+TEST(Prompt, ANameWithoutAnExtensionGetsTheDefaultOne)
+{
+    const struct {
+        QString name;
+        QString extension;
+        QString expected;
+    } cases[] = {
+        {"/data/keep", ".cyl", "/data/keep.cyl"},
+        {"/data/keep", "cyl", "/data/keep.cyl"},
+        {"/data/keep.", ".cyl", "/data/keep..cyl"},
+        {"/data/keep.cyl", ".cyl", "/data/keep.cyl"},
+        {"/data/keep.old", ".cyl", "/data/keep.old"},
+        {"/data/keep.CYL", ".cyl", "/data/keep.CYL"},
+        {"/data.d/keep", ".zmtx", "/data.d/keep.zmtx"},
+        {"/data/keep", "", "/data/keep"},
+        {"", ".cyl", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithDefaultExtension(c.name, c.extension), c.expected) << c.name.toStdString() << " " << c.extension.toStdString();
+}
+
 // Once the user closed the program, nothing more is asked - a message box reads as closed, a question as
 // declined - but for what keeps the user's data (a file for what the module lost, say).
 TEST(Prompt, AnEndingProgramAsksOnlyWhatKeepsTheUsersData)
@@ -53,12 +75,12 @@ TEST(Prompt, AnEndingProgramAsksOnlyWhatKeepsTheUsersData)
     EXPECT_FALSE(Prompts().inputQuery(QStringLiteral("Upload cycle"), QStringLiteral("Cycle index"), value));
     EXPECT_EQ(value, QStringLiteral("kept"));
     prompts.fileAnswers.enqueue(QStringLiteral("not asked.cyl"));
-    EXPECT_TRUE(Prompts().saveFileName(QString(), QString(), QString()).isEmpty());
+    EXPECT_TRUE(Prompts().saveFileName(QString(), QString(), QString(), QString()).isEmpty());
     ShowMessage(QStringLiteral("Cycle information has been written"));
     EXPECT_TRUE(prompts.recorded.isEmpty());
     {
         const ProgramEnd::TKeepingData keeping;
-        EXPECT_EQ(Prompts().saveFileName(QString(), QString(), QString()), QStringLiteral("not asked.cyl"));
+        EXPECT_EQ(Prompts().saveFileName(QString(), QString(), QString(), QString()), QStringLiteral("not asked.cyl"));
     }
     EXPECT_EQ(prompts.recorded.size(), 1);
     ProgramEnd::Reset();

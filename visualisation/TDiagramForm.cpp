@@ -1252,7 +1252,8 @@ void TDiagramForm::ExportButtonClick()
     if ((AppConfig && !AppConfig->DirectoryAutoUpdate()) || folder.isEmpty())
         folder = AppConfig ? AppConfig->DefaultsDirectory() : folder;
     const QString start = folder.isEmpty() ? FileSaveDialog.FileName : folder + QLatin1Char('/') + FileSaveDialog.FileName;
-    QString file = Prompts().saveFileName(Trans.translate(QStringLiteral("Save As")), start, FileSaveDialog.Filter);
+    QString file = Prompts().saveFileName(Trans.translate(QStringLiteral("Save As")), start, FileSaveDialog.Filter,
+                                          FileSaveDialog.DefaultExt);
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())

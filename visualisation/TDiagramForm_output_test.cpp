@@ -23,14 +23,18 @@
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <vector>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -573,6 +577,101 @@ TEST_F(DiagramMouse, ViewSettingsExport)
     prompts.recorded.clear();
     form->ExportButton->click();
     EXPECT_EQ(prompts.recorded.size(), 1);
+}
+
+// The diagram's saves with "keep" typed into Qt's own file dialog, where "keep" with the save's extension
+// exists: the view settings export gives the name its ".tgs" and its dialog asks before it writes into
+// "keep.tgs", naming it in full; the text export asks once, itself, not a second time in its dialog. No
+// leaves the file byte for byte as it was (the view settings' dialog comes back, and a cancel there is a
+// cancel); Yes writes it. (The view settings export wrote into "keep.tgs" without a word: its dialog asked
+// about "keep", which did not exist.)
+TEST_F(DiagramMouse, ASaveNamedWithoutItsExtensionAsksOnceBeforeAnExistingFileIsWritten)
+{
+    SetPromptService(nullptr); // the user answers in Qt's own windows
+    form->ShowAllData();
+    paint();
+    const QString folder = env.path(QStringLiteral("saves"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    using Act = std::function<void(QWidget*)>;
+    const Act ok = [](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr) << w->metaObject()->className();
+        box->button(QMessageBox::Ok)->click();
+    };
+    const Act cancel = [](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << "the dialog did not come back: " << w->metaObject()->className();
+        dialog->reject();
+    };
+    // What the files hold before: view settings of another module, and a text.
+    TZEMT_ModuleID other = config.ZEMT_ModuleID;
+    other.DeviceNumber = 815;
+    const auto viewSettings = [&](const QString& File) { ASSERT_TRUE(cache.exportAll(other, {}, File)); };
+    const auto text = [](const QString& File) { WriteTestFile(File, "8 bytes."); };
+    const struct {
+        const char* name;
+        QString file;
+        std::function<void(const QString&)> make;
+        std::function<void()> start;
+        std::vector<Act> before;   // the windows before the save dialog
+        QString question;          // what the one question says
+        std::vector<Act> afterNo;  // the windows after it, answered No
+        std::vector<Act> afterYes; // answered Yes
+    } cases[] = {
+        {"view settings", "keep.tgs", viewSettings, [&] { form->ExportButton->click(); }, {}, "keep.tgs", {cancel}, {}},
+        {"text export", "keep.txt", text, [&] { QTest::mouseClick(form->TextExportButton, Qt::LeftButton); },
+         {[](QWidget* w) {
+             auto* dialog = qobject_cast<TTextExportDialog*>(w);
+             ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+             QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+         }},
+         "File already exists, overwrite?", {}, {ok}},
+    };
+    for (const auto& c : cases) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (replace ? ", written" : ", kept"));
+            const QString file = folder + u'/' + c.file;
+            QFile::remove(file);
+            c.make(file);
+            QFile before(file);
+            ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+            const QByteArray stored = before.readAll();
+            before.close();
+            ModalDriver modals;
+            for (const Act& a : c.before)
+                modals.then(a);
+            modals.then([&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+                sim::TypeIntoFileDialog(dialog, folder, QStringLiteral("keep"));
+            });
+            QStringList asked;
+            modals.then([&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                ASSERT_NE(box, nullptr) << "no question: " << w->metaObject()->className();
+                asked << box->text();
+                EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            for (const Act& a : replace ? c.afterYes : c.afterNo)
+                modals.then(a);
+            c.start();
+            EXPECT_EQ(modals.pending(), 0);
+            EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u'|').toStdString();
+            EXPECT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
+            EXPECT_TRUE(asked.value(0).contains(c.question)) << asked.value(0).toStdString();
+            EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/keep")));
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray now = f.readAll();
+            if (replace) {
+                EXPECT_FALSE(now == stored);
+            } else {
+                EXPECT_EQ(now.size(), stored.size());
+                EXPECT_TRUE(now == stored);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -99,7 +99,7 @@ void TTextExportDialog::AsciiExport(PTrack TrackList, PTrack SelectedTrack, PZEM
         const QString extension = kml ? QStringLiteral("kml") : QStringLiteral("txt");
         const QString filter = kml ? Trans.translate(QStringLiteral("GIS compatible files (*.kml)|*.kml"))
                                    : Trans.translate(QStringLiteral("Text files (*.txt)|*.txt"));
-        fileName = Prompts().saveFileName(Trans.translate(QStringLiteral("Save As")), QString(), filter,
+        fileName = Prompts().saveFileName(Trans.translate(QStringLiteral("Save As")), QString(), filter, extension,
                                           ReplaceQuestion::ByCaller);
         if (fileName.isEmpty()) {
             code = ExportCancelled;

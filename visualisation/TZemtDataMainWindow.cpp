@@ -878,7 +878,7 @@ void TZemtDataMainWindow::SaveDataFile()
     // The window asks itself before it replaces a file.
     QString chosen = Prompts().saveFileName(QString(), start,
                                             Trans.translate(QStringLiteral("ZEMT data files (*.tgb)|*.tgb")),
-                                            ReplaceQuestion::ByCaller);
+                                            QStringLiteral(".tgb"), ReplaceQuestion::ByCaller);
     if (chosen.isEmpty())
         return;
     // The default extension, for a name typed without one.

@@ -150,7 +150,8 @@ void TModemParameterPanel::SaveButtonClick()
     // While the setup sequence is sent the setup edit shows what is left of it, not the parameter.
     if (m_busy)
         return;
-    QString path = Prompts().saveFileName(QString(), QString(), ModemFilter, ReplaceQuestion::ByCaller);
+    QString path = Prompts().saveFileName(QString(), QString(), ModemFilter, QStringLiteral(".mod"),
+                                          ReplaceQuestion::ByCaller);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -61,13 +62,41 @@ QString WidgetPromptService::openFileName(const QString& caption, const QString&
 }
 
 QString WidgetPromptService::saveFileName(const QString& caption, const QString& folder, const QString& filter,
-                                          ReplaceQuestion replace)
+                                          const QString& defaultExtension, ReplaceQuestion replace)
 {
+    QWidget* const parent = BlockedWindow();
+    QFileDialog dialog(parent, caption, folder, FilterToQt(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
     // A caller that asks before it replaces a file (some replace only with a complete copy) gets a
     // dialog that only chooses the name: the user is asked once, by the caller.
-    const QFileDialog::Options options =
-        replace == ReplaceQuestion::ByCaller ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options();
-    return QFileDialog::getSaveFileName(BlockedWindow(), caption, folder, FilterToQt(filter), nullptr, options);
+    if (replace == ReplaceQuestion::ByCaller)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // The dialog itself completes a name typed without an extension, so that its question before an
+    // existing file is replaced is about the file that will be written, "keep.zmtx", not "keep".
+    QString suffix = defaultExtension;
+    if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        const QString chosen = dialog.selectedFiles().value(0);
+        const QString written = WithDefaultExtension(chosen, suffix);
+        // The dialog completes only names without any dot: "keep." it leaves as it is, and its question
+        // was about that name. The one about the name written, "keep..zmtx", is asked here.
+        if (written == chosen || replace == ReplaceQuestion::ByCaller || !QFileInfo::exists(written))
+            return written;
+        QMessageBox box(QMessageBox::Warning, dialog.windowTitle(),
+                        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                            .arg(QFileInfo(written).fileName()),
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() == QMessageBox::Yes)
+            return written;
+        // No: back to the dialog, as after the dialog's own question.
+    }
 }
 
 QString WidgetPromptService::existingFolder(const QString& caption, const QString& folder)

@@ -10,6 +10,7 @@ public:
     bool inputQuery(const QString& caption, const QString& prompt, QString& value) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter,
+                         const QString& defaultExtension,
                          ReplaceQuestion replace = ReplaceQuestion::ByDialog) override;
     QString existingFolder(const QString& caption, const QString& folder) override;
     bool printDialog(QPrinter& printer) override;

@@ -2,6 +2,10 @@
 // modal window is up.
 #include "WidgetPromptService.h"
 
+#include "DialogActions.h"
+#include "ModalDriver.h"
+#include "Screenshot.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -10,11 +14,16 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -92,7 +101,8 @@ TEST(WidgetFileDialogs, TheSaveDialogAsksToReplaceOnlyForACallerThatDoesNot)
     for (const auto& c : cases) {
         FileDialogUser user(c.choice);
         const QString chosen = WidgetPrompts().saveFileName(QStringLiteral("Save"), folder.path(),
-                                                            QStringLiteral("Data files (*.tgb)|*.tgb"), c.replace);
+                                                            QStringLiteral("Data files (*.tgb)|*.tgb"),
+                                                            QStringLiteral(".tgb"), c.replace);
         EXPECT_TRUE(user.chose) << c.name;
         EXPECT_EQ(chosen, c.choice) << c.name;
         EXPECT_EQ(user.boxes.size(), c.boxes) << c.name << ": " << user.boxes.join(QLatin1Char('|')).toStdString();
@@ -104,6 +114,87 @@ TEST(WidgetFileDialogs, TheSaveDialogAsksToReplaceOnlyForACallerThatDoesNot)
     QFile f(existing);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("stored data"));
+}
+
+// A save dialog with a default extension: the name returned is the one the file gets, "keep" typed gives
+// "keep.zmtx", and the question before an existing file is replaced is about that name. No goes back to
+// the dialog and leaves the file as it was; a cancel there stays a cancel. A caller that asks itself gets
+// the full name without a question from the dialog. (The dialog used to ask about "keep" only, which did
+// not exist, and "keep.zmtx" was replaced without a word.)
+TEST(WidgetFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray stored("8 bytes.");
+    for (const char* name : {"keep.zmtx", "keep..zmtx"}) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(stored);
+    }
+    enum Step { Yes, No, Cancel };
+    const struct {
+        const char* name;
+        QString typed;
+        QString extension;
+        ReplaceQuestion replace;
+        std::vector<Step> then; // in the windows that come after the name is confirmed
+        QStringList asked;      // the files the questions name
+        QString chosen;         // empty: cancelled
+    } cases[] = {
+        {"typed without its extension, replaced", "keep", ".zmtx", ReplaceQuestion::ByDialog, {Yes}, {"keep.zmtx"}, "keep.zmtx"},
+        {"typed without its extension, kept", "keep", ".zmtx", ReplaceQuestion::ByDialog, {No, Cancel}, {"keep.zmtx"}, ""},
+        {"the extension given without its dot", "keep", "zmtx", ReplaceQuestion::ByDialog, {Yes}, {"keep.zmtx"}, "keep.zmtx"},
+        {"typed with its extension", "keep.zmtx", ".zmtx", ReplaceQuestion::ByDialog, {Yes}, {"keep.zmtx"}, "keep.zmtx"},
+        {"a new name", "fresh", ".zmtx", ReplaceQuestion::ByDialog, {}, {}, "fresh.zmtx"},
+        {"a name with an extension of its own", "keep.old", ".zmtx", ReplaceQuestion::ByDialog, {}, {}, "keep.old"},
+        {"a name ending in a dot, replaced", "keep.", ".zmtx", ReplaceQuestion::ByDialog, {Yes}, {"keep..zmtx"}, "keep..zmtx"},
+        {"a name ending in a dot, kept", "keep.", ".zmtx", ReplaceQuestion::ByDialog, {No, Cancel}, {"keep..zmtx"}, ""},
+        {"the caller asks", "keep", ".zmtx", ReplaceQuestion::ByCaller, {}, {}, "keep.zmtx"},
+        {"the caller asks, a name ending in a dot", "keep.", ".zmtx", ReplaceQuestion::ByCaller, {}, {}, "keep..zmtx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalDriver modals;
+        modals.then([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+            sim::TypeIntoFileDialog(dialog, folder.path(), c.typed);
+        });
+        QStringList asked;
+        for (const Step step : c.then)
+            modals.then([&asked, &c, step](QWidget* w) {
+                if (step == Cancel) {
+                    auto* dialog = qobject_cast<QFileDialog*>(w);
+                    ASSERT_NE(dialog, nullptr) << "the dialog did not come back: " << w->metaObject()->className();
+                    dialog->reject();
+                    return;
+                }
+                auto* box = qobject_cast<QMessageBox*>(w);
+                ASSERT_NE(box, nullptr) << w->metaObject()->className();
+                // The file the question names: the words of the question are Qt's, in its language.
+                for (const QString& word : box->text().split(QRegularExpression(QStringLiteral("\\s+"))))
+                    if (word.startsWith(QStringLiteral("keep")) || word.startsWith(QStringLiteral("fresh")))
+                        asked << word;
+                EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+                if (step == No)
+                    SaveScreenshot(box, c.typed.endsWith(u'.') ? QStringLiteral("ReplaceQuestion_NameEndingInADot")
+                                                               : QStringLiteral("ReplaceQuestion_NameWithoutExtension"));
+                box->button(step == Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+        const QString chosen = WidgetPrompts().saveFileName(QStringLiteral("Save"), folder.path(),
+                                                            QStringLiteral("ZEMT config files (*.zmtx)|*.zmtx"),
+                                                            c.extension, c.replace);
+        EXPECT_EQ(modals.pending(), 0);
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u'|').toStdString();
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(chosen, c.chosen.isEmpty() ? QString() : folder.filePath(c.chosen));
+    }
+    // The dialog only chose: the files are as they were.
+    for (const char* name : {"keep.zmtx", "keep..zmtx"}) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), stored) << name;
+    }
 }
 
 // Message boxes quote names and values from files, modules and peers: what looks like markup is shown

@@ -380,7 +380,7 @@ void TEfficiencyForm::SaveButtonClick()
     const QString folder = m_folder.isEmpty() ? QDir::currentPath() : m_folder;
     const QString file = Prompts().saveFileName(
         QString(), folder, Translator1.translate(QStringLiteral("Detector efficiency calibrations (*.rcal)|*.rcal")),
-        ReplaceQuestion::ByCaller);
+        QStringLiteral("rcal"), ReplaceQuestion::ByCaller);
     if (file.isEmpty())
         return;
     const QString name = withDefaultSuffix(file, QStringLiteral("rcal"));

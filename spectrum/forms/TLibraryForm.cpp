@@ -153,7 +153,7 @@ void TLibraryForm::SaveButtonClick()
     const QString folder = m_peakListFolder.isEmpty() ? QDir::currentPath() : m_peakListFolder;
     const QString file = Prompts().saveFileName(QString(), folder,
                                                 Trans.translate(QStringLiteral("Gamma peak list files (*.zpe)|*.zpe")),
-                                                ReplaceQuestion::ByCaller);
+                                                QStringLiteral("zpe"), ReplaceQuestion::ByCaller);
     if (file.isEmpty())
         return;
     const QString name = withDefaultSuffix(file, QStringLiteral("zpe"));

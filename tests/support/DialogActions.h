@@ -1,12 +1,13 @@
 #pragma once
 // What a user does in a dialog, for the tests of the dialogs: open it through a call that shows it
-// modally and act on it, type into a field, pick a list entry with the keyboard, and compare a written
-// block with the block read before.
+// modally and act on it, type into a field, choose a name in Qt's file dialog, pick a list entry with the
+// keyboard, and compare a written block with the block read before.
 
 #include "ModalDriver.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
@@ -74,6 +75,19 @@ inline void Type(QLineEdit* Edit, const QString& Text)
         QTest::keyClick(Edit, Qt::Key_Delete);
     else
         QTest::keyClicks(Edit, Text);
+}
+
+// The user goes to Folder in Qt's file dialog, types Name into its name field and confirms it. The
+// confirmation is queued, as a key would be: a question the dialog puts up then runs its own loop, where
+// the test's driver answers it.
+inline void TypeIntoFileDialog(QFileDialog* Dialog, const QString& Folder, const QString& Name)
+{
+    Dialog->setDirectory(Folder);
+    auto* edit = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr) << "the file dialog has no name field";
+    QApplication::setActiveWindow(Dialog);
+    Type(edit, Name);
+    QMetaObject::invokeMethod(Dialog, "accept", Qt::QueuedConnection);
 }
 
 // The user picks entry Index of a list with the keyboard.

@@ -36,10 +36,11 @@ QString ScriptedPrompts::openFileName(const QString& caption, const QString& fol
 }
 
 QString ScriptedPrompts::saveFileName(const QString& caption, const QString& folder, const QString& filter,
-                                      ReplaceQuestion replace)
+                                      const QString& defaultExtension, ReplaceQuestion replace)
 {
-    recorded.append({QStringLiteral("save"), caption, folder + QLatin1Char('|') + filter, 0, PromptKind::Plain, replace});
-    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+    recorded.append({QStringLiteral("save"), caption, folder + QLatin1Char('|') + filter, 0, PromptKind::Plain, replace,
+                     defaultExtension});
+    return fileAnswers.isEmpty() ? QString() : WithDefaultExtension(fileAnswers.dequeue(), defaultExtension);
 }
 
 QString ScriptedPrompts::existingFolder(const QString& caption, const QString& folder)

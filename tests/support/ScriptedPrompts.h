@@ -15,8 +15,9 @@ struct RecordedPrompt {
     QString text;
     int buttons = 0;
     PromptKind kind = PromptKind::Plain;
-    // Save dialogs: who was to ask before an existing file is replaced.
+    // Save dialogs: who was to ask before an existing file is replaced, and the default extension.
     ReplaceQuestion replace = ReplaceQuestion::ByDialog;
+    QString defaultExtension;
 };
 
 class ScriptedPrompts : public PromptService {
@@ -26,7 +27,9 @@ public:
 
     QQueue<int> buttonAnswers;       // message boxes; empty queue: the first offered of Ok, Yes
     QQueue<QString> inputAnswers;    // input queries; empty queue: cancelled
-    QQueue<QString> fileAnswers;     // file and folder dialogs; empty queue: cancelled
+    // File and folder dialogs; empty queue: cancelled. A save dialog's answer is what the user chose: it
+    // gets the dialog's default extension as the widget dialog's would (WithDefaultExtension).
+    QQueue<QString> fileAnswers;
     // The print dialog: sets up the printer (a PDF file, say) and confirms with true; none: cancelled.
     std::function<bool(QPrinter&)> printAnswer;
     QList<RecordedPrompt> recorded;
@@ -35,6 +38,7 @@ public:
     bool inputQuery(const QString& caption, const QString& prompt, QString& value) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter,
+                         const QString& defaultExtension,
                          ReplaceQuestion replace = ReplaceQuestion::ByDialog) override;
     QString existingFolder(const QString& caption, const QString& folder) override;
     bool printDialog(QPrinter& printer) override;
