@@ -50,6 +50,7 @@ public:
     void ComponentNotWritten(int Index, const QString& Name) override { NotWritten.append({Index, Name}); }
     void ComponentRefused(int, const QString& Name) override { Refused.append(Name); }
     void ModuleInformationNotWritten() override { InformationNotWritten = true; }
+    void ModuleInformationWritten() override { InformationWritten = true; }
     void ModuleAnswered() override { Answered = true; }
     // The loop runs as in a reply wait (the window's exchange waits): repaints and timers, and a close
     // of the window, which cancels the read; the user's other input is refused.
@@ -61,6 +62,8 @@ public:
     // The components whose blocks the module refused.
     QStringList Refused;
     bool InformationNotWritten = false;
+    // Whether the module took the information of a write, with its date of last change.
+    bool InformationWritten = false;
     // Whether the module of a read answered its identification request.
     bool Answered = false;
 
@@ -168,6 +171,7 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
     uint8_t code = 0;
     QStringList notWritten, refused;
     bool informationNotWritten = false;
+    bool informationWritten = false;
     {
         StatusLineSink status(m_window.ComLabel);
         code = WriteModuleConfiguration(GetComPort(), m_window.ZMTConfiguration, m_window.ComponentBlocksRead,
@@ -176,6 +180,7 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         for (const auto& [index, name] : std::as_const(status.NotWritten))
             notWritten << (name.isEmpty() ? translated("component %1").arg(index) : name);
         informationNotWritten = status.InformationNotWritten;
+        informationWritten = status.InformationWritten;
         refused = status.Refused;
     }
     if (code == TransferCancelled)
@@ -204,10 +209,16 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
     // Also after a later error: once the write has read the connected module's identification, the
     // record holds it, and the panel shows no other.
     UpdateModuleID();
-    // The module now holds the date of last change the write stamped, and the panel shows it.
-    if (code == 0 && m_window.ModuleDataHeld.Information)
-        m_window.LastConfigurationChangeEdit->setText(
-            dateText(m_window.ZMTConfiguration.ZEMT_ModuleInfo.LastConfigurationChange));
+    // The module holds the date of last change the write stamped once it took the information, also when
+    // it refused a component's blocks later on, and the panel shows it.
+    if (informationWritten)
+        showLastConfigurationChange();
+}
+
+void TModuleConfigurationHandlers::showLastConfigurationChange()
+{
+    m_window.LastConfigurationChangeEdit->setText(
+        dateText(m_window.ZMTConfiguration.ZEMT_ModuleInfo.LastConfigurationChange));
 }
 
 QString TModuleConfigurationHandlers::notWrittenReason() const
@@ -325,6 +336,11 @@ void TModuleConfigurationHandlers::SaveConfigurationFile()
     const TConfigurationFileResult result = ::SaveConfigurationFile(fileName, record, QDate::currentDate());
     if (result.Outcome != TConfigurationFileResult::Done)
         ShowException(EInOutError(result.Reason));
+
+    // The record now holds the date the file was stamped with, and the panel shows it (where it shows the
+    // record's information at all).
+    if (result.Outcome == TConfigurationFileResult::Done && m_window.ModuleDataHeld.Information)
+        showLastConfigurationChange();
 }
 
 void TModuleConfigurationHandlers::OpenConfigurationFile()

@@ -56,6 +56,8 @@ private:
     QString translated(const char* Text) const;
     // The reason, for the write's message, why components were left as the module has them.
     QString notWrittenReason() const;
+    // Shows the record's date of last change in the information panel.
+    void showLastConfigurationChange();
 
     TZMT_ManagerWindow& m_window;
     TComponentTable& m_table;

@@ -930,56 +930,111 @@ TEST_F(ConfigurationHandlers, AWriteGivesTheReasonOfWhereTheConfigurationCameFro
     }
 }
 
-// After a write that succeeded the panel shows the date of last change the module was sent, whether the
-// configuration was read or loaded from a file; a write that failed leaves the date shown as it was.
-TEST_F(ConfigurationHandlers, AfterAWriteThePanelShowsTheDateTheModuleWasSent)
+// After a write the panel shows the date of last change the module holds: the date the write sent once the
+// module took the module information (message 2), whether the configuration was read or loaded from a
+// file, and also when the module refused a component's blocks after it; the date it had when the
+// information did not reach it.
+TEST_F(ConfigurationHandlers, AfterAWriteThePanelShowsTheDateTheModuleHolds)
 {
     start({QStringLiteral("--verbose")});
     connect();
     read();
     const QString dated = writeFile(QStringLiteral("dated.zmtx"), EncodeConfigurationFile(window->ZMTConfiguration));
     const QString shownBefore = QStringLiteral("24.12.2023");
-    const SimulatedModule::Handler information = module.handler(2);
+    const SimulatedModule::Handler information = module.handler(2), block = module.handler(5);
     const auto openDated = [&] {
         prompts.fileAnswers.enqueue(dated);
         window->FileOpenButton->click();
+    };
+    const auto refuseThird = [&] {
+        module.setHandler(5, [block](const Bytes& r, Content& c) -> std::optional<SimulatedReply> {
+            return r[1] == 2 ? SimulatedReply{{11, 7}, true} : block(r, c);
+        });
     };
     const struct {
         const char* what;
         std::function<void()> fill;
         std::function<void()> fault;
-        bool succeeds;
+        bool informationTaken;
+        QString result; // the write's message, its first line
     } cases[] = {
-        {"read and written", [&] { read(); }, [] {}, true},
-        {"file and written", openDated, [] {}, true},
+        {"read and written", [&] { read(); }, [] {}, true, QStringLiteral("Configuration transmitted")},
+        {"file and written", openDated, [] {}, true, QStringLiteral("Configuration transmitted")},
         {"information not answered", [&] { read(); },
          [&] { module.setHandler(2, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); }); },
-         false},
-        {"a block refused", openDated, [&] { module.configure([](Content& c) { c.Refusals[5] = 7; }); }, false},
+         false, NoResponseText},
+        {"the first component's block refused", openDated,
+         [&] { module.configure([](Content& c) { c.Refusals[5] = 7; }); }, true, QStringLiteral("Unknown error")},
+        {"the third component's block refused, read", [&] { read(); }, refuseThird, true,
+         QStringLiteral("Unknown error")},
+        {"the third component's block refused, file", openDated, refuseThird, true, QStringLiteral("Unknown error")},
     };
     for (const auto& c : cases) {
         module.configure([](Content& content) { content = moduleContent(); });
         module.setHandler(2, information);
+        module.setHandler(5, block);
         c.fill();
         ASSERT_EQ(window->LastConfigurationChangeEdit->text(), shownBefore) << c.what;
         c.fault();
         prompts.recorded.clear();
+        module.clearRequests();
         window->SetConfigurationButton->click();
         ASSERT_EQ(prompts.messageTexts().size(), 2) << c.what;
-        EXPECT_EQ(prompts.messageTexts()[1] == QStringLiteral("Configuration transmitted"), c.succeeds) << c.what;
-        if (c.succeeds) {
-            // The date the module received, whatever the day.
-            const TDateRecord sent = module.content().ModuleInfo.LastConfigurationChange;
-            EXPECT_EQ(window->LastConfigurationChangeEdit->text(),
-                      QDate(sent.Year, sent.Month, sent.Day).toString(QStringLiteral("dd.MM.yyyy")))
-                << c.what;
-            EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.LastConfigurationChange, sent) << c.what;
-            SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_Written"));
-        } else {
-            EXPECT_EQ(window->LastConfigurationChangeEdit->text(), shownBefore) << c.what;
+        EXPECT_EQ(prompts.messageTexts()[1].section(u'\n', 0, 0), c.result) << c.what;
+        // The date the module holds, whatever the day.
+        const TDateRecord held = module.content().ModuleInfo.LastConfigurationChange;
+        EXPECT_EQ(window->LastConfigurationChangeEdit->text(),
+                  QDate(held.Year, held.Month, held.Day).toString(QStringLiteral("dd.MM.yyyy")))
+            << c.what;
+        EXPECT_EQ(window->LastConfigurationChangeEdit->text() != shownBefore, c.informationTaken) << c.what;
+        if (c.informationTaken) {
+            EXPECT_EQ(window->ZMTConfiguration.ZEMT_ModuleInfo.LastConfigurationChange, held) << c.what;
+            if (c.result == QStringLiteral("Configuration transmitted"))
+                SaveScreenshot(window, QStringLiteral("ZMT_ManagerWindow_Written"));
         }
     }
     module.setHandler(2, information);
+    module.setHandler(5, block);
+}
+
+// After a ".zmtx" save the panel shows the date of last change the record now holds, the one the file was
+// stamped with; a save that failed leaves the record's date and the panel as they were.
+TEST_F(ConfigurationHandlers, AfterASaveThePanelShowsTheDateTheRecordHolds)
+{
+    start();
+    connect();
+    read();
+    const QString shownBefore = QStringLiteral("24.12.2023");
+    const QString folder = env.path(QStringLiteral("files"));
+    QDir().mkpath(folder);
+    const struct {
+        const char* what;
+        QString file;
+        bool saved;
+    } cases[] = {
+        {"saved", QDir(folder).filePath(QStringLiteral("cellar.zmtx")), true},
+        {"not saved", env.path(QStringLiteral("missing/folder/x.zmtx")), false},
+    };
+    for (const auto& c : cases) {
+        read();
+        ASSERT_EQ(window->LastConfigurationChangeEdit->text(), shownBefore) << c.what;
+        prompts.recorded.clear();
+        prompts.fileAnswers.enqueue(c.file);
+        window->FileSaveButton->click();
+        EXPECT_EQ(QFileInfo::exists(c.file), c.saved) << c.what;
+        EXPECT_EQ(prompts.messageTexts().size(), c.saved ? 0 : 1) << c.what;
+        const TDateRecord held = window->ZMTConfiguration.ZEMT_ModuleInfo.LastConfigurationChange;
+        EXPECT_EQ(window->LastConfigurationChangeEdit->text(),
+                  QDate(held.Year, held.Month, held.Day).toString(QStringLiteral("dd.MM.yyyy")))
+            << c.what;
+        EXPECT_EQ(window->LastConfigurationChangeEdit->text() != shownBefore, c.saved) << c.what;
+        if (c.saved) {
+            // The date the file holds.
+            TZEMT_Configuration fromFile;
+            ASSERT_EQ(LoadConfigurationFile(c.file, fromFile).Outcome, TConfigurationFileResult::Done) << c.what;
+            EXPECT_EQ(fromFile.ZEMT_ModuleInfo.LastConfigurationChange, held) << c.what;
+        }
+    }
 }
 
 // A component whose block or extended block the module refuses (its explicit refusal reply) ends the

@@ -124,10 +124,17 @@ protected:
         const quint64 key = windowSide && (press || release) ? windowSide->InputKey(*Event, autoRepeat) : 0;
         if (m_inWait && !TExchangeControls::Accepts(Watched)) {
             if (key != 0 && !autoRepeat) {
-                if (press)
+                if (press) {
                     m_taken.erase(key); // nor is its release taken
-                else if (release && m_taken.count(key) != 0)
+                } else if (release && m_taken.count(key) != 0) {
+                    // The window hands it on to the widget that holds the press (the mouse grabber, the
+                    // widget pressed, the focus), which it is owed to: kept for the window, it would be
+                    // handed on only where no modal window blocks it by then, and a box the exchange's
+                    // handler shows after the wait does.
+                    if (windowSide->HandsOnInput(*Watched))
+                        return QObject::eventFilter(Watched, Event);
                     m_owed.emplace_back(QPointer<QObject>(Watched), std::unique_ptr<QEvent>(Event->clone()));
+                }
             }
             return true;
         }

@@ -54,8 +54,9 @@ private:
 // - The sign that input is refused (the busy cursor, TWaitWindowSide) shows from the first turn of the
 //   loop in a wait until the wait is over, and so never over a dialog the handler opens.
 // - A release whose press was taken before the wait (a button, key, slider or drag the user held when
-//   the wait began) is not dropped: it arrives once the wait is over, so that nothing stays held. The
-//   press of a release refused so must have been taken, and a key's automatic repeat is refused.
+//   the wait began) is not dropped: it arrives once the wait is over, so that nothing stays held - at
+//   the object that holds the press, whatever window is modal by then (a message box of the handler).
+//   The press of a release refused so must have been taken, and a key's automatic repeat is refused.
 class TExchangeWaits {
 public:
     TExchangeWaits();
@@ -77,6 +78,13 @@ public:
     // The mouse button or key that an event of a press, a double click or a release concerns (one number
     // for each, never 0), 0 for any other event. AutoRepeat tells a key's automatic repeat.
     virtual quint64 InputKey(const QEvent& Event, bool& AutoRepeat) const = 0;
+    // Whether Target is a window system's window that hands the user's input on to the widgets it shows:
+    // a release owed is then owed to the widget it hands it to, not to the window.
+    virtual bool HandsOnInput(const QObject& Target) const
+    {
+        (void)Target;
+        return false;
+    }
 };
 void SetWaitWindowSide(TWaitWindowSide* Side);
 

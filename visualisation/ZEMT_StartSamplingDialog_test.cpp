@@ -4,6 +4,7 @@
 #include "ModuleLine.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
+#include "WindowPlacement.h"
 #include "WindowSystemInput.h"
 
 #include <QApplication>
@@ -278,6 +279,91 @@ TEST_F(StartSamplingTest, OneEnterConfirmsAsOK)
             }
         }
     }
+}
+
+// The program makes the dialog once and shows it again. Each showing starts in the cycle box, wherever the
+// user left the focus the time before: the user who cancelled with Enter on Cancel types a name the next
+// time and starts it with one Enter, and Enter alone starts the cycle chosen.
+TEST_F(StartSamplingTest, EachShowingStartsInTheCycleBoxWhereverTheUserLeftTheFocus)
+{
+    const TWindowPlacement placement; // the program's
+    useCycles({cycle(1, "Radon 1h"), cycle(0, "Spare"), cycle(1, "Thoron")});
+    using D = TStartSamplingDialog;
+    struct Case {
+        const char* name;
+        std::function<QWidget*(D*)> left; // where the user tabs to in the first showing
+        int closeKey;                     // and the key that closes it there
+    };
+    const Case cases[] = {
+        {"Cancel, Enter", [](D* d) -> QWidget* { return d->CancelButton; }, Qt::Key_Return},
+        {"OK, Escape", [](D* d) -> QWidget* { return d->OKButton; }, Qt::Key_Escape},
+    };
+    struct Second {
+        const char* name;
+        QString typed;
+        std::vector<Bytes> starts;
+        QString startedName;
+    };
+    const Second seconds[] = {
+        {"a name typed", QStringLiteral("Thoron"), {{21, 2}}, QStringLiteral("Thoron")},
+        {"Enter alone", QString(), {{21, 0}}, QStringLiteral("Radon 1h")},
+    };
+    for (const Case& c : cases) {
+        for (const Second& second : seconds) {
+            const std::string what = std::string(c.name) + ", then " + second.name;
+            TStartSamplingDialog fresh;
+            auto start = [&](const std::function<void(D*)>& act, QString& name) {
+                line.module.clearRequests();
+                ModalDriver driver;
+                driver.then([&](QWidget* window) {
+                    auto* d = qobject_cast<D*>(window);
+                    ASSERT_NE(d, nullptr) << what;
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000)) << what;
+                    act(d);
+                    while (!WindowSystemQueueEmpty())
+                        QApplication::processEvents();
+                    if (d->isVisible()) {
+                        ADD_FAILURE() << what << ": still open";
+                        d->reject();
+                    }
+                });
+                uint8_t error = 0xFF;
+                fresh.StartSampling(line.port, name, error);
+                EXPECT_EQ(driver.pending(), 0) << what;
+                return error;
+            };
+
+            QString name = QStringLiteral("previous");
+            const uint8_t firstError = start(
+                [&](D* d) {
+                    for (int presses = 0; presses < 6 && !c.left(d)->hasFocus(); ++presses) {
+                        QueueWindowSystemKey(d, Qt::Key_Tab);
+                        while (!WindowSystemQueueEmpty())
+                            QApplication::processEvents();
+                    }
+                    ASSERT_TRUE(c.left(d)->hasFocus()) << what;
+                    QueueWindowSystemKey(d, c.closeKey);
+                },
+                name);
+            EXPECT_EQ(firstError, StartSamplingCancelled) << what;
+            EXPECT_TRUE(requestsOfType(21).empty()) << what;
+
+            bool inTheBox = false;
+            const uint8_t error = start(
+                [&](D* d) {
+                    inTheBox = d->CycleSelectionComboBox->hasFocus();
+                    if (!second.typed.isEmpty())
+                        QueueWindowSystemTyping(d, second.typed);
+                    QueueWindowSystemKey(d, Qt::Key_Return);
+                },
+                name);
+            EXPECT_TRUE(inTheBox) << what;
+            EXPECT_EQ(error, 0) << what;
+            EXPECT_EQ(requestsOfType(21), second.starts) << what;
+            EXPECT_EQ(name, second.startedName) << what;
+        }
+    }
+    EXPECT_TRUE(prompts.recorded.isEmpty());
 }
 
 TEST_F(StartSamplingTest, AFailedReadOfTheCycleListIsReturnedWithoutShowingTheDialog)

@@ -164,6 +164,7 @@ uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configurati
         CmdTransmitModuleInformation(Port, id, Configuration.ZEMT_ModuleInfo, result);
         if (result != 0)
             return result;
+        Sink.ModuleInformationWritten();
     } else {
         Sink.ModuleInformationNotWritten();
     }

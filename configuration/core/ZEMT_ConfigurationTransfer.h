@@ -57,6 +57,8 @@ public:
     // The module information (address and names) was not sent, as the record holds none that a module or
     // a file gave; the module keeps its own.
     virtual void ModuleInformationNotWritten() {}
+    // The module took the module information, with the record's date of last change.
+    virtual void ModuleInformationWritten() {}
     // A read: the module answered its identification request, and the record is about to be emptied
     // and filled with what the module sends.
     virtual void ModuleAnswered() {}
@@ -116,12 +118,12 @@ uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuratio
 
 // Writes Configuration to the connected module: its identification replaces the record's (and counts as
 // held), then, when the record holds a module information (Held), its date of last change becomes Today
-// and it is sent, else the sink is told it was not; then the block of every component of a valid type
-// (1 to 12) whose blocks were read (BlocksRead) is sent; every component up to the module's count is
-// named to the sink. Told as not written: a component of a valid type whose blocks were not read, and
-// every component the module reports present whose block was not sent (also one beyond the count the
-// bit field reports). The first error ends the writing; a component whose block the module refuses is
-// told to the sink.
+// and it is sent (the sink is told once the module took it), else the sink is told it was not; then the
+// block of every component of a valid type (1 to 12) whose blocks were read (BlocksRead) is sent; every
+// component up to the module's count is named to the sink. Told as not written: a component of a valid
+// type whose blocks were not read, and every component the module reports present whose block was not
+// sent (also one beyond the count the bit field reports). The first error ends the writing; a component
+// whose block the module refuses is told to the sink.
 uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration,
                                  const TComponentBlocksRead& BlocksRead, TModuleDataHeld& Held, const QDate& Today,
                                  TConfigurationTransferSink& Sink);

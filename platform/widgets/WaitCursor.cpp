@@ -1,8 +1,13 @@
 #include "WaitCursor.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 void TWaitCursor::ShowWaiting(bool Waiting)
 {
@@ -31,6 +36,16 @@ quint64 TWaitCursor::InputKey(const QEvent& Event, bool& AutoRepeat) const
         return key->nativeScanCode() != 0 ? scanCode | key->nativeScanCode() : 0;
     }
     return 0;
+}
+
+bool TWaitCursor::HandsOnInput(const QObject& Target) const
+{
+    if (!Target.isWindowType())
+        return false;
+    // A widget's window: it hands a release to the widget that holds the press.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [&](const QWidget* w) { return w->windowHandle() == &Target; });
 }
 
 void InstallWaitCursor()

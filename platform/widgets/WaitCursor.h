@@ -11,6 +11,7 @@ class TWaitCursor : public TWaitWindowSide {
 public:
     void ShowWaiting(bool Waiting) override;
     quint64 InputKey(const QEvent& Event, bool& AutoRepeat) const override;
+    bool HandsOnInput(const QObject& Target) const override;
 };
 
 // Makes the program's waits show the busy cursor.

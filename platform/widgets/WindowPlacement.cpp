@@ -32,6 +32,14 @@ public:
     QMargins frame;
     // Opened where the window system puts it, which it has not done yet.
     bool awaitingWindowSystem = false;
+    // A dialog's focus: where its first showing had it (where its code put it, else where the toolkit
+    // put it once it was shown: awaited until then), and whether the dialog's code has put it somewhere
+    // since the dialog was last closed (its window in the window system tells, watched while it is
+    // hidden).
+    QPointer<QWidget> firstFocus;
+    bool awaitingFirstFocus = false;
+    bool focusChosen = false;
+    QMetaObject::Connection focusWatch;
 };
 
 TPlacementState* findState(const QWidget* Window)
@@ -121,6 +129,40 @@ bool aboveOrSame(const QWidget* Window, const QWidget* Candidate)
         if (w == own)
             return true;
     return false;
+}
+
+// A dialog shown again starts with the focus where its first showing had it (its first field, as a
+// rule), not where the user left it: a Cancel left focused would take the first Enter and cancel again,
+// and what the user types would go nowhere. A dialog whose own code has put the focus somewhere since it
+// was closed keeps that.
+void startFocus(QWidget* Window, TPlacementState& s)
+{
+    QObject::disconnect(s.focusWatch);
+    QWidget* now = Window->focusWidget();
+    if (!s.opened) {
+        s.firstFocus = now;
+        s.awaitingFirstFocus = !now;
+        return;
+    }
+    if (s.focusChosen)
+        return;
+    QWidget* first = s.firstFocus.data();
+    if (first && first->isEnabled() && first->isVisibleTo(Window) && first->focusPolicy() != Qt::NoFocus)
+        first->setFocus();
+    else if (now)
+        now->clearFocus(); // the toolkit puts it in the first control again
+}
+
+void watchFocus(QWidget* Window, TPlacementState& s)
+{
+    QObject::disconnect(s.focusWatch);
+    s.awaitingFirstFocus = false;
+    s.focusChosen = false;
+    if (QWindow* handle = Window->windowHandle())
+        s.focusWatch = QObject::connect(handle, &QWindow::focusObjectChanged, &s, [Window, &s](QObject* Focus) {
+            if (Focus && !Window->isVisible())
+                s.focusChosen = true;
+        });
 }
 
 } // namespace
@@ -272,6 +314,17 @@ bool TWindowPlacement::eventFilter(QObject* Watched, QEvent* Event)
             }
         }
     }
+    // Where the toolkit puts the focus in a dialog's first showing: on activation, in the first control
+    // of the tab order.
+    if (type == QEvent::FocusIn && Watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(Watched);
+        if (!widget->isWindow() && widget->window()->isVisible()) {
+            if (TPlacementState* s = findState(widget->window()); s && s->awaitingFirstFocus) {
+                s->awaitingFirstFocus = false;
+                s->firstFocus = widget;
+            }
+        }
+    }
     // A window minimised and restored by the user (a spontaneous hide and show) stays where it is.
     if ((type == QEvent::Show || type == QEvent::Hide) && !Event->spontaneous() && Watched->isWidgetType()) {
         auto* window = static_cast<QWidget*>(Watched);
@@ -297,6 +350,9 @@ void TWindowPlacement::opening(QWidget* Window)
         above = above->window();
     if (above && Window->windowHandle() && above->windowHandle() && !aboveOrSame(Window, above))
         Window->windowHandle()->setTransientParent(above->windowHandle());
+
+    if (qobject_cast<QDialog*>(Window))
+        startFocus(Window, s);
 
     const QMargins frame = FrameMarginsOf(Window);
     QRect client;
@@ -336,6 +392,8 @@ void TWindowPlacement::closing(QWidget* Window)
 {
     TPlacementState& s = stateOf(Window);
     s.awaitingWindowSystem = false;
+    if (qobject_cast<QDialog*>(Window))
+        watchFocus(Window, s);
     s.kept = Window->geometry().topLeft();
     const QMargins frame = FrameMarginsOf(Window);
     if (!frame.isNull())

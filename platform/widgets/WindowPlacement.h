@@ -1,5 +1,6 @@
 #pragma once
-// Where the programs' top-level windows open, and which window each one stays above.
+// Where the programs' top-level windows open (and where a dialog's focus starts), and which window each
+// one stays above.
 //
 // Placement. A top-level window's pos() is where its frame begins, its geometry() is the client area
 // inside the frame; the window system knows the frame (title bar and borders) only once it has framed the
@@ -13,7 +14,9 @@
 // time where its code placed it (kept inside the screen), a dialog the code did not place centred over its
 // parent or on the screen, any other window where the window system puts it (no larger than the screen,
 // and moved inside it where the window system puts it partly outside);
-// a window opened again opens where it was when it was last closed, kept inside the screen.
+// a window opened again opens where it was when it was last closed, kept inside the screen. A dialog
+// shown again starts with the focus where its first showing had it, unless its code has put the focus
+// elsewhere meanwhile.
 //
 // Owners. A window that shows a running exchange stays above the window it belongs to, and a modal window
 // above the window it blocks: the window system keeps a window above the window it is transient for

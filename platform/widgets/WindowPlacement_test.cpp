@@ -2,16 +2,21 @@
 // a frame of their own), with the program's placement installed.
 #include "WindowPlacement.h"
 
+#include "ModalDriver.h"
 #include "WindowSystemInput.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -183,6 +188,106 @@ TEST_F(WindowPlacementOnScreen, OwnedAndModalWindowsAreTransientForTheWindowThey
     tool.exec();
     EXPECT_EQ(toolParent, readings.windowHandle());
     EXPECT_EQ(boxParent, tool.windowHandle());
+}
+
+// A dialog made once and shown again, as the programs keep theirs: two fields, OK (the default) and
+// Cancel.
+class TwoFieldDialog : public QDialog {
+public:
+    TwoFieldDialog()
+    {
+        first = new QLineEdit(this);
+        second = new QLineEdit(this);
+        ok = new QPushButton(QStringLiteral("OK"), this);
+        ok->setDefault(true);
+        cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        auto* layout = new QVBoxLayout(this);
+        for (QWidget* w : std::initializer_list<QWidget*>{first, second, ok, cancel})
+            layout->addWidget(w);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    }
+    QLineEdit* first;
+    QLineEdit* second;
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+
+// Each showing of a dialog starts with the focus where its first showing had it - its first field, or the
+// one its code chose before showing it - wherever the user left the focus when it was closed: Enter then
+// confirms and what the user types goes into that field. A dialog whose code puts the focus somewhere
+// before showing it again keeps that.
+TEST_F(WindowPlacementOnScreen, ADialogShownAgainStartsWithTheFocusOfItsFirstShowing)
+{
+    using D = TwoFieldDialog;
+    using Control = QWidget* (*)(D*);
+    const Control none = nullptr;
+    const Control first = [](D* d) -> QWidget* { return d->first; };
+    const Control second = [](D* d) -> QWidget* { return d->second; };
+    const Control ok = [](D* d) -> QWidget* { return d->ok; };
+    const Control cancel = [](D* d) -> QWidget* { return d->cancel; };
+    struct Case {
+        const char* name;
+        Control chosenFirst;  // by the code before the first showing
+        Control left;         // where the user tabs to before closing the first showing
+        int closeKey;         // with which key
+        Control chosenAgain;  // by the code before the second showing
+        Control startsAgain;  // where the second showing starts, a field
+    };
+    const Case cases[] = {
+        {"left on Cancel, which Enter pressed", none, cancel, Qt::Key_Return, none, first},
+        {"left on OK, which Enter pressed", none, ok, Qt::Key_Return, none, first},
+        {"left in the second field, closed with Escape", none, second, Qt::Key_Escape, none, first},
+        {"the code chose the second field for the first showing", second, cancel, Qt::Key_Return, none, second},
+        {"the code chose a field before showing it again", none, cancel, Qt::Key_Return, second, second},
+        {"the code chose the field the user left", first, second, Qt::Key_Escape, second, second},
+    };
+    for (const Case& c : cases) {
+        D dialog;
+        auto show = [&](const std::function<void()>& act) {
+            ModalDriver driver;
+            driver.then([&](QWidget*) {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog, 30000)) << c.name;
+                act();
+                while (!WindowSystemQueueEmpty())
+                    QApplication::processEvents();
+                if (dialog.isVisible()) {
+                    ADD_FAILURE() << c.name << ": still open";
+                    dialog.reject();
+                }
+            });
+            const int result = dialog.exec();
+            EXPECT_EQ(driver.pending(), 0) << c.name;
+            return result;
+        };
+
+        if (c.chosenFirst)
+            c.chosenFirst(&dialog)->setFocus();
+        QWidget* startedFirst = nullptr;
+        show([&] {
+            startedFirst = QApplication::focusWidget();
+            for (int presses = 0; presses < 6 && !c.left(&dialog)->hasFocus(); ++presses) {
+                QueueWindowSystemKey(&dialog, Qt::Key_Tab);
+                while (!WindowSystemQueueEmpty())
+                    QApplication::processEvents();
+            }
+            EXPECT_TRUE(c.left(&dialog)->hasFocus()) << c.name;
+            QueueWindowSystemKey(&dialog, c.closeKey);
+        });
+        EXPECT_EQ(startedFirst, c.chosenFirst ? c.chosenFirst(&dialog) : first(&dialog)) << c.name;
+
+        if (c.chosenAgain)
+            c.chosenAgain(&dialog)->setFocus();
+        QWidget* startedAgain = nullptr;
+        const int result = show([&] {
+            startedAgain = QApplication::focusWidget();
+            QueueWindowSystemTyping(&dialog, QStringLiteral("typed"));
+            QueueWindowSystemKey(&dialog, Qt::Key_Return);
+        });
+        EXPECT_EQ(startedAgain, c.startsAgain(&dialog)) << c.name;
+        EXPECT_EQ(result, QDialog::Accepted) << c.name << ": one Enter confirms";
+        EXPECT_EQ(static_cast<QLineEdit*>(c.startsAgain(&dialog))->text(), QStringLiteral("typed")) << c.name;
+    }
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+# cmake -DSOURCE=<source tree> -P CheckReadmeLayout.cmake
+# Every folder of the tree that holds sources (C++ units and headers, CMake files, shell scripts) has its
+# row in the README's layout table, "| `folder/` | ...". Build trees inside the source tree (a folder with
+# a CMakeCache.txt) and hidden folders are no part of the sources.
+cmake_minimum_required(VERSION 3.22)
+file(READ ${SOURCE}/README.md readme)
+file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/*.cpp ${SOURCE}/*.h ${SOURCE}/*.cmake ${SOURCE}/*.sh
+     ${SOURCE}/*CMakeLists.txt)
+file(GLOB caches RELATIVE ${SOURCE} ${SOURCE}/*/CMakeCache.txt)
+set(builds "")
+foreach(cache ${caches})
+  get_filename_component(build ${cache} DIRECTORY)
+  list(APPEND builds ${build})
+endforeach()
+
+set(folders "")
+foreach(file ${files})
+  get_filename_component(folder ${file} DIRECTORY)
+  if(folder STREQUAL "" OR folder MATCHES "^\\." OR folder MATCHES "/\\." OR folder MATCHES "(^|/)fuzz_corpus(/|$)")
+    continue()
+  endif()
+  string(REGEX REPLACE "/.*" "" top ${folder})
+  if(top IN_LIST builds)
+    continue()
+  endif()
+  list(APPEND folders ${folder})
+endforeach()
+list(REMOVE_DUPLICATES folders)
+list(SORT folders)
+
+set(missing "")
+foreach(folder ${folders})
+  string(FIND "${readme}" "| `${folder}/` |" at)
+  if(at EQUAL -1)
+    list(APPEND missing ${folder}/)
+  endif()
+endforeach()
+if(missing)
+  string(REPLACE ";" ", " missing "${missing}")
+  message(FATAL_ERROR "The README's layout table has no row for: ${missing}")
+endif()
+list(LENGTH folders count)
+message(STATUS "The README's layout table names all ${count} folders with sources.")
