@@ -316,8 +316,9 @@ void TCycleListHandlers::SaveCycleListFile(const TCycleDictionary& Cycles, uint8
     if (fileName.isEmpty())
         return;
     fileName = withExtension(fileName, QStringLiteral(".cyl"));
-    if (SaveCycleArchive(fileName, Cycles, Language).Result != 0)
-        ShowMessage(translated("Failed not write to ") + fileName + QStringLiteral("!"));
+    const TCycleFileResult r = SaveCycleArchive(fileName, Cycles, Language);
+    if (r.Result != 0)
+        ShowMessage(translated("Failed not write to ") + fileName + QStringLiteral("!\n") + r.Reason);
 }
 
 uint8_t TCycleListHandlers::OpenCycleFiles(TCycleDictionary& Cycles, uint8_t Language)
@@ -419,8 +420,9 @@ void TCycleListHandlers::SaveCycleList()
         ShowErrorMessage(r.Result, QString());
         return;
     }
-    if (SaveCycleArchive(fileName, cycles, record.ZEMT_ModuleID.Language).Result != 0)
-        ShowMessage(translated("Failed not write to ") + fileName + QStringLiteral("!"));
+    const TCycleFileResult saved = SaveCycleArchive(fileName, cycles, record.ZEMT_ModuleID.Language);
+    if (saved.Result != 0)
+        ShowMessage(translated("Failed not write to ") + fileName + QStringLiteral("!\n") + saved.Reason);
 }
 
 // ---- clearing and deleting
