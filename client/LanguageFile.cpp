@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 int CultureIndexFromLine(const QString& Line)
 {
@@ -27,11 +26,7 @@ std::optional<int> ReadLanguageFile(const QString& Path)
     return CultureIndexFromLine(firstLine);
 }
 
-bool WriteLanguageFile(const QString& Path, int CultureIndex)
+TWholeFileResult WriteLanguageFile(const QString& Path, int CultureIndex)
 {
-    QSaveFile file(Path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QByteArray::number(CultureIndex) + "\r\n");
-    return file.commit();
+    return WriteWholeFile(Path, QByteArray::number(CultureIndex) + "\r\n");
 }

@@ -3,6 +3,8 @@
 // in decimal ASCII digits. The visualisation program keeps it in its configuration folder and writes it
 // at every close; the configuration program only reads one beside the program.
 
+#include "WholeFile.h"
+
 #include <QString>
 #include <optional>
 
@@ -14,6 +16,7 @@ int CultureIndexFromLine(const QString& Line);
 // line is no number (an unreadable file counts as an empty line). Only the first 256 bytes are read.
 std::optional<int> ReadLanguageFile(const QString& Path);
 
-// Replaces the file at Path whole with the index and CR LF. False when it could not be written (an
-// earlier file then stays as it was).
-bool WriteLanguageFile(const QString& Path, int CultureIndex);
+// Replaces the file at Path whole with the index and CR LF. Not written (with the reason) when it could
+// not be written whole: an earlier file then stays as it was, so that a full disk never leaves an empty
+// file that no later start could read.
+TWholeFileResult WriteLanguageFile(const QString& Path, int CultureIndex);

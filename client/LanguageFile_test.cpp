@@ -1,6 +1,8 @@
 #include "LanguageFile.h"
 
 #include "Exceptions.h"
+#include "FullDisk.h"
+#include "TestFileWriting.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,4 +99,21 @@ TEST(LanguageFile, WrittenWholeAsOneLine)
     // A folder that does not exist: nothing is written, and nothing left behind.
     EXPECT_FALSE(WriteLanguageFile(dir.filePath(QStringLiteral("none/lang")), 1));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none"))));
+}
+
+// A settings folder with no room left: the file of the last run stays as it was (an empty one would stop
+// every later start with a conversion error), and the failure says why.
+TEST(LanguageFile, ADiskThatCannotTakeItLeavesTheOldFile)
+{
+    TFullDisk disk;
+    const QString path = disk.filePath(QStringLiteral("lang"));
+    WriteTestFile(path, "0\r\n");
+    disk.LeaveFree(0);
+    const auto written = WriteLanguageFile(path, 2);
+    disk.Release();
+    EXPECT_FALSE(written);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("0\r\n"));
+    EXPECT_EQ(ReadLanguageFile(path), 0);
 }

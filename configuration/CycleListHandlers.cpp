@@ -443,10 +443,10 @@ TCycleListHandlers::TSaveOutcome TCycleListHandlers::SaveCycleListFile(const TCy
     if (fileName.isEmpty())
         return TSaveOutcome::Cancelled;
     fileName = withExtension(fileName, QStringLiteral(".cyl"));
-    if (SaveCycleArchive(fileName, Cycles, Language).Result != 0)
-        ShowMessage(translated("Failed not write to ") + fileName + QStringLiteral("!"));
-    else
+    const TCycleFileResult r = SaveCycleArchive(fileName, Cycles, Language);
+    if (r.Result == 0)
         return TSaveOutcome::Saved;
+    ShowMessage(translated("Failed not write to ") + fileName + QStringLiteral("!\n") + r.Reason);
     return TSaveOutcome::Failed;
 }
 
@@ -545,8 +545,9 @@ void TCycleListHandlers::SaveCycleList()
         ShowErrorMessage(r.Result, QString());
         return;
     }
-    if (SaveCycleArchive(fileName, cycles, record.ZEMT_ModuleID.Language).Result != 0)
-        ShowMessage(translated("Failed not write to ") + fileName + QStringLiteral("!"));
+    const TCycleFileResult saved = SaveCycleArchive(fileName, cycles, record.ZEMT_ModuleID.Language);
+    if (saved.Result != 0)
+        ShowMessage(translated("Failed not write to ") + fileName + QStringLiteral("!\n") + saved.Reason);
 }
 
 // ---- clearing and deleting

@@ -1,10 +1,10 @@
 #include "IniFile.h"
 
 #include "Format.h"
+#include "WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <limits>
 
@@ -259,12 +259,9 @@ void IniFile::save() const
     const QFileInfo info(m_fileName);
     if (info.exists() && (!info.isFile() || !info.isWritable()))
         throw EIniFileError(QStringLiteral("Unable to write to %1").arg(m_fileName));
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EIniFileError(QStringLiteral("Unable to write to %1").arg(m_fileName));
-    const QByteArray data = serialise();
-    if (file.write(data) != data.size() || !file.commit())
-        throw EIniFileError(QStringLiteral("Unable to write to %1").arg(m_fileName));
+    const TWholeFileResult written = WriteWholeFile(m_fileName, serialise());
+    if (!written)
+        throw EIniFileError(QStringLiteral("Unable to write to %1").arg(m_fileName), written.Reason);
 }
 
 // ---- conversions in the program's format ----

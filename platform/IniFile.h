@@ -12,6 +12,7 @@
 //   Integers accept decimal and "$"/"0x" hexadecimal text; Booleans are integers, 0 false.
 // - Every write reaches the file at once: the whole file is rewritten (through a temporary file in the same
 //   folder, then renamed) with the other lines kept as they were. The file is created on the first write.
+//   A write that cannot be completed (a full disk) leaves the file as it was and raises EIniFileError.
 //   New keys go after the last key of their section, new sections at the end. Lines end with CR LF.
 // - Text is UTF-8 (a leading byte order mark is skipped); line ends CR LF, LF or CR are all read.
 // A file that cannot be read reads as empty; a write that cannot reach the file raises EIniFileError.
@@ -26,7 +27,16 @@
 
 class EIniFileError : public ZemtError {
 public:
-    using ZemtError::ZemtError;
+    explicit EIniFileError(const QString& message, const QString& reason = QString())
+        : ZemtError(reason.isEmpty() ? message : message + QStringLiteral(": ") + reason), m_reason(reason)
+    {
+    }
+    // The system's words for a file that could not be written ("No space left on device"); empty where
+    // nothing was tried.
+    const QString& reason() const { return m_reason; }
+
+private:
+    QString m_reason;
 };
 
 class IniFile {

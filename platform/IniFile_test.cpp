@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "Format.h"
+#include "FullDisk.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -124,6 +125,36 @@ TEST(IniFile, WriteThatCannotReachTheFileRaises)
         IniFile guarded(protectedFile);
         EXPECT_THROW(guarded.writeString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2")), EIniFileError);
         EXPECT_EQ(readAll(protectedFile), QByteArray("[S]\r\nA=1\r\n"));
+    }
+}
+
+// A disk that cannot take the rewritten file: the write raises with the system's reason, and the file stays
+// as it was (a start-up configuration is never left empty or cut short), or stays missing.
+TEST(IniFile, AWriteTheDiskCannotTakeLeavesTheFileAsItWas)
+{
+    const QByteArray before = "[Directories]\r\nBaseDirectorySource=APPDATA\r\nBaseDirectory=Tovak\r\n";
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over a file" : "a new file");
+        TFullDisk disk;
+        const QString path = disk.filePath(QStringLiteral("ApplicationConfig3.12.10.ini"));
+        if (existing)
+            writeAll(path, before);
+        IniFile ini(path);
+        disk.LeaveFree(0);
+        bool raised = false;
+        try {
+            ini.writeString(QStringLiteral("Directories"), QStringLiteral("ConfigDirectory"), QStringLiteral("conf"));
+        } catch (const EIniFileError& e) {
+            raised = true;
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith(disk.Reason())) << e.message().toStdString();
+        }
+        disk.Release();
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), existing ? QStringList{QFileInfo(path).fileName()} : QStringList{});
+        if (existing) {
+            EXPECT_EQ(readAll(path), before);
+        }
     }
 }
 

@@ -1,11 +1,11 @@
 #include "RegistryStore.h"
 
 #include "SpecialFolders.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 #include <bit>
 #include <cctype>
@@ -254,9 +254,8 @@ void Registry::storeValue(const QString& name, const RegistryValue& value)
         throw ERegistryError(QStringLiteral("Failed to set data for '%1'").arg(name));
     RegistryValueTable table = loadValues();
     table.entries[name.toLower()] = RegistryValueTable::Entry{name, value};
-    QSaveFile file(m_currentFolder + QLatin1Char('/') + valuesFileName);
-    const QByteArray data = table.serialise();
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    // Whole or not at all: a full disk must not cut off the key's other values.
+    if (!WriteWholeFile(m_currentFolder + QLatin1Char('/') + valuesFileName, table.serialise()))
         throw ERegistryError(QStringLiteral("Failed to set data for '%1'").arg(name));
 }
 

@@ -1,5 +1,6 @@
 #include "RegistryStore.h"
 
+#include "FullDisk.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -93,4 +94,27 @@ TEST(RegistryStore, ValueFileParserSkipsBrokenLines)
     EXPECT_EQ(table.entries.at(QStringLiteral("bin")).value.bytes, QByteArray("\x00\xff", 2));
     const RegistryValueTable again = RegistryValueTable::parse(table.serialise());
     EXPECT_EQ(again.serialise(), table.serialise());
+}
+
+// A disk that cannot take a key's rewritten values: the write raises, and the values stored before are all
+// still there (the file that holds them is not left empty or cut short).
+TEST(RegistryStore, AWriteTheDiskCannotTakeKeepsTheValuesStoredBefore)
+{
+    TestEnvironment env;
+    TFullDisk disk;
+    env.set("XDG_CONFIG_HOME", disk.path());
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("Software\\Tovak\\P\\3.12.10\\Directories"), true));
+        reg.writeString(QStringLiteral("ConfigDirectory"), QStringLiteral("conf"));
+        reg.writeInteger(QStringLiteral("DirectoryHistory"), 10);
+        disk.LeaveFree(0);
+        EXPECT_THROW(reg.writeString(QStringLiteral("DataDirectory"), QStringLiteral("data")), ERegistryError);
+        disk.Release();
+    }
+    Registry reg(RegistryRoot::CurrentUser, true);
+    ASSERT_TRUE(reg.openKey(QStringLiteral("Software\\Tovak\\P\\3.12.10\\Directories"), false));
+    EXPECT_EQ(reg.readString(QStringLiteral("ConfigDirectory")), QStringLiteral("conf"));
+    EXPECT_EQ(reg.readInteger(QStringLiteral("DirectoryHistory")), 10);
+    EXPECT_FALSE(reg.valueExists(QStringLiteral("DataDirectory")));
 }

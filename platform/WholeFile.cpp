@@ -42,6 +42,17 @@ bool TWholeFileWriter::Open()
     return true;
 }
 
+bool TWholeFileWriter::SetPermissions(QFileDevice::Permissions Permissions)
+{
+    if (Failed())
+        return false;
+    if (!m_file.isOpen())
+        return fail(QStringLiteral("The file is not open"));
+    if (!m_file.setPermissions(Permissions))
+        return fail(reasonOf(m_file, "The file's permissions could not be set"));
+    return true;
+}
+
 bool TWholeFileWriter::Write(const char* Data, qint64 Size)
 {
     if (Failed())

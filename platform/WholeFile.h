@@ -35,6 +35,9 @@ public:
 
     // Makes the new file beside FileName; false (with the reason) when it cannot be made.
     bool Open();
+    // Gives the new file these permissions before anything goes into it (a private file is never
+    // readable by others, not even while it is written); they are the file's once it is committed.
+    bool SetPermissions(QFileDevice::Permissions Permissions);
     bool Write(const char* Data, qint64 Size);
     bool Write(const QByteArray& Data) { return Write(Data.constData(), Data.size()); }
     // Puts the new file in the place of FileName; false when anything written failed or the rename does.

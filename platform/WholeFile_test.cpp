@@ -135,3 +135,28 @@ TEST(WholeFile, APieceByPieceFileReplacesTheOldOneOnlyWhenCommittedWhole)
     EXPECT_EQ(readAll(target), second);
     EXPECT_EQ(filesIn(disk.path()), QStringList{QStringLiteral("ZEMT_TempData.tgb")});
 }
+
+// A file kept private (a key) has its permissions before its first byte, and keeps them in its place.
+TEST(WholeFile, PermissionsSetBeforeTheWriteAreTheFilesOnceCommitted)
+{
+    QTemporaryDir dir;
+    for (const bool old : {false, true}) {
+        SCOPED_TRACE(old ? "over a file anyone may read" : "a new file");
+        const QString target = dir.filePath(QStringLiteral("gapi.key"));
+        QFile::remove(target);
+        if (old) {
+            WriteTestFile(target, "old key");
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ReadOther);
+        }
+        TWholeFileWriter writer(target);
+        ASSERT_TRUE(writer.Open());
+        ASSERT_TRUE(writer.SetPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        ASSERT_TRUE(writer.Write(QByteArray("new key")));
+        ASSERT_TRUE(writer.Commit());
+        EXPECT_EQ(readAll(target), QByteArray("new key"));
+        EXPECT_EQ(QFileInfo(target).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                                     | QFileDevice::WriteOther),
+                  QFileDevice::Permissions());
+    }
+}

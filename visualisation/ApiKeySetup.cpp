@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "SpecialFolders.h"
+#include "WholeFile.h"
 #include "tGRAFIK_Config.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 std::optional<QString> LastLineOfText(const QByteArray& content)
@@ -138,17 +138,15 @@ bool TFormApiKeySetup::ChangeApiKey()
 
     if (fApiKeyFileName.isEmpty())
         throw EInOutError(QStringLiteral("I/O error: no key file bound"));
-    // Written whole under a temporary name, made private before the key goes in, then put in place.
-    QSaveFile file(fApiKeyFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(ioErrorText(QStringLiteral("cannot write"), fApiKeyFileName, file.errorString()));
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        throw EInOutError(ioErrorText(QStringLiteral("cannot protect"), fApiKeyFileName, file.errorString()));
-    }
-    file.write(fApiKey.toUtf8());
-    if (!file.commit())
-        throw EInOutError(ioErrorText(QStringLiteral("cannot write"), fApiKeyFileName, file.errorString()));
+    // Written whole under a temporary name, made private before the key goes in, then put in place; a
+    // key that cannot be written whole (a full disk) leaves the old file as it was.
+    TWholeFileWriter file(fApiKeyFileName);
+    if (!file.Open())
+        throw EInOutError(ioErrorText(QStringLiteral("cannot write"), fApiKeyFileName, file.Reason()));
+    if (!file.SetPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw EInOutError(ioErrorText(QStringLiteral("cannot protect"), fApiKeyFileName, file.Reason()));
+    if (!file.Write(fApiKey.toUtf8()) || !file.Commit())
+        throw EInOutError(ioErrorText(QStringLiteral("cannot write"), fApiKeyFileName, file.Reason()));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ApiKeySetup.h"
 
 #include "Exceptions.h"
+#include "FullDisk.h"
 #include "ModalDriver.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
@@ -230,6 +231,49 @@ TEST_F(ApiKeySetupTest, TheEditorRewritesTheKeyFileForItsOwnerOnly)
         // No temporary file is left beside the key.
         EXPECT_EQ(QDir(env.path(QStringLiteral("appdata/Tovak/conf"))).entryList(QDir::Files | QDir::Hidden).size(),
                   QFileInfo::exists(keyFile()) ? 1 : 0) << c.name;
+    }
+}
+
+// A key the disk cannot take whole: the editor raises an input/output error that says why, and the key file
+// (with its owner-only permissions) stays as it was, or stays missing; nothing is left beside it.
+TEST_F(ApiKeySetupTest, AKeyTheDiskCannotTakeLeavesTheKeyFileAsItWas)
+{
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over a key file" : "a new key file");
+        TFullDisk disk;
+        env.set("APPDATA", disk.path());
+        TFormApiKeySetup form;
+        ASSERT_TRUE(form.SetupGoogleApiKey());
+        const QString file = form.ApiKeyFileName();
+        if (existing) {
+            writeFile(file, "AIzaOldKey");
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        ModalDriver driver;
+        driver.then([](QWidget* window) {
+            auto* dialog = static_cast<TFormApiKeySetup*>(window);
+            dialog->Edit_ApiKey->setText(QStringLiteral("AIzaNewKey"));
+            dialog->BT_OK->click();
+        });
+        disk.LeaveFree(0);
+        QString error;
+        try {
+            form.ChangeApiKey();
+        } catch (const EInOutError& e) {
+            error = e.message();
+        }
+        disk.Release();
+        EXPECT_TRUE(driver.unexpected.isEmpty());
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(file))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(disk.Reason())) << error.toStdString();
+        const QStringList left = QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden);
+        if (existing) {
+            EXPECT_EQ(readFile(file), QByteArray("AIzaOldKey"));
+            EXPECT_EQ(modeOf(file), 0600u);
+            EXPECT_EQ(left, QStringList{QStringLiteral("gapi.key")});
+        } else {
+            EXPECT_EQ(left, QStringList{});
+        }
     }
 }
 

@@ -442,8 +442,9 @@ void TZemtDataMainWindow::FormClose()
     if (m_start.ConfigDirectory.isEmpty() || !Localizer::shared())
         return;
     const QString path = QDir(m_start.ConfigDirectory).filePath(QStringLiteral("lang"));
-    if (!WriteLanguageFile(path, Localizer::shared()->currentCultureIndex()))
-        qCWarning(lcMainWindow) << "The language file could not be written:" << path;
+    const TWholeFileResult written = WriteLanguageFile(path, Localizer::shared()->currentCultureIndex());
+    if (!written)
+        qCWarning(lcMainWindow) << "The language file could not be written:" << path << written.Reason;
 }
 
 void TZemtDataMainWindow::closeEvent(QCloseEvent* event)

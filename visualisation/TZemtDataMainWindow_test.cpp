@@ -6,6 +6,7 @@
 #include "PortChoice.h"
 #include "TDnsAccessForm.h"
 #include "DataFileBuilder.h"
+#include "FullDisk.h"
 #include "Format.h"
 #include "LocalClock.h"
 #include "Localizer.h"
@@ -161,7 +162,12 @@ public:
     }
 
     QString programFolder() const { return env.path(QStringLiteral("program")); }
-    QString configFolder() const { return env.path(QStringLiteral("Tovak/conf")); }
+    // Elsewhere (a full disk, say) when set before the start.
+    QString configElsewhere;
+    QString configFolder() const
+    {
+        return configElsewhere.isEmpty() ? env.path(QStringLiteral("Tovak/conf")) : configElsewhere;
+    }
     QString langFile() const { return QDir(configFolder()).filePath(QStringLiteral("lang")); }
 
     void start(const QStringList& parameters = {})
@@ -403,6 +409,65 @@ TEST(MainWindowStart, ClosingWritesTheLangFileWhole)
     EXPECT_EQ(h.memo(), (QStringList{QStringLiteral("No "), QStringLiteral("connection")}));
     h.window->DisconnectInstrument();
     EXPECT_EQ(h.memo(), QStringList{QStringLiteral("Pas de connexion")});
+}
+
+namespace {
+
+// The main window's warnings while one lives.
+class WarningLines {
+public:
+    WarningLines()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler(&WarningLines::handler);
+    }
+    ~WarningLines() { qInstallMessageHandler(m_previous); }
+    QStringList all() const { return lines(); }
+
+private:
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("zemt.mainwindow"))
+            lines() << message;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+// A settings folder with no room left at the close: the language file keeps the language of the last
+// run (it is not emptied), the failure is noted with its reason as on a folder that cannot be written,
+// and the next start has that language without an error.
+TEST(MainWindowStart, ClosingWithAFullSettingsFolderKeepsTheLangFile)
+{
+    TFullDisk disk;
+    Harness h;
+    h.configElsewhere = disk.path();
+    writeFile(h.langFile(), "2\r\n");
+    h.start();
+    ASSERT_EQ(Localizer::shared()->currentCultureIndex(), 2);
+    h.window->CultureBox1->setCurrentIndex(1);
+    emit h.window->CultureBox1->activated(1);
+    {
+        WarningLines warnings;
+        disk.LeaveFree(0);
+        h.window->close();
+        disk.Release();
+        const QString noted = warnings.all().filter(QStringLiteral("language file")).join(u'|');
+        EXPECT_TRUE(noted.contains(disk.Reason())) << noted.toStdString();
+    }
+    EXPECT_EQ(readFile(h.langFile()), QByteArray("2\r\n"));
+    EXPECT_EQ(QDir(h.configFolder()).entryList({QStringLiteral("lang*")}, QDir::Files), QStringList{QStringLiteral("lang")});
+
+    h.prompts.recorded.clear();
+    h.start();
+    EXPECT_EQ(Localizer::shared()->currentCultureIndex(), 2);
+    EXPECT_EQ(h.prompts.messageTexts(), QStringList{});
 }
 
 TEST(MainWindowStart, AClickOnTheBackgroundShowsTheVersion)

@@ -3,6 +3,7 @@
 #include "tGRAFIK_ConfigWizard.h"
 
 #include "ConfigTestPlaces.h"
+#include "FullDisk.h"
 #include "KVConfigUtilsErrorWin.h"
 #include "ModalDriver.h"
 #include "NaviButtons.h"
@@ -328,6 +329,63 @@ TEST(tGRAFIK_Config, AFolderThatCannotBeCreatedIsShownAndTheWizardStaysOpen)
     EXPECT_TRUE(f.prompts.recorded[0].text.contains(f.env.path(QStringLiteral("appdata/Tovak"))));
     EXPECT_EQ(config.Location().Location(), cloAppDir);
     EXPECT_FALSE(QFileInfo::exists(iniPath(f.env, 4)));
+}
+
+// A first start whose folder for the start-up configuration has no room left: the failed write is shown in
+// the error window when it happens, with the system's reason; no empty configuration is left behind (one
+// that was there stays byte for byte), so the next start runs the wizard again rather than failing to load.
+TEST(tGRAFIK_Config, AFullDiskAtTheFirstStartIsReportedAndLeavesNoEmptyConfiguration)
+{
+    QByteArray broken = directoriesIni(QStringLiteral("kept"));
+    broken.replace("DirectoryHistory=10\r\n", "");
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over a configuration that does not load" : "no configuration yet");
+        Fixture f;
+        TFullDisk disk;
+        f.env.set("XDG_DATA_HOME", disk.path());
+        const QString ini = disk.filePath(QStringLiteral("Tovak/") + product + QStringLiteral("/ApplicationConfig")
+                                          + version + QStringLiteral(".ini"));
+        if (existing) {
+            writeFile(ini, broken);
+            f.modals.then([](QWidget* w) { click(w, "btnRepair"); }); // the load error
+        }
+        f.modals.then([](QWidget* w) {
+            // Queued: the error window of the save comes while the wizard's click runs.
+            auto* button = w->findChild<QAbstractButton*>(QStringLiteral("btnInstallNormal"));
+            ASSERT_NE(button, nullptr);
+            QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+        });
+        QString title, message;
+        f.modals.then([&](QWidget* w) {
+            title = w->windowTitle();
+            message = w->findChild<QPlainTextEdit*>(QStringLiteral("memError"))->toPlainText();
+            click(w, "btnRepair");
+        });
+        disk.LeaveFree(0);
+        {
+            TAppConfig config(f.program);
+        }
+        disk.Release();
+        EXPECT_EQ(f.modals.pending(), 0);
+        EXPECT_TRUE(f.modals.unexpected.isEmpty()) << f.modals.unexpected.join(u'|').toStdString();
+        EXPECT_EQ(title, QStringLiteral("Fehler beim Laden der Einstellungen"));
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Es ist ein Fehler beim Speichern der Einstellungen aufgetreten!")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(ini)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(disk.Reason())) << message.toStdString();
+        if (existing) {
+            EXPECT_EQ(readFile(ini), broken);
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(ini));
+
+        // The next start: the wizard, and no error.
+        f.modals.handled.clear();
+        f.modals.then([](QWidget* w) { click(w, "btnInstallNormal"); });
+        TAppConfig again(f.program);
+        EXPECT_EQ(f.modals.handled, QStringList{QStringLiteral("frmConfigWizard")});
+        EXPECT_EQ(readFile(ini), normalIni);
+    }
 }
 
 TEST(tGRAFIK_Config, ADataFileAloneLoadsNothingAndTheWizardRuns)

@@ -1,7 +1,8 @@
 #include "DNS_Access.h"
 
+#include "WholeFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -47,11 +48,7 @@ void LoadDnsSettings(QString& Address, QString& Port)
 void SaveDnsSettings(const QString& Address, const QString& Port)
 {
     // Written whole like every other settings file: a failure halfway leaves the previous file as it was.
-    QSaveFile file(DnsFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(Address.toUtf8() + "\r\n" + Port.toUtf8() + "\r\n");
-    file.commit();
+    WriteWholeFile(DnsFileName, Address.toUtf8() + "\r\n" + Port.toUtf8() + "\r\n");
 }
 
 bool QueryRegistrationServer(TcpClient& Client, const QString& Host, quint16 Port, int LineReadTimeout,

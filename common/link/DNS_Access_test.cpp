@@ -1,6 +1,8 @@
 #include "DNS_Access.h"
 
 #include "DnsTestFolder.h"
+#include "FullDisk.h"
+#include "TestFileWriting.h"
 #include "LineServer.h"
 
 #include <QDir>
@@ -74,6 +76,23 @@ TEST_F(InTempFolder, DnsIniIsReplacedWholeWithCrLf)
     EXPECT_EQ(content("DNS.ini"), QByteArray("reg.local\r\n50009\r\n"));
     EXPECT_EQ(content("previous.ini"), QByteArray("old.host\r\n50001\r\n"));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"DNS.ini", "previous.ini"}));
+}
+
+// A disk that cannot take "DNS.ini": the registration server of the last lookup stays as it was.
+TEST(DnsIni, ADiskThatCannotTakeItLeavesTheOldFile)
+{
+    const QString saved = QDir::currentPath();
+    TFullDisk disk;
+    WriteTestFile(disk.filePath(QStringLiteral("DNS.ini")), "old.host\r\n50001\r\n");
+    QDir::setCurrent(disk.path());
+    disk.LeaveFree(0);
+    SaveDnsSettings(QStringLiteral("reg.local"), QStringLiteral("50009"));
+    disk.Release();
+    QDir::setCurrent(saved);
+    QFile f(disk.filePath(QStringLiteral("DNS.ini")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old.host\r\n50001\r\n"));
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), QStringList{"DNS.ini"});
 }
 
 TEST(RegistrationQuery, AsksForEntriesUntilTheListEnds)

@@ -1,8 +1,9 @@
 #include "ModemConnections.h"
 
+#include "WholeFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -59,12 +60,6 @@ void SaveConnections(const QString& Folder, TPhoneBook& Book)
 {
     QDir::setCurrent(Folder);
     const QByteArray bytes = EncodePhoneBook(Book);
-    QSaveFile f(QDir(Folder).filePath(ConnectionsFileName));
-    if (f.open(QIODevice::WriteOnly)) {
-        if (f.write(bytes) == bytes.size())
-            f.commit();
-        else
-            f.cancelWriting();
-    }
+    WriteWholeFile(QDir(Folder).filePath(ConnectionsFileName), bytes);
     Book.clear();
 }

@@ -1,6 +1,7 @@
 #include "ModemConnections.h"
 
 #include "TestFileWriting.h"
+#include "FullDisk.h"
 #include "ModemTestLines.h"
 #include "PtyPair.h"
 #include "QuickModemTimings.h"
@@ -67,6 +68,28 @@ TEST(PhoneBookFile, SaveWritesEveryEntryAndReleasesTheList)
     SaveConnections(env.path(QStringLiteral("missing")), lost);
     EXPECT_TRUE(lost.empty());
     QDir::setCurrent(saved);
+}
+
+// A disk that cannot take the phone book: the one of the last run stays as it was, not cut short or empty.
+TEST(PhoneBookFile, ADiskThatCannotTakeTheBookLeavesTheOldOne)
+{
+    const QString saved = QDir::currentPath();
+    const QByteArray old = PhoneBookRecord("Lab", "0301234") + PhoneBookRecord("Cellar", "0305678");
+    for (const qint64 free : {qint64(0), qint64(4096)}) {
+        SCOPED_TRACE(free);
+        TFullDisk disk;
+        WriteTestFile(disk.filePath(QStringLiteral("Connections")), old);
+        // Ten entries of 512 bytes: more than 4 KB.
+        TPhoneBook book;
+        for (int i = 0; i < 10; ++i)
+            book.push_back({"Site " + QByteArray::number(i), "0" + QByteArray::number(4711 + i)});
+        disk.LeaveFree(free);
+        SaveConnections(disk.path(), book);
+        disk.Release();
+        QDir::setCurrent(saved);
+        EXPECT_EQ(ReadFileBytes(disk.filePath(QStringLiteral("Connections"))), old);
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), QStringList{"Connections"});
+    }
 }
 
 TEST(PhoneBook, DialRetriesKeepTheTypedBound)

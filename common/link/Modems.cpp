@@ -2,11 +2,11 @@
 
 #include "BlockingWait.h"
 #include "Localizer.h"
+#include "WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -100,14 +100,7 @@ bool ReadModemFile(const QString& Path, TModem& Modem)
 bool WriteModemFile(const QString& Path, const TModem& Modem)
 {
     const TModemRecord r = EncodeModem(Modem);
-    QSaveFile f(Path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(reinterpret_cast<const char*>(r.data()), qint64(r.size())) != qint64(r.size())) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WriteWholeFile(Path, QByteArray(reinterpret_cast<const char*>(r.data()), qsizetype(r.size()))).Written;
 }
 
 void LoadModemParameters(const QString& Folder, TModem& Modem)

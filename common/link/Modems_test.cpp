@@ -1,6 +1,7 @@
 #include "Modems.h"
 
 #include "TestFileWriting.h"
+#include "FullDisk.h"
 #include "ModemTestLines.h"
 #include "PtyPair.h"
 #include "QuickModemTimings.h"
@@ -106,6 +107,29 @@ TEST(ModemFile, SaveWritesOneRecordAndSkipsAnUnwritableFolder)
     SaveModemParameters(env.path(QStringLiteral("missing")), SampleModem());
     EXPECT_FALSE(QFile::exists(env.path(QStringLiteral("missing/Modem"))));
     QDir::setCurrent(saved);
+}
+
+// A disk that cannot take the record: the modem file of the last run, and a ".mod" file the user saves
+// over, stay as they were rather than being left empty.
+TEST(ModemFile, ADiskThatCannotTakeTheRecordLeavesTheOldFile)
+{
+    const QString saved = QDir::currentPath();
+    TFullDisk disk;
+    const QByteArray old = ModemRecordBytes(DefaultModem());
+    WriteTestFile(disk.filePath(QStringLiteral("Modem")), old);
+    WriteTestFile(disk.filePath(QStringLiteral("kept.mod")), old);
+    disk.LeaveFree(0);
+    SaveModemParameters(disk.path(), SampleModem());
+    const bool written = WriteModemFile(disk.filePath(QStringLiteral("kept.mod")), SampleModem());
+    EXPECT_FALSE(WriteModemFile(disk.filePath(QStringLiteral("new.mod")), SampleModem()));
+    disk.Release();
+    QDir::setCurrent(saved);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFileBytes(disk.filePath(QStringLiteral("Modem"))), old);
+    EXPECT_EQ(ReadFileBytes(disk.filePath(QStringLiteral("kept.mod"))), old);
+    QStringList left = QDir(disk.path()).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"Modem", "kept.mod"}));
 }
 
 TEST(ATSequence, SplitsAtSemicolonsWithoutBlanks)

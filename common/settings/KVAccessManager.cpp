@@ -202,11 +202,15 @@ template <typename F> void TINIAccessManager::guardedWrite(F&& write)
     // error window shows it and the previous place is kept.
     try {
         write();
-    } catch (const EIniFileError&) {
-        throw ESaveConfigException(FormatConfigMessage(
+    } catch (const EIniFileError& e) {
+        // The system's reason below, so that a full disk is told from a folder without write permission.
+        QString message = FormatConfigMessage(
             QStringLiteral("Es ist ein Fehler beim Speichern der Einstellungen aufgetreten!\r\n\r\n"
                            "Die Konfigurationsdatei\r\n\r\n%s\r\n\r\nkonnte nicht geschrieben werden!"),
-            {FCurrentIni->fileName()}));
+            {FCurrentIni->fileName()});
+        if (!e.reason().isEmpty())
+            message += QStringLiteral("\r\n\r\n") + e.reason();
+        throw ESaveConfigException(message);
     }
 }
 

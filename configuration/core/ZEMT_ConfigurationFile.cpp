@@ -1,10 +1,10 @@
 #include "ZEMT_ConfigurationFile.h"
 
+#include "WholeFile.h"
 #include "ZEMT_Tools.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -330,10 +330,9 @@ TConfigurationFileResult SaveConfigurationFile(const QString& FileName, TZEMT_Co
     stamped.ZEMT_ModuleInfo.LastConfigurationChange = {uint8_t(Today.day()), uint8_t(Today.month()), Today.year()};
     const QByteArray data = EncodeConfigurationFile(stamped);
 
-    // A temporary file in the same folder replaces the file only once it is complete.
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        r.Reason = QStringLiteral("The file %1 could not be written: %2").arg(FileName, file.errorString());
+    const TWholeFileResult written = WriteWholeFile(FileName, data);
+    if (!written) {
+        r.Reason = QStringLiteral("The file %1 could not be written: %2").arg(FileName, written.Reason);
         return r;
     }
     Configuration.ZEMT_ModuleInfo.LastConfigurationChange = stamped.ZEMT_ModuleInfo.LastConfigurationChange;

@@ -1,11 +1,11 @@
 #include "ZEMT_CycleFile.h"
 
+#include "WholeFile.h"
 #include "ZEMT_Tools.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -154,11 +154,10 @@ bool isEmptyArchive(const QByteArray& Archive)
 TCycleFileResult writeWhole(const QString& FileName, const QByteArray& Data)
 {
     TCycleFileResult r;
-    // A temporary file in the same folder replaces the file only once it is complete.
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Data) != Data.size() || !file.commit()) {
+    const TWholeFileResult written = WriteWholeFile(FileName, Data);
+    if (!written) {
         r.Result = ResultFailed;
-        r.Reason = QStringLiteral("The file %1 could not be written: %2").arg(FileName, file.errorString());
+        r.Reason = QStringLiteral("The file %1 could not be written: %2").arg(FileName, written.Reason);
     }
     return r;
 }

@@ -3,6 +3,7 @@
 #include "Format.h"
 #include "Prompt.h"
 #include "TcpClient.h"
+#include "WholeFile.h"
 #include "ZEMT_ServerSettings.h"
 
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QTextBlock>
 #include <QTimer>
@@ -223,12 +223,10 @@ void TZEMT_ServerForm::closeEvent(QCloseEvent* event)
 
 void TZEMT_ServerForm::FormClose()
 {
-    QSaveFile file(ServerSettingsFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(ServerSettingsText({PortEdit->text(), RegistrationIpEdit->text(), RegistrationPortEdit->text(),
-                                   RegistrationNameEdit->text(), BusPortListToText(BusPorts())}));
-    file.commit();
+    // Whole or not at all: a full disk leaves the settings of the last run rather than a cut-short file.
+    WriteWholeFile(ServerSettingsFileName,
+                   ServerSettingsText({PortEdit->text(), RegistrationIpEdit->text(), RegistrationPortEdit->text(),
+                                       RegistrationNameEdit->text(), BusPortListToText(BusPorts())}));
 }
 
 // ---- The log and what the server reports

@@ -1,5 +1,6 @@
 #include "TZEMT_ServerForm.h"
 
+#include "FullDisk.h"
 #include "LineServer.h"
 #include "PtyPair.h"
 #include "RawTcpClient.h"
@@ -8,6 +9,7 @@
 #include "SimulatedModule.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
+#include "TestFileWriting.h"
 #include "ZEMT_Access.h"
 #include "ZEMT_ServerRoute.h"
 
@@ -572,6 +574,29 @@ TEST_F(Window, DefaultsWithoutASettingsFileAndTheFileWrittenAtClose)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray expected = "50000\r\nlocalhost\r\n50002\r\n" + form->RegistrationNameEdit->text().toLocal8Bit() + "\r\n\r\n";
     EXPECT_EQ(f.readAll(), expected);
+}
+
+// A folder with no room left when the window closes: the settings file of the last run stays as it was,
+// not cut short or empty, and nothing is left beside it.
+TEST_F(Window, AFullDiskAtTheCloseKeepsTheSettingsOfTheLastRun)
+{
+    const QByteArray old = "51000\r\nreg.example\r\n51002\r\nLab\r\n3=Hall/\r\n";
+    TFullDisk disk;
+    WriteTestFile(disk.filePath(QStringLiteral("ZEMT_Server.ini")), old);
+    QDir::setCurrent(disk.path());
+    form = std::make_unique<TZEMT_ServerForm>();
+    form->StartServerTimer->stop();
+    ASSERT_EQ(form->PortEdit->text(), QStringLiteral("51000"));
+    form->PortEdit->setText(QStringLiteral("52000"));
+    disk.LeaveFree(0);
+    form->close();
+    disk.Release();
+    form.reset();
+    QDir::setCurrent(env.root());
+    QFile f(disk.filePath(QStringLiteral("ZEMT_Server.ini")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), QStringList{QStringLiteral("ZEMT_Server.ini")});
 }
 
 TEST_F(Window, SettingsFilesGoodAndBad)
