@@ -783,26 +783,37 @@ TEST_F(CycleList, AListUploadThatStopsPartWayNamesTheCyclesWrittenAndNot)
     const QString ten = env.path(QStringLiteral("ten.cyl"));
     writeArchive(ten, entries);
     files({ten});
-    buttons({pbYes});
-    EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { window->OpenCycleButton->click(); },
-                                             [&](TTimeChartWindow* c) { c->UploadButton->click(); }));
+    // Yes to the write; then, the list given back, the user leaves it and says Yes to dropping it.
+    buttons({pbYes, pbYes});
+    ModalDriver charts;
+    bool givenBack = false;
+    charts.then([&](QWidget* w) { static_cast<TTimeChartWindow*>(w)->UploadButton->click(); });
+    charts.then([&](QWidget* w) {
+        givenBack = static_cast<TTimeChartWindow*>(w)->HoldsEdits();
+        static_cast<TTimeChartWindow*>(w)->CancelButton->click();
+    });
+    window->OpenCycleButton->click();
+    EXPECT_EQ(charts.pending(), 0);
+    EXPECT_TRUE(charts.unexpected.isEmpty());
+    EXPECT_TRUE(givenBack);
     QStringList written, notWritten;
     for (int i = 0; i < 8; ++i)
         written << QStringLiteral("( %1) Cycle %1").arg(i);
     notWritten << QStringLiteral("( 8) Cycle 8") << QStringLiteral("( 9) Cycle 9");
-    EXPECT_EQ(prompts.messageTexts(),
+    const QStringList shown = prompts.messageTexts();
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown.mid(0, 3),
               (QStringList{QStringLiteral("Write cycles to module?: 0, 1, 2, 3, 4, 5, 6, 7, 8, 9"),
                            messageOf(5) + QStringLiteral("\n\nWritten to the module:\n") + written.join(u'\n')
                                + QStringLiteral("\n\nNot written to the module:\n") + notWritten.join(u'\n'),
                            QStringLiteral("Cycle information list loaded")}));
+    EXPECT_TRUE(shown.at(3).startsWith(QStringLiteral("The save or write of these cycles did not go through")))
+        << shown.at(3).toStdString();
     EXPECT_EQ(storedSlots(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(store.state().Cycles.at(7).Name, QByteArray("Cycle 7"));
 }
 
 namespace {
-
-// No scripted prompts: the program asks in Qt's own windows, as it does for a user.
-struct QtsOwnWindows {};
 
 // What the user does in each window the program shows, in order, through Qt's own windows; every window
 // is recorded as "caption|text" (message boxes, with "*" after the caption where No is the default),
@@ -883,7 +894,7 @@ private:
     ModalDriver m_modals;
 };
 
-class CycleUpload : public ::testing::Test, protected ConfigurationProgramOnALine<QtsOwnWindows> {
+class CycleUpload : public ::testing::Test, protected ConfigurationProgramOnALine<QtsOwnPrompts> {
 protected:
     void SetUp() override
     {
@@ -952,11 +963,28 @@ TEST_F(CycleUpload, ASlotThatHoldsACycleIsReplacedOnlyWhenTheUserSaysSo)
         user.onQuestion(QMessageBox::Yes);
         user.onIndex(QStringLiteral("2"));
         user.onQuestion(answer);
+        // Not replacing gives the edited cycle back in the chart (for another slot, say); the user leaves it
+        // and drops it.
+        QString givenBack;
+        if (answer != QMessageBox::Yes) {
+            user.onChart([&](TTimeChartWindow* c) {
+                givenBack = c->CycleNameEdit->text();
+                QMetaObject::invokeMethod(c->CancelButton, "click", Qt::QueuedConnection);
+            });
+            user.onQuestion(QMessageBox::Yes);
+        }
         window->NewCycleButton->click();
         user.expectAllAnswered();
-        EXPECT_EQ(user.shown,
-                  (QStringList{QStringLiteral("TTimeChartWindow"), writeQuestion, QStringLiteral("index|"),
-                               QStringLiteral("Data transfer*|Replace this cycle on the module?\n\n( 2) Thoron fast")}));
+        QStringList shown{QStringLiteral("TTimeChartWindow"), writeQuestion, QStringLiteral("index|"),
+                          QStringLiteral("Data transfer*|Replace this cycle on the module?\n\n( 2) Thoron fast")};
+        if (answer != QMessageBox::Yes) {
+            EXPECT_EQ(givenBack, QStringLiteral("Fresh"));
+            ASSERT_EQ(user.shown.size(), 6);
+            shown << QStringLiteral("TTimeChartWindow") << user.shown.at(5);
+            EXPECT_TRUE(user.shown.at(5).startsWith(QStringLiteral("Discard changes*|The save or write of this cycle")))
+                << user.shown.at(5).toStdString();
+        }
+        EXPECT_EQ(user.shown, shown);
         std::map<int, QByteArray> expected = original;
         if (answer == QMessageBox::Yes)
             expected[2] = "Fresh";
@@ -1001,13 +1029,24 @@ TEST_F(CycleUpload, AListThatWouldReplaceCyclesIsAskedForOnceAndEnterWritesNothi
         user.onChart([](TTimeChartWindow* c) { c->UploadButton->click(); });
         user.onQuestion(QMessageBox::Yes);
         user.onQuestion(answer);
+        // Not replacing gives the list back in the chart; the user leaves it and drops it.
+        if (answer != QMessageBox::Yes) {
+            user.onChart([](TTimeChartWindow* c) { QMetaObject::invokeMethod(c->CancelButton, "click", Qt::QueuedConnection); });
+            user.onQuestion(QMessageBox::Yes);
+        }
         window->OpenCycleButton->click();
         user.expectAllAnswered();
-        EXPECT_EQ(user.shown,
-                  (QStringList{QStringLiteral("QFileDialog"), QStringLiteral("TTimeChartWindow"),
-                               QStringLiteral("Data transfer*|Write cycles to module?: 1, 2, 3"),
-                               QStringLiteral("Data transfer*|Replace these cycles on the module?\n\n"
-                                              "( 2) Thoron fast\n( 3) Gamma long")}));
+        QStringList shown{QStringLiteral("QFileDialog"), QStringLiteral("TTimeChartWindow"),
+                          QStringLiteral("Data transfer*|Write cycles to module?: 1, 2, 3"),
+                          QStringLiteral("Data transfer*|Replace these cycles on the module?\n\n"
+                                         "( 2) Thoron fast\n( 3) Gamma long")};
+        if (answer != QMessageBox::Yes) {
+            ASSERT_EQ(user.shown.size(), 6);
+            shown << QStringLiteral("TTimeChartWindow") << user.shown.at(5);
+            EXPECT_TRUE(user.shown.at(5).startsWith(QStringLiteral("Discard changes*|The save or write of these cycles")))
+                << user.shown.at(5).toStdString();
+        }
+        EXPECT_EQ(user.shown, shown);
         const std::map<int, QByteArray> expected =
             answer == QMessageBox::Yes ? std::map<int, QByteArray>{{0, "Radon"}, {1, "One"}, {2, "Two"}, {3, "Three"}}
                                        : std::map<int, QByteArray>{{0, "Radon"}, {2, "Thoron fast"}, {3, "Gamma long"}};
@@ -1124,7 +1163,7 @@ TEST_F(CycleList, AFailedSaveOrWriteOpensTheChartAgainWithTheEdits)
     writeArchive(pair, {{"2.cyc", EncodeCycleFile(cycleNamed(QStringLiteral("Two"), 1, 1), 0)},
                         {"4.cyc", EncodeCycleFile(cycleNamed(QStringLiteral("Four"), 2, 1), 0)}});
     const SimulatedModule::Handler writeHeader = module.handler(8);
-    const QString discard = QStringLiteral("%1 neither saved nor written to the module. %2 nowhere else now");
+    const QString discard = QStringLiteral("The save or write of %1 did not go through");
     struct Case {
         const char* what;
         bool list;
@@ -1197,16 +1236,17 @@ TEST_F(CycleList, AFailedSaveOrWriteOpensTheChartAgainWithTheEdits)
         const QStringList shown = prompts.messageTexts();
         ASSERT_GE(shown.size(), 2);
         if (c.upload) {
-            EXPECT_EQ(shown.mid(0, 2), (QStringList{c.list ? QStringLiteral("Write cycles to module?: 2")
-                                                            : QStringLiteral("Write cycle to module?"),
-                                                     messageOf(3)}));
+            EXPECT_EQ(shown.at(0), c.list ? QStringLiteral("Write cycles to module?: 2") : QStringLiteral("Write cycle to module?"));
+            // A list's message also says which cycles the module did not get.
+            EXPECT_EQ(shown.at(1), c.list ? messageOf(3) + QStringLiteral("\n\nNot written to the module:\n( 2) Night")
+                                          : messageOf(3));
         } else if (c.list) {
-            EXPECT_EQ(shown.first(), QStringLiteral("Failed not write to ") + blocked + QStringLiteral("!"));
+            EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Failed not write to ") + blocked + QStringLiteral("!\n")))
+                << shown.first().toStdString();
         } else {
             EXPECT_TRUE(shown.first().contains(blocked)) << shown.first().toStdString();
         }
-        EXPECT_TRUE(shown.last().contains(c.list ? discard.arg("These cycles were", "They exist")
-                                                 : discard.arg("This cycle was", "It exists")))
+        EXPECT_TRUE(shown.last().contains(c.list ? discard.arg("these cycles") : discard.arg("this cycle")))
             << shown.last().toStdString();
         EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const QString& t) { return t.contains(u"Discard"); }), 1);
 
@@ -1234,9 +1274,6 @@ TEST_F(CycleList, AFailedSaveOrWriteOpensTheChartAgainWithTheEdits)
 }
 
 namespace {
-
-// The user answers in Qt's own windows, as the program shows them (no scripted prompts).
-struct QtsOwnPrompts {};
 
 // The configuration program connected to the simulated module, its configuration read, quiet as it starts.
 class CycleChartInQtsWindows : public ::testing::Test, protected ConfigurationProgramOnALine<QtsOwnPrompts> {

@@ -339,8 +339,8 @@ bool TTimeChartWindow::discardConfirmed()
     const ProgramEnd::TKeepingData keeping;
     QString text;
     if (!listMode()) {
-        text = m_keptNowhereElse ? translated("This cycle was neither saved nor written to the module. It exists "
-                                              "nowhere else now. Discard it?")
+        text = m_keptNowhereElse ? translated("The save or write of this cycle did not go through: the chart alone "
+                                              "holds it as edited. Discard it?")
                                  : translated("Discard the changes to this cycle?");
     } else {
         const TCycleDictionary cycles = listAsNow();
@@ -348,8 +348,8 @@ bool TTimeChartWindow::discardConfirmed()
         if (m_keptNowhereElse) {
             for (const auto& [key, cycle] : cycles)
                 names << entryText(key, cycle.CycleInformation.Name);
-            text = translated("These cycles were neither saved nor written to the module. They exist nowhere else "
-                              "now:")
+            text = translated("The save or write of these cycles did not go through as a whole: the chart alone "
+                              "holds them as edited:")
                 + QStringLiteral("\n\n") + names.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
                 + translated("Discard them?");
         } else {

@@ -30,9 +30,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-// The user answers in Qt's own windows, as the program shows them.
-struct QtsOwnPrompts {};
-
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
@@ -162,6 +159,22 @@ public:
             box->button(QMessageBox::Ok)->click();
         });
     }
+    // The chart, given back with what the failed save was to keep: the user leaves it and, asked, drops it.
+    void dropsTheChartGivenBack()
+    {
+        modals.then([](QWidget* w) {
+            auto* chart = qobject_cast<TTimeChartWindow*>(w);
+            ASSERT_NE(chart, nullptr) << w->metaObject()->className();
+            EXPECT_TRUE(chart->HoldsEdits());
+            // Queued: the question before the cycle is dropped is the next window, answered on its own.
+            QMetaObject::invokeMethod(chart->CancelButton, "click", Qt::QueuedConnection);
+        });
+        modals.then([](QWidget* w) {
+            auto* question = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(question, nullptr) << w->metaObject()->className();
+            question->button(QMessageBox::Yes)->click();
+        });
+    }
     void expectEveryWindowAnswered()
     {
         EXPECT_EQ(modals.pending(), 0);
@@ -192,6 +205,8 @@ struct Writer {
     std::function<void(ProgramOnAFullDisk&)> save;
     // The message a failed save of File shows for Reason.
     std::function<QString(const QString& File, const QString& Reason)> message;
+    // Saved from the time chart, which comes again after a failed save.
+    bool fromTheChart = false;
 };
 
 QString cannotWrite(const QString& file, const QString& reason)
@@ -226,6 +241,8 @@ void runOnAFullDisk(const Writer& writer)
         if (c.replaces)
             user.agreesToReplace(writer.fileName);
         user.readsAMessage();
+        if (writer.fromTheChart)
+            user.dropsTheChartGivenBack();
         disk.LeaveFree(c.free);
         writer.save(program);
         disk.Release();
@@ -250,7 +267,7 @@ TEST(ConfigurationProgramOnAFullDisk, ACycleFileIsWrittenWholeOrNotAtAllAndAFail
     runOnAFullDisk({"cycle file", QStringLiteral("b.cyc"),
                     [](ProgramOnAFullDisk&) { return EncodeCycleFile(noisyCycle(QStringLiteral("good"), 7), 0); },
                     [](ProgramOnAFullDisk&, User& user) { user.savesTheChart(); },
-                    [](ProgramOnAFullDisk& p) { p.window->NewCycleButton->click(); }, cannotWrite});
+                    [](ProgramOnAFullDisk& p) { p.window->NewCycleButton->click(); }, cannotWrite, true});
 }
 
 // Cycles opened from a cycle list file, saved again from the list's time chart (".cyl").
@@ -274,7 +291,7 @@ TEST(ConfigurationProgramOnAFullDisk, ACycleListFromTheChartIsWrittenWholeOrNotA
                         user.choosesFile(opened);
                         user.savesTheChart();
                     },
-                    [](ProgramOnAFullDisk& p) { p.window->OpenCycleButton->click(); }, failedList});
+                    [](ProgramOnAFullDisk& p) { p.window->OpenCycleButton->click(); }, failedList, true});
 }
 
 // The module's cycles saved with "Save Cycle List" (".cyl"), each read from the module first.

@@ -194,9 +194,6 @@ constexpr auto LateReplyDelay = 3s;
 // Each reply is waited this long: a silent line holds an exchange that long for every request.
 constexpr int32_t SilentLineTime = 40000;
 
-// The user answers in Qt's own windows, as the program shows them (no scripted prompts).
-struct QtsOwnPrompts {};
-
 // The configuration program on COM5, a simulated module with its usual content there. With scripted
 // prompts it shows its success texts too (verbose); with Qt's own windows it is quiet, as it starts.
 template <class Prompts = ScriptedPrompts>

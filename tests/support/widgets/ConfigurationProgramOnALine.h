@@ -21,7 +21,12 @@
 #include <cstdint>
 #include <memory>
 
-// Prompts: the scripted prompt service the test answers through (a subclass may record more).
+// The user answers in Qt's own windows, as the program shows them (no scripted prompts): the Prompts of a
+// program on a line that the test drives through the real dialogs.
+struct QtsOwnPrompts {};
+
+// Prompts: the scripted prompt service the test answers through (a subclass may record more), or
+// QtsOwnPrompts.
 template <class Prompts = ScriptedPrompts>
 class ConfigurationProgramOnALine {
 public:

@@ -14,6 +14,9 @@ ModalDriver::ModalDriver()
 
 void ModalDriver::poll()
 {
+    // A window that was closed and is shown again (a dialog made once) is a new showing.
+    if (m_last && !m_last->isVisible())
+        m_last = nullptr;
     QWidget* window = QApplication::activeModalWidget();
     if (!window || !window->isVisible() || window == m_last.data())
         return;

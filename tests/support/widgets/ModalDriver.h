@@ -1,7 +1,8 @@
 #pragma once
 // Drives modal windows that a call under test opens with exec(): while an instance lives, each newly shown
 // modal window is handed to the next queued action. A modal window that appears when no action is left is
-// recorded in `unexpected` and rejected, so that a test never hangs.
+// recorded in `unexpected` and rejected, so that a test never hangs. A window shown again after it was
+// closed (a dialog the program made once) is a new showing and takes the next action.
 
 #include <QObject>
 #include <QPointer>
