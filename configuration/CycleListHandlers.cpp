@@ -13,7 +13,6 @@
 #include "ZEMT_Errors.h"
 #include "styleconfig.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -60,13 +59,6 @@ QString keyList(const TCycleDictionary& Cycles)
     for (const auto& entry : Cycles)
         keys << QString::number(entry.first);
     return keys.join(QStringLiteral(", "));
-}
-
-// The name a save dialog proposes for a file that gets a default extension: a name typed without one
-// gets it.
-QString withExtension(const QString& FileName, const QString& Extension)
-{
-    return QFileInfo(FileName).suffix().isEmpty() ? FileName + Extension : FileName;
 }
 
 // Each command of the group, from the click to its last message, is one exchange of the program: it starts
@@ -427,7 +419,6 @@ TCycleListHandlers::TSaveOutcome TCycleListHandlers::SaveCycleFile(const TZEMT_C
                                QStringLiteral(".cyc"));
     if (fileName.isEmpty())
         return TSaveOutcome::Cancelled;
-    fileName = withExtension(fileName, QStringLiteral(".cyc"));
     const TCycleFileResult r = ::SaveCycleFile(fileName, Cycle, Language);
     if (r.Result != 0)
         ShowException(EInOutError(r.Reason));
@@ -442,7 +433,6 @@ TCycleListHandlers::TSaveOutcome TCycleListHandlers::SaveCycleListFile(const TCy
                                QStringLiteral(".cyl"));
     if (fileName.isEmpty())
         return TSaveOutcome::Cancelled;
-    fileName = withExtension(fileName, QStringLiteral(".cyl"));
     const TCycleFileResult r = SaveCycleArchive(fileName, Cycles, Language);
     if (r.Result == 0)
         return TSaveOutcome::Saved;
@@ -533,7 +523,6 @@ void TCycleListHandlers::SaveCycleList()
                                QStringLiteral(".cyl"));
     if (fileName.isEmpty())
         return;
-    fileName = withExtension(fileName, QStringLiteral(".cyl"));
 
     // Only what the list holds now, each cycle freshly read: a cycle that cannot be read is reported
     // and no archive is written, rather than one holding a cycle that is not the module's.
@@ -658,7 +647,6 @@ void TCycleListHandlers::offerForFile(const TCycleDictionary& Cycles, bool Clear
                 continue;
             return;
         }
-        fileName = withExtension(fileName, QStringLiteral(".cyl"));
         const TCycleFileResult r = SaveCycleArchive(fileName, Cycles, language);
         if (r.Result == 0)
             return;

@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -329,9 +328,6 @@ void TModuleConfigurationHandlers::SaveConfigurationFile()
                                ConfigurationFileExtension);
     if (fileName.isEmpty())
         return;
-    // The dialog's default extension: a name typed without one gets it.
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += ConfigurationFileExtension;
 
     const TConfigurationFileResult result = ::SaveConfigurationFile(fileName, record, QDate::currentDate());
     if (result.Outcome != TConfigurationFileResult::Done)

@@ -1256,8 +1256,6 @@ void TDiagramForm::ExportButtonClick()
                                           FileSaveDialog.DefaultExt);
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += FileSaveDialog.DefaultExt;
     c->setGlobalSettings(QStringLiteral("exportdir-view"), QFileInfo(file).absolutePath());
     c->exportAll(moduleID(), State.trackHolders(), file);
 }

@@ -104,8 +104,6 @@ void TTextExportDialog::AsciiExport(PTrack TrackList, PTrack SelectedTrack, PZEM
         if (fileName.isEmpty()) {
             code = ExportCancelled;
         } else {
-            if (QFileInfo(fileName).suffix().isEmpty())
-                fileName += QLatin1Char('.') + extension;
             // The earlier file is not deleted here: the writers replace it only once the new one is
             // complete, so a failed export leaves it as it was.
             if (QFileInfo::exists(fileName)

@@ -882,9 +882,6 @@ void TZemtDataMainWindow::SaveDataFile()
                                             QStringLiteral(".tgb"), ReplaceQuestion::ByCaller);
     if (chosen.isEmpty())
         return;
-    // The default extension, for a name typed without one.
-    if (ExtensionOf(chosen).isEmpty())
-        chosen += QStringLiteral(".tgb");
     if (DMStyleConfig)
         DMStyleConfig->setGlobalSettings(QStringLiteral("exportdir-tgb"), FolderWithDelimiter(chosen));
 

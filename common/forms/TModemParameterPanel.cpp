@@ -154,8 +154,6 @@ void TModemParameterPanel::SaveButtonClick()
                                           ReplaceQuestion::ByCaller);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".mod");
     if (QFileInfo::exists(path)
         && Prompts().messageBox(messageCaption(), Translator1.translate(QStringLiteral("File already exists, overwrite?")),
                                 PromptKind::Warning, pbYes | pbNo)

@@ -32,11 +32,6 @@ namespace {
 
 enum GridColumn { gcName, gcEnergy, gcPosition, gcSigma, GridColumnCount };
 
-QString withDefaultSuffix(const QString& fileName, const QString& suffix)
-{
-    return QFileInfo(fileName).suffix().isEmpty() ? fileName + QLatin1Char('.') + suffix : fileName;
-}
-
 QString cellText(const QTableWidget* grid, int row, int column)
 {
     const QTableWidgetItem* item = grid->item(row, column);
@@ -235,7 +230,7 @@ void TCalibrationToolForm::OpenLibButtonClick()
         return;
     QString name = file;
     if (!QFileInfo::exists(name))
-        name = withDefaultSuffix(name, QStringLiteral("txt"));
+        name = WithDefaultExtension(name, QStringLiteral("txt"));
     auto library = std::make_unique<TNuclideList>();
     if (!LoadCalibrationLibrary(name, *library))
         return;

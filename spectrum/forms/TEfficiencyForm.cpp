@@ -30,11 +30,6 @@ namespace {
 constexpr uint8_t ErrorUnableToSave = 19;
 enum GridColumn { gcNuclide, gcEnergy, gcBranch, gcActivity, gcCountRate, GridColumnCount };
 
-QString withDefaultSuffix(const QString& fileName, const QString& suffix)
-{
-    return QFileInfo(fileName).suffix().isEmpty() ? fileName + QLatin1Char('.') + suffix : fileName;
-}
-
 QString cellText(const QTableWidget* grid, int row, int column)
 {
     const QTableWidgetItem* item = grid->item(row, column);
@@ -361,7 +356,7 @@ void TEfficiencyForm::OpenButtonClick()
         return;
     QString name = file;
     if (!QFileInfo::exists(name))
-        name = withDefaultSuffix(name, QStringLiteral("rcal"));
+        name = WithDefaultExtension(name, QStringLiteral("rcal"));
     m_folder = QFileInfo(name).absolutePath();
     if (!IsEfficiencyCalibrationFileName(name))
         return;
@@ -383,7 +378,8 @@ void TEfficiencyForm::SaveButtonClick()
         QStringLiteral("rcal"), ReplaceQuestion::ByCaller);
     if (file.isEmpty())
         return;
-    const QString name = withDefaultSuffix(file, QStringLiteral("rcal"));
+    // The dialog gave a name typed without an extension the default one.
+    const QString& name = file;
     m_folder = QFileInfo(name).absolutePath();
     if (QFileInfo::exists(name)
         && Prompts().messageBox(QStringLiteral("Save file"), QStringLiteral("File already exists, overwrite?"),

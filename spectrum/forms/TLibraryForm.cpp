@@ -15,12 +15,6 @@ namespace {
 
 constexpr uint8_t ErrorUnableToSave = 19;
 
-// The name with the default extension when the user typed none.
-QString withDefaultSuffix(const QString& fileName, const QString& suffix)
-{
-    return QFileInfo(fileName).suffix().isEmpty() ? fileName + QLatin1Char('.') + suffix : fileName;
-}
-
 } // namespace
 
 TLibraryForm::TLibraryForm(QWidget* parent)
@@ -126,7 +120,7 @@ void TLibraryForm::OpenLibButtonClick()
         return;
     QString name = file;
     if (!QFileInfo::exists(name))
-        name = withDefaultSuffix(name, QStringLiteral("txt"));
+        name = WithDefaultExtension(name, QStringLiteral("txt"));
     if (!ZEMT_Library::LoadNuclideLibrary(name, NUCLIDELIST))
         return;
     m_libraryFolder = QFileInfo(name).absolutePath();
@@ -142,7 +136,7 @@ void TLibraryForm::OpenButtonClick()
         return;
     QString name = file;
     if (!QFileInfo::exists(name))
-        name = withDefaultSuffix(name, QStringLiteral("zpe"));
+        name = WithDefaultExtension(name, QStringLiteral("zpe"));
     m_peakListFolder = QFileInfo(name).absolutePath();
     ZEMT_Library::LoadPeakListFile(name, PEAKLIST);
     ShowPeakLists();
@@ -156,7 +150,8 @@ void TLibraryForm::SaveButtonClick()
                                                 QStringLiteral("zpe"), ReplaceQuestion::ByCaller);
     if (file.isEmpty())
         return;
-    const QString name = withDefaultSuffix(file, QStringLiteral("zpe"));
+    // The dialog gave a name typed without an extension the default one.
+    const QString& name = file;
     m_peakListFolder = QFileInfo(name).absolutePath();
     if (QFileInfo::exists(name)
         && Prompts().messageBox(Trans.translate(QStringLiteral("Save file")),
