@@ -338,11 +338,14 @@ uint8_t TCycleListHandlers::WriteCycleToModule(uint8_t CycleCountLimit, const TZ
     if (!mayReplace({index}, result)) {
         if (ReplaceDeclined)
             *ReplaceDeclined = result == 0;
-        return result;
+    } else {
+        CmdWriteCycle(GetComPort(), uint8_t(index), Cycle, result);
+        if (result != TransferCancelled)
+            m_window.ShowOperationResult(result, translated("Cycle information has been written"), true);
     }
-    CmdWriteCycle(GetComPort(), uint8_t(index), Cycle, result);
-    if (result != TransferCancelled)
-        m_window.ShowOperationResult(result, translated("Cycle information has been written"), true);
+    // Stopped by the program's close: the chart has closed, and its cycle is held here alone.
+    if (result == TransferCancelled)
+        offerUploadForFile({{index, Cycle}});
     return result;
 }
 
@@ -405,6 +408,8 @@ uint8_t TCycleListHandlers::WriteCyclesToModule(const TCycleDictionary& Cycles, 
     uint8_t result = 0;
     TCycleDictionary notWritten;
     writeCycles(Cycles, result, notWritten, true, ReplaceDeclined);
+    if (result == TransferCancelled && !notWritten.empty())
+        offerUploadForFile(notWritten);
     return result;
 }
 
@@ -615,23 +620,38 @@ void TCycleListHandlers::DeleteSingleCycleButtonClick()
 
 void TCycleListHandlers::offerForFile(const TCycleDictionary& Cycles, bool ClearedForSure)
 {
-    // Also when the program is ending: the user answers the dialogs before it ends.
-    const ProgramEnd::TKeepingData keeping;
-    const QString caption = translated("Cycles not written back");
-    const QString names = cycleNames(Cycles);
     // A clearing that got no answer (or failed) may have left the module its cycles: the user is not told
     // they are gone for sure, only that nothing else is known to hold them.
     const QString what = ClearedForSure ? translated("These cycles were cleared on the module and not written back "
                                                      "to it. They exist nowhere else now:")
                                         : translated("The module may have cleared these cycles, and they were not "
                                                      "written back to it. They may exist nowhere else now:");
-    Prompts().messageBox(caption, what + QStringLiteral("\n\n") + names + QStringLiteral("\n\n")
+    offerCyclesForFile(Cycles, translated("Cycles not written back"), what,
+                       translated("Save the cycles not written back to the module"));
+}
+
+void TCycleListHandlers::offerUploadForFile(const TCycleDictionary& Cycles)
+{
+    // The chart has closed; what it edited is held here alone (the cycle on its way may or may not have
+    // reached the module).
+    offerCyclesForFile(Cycles, translated("Cycles not written to the module"),
+                       translated("The program is closing, and the upload stopped before the module confirmed "
+                                  "these cycles from the chart. They may exist nowhere else now:"),
+                       translated("Save the cycles not written to the module"));
+}
+
+void TCycleListHandlers::offerCyclesForFile(const TCycleDictionary& Cycles, const QString& Caption,
+                                            const QString& What, const QString& SaveCaption)
+{
+    // Also when the program is ending: the user answers the dialogs before it ends.
+    const ProgramEnd::TKeepingData keeping;
+    const QString names = cycleNames(Cycles);
+    Prompts().messageBox(Caption, What + QStringLiteral("\n\n") + names + QStringLiteral("\n\n")
                                       + translated("Save them in a cycle list file."),
                          PromptKind::Warning, pbOk);
-    const QString saveCaption = translated("Save the cycles not written back to the module");
     const uint8_t language = m_window.ZMTConfiguration.ZEMT_ModuleID.Language;
     for (;;) {
-        QString fileName = Prompts().saveFileName(saveCaption, QString(),
+        QString fileName = Prompts().saveFileName(SaveCaption, QString(),
                                                   translated("ZMT cycle definition list files (*.cyl)|*.cyl"),
                                                   QStringLiteral(".cyl"));
         if (fileName.isEmpty()) {
@@ -639,7 +659,7 @@ void TCycleListHandlers::offerForFile(const TCycleDictionary& Cycles, bool Clear
             // the dialog. A question nobody can answer (no user to ask) reads as closed and ends here rather
             // than asking for ever.
             const int answer = Prompts().messageBox(
-                caption,
+                Caption,
                 translated("Discard these cycles without saving them?") + QStringLiteral("\n\n") + names
                     + QStringLiteral("\n\n") + translated("No: back to the save dialog."),
                 PromptKind::Warning, pbYes | pbNo | pbDefaultNo);

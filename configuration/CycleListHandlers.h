@@ -53,10 +53,12 @@ public:
 
     // After the user's confirmation and the index question, and where the slot holds a cycle on the module,
     // the question whether to replace it; 0 also when the user declines. ReplaceDeclined (when given) tells
-    // whether the user said No to replacing: the cycle the chart edited was then written nowhere.
+    // whether the user said No to replacing: the cycle the chart edited was then written nowhere. A write
+    // the program's close stops (TransferCancelled) offers the cycle for a cycle list file first.
     uint8_t WriteCycleToModule(uint8_t CycleCountLimit, const TZEMT_Cycle& Cycle, bool* ReplaceDeclined = nullptr);
     // After the user's confirmation, and where slots hold cycles on the module, the question whether to
-    // replace them; the first failure stops the writing.
+    // replace them; the first failure stops the writing. A write the program's close stops offers the cycles
+    // not written for a cycle list file first.
     uint8_t WriteCyclesToModule(const TCycleDictionary& Cycles, bool* ReplaceDeclined = nullptr);
     // Save dialogs and files; a file that cannot be written is reported (Failed).
     enum class TSaveOutcome { Saved, Cancelled, Failed };
@@ -99,8 +101,12 @@ private:
     // Cycles that may exist nowhere but here now (the module lost them, or may have) are offered for a
     // cycle list file, also by a program that is being closed: the user is told which cycles are at stake,
     // a cancel is confirmed before they are dropped, and a file that cannot be written is reported and the
-    // dialog offered again.
+    // dialog offered again. The deletion's cycles not written back:
     void offerForFile(const TCycleDictionary& Cycles, bool ClearedForSure);
+    // The chart's cycles an upload did not write, as the program's close stopped it:
+    void offerUploadForFile(const TCycleDictionary& Cycles);
+    void offerCyclesForFile(const TCycleDictionary& Cycles, const QString& Caption, const QString& What,
+                            const QString& SaveCaption);
     // The list no longer stands for the module the commands reach: it is emptied, and what acts on its
     // entries is disabled until the list is read again.
     void forgetCycles();

@@ -44,6 +44,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -704,6 +705,116 @@ TEST(ConfigurationProgram, ClosingDuringADeletionOffersTheCyclesInTheRealSaveDia
         EXPECT_EQ(modals.pending(), 0);
         EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u'|').toStdString();
         EXPECT_EQ(cycleKeysOf(file, window->ZMTConfiguration.ZEMT_ModuleID.Language), c.offered);
+        ExpectEndedCleanly(end, 5);
+    }
+}
+
+// An upload of the chart's cycles that the close of the main window stops: the chart has closed, and its
+// cycles exist only in the program. Before it ends, the program names those the module did not confirm and
+// offers them in the real save dialog: one new cycle stopped while the module is asked which slots hold
+// cycles or while it is written, and a list opened from a file, stopped at its second cycle (the first is
+// on the module). (The program used to end at once, and the edits were gone.)
+TEST(ConfigurationProgram, ClosingDuringAnUploadOffersTheChartsCyclesInTheRealSaveDialog)
+{
+    struct Case {
+        const char* name;
+        bool list;
+        uint8_t message;
+        int occurrence; // of that message, from 1: the one the close meets, its reply missing
+        std::vector<int> offered;
+        std::vector<int> onModule;
+    };
+    const Case cases[] = {
+        {"one cycle, while the module tells which slots hold cycles", false, 6, 1, {2}, {}},
+        {"one cycle, while it is written", false, 8, 1, {2}, {}},
+        {"a list, while its second cycle is written", true, 8, 2, {3}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOnALineWith<QtsOwnPrompts> line;
+        TZMT_ManagerWindow* window = line.window;
+        ASSERT_TRUE(line.connectLine());
+        ASSERT_TRUE(line.read());
+        line.store.configure([](SimulatedSetupCommands::State& s) { s.Cycles.clear(); });
+        const QString opened = line.env.path(QStringLiteral("pair.cyl"));
+        TZEMT_Cycle one, three;
+        one.CycleInformation.Name = QStringLiteral("One");
+        three.CycleInformation.Name = QStringLiteral("Three");
+        for (TZEMT_Cycle* cycle : {&one, &three}) {
+            cycle->CycleInformation.Valid = 1;
+            cycle->CycleInformation.NumberOfSteps = 1;
+            cycle->CycleInformation.CycleInterval = 3600;
+        }
+        ASSERT_EQ(SaveCycleArchive(opened, {{1, one}, {3, three}}, 0).Result, 0);
+
+        ModalDriver modals;
+        QStringList shown;
+        auto answer = [&](QMessageBox::StandardButton Button) {
+            modals.then([&shown, Button](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                ASSERT_NE(box, nullptr) << w->metaObject()->className();
+                shown << box->windowTitle() + u'|' + box->text();
+                box->button(Button)->click();
+            });
+        };
+        if (c.list) {
+            modals.then([&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+                dialog->selectFile(opened);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+        }
+        modals.then([&](QWidget* w) {
+            auto* chart = qobject_cast<TTimeChartWindow*>(w);
+            ASSERT_NE(chart, nullptr) << w->metaObject()->className();
+            QApplication::setActiveWindow(chart);
+            sim::Type(chart->CycleNameEdit, QStringLiteral("Night"));
+            chart->UploadButton->click();
+        });
+        answer(QMessageBox::Yes); // write to the module
+        if (!c.list) {
+            modals.then([](QWidget* w) {
+                auto* box = qobject_cast<QInputDialog*>(w);
+                ASSERT_NE(box, nullptr) << w->metaObject()->className();
+                box->setTextValue(QStringLiteral("2"));
+                box->accept();
+            });
+        }
+        answer(QMessageBox::Ok); // the cycles at stake are named first
+        const QString file = line.env.path(QStringLiteral("kept.cyl"));
+        QString saveCaption;
+        modals.then([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+            saveCaption = dialog->windowTitle();
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        ASSERT_TRUE(line.closeAtUnanswered(c.message, c.occurrence));
+        QToolButton* button = c.list ? window->OpenCycleButton : window->NewCycleButton;
+        QTimer::singleShot(0, button, [button] { button->click(); });
+        const TLoopEnd end = runUntilTheLoopEnds(*line.program);
+
+        EXPECT_EQ(modals.pending(), 0) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u'|').toStdString();
+        ASSERT_EQ(shown.size(), 2);
+        const QString named = c.list ? QStringLiteral("( 3) Three") : QStringLiteral("( 2) Night");
+        EXPECT_EQ(shown.at(1), QStringLiteral("Cycles not written to the module|The program is closing, and the upload "
+                                              "stopped before the module confirmed these cycles from the chart. They "
+                                              "may exist nowhere else now:\n\n")
+                                   + named + QStringLiteral("\n\nSave them in a cycle list file."));
+        EXPECT_EQ(saveCaption, QStringLiteral("Save the cycles not written to the module"));
+        EXPECT_EQ(cycleKeysOf(file, window->ZMTConfiguration.ZEMT_ModuleID.Language), c.offered);
+        const TCycleArchiveContents kept = ReadCycleArchive(file, window->ZMTConfiguration.ZEMT_ModuleID.Language);
+        if (!kept.Cycles.empty()) {
+            EXPECT_EQ(kept.Cycles.begin()->second.CycleInformation.Name,
+                      c.list ? QStringLiteral("Three") : QStringLiteral("Night"));
+        }
+        std::vector<int> onModule;
+        for (const auto& entry : line.store.state().Cycles)
+            onModule.push_back(entry.first);
+        EXPECT_EQ(onModule, c.onModule);
         ExpectEndedCleanly(end, 5);
     }
 }
