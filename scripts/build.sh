@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Configures and builds the tree.
 #
-#   usage: scripts/build.sh [FOLDER] [--target NAME]... [CMAKE-ARGUMENT]...
+#   usage: scripts/build.sh [FOLDER] [--target NAME]... [-j JOBS] [CMAKE-ARGUMENT]...
 #
 # in any order. FOLDER is the build folder (build/ when none is given; an argument that does not begin
 # with "-" and is no option's value names it). Each "--target NAME" (or "--target=NAME") builds only that
-# target and what it needs; without one, everything is built. Every other argument goes to cmake:
+# target and what it needs; without one, everything is built. "-j JOBS" (also "-jJOBS", "--parallel JOBS"
+# and "--parallel=JOBS") runs at most that many compile and link jobs at once; without it, one per core.
+# Every other argument goes to cmake:
 # -DNAME=VALUE, say, or cmake's options that take their value joined or as the next word (-D NAME=VALUE,
 # -U, -C, -G, -T, -A), which go to it with that value. A second run with nothing changed builds nothing.
 #
@@ -14,7 +16,7 @@
 # instead of recompiling it under other flags. The build uses Ninja unless the caller names a generator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-usage="usage: scripts/build.sh [FOLDER] [--target NAME]... [CMAKE-ARGUMENT]... (in any order; FOLDER defaults to build; --target=NAME is --target NAME; -D, -U, -C, -G, -T and -A take their value joined or as the next word)"
+usage="usage: scripts/build.sh [FOLDER] [--target NAME]... [-j JOBS] [CMAKE-ARGUMENT]... (in any order; FOLDER defaults to build; --target=NAME is --target NAME; -j JOBS, -jJOBS, --parallel JOBS and --parallel=JOBS limit the jobs run at once, one per core by default; -D, -U, -C, -G, -T and -A take their value joined or as the next word)"
 refuse() {
   echo "build.sh: $1" >&2
   echo "$usage" >&2
@@ -22,6 +24,7 @@ refuse() {
 }
 dir=
 targets=()
+jobs=$(nproc)
 cmake_args=()
 generator=(-G Ninja)
 while [ $# -gt 0 ]; do
@@ -36,6 +39,16 @@ while [ $# -gt 0 ]; do
     --target=*)
       [ -n "${1#--target=}" ] || refuse "--target needs a name"
       targets+=(--target "${1#--target=}")
+      shift ;;
+    -j|--parallel)
+      [ $# -ge 2 ] || refuse "$1 needs a number of jobs"
+      jobs=$2
+      [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || refuse "$1 needs a number of jobs, not: $jobs"
+      shift 2 ;;
+    -j*|--parallel=*)
+      jobs=${1#--parallel=}
+      jobs=${jobs#-j}
+      [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || refuse "${1%%[0-9=]*} needs a number of jobs, not: $jobs"
       shift ;;
     -D|-U|-C|-G|-T|-A)
       [ $# -ge 2 ] || refuse "$1 needs a value"
@@ -61,4 +74,4 @@ dir=${dir:-build}
 # linking quick.
 lean=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lean[@]}" "${cmake_args[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
+cmake --build "$dir" --parallel "$jobs" "${targets[@]}"

@@ -119,9 +119,30 @@ for generator in "-G|Unix Makefiles" "-GUnix Makefiles"; do
   esac
 done
 
+# A job count, in each of its forms, limits the build and never reaches the configure call.
+for given in "-j 3" "-j3" "--parallel 3" "--parallel=3" "out -j 3" "-j 3 --target t"; do
+  : >"$CMAKE_WORDS"
+  # shellcheck disable=SC2086
+  if ! "$top/scripts/build.sh" $given >/dev/null 2>"$work/err"; then
+    echo "FAIL: build.sh $given ended with an error: $(cat "$work/err")"
+    failures=$((failures + 1))
+    continue
+  fi
+  configure=$(sed -n 1p "$CMAKE_WORDS")
+  build=$(sed -n 2p "$CMAKE_WORDS")
+  case "$configure" in
+    *"<-j"*|*"<--parallel"*|*"<3>"*) echo "FAIL: build.sh $given: the job count reached the configure call: $configure"; failures=$((failures + 1)); continue ;;
+  esac
+  case "$build" in
+    "<--build><"*"><--parallel><3>"*) echo "ok: build.sh $given" ;;
+    *) echo "FAIL: build.sh $given: built as: $build"; failures=$((failures + 1)) ;;
+  esac
+done
+
 # Mistakes end with the usage line and build nothing: a missing name or value, an empty target, two
 # folders (an option's value taken for neither).
-for wrong in "--target" "one two" "-D" "out -G" "-DX=1 -U" "-C" "-T" "-A" "--target=" "one -D X=1 two"; do
+for wrong in "--target" "one two" "-D" "out -G" "-DX=1 -U" "-C" "-T" "-A" "--target=" "one -D X=1 two" \
+             "-j" "-j x" "-jx" "-j 0" "--parallel" "--parallel=" "--parallel=-2"; do
   : >"$CMAKE_CALLS"
   # shellcheck disable=SC2086
   if "$top/scripts/build.sh" $wrong >/dev/null 2>"$work/err" || [ -s "$CMAKE_CALLS" ] \
