@@ -309,7 +309,9 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
     }
 
-    ModuleLine line;
+    // Replies that must come are waited for long; a case that expects the module to stay silent sets the
+    // short wait for itself.
+    ModuleLine line{ReplyTimeOut};
     RecordingProgress progress;
     std::unique_ptr<SimulatedMemoryCard> card;
     QString folder;
@@ -455,6 +457,8 @@ TEST_F(Download, DataPhaseEndsAsTheRepliesSay)
         SCOPED_TRACE(k.what);
         Card d = SimulatedMemoryCard::typicalCard();
         k.change(d);
+        const bool silent = !d.SilenceBeforeDataReply.empty();
+        line.port.ReadTotalTimeOut = int32_t((silent ? SilenceTimeOut : ReplyTimeOut).count());
         auto& c = useCard(d);
         line.module.clearRequests();
         errorCode = 99;
@@ -536,6 +540,7 @@ TEST_F(Download, RepliesBeforeTheDataMustBeTheExpectedOnesWithoutTheFlag)
 TEST_F(Download, FailedExchangesBeforeTheDataEndTheDownload)
 {
     useCard();
+    line.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
     line.module.setFault(ModuleFault::Silence, 1);
     EXPECT_EQ(download(), 0);
     EXPECT_EQ(errorCode, 3);
@@ -610,6 +615,8 @@ TEST_F(Download, PeriodExchangesWaitTheLongerTimeOut)
         const auto types = line.module.requestTypes();
         return std::count(types.begin(), types.end(), uint8_t(15));
     };
+    // The slow reply outlasts the short wait of the other exchanges, not the period's long one.
+    line.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         auto& c = useCard();
@@ -621,7 +628,7 @@ TEST_F(Download, PeriodExchangesWaitTheLongerTimeOut)
         line.module.clearRequests();
         errorCode = 99;
         const uint8_t result = download(k.mode, nullptr, 30000);
-        EXPECT_EQ(line.port.ReadTotalTimeOut, 150);
+        EXPECT_EQ(line.port.ReadTotalTimeOut, SilenceTimeOut.count());
         if (k.mode == 1) {
             // Every reply waited for: the period's 4 blocks in 7 frames, 2 headers between them, the end.
             EXPECT_EQ(result, 1);
