@@ -15,7 +15,7 @@ TEST(DownloadThenRead, EveryStoredBlockBecomesTrackValues)
 {
     const QString saved = QDir::currentPath();
     QTemporaryDir folder;
-    ModuleLine line;
+    ModuleLine line{ReplyTimeOut};
     const SimulatedMemoryCard::Description description = SimulatedMemoryCard::typicalCard();
     SimulatedMemoryCard card(description);
     card.install(line.module);

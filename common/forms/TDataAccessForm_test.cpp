@@ -221,7 +221,8 @@ protected:
         return CmdLoadDataFromCard(folder, line.port, 0, {}, {}, errorCode);
     }
 
-    ModuleLine line;
+    // Replies that must come are waited for long; a case of a silent module sets the short wait itself.
+    ModuleLine line{ReplyTimeOut};
     std::unique_ptr<SimulatedMemoryCard> card;
     QString folder;
     QString savedFolder;
@@ -280,6 +281,7 @@ TEST_F(WindowDownload, TickingStopAfterNextValueEndsAtTheNextBlockStart)
 TEST_F(WindowDownload, AFailedDownloadHidesTheWindow)
 {
     useCard();
+    line.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
     line.module.setFault(ModuleFault::Silence, 1);
     EXPECT_EQ(download(), 0);
     EXPECT_EQ(errorCode, 3);
