@@ -48,6 +48,7 @@ public:
     }
     void ComponentNotWritten(int Index, const QString& Name) override { NotWritten.append({Index, Name}); }
     void ComponentRefused(int, const QString& Name) override { Refused.append(Name); }
+    void ComponentNotReached(int, const QString& Name) override { NotReached.append(Name); }
     void ModuleInformationNotWritten() override { InformationNotWritten = true; }
     void ModuleInformationWritten() override { InformationWritten = true; }
     void ModuleAnswered() override { Answered = true; }
@@ -60,6 +61,8 @@ public:
     QList<QPair<int, QString>> NotWritten;
     // The components whose blocks the module refused.
     QStringList Refused;
+    // The components the write would have sent after the refused one.
+    QStringList NotReached;
     bool InformationNotWritten = false;
     // Whether the module took the information of a write, with its date of last change.
     bool InformationWritten = false;
@@ -168,7 +171,7 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         != pbYes)
         return;
     uint8_t code = 0;
-    QStringList notWritten, refused;
+    QStringList notWritten, refused, notReached;
     bool informationNotWritten = false;
     bool informationWritten = false;
     {
@@ -181,29 +184,35 @@ void TModuleConfigurationHandlers::TransmittConfiguration()
         informationNotWritten = status.InformationNotWritten;
         informationWritten = status.InformationWritten;
         refused = status.Refused;
+        notReached = status.NotReached;
     }
     if (code == TransferCancelled)
         return;
     // A write that left something out is no plain success: the user learns what. Without an information
     // and without any component's blocks nothing at all went to the module.
     const bool nothingWritten = informationNotWritten && m_window.ComponentBlocksRead.none();
-    QString text = nothingWritten ? translated("Nothing was written to the module")
-                                  : translated("Configuration transmitted");
+    QString leftOut;
     if (informationNotWritten)
-        text += QLatin1Char('\n')
+        leftOut += QLatin1Char('\n')
             + translated("Not written, as it was neither read from a module nor loaded from a file: module "
                          "information (address, module name, configuration name)");
     // The reason a component was left out lies in where the configuration came from.
     if (!notWritten.isEmpty())
-        text += QLatin1Char('\n') + notWrittenReason() + notWritten.join(QStringLiteral(", "));
+        leftOut += QLatin1Char('\n') + notWrittenReason() + notWritten.join(QStringLiteral(", "));
     if (!refused.isEmpty()) {
-        // A refusal ends the write with its error, and the user learns which component the module refused.
+        // A refusal ends the write with its error, and the user learns every component the module keeps
+        // as it was: the refused one, each one the write did not get to, and those it left out before.
+        leftOut += QLatin1Char('\n') + translated("Not written, as the module refused their configuration: ")
+            + refused.join(QStringLiteral(", "));
+        if (!notReached.isEmpty())
+            leftOut += QLatin1Char('\n') + translated("Not written, as the write ended at that refusal: ")
+                + notReached.join(QStringLiteral(", "));
         if (const auto message = ErrorMessageText(code, QString()))
-            ShowMessage(*message + QLatin1Char('\n')
-                        + translated("Not written, as the module refused their configuration: ")
-                        + refused.join(QStringLiteral(", ")));
+            ShowMessage(*message + leftOut);
     } else {
-        m_window.ShowOperationResult(code, text, false);
+        const QString text = nothingWritten ? translated("Nothing was written to the module")
+                                            : translated("Configuration transmitted");
+        m_window.ShowOperationResult(code, text + leftOut, false);
     }
     // Also after a later error: once the write has read the connected module's identification, the
     // record holds it, and the panel shows no other.

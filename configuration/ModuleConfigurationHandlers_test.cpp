@@ -17,6 +17,7 @@
 #include "TTimeChartWindow.h"
 #include "TestEnvironment.h"
 #include "TypeCodeTables.h"
+#include "ZEMT_Access.h"
 #include "ZEMT_ConfigurationFile.h"
 #include "tSETUPS_V3.h"
 
@@ -1038,8 +1039,8 @@ TEST_F(ConfigurationHandlers, AfterASaveThePanelShowsTheDateTheRecordHolds)
 }
 
 // A component whose block or extended block the module refuses (its explicit refusal reply) ends the
-// write with the refusal's error, and the message names it; the components after it keep what the module
-// held. A module that answers the writes in its own way has taken them, as before.
+// write with the refusal's error, and the message names it and the components after it, which keep what
+// the module held. A module that answers the writes in its own way has taken them, as before.
 TEST_F(ConfigurationHandlers, AWriteNamesTheComponentTheModuleRefused)
 {
     start({QStringLiteral("--verbose")});
@@ -1048,6 +1049,7 @@ TEST_F(ConfigurationHandlers, AWriteNamesTheComponentTheModuleRefused)
         return [payload, flag](const Bytes&, Content&) { return std::optional<SimulatedReply>({payload, flag}); };
     };
     const QString refusedText = QStringLiteral("Not written, as the module refused their configuration: ");
+    const QString endedText = QStringLiteral("\nNot written, as the write ended at that refusal: ");
     const struct {
         const char* what;
         std::function<void()> answers;
@@ -1056,14 +1058,17 @@ TEST_F(ConfigurationHandlers, AWriteNamesTheComponentTheModuleRefused)
     } cases[] = {
         {"the spectrometer's extended block refused, sub-code 1",
          [&] { module.configure([](Content& c) { c.Refusals[30] = 1; }); },
-         QStringLiteral("Memory card access failed\n") + refusedText + QStringLiteral("Spectro"), {0}},
+         QStringLiteral("Memory card access failed\n") + refusedText + QStringLiteral("Spectro") + endedText
+             + QStringLiteral("Radon, Temp, Door, Siren"),
+         {0}},
         {"the door's block refused, sub-code 7",
          [&] {
              module.setHandler(5, [block](const Bytes& r, Content& c) -> std::optional<SimulatedReply> {
                  return r[1] == 3 ? SimulatedReply{{11, 7}, true} : block(r, c);
              });
          },
-         QStringLiteral("Unknown error\n") + refusedText + QStringLiteral("Door"), {0, 1, 2, 3}},
+         QStringLiteral("Unknown error\n") + refusedText + QStringLiteral("Door") + endedText + QStringLiteral("Siren"),
+         {0, 1, 2, 3}},
         {"replies of its own",
          [&] {
              module.setHandler(5, answer({5}, true));
@@ -1098,6 +1103,81 @@ TEST_F(ConfigurationHandlers, AWriteNamesTheComponentTheModuleRefused)
     }
     module.setHandler(5, block);
     module.setHandler(30, extended);
+}
+
+// A write that the module's refusal of a block ends names every component whose configuration the module
+// did not take: the refused one, each one after it that the write did not get to, and one it left out as
+// not read; none that the module took. The refusal falls on the first, a middle or the last component's
+// block, or on the first extended block (the spectrometer's, after its block was taken).
+TEST_F(ConfigurationHandlers, ARefusedWriteNamesEveryComponentTheModuleDidNotTake)
+{
+    start({QStringLiteral("--verbose")});
+    const SimulatedModule::Handler blocks = module.handler(4);
+    const QString refusedText = QStringLiteral("\nNot written, as the module refused their configuration: ");
+    const QString endedText = QStringLiteral("\nNot written, as the write ended at that refusal: ");
+    const QString unknown = QStringLiteral("Unknown error");
+    const struct {
+        const char* what;
+        uint8_t message; // 5 the block, 30 the extended block
+        uint8_t refused; // the component whose block the module refuses
+        uint8_t subCode;
+        int unread; // a component whose blocks the read did not get, or -1
+        QString shown;
+    } cases[] = {
+        {"the first component's block", 5, 0, 7, -1,
+         unknown + refusedText + QStringLiteral("Spectro") + endedText + QStringLiteral("Radon, Temp, Door, Siren")},
+        {"a middle component's block", 5, 2, 7, -1,
+         unknown + refusedText + QStringLiteral("Temp") + endedText + QStringLiteral("Door, Siren")},
+        {"the last component's block", 5, 4, 7, -1, unknown + refusedText + QStringLiteral("Siren")},
+        {"the first extended block", 30, 0, 1, -1,
+         QStringLiteral("Memory card access failed") + refusedText + QStringLiteral("Spectro") + endedText
+             + QStringLiteral("Radon, Temp, Door, Siren")},
+        {"a middle component's block, the last one not read", 5, 2, 7, 4,
+         unknown + QLatin1Char('\n') + NotReadFromTheModule + QStringLiteral("Siren") + refusedText
+             + QStringLiteral("Temp") + endedText + QStringLiteral("Door")},
+    };
+    for (const auto& c : cases) {
+        module.configure([](Content& content) { content = moduleContent(); });
+        module.setHandler(4, [blocks, unread = c.unread](const Bytes& r, Content& m) -> std::optional<SimulatedReply> {
+            if (r[1] == unread)
+                return SimulatedReply{{11, 0}, true};
+            return blocks(r, m);
+        });
+        connect();
+        read();
+        // Every block the write sends differs from the module's, so that what it took shows.
+        TZEMT_Configuration& record = window->ZMTConfiguration;
+        for (int i = 0; i < 5; ++i) {
+            record.ZEMT_Components[size_t(i)].ComponentConfiguration[0] ^= 0xFF;
+            record.ZEMT_Components[size_t(i)].ExtComponentConfiguration[0] ^= 0xFF;
+        }
+        module.configure([&](Content& m) { m.ComponentRefusals[{c.message, c.refused}] = c.subCode; });
+        prompts.recorded.clear();
+        window->SetConfigurationButton->click();
+        ASSERT_EQ(prompts.messageTexts().size(), 2) << c.what;
+        const QString shown = prompts.messageTexts()[1];
+        EXPECT_EQ(shown, c.shown) << c.what;
+
+        // The names the message gives are those of the components whose blocks the module does not hold
+        // as the record has them.
+        QStringList notTaken;
+        const Content after = module.content();
+        for (size_t i = 0; i < 5; ++i) {
+            const TComponentInformation& held = after.Components[i];
+            const TComponentInformation& sent = record.ZEMT_Components[i];
+            const bool extended = (held.ComponentAvailability & ExtendedBlockBit) != 0;
+            if (held.ComponentConfiguration[0] != sent.ComponentConfiguration[0]
+                || (extended && held.ExtComponentConfiguration[0] != sent.ExtComponentConfiguration[0]))
+                notTaken << QString::fromLatin1(held.ComponentName);
+        }
+        QStringList named;
+        for (const QString& line : shown.split(u'\n').mid(1))
+            named << line.section(QStringLiteral(": "), 1).split(QStringLiteral(", "));
+        EXPECT_EQ(sorted(named), sorted(notTaken)) << c.what;
+        EXPECT_TRUE(window->ComLabel->text().isEmpty()) << c.what;
+        window->CutButton->click();
+    }
+    module.setHandler(4, blocks);
 }
 
 // Slot 4's block is refused by the module and slot 5's name is too long for the module to hand out its

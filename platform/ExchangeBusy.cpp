@@ -171,12 +171,20 @@ private:
     void waitOver()
     {
         showSign(false);
-        // Posted, not sent: each arrives as the window system's would, in the loop that runs now.
+        // Queued, not sent at once: each arrives as the window system's would, in the loop that runs now,
+        // and the windows' side sees it as it arrives, when it can tell which window is modal by then.
         std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> owed;
         owed.swap(m_owed);
         for (auto& [target, event] : owed)
             if (target)
-                QCoreApplication::postEvent(target, event.release());
+                QMetaObject::invokeMethod(
+                    target.data(),
+                    [target = target.data(), event = std::shared_ptr<QEvent>(std::move(event))] {
+                        const std::unique_ptr<QEvent> instead =
+                            windowSide ? windowSide->OwedRelease(*target, *event) : nullptr;
+                        QCoreApplication::sendEvent(target, instead ? instead.get() : event.get());
+                    },
+                    Qt::QueuedConnection);
     }
 
     bool m_inWait = false;

@@ -11,6 +11,7 @@
 
 #include "BlockingWait.h"
 
+#include <QEvent>
 #include <QObject>
 #include <QtGlobal>
 #include <QPointer>
@@ -57,6 +58,9 @@ private:
 //   the wait began) is not dropped: it arrives once the wait is over, so that nothing stays held - at
 //   the object that holds the press, whatever window is modal by then (a message box of the handler).
 //   The press of a release refused so must have been taken, and a key's automatic repeat is refused.
+//   Where another window is modal by then, the release ends the press without acting on it
+//   (TWaitWindowSide::OwedRelease): a click would run its handler inside that window's loop, before the
+//   exchange's handler has finished, and could start a second exchange under its box.
 class TExchangeWaits {
 public:
     TExchangeWaits();
@@ -84,6 +88,17 @@ public:
     {
         (void)Target;
         return false;
+    }
+    // A release owed after a wait is about to reach Target, in the loop that runs now; Release is the event
+    // as the user's release came. Returns the event to deliver in its place, or nothing to deliver it as it
+    // came. Where a modal window other than Target's own is up by then, the release is to end the press
+    // without setting off what a release over the control sets off (a button's click, a check box's
+    // toggle, a list row's click, a slider taking the value it was dragged to), and the windows' side
+    // readies Target for that.
+    virtual std::unique_ptr<QEvent> OwedRelease(QObject& Target, const QEvent& Release)
+    {
+        (void)Target, (void)Release;
+        return nullptr;
     }
 };
 void SetWaitWindowSide(TWaitWindowSide* Side);

@@ -173,7 +173,10 @@ uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configurati
     // is read but not written, so it is told as left out.
     const int count = std::min<int>(id.ComponentCount, MaxComponents);
     const int end = std::max(32, count);
-    for (int i = 0; i < end && result == 0; ++i) {
+    // A refusal ends the write, but not the account of it: the components after the refused one are
+    // told as the module keeps them. Any other error leaves unknown what the module took.
+    bool refused = false;
+    for (int i = 0; i < end && (result == 0 || refused); ++i) {
         const bool present = IsComponentPresent(id, i);
         if (i >= count && !present)
             continue;
@@ -182,8 +185,11 @@ uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configurati
         const bool valid = isValidComponentType(component.ComponentType);
         // Blocks this program never had are the module's own: they stay there.
         const bool written = i < count && valid && BlocksRead[size_t(i)];
+        if (written && refused) {
+            Sink.ComponentNotReached(i, name);
+            continue;
+        }
         if (written) {
-            bool refused = false;
             CmdSetComponentConfiguration(Port, uint8_t(i), component, result, &refused);
             if (refused)
                 Sink.ComponentRefused(i, name);
@@ -192,7 +198,8 @@ uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configurati
         // ended early, or a record of another module, holds nothing for it, and the user is to learn it.
         else if (valid || present)
             Sink.ComponentNotWritten(i, component.ComponentType == 0 ? QString() : name);
-        if (i < count)
+        // The status line follows the write; after a refusal there is none left to show.
+        if (i < count && (written || !refused))
             Sink.ComponentWritten(i, name);
     }
     return result;

@@ -54,6 +54,9 @@ public:
     // The module refused a component's block or extended block (its explicit refusal reply); the write
     // ends there with the refusal's code.
     virtual void ComponentRefused(int Index, const QString& Name) { (void)Index, (void)Name; }
+    // A component whose blocks the write would have sent, had it not ended at a refusal before it: the
+    // module keeps its own blocks of it, and the user is to learn that too.
+    virtual void ComponentNotReached(int Index, const QString& Name) { (void)Index, (void)Name; }
     // The module information (address and names) was not sent, as the record holds none that a module or
     // a file gave; the module keeps its own.
     virtual void ModuleInformationNotWritten() {}
@@ -123,7 +126,9 @@ uint8_t ReadModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuratio
 // component up to the module's count is named to the sink. Told as not written: a component of a valid
 // type whose blocks were not read, and every component the module reports present whose block was not
 // sent (also one beyond the count the bit field reports). The first error ends the writing; a component
-// whose block the module refuses is told to the sink.
+// whose block the module refuses is told to the sink, and so is every component after it that the write
+// leaves as the module has it: one whose blocks it would have sent as not reached, any other as not
+// written, as it would have been told had the write gone on.
 uint8_t WriteModuleConfiguration(TComPort Port, TZEMT_Configuration& Configuration,
                                  const TComponentBlocksRead& BlocksRead, TModuleDataHeld& Held, const QDate& Today,
                                  TConfigurationTransferSink& Sink);

@@ -3,6 +3,7 @@
 #include "ModuleLine.h"
 #include "SimulatedSetupCommands.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -28,12 +29,13 @@ Bytes payload(const TMessageBuffer& b, size_t length) { return Bytes(b.begin(), 
 using Named = std::vector<std::pair<int, QString>>;
 
 struct RecordingSink : TConfigurationTransferSink {
-    Named read, written, notWritten, refused;
+    Named read, written, notWritten, refused, notReached;
     int loops = 0;
     void ComponentRead(int Index, const QString& Name) override { read.emplace_back(Index, Name); }
     void ComponentWritten(int Index, const QString& Name) override { written.emplace_back(Index, Name); }
     void ComponentNotWritten(int Index, const QString& Name) override { notWritten.emplace_back(Index, Name); }
     void ComponentRefused(int Index, const QString& Name) override { refused.emplace_back(Index, Name); }
+    void ComponentNotReached(int Index, const QString& Name) override { notReached.emplace_back(Index, Name); }
     void ModuleInformationNotWritten() override { informationNotWritten = true; }
     bool informationNotWritten = false;
     void LetMessagesRun() override { ++loops; }
@@ -580,8 +582,8 @@ TEST_F(TransferTest, ResetSendsElevenAndTakesAnyReply)
 }
 
 // A block or extended block the module refuses with its refusal reply ends the write with the refusal's
-// code, and the sink learns which component it was; a failed exchange or a reply of the module's own is
-// no refusal.
+// code, and the sink learns which component it was and which ones after it the write did not get to
+// (the status line names none of them); a failed exchange or a reply of the module's own is no refusal.
 TEST_F(TransferTest, AComponentTheModuleRefusesEndsTheWriteAndIsTold)
 {
     const struct {
@@ -590,20 +592,24 @@ TEST_F(TransferTest, AComponentTheModuleRefusesEndsTheWriteAndIsTold)
         uint8_t result;
         Bytes sent; // message types after the identification
         Named refused;
+        Named notReached;
     } cases[] = {
         {"extended block refused, sub-code 1",
          [](ModuleLine& l) { l.module.configure([](Content& c) { c.Refusals[30] = 1; }); }, 20, {2, 5, 30},
-         {{0, "Spectro"}}},
+         {{0, "Spectro"}}, {{1, "Temp"}}},
         {"block refused, sub-code 3", [](ModuleLine& l) { l.module.configure([](Content& c) { c.Refusals[5] = 3; }); },
-         23, {2, 5}, {{0, "Spectro"}}},
+         23, {2, 5}, {{0, "Spectro"}}, {{1, "Temp"}}},
+        {"the last block refused",
+         [](ModuleLine& l) { l.module.configure([](Content& c) { c.ComponentRefusals[{5, 1}] = 3; }); }, 23,
+         {2, 5, 30, 5}, {{1, "Temp"}}, {}},
         {"block answered in the module's own way", [](ModuleLine& l) { l.module.setHandler(5, answerWith({5})); }, 0,
-         {2, 5, 30, 5}, {}},
+         {2, 5, 30, 5}, {}, {}},
         {"block not answered",
          [](ModuleLine& l) {
              l.port.ReadTotalTimeOut = int32_t(SilenceTimeOut.count());
              l.module.setHandler(5, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
          },
-         3, {2, 5}, {}},
+         3, {2, 5}, {}, {}},
     };
     for (const auto& c : cases) {
         ModuleLine other{ReplyTimeOut};
@@ -623,5 +629,9 @@ TEST_F(TransferTest, AComponentTheModuleRefusesEndsTheWriteAndIsTold)
         EXPECT_TRUE(other.module.waitForRequests(sent.size(), 30s)) << c.what;
         EXPECT_EQ(other.module.requestTypes(), sent) << c.what;
         EXPECT_EQ(sink.refused, c.refused) << c.what;
+        EXPECT_EQ(sink.notReached, c.notReached) << c.what;
+        for (const auto& [index, name] : c.notReached)
+            EXPECT_EQ(std::count(sink.written.begin(), sink.written.end(), std::pair(index, name)), 0)
+                << c.what << ", " << index;
     }
 }

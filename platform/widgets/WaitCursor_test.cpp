@@ -4,15 +4,21 @@
 #include "WindowSystemInput.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <string>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +47,37 @@ QPoint handleOf(const QSlider* Slider)
     handle.maximum = Slider->maximum();
     handle.sliderPosition = Slider->sliderPosition();
     return Slider->style()->subControlRect(QStyle::CC_Slider, &handle, QStyle::SC_SliderHandle, Slider).center();
+}
+
+// An exchange: the user lets go (Release) while it waits for its reply; InTheWait sees what the wait left,
+// then the exchange's handler shows its result in a message box over Window, or, without one, returns.
+void LetGoDuringAnExchange(QWidget* Window, const std::function<void()>& Release,
+                           const std::function<void()>& InTheWait, bool ThenABox = true)
+{
+    const TExchangeBusy exchange;
+    Release();
+    while (!WindowSystemQueueEmpty())
+        BlockingWait::CallHooks();
+    BlockingWait::CallHooks();
+    InTheWait();
+    if (!ThenABox)
+        return;
+    QMessageBox box(QMessageBox::Information, QString(), QStringLiteral("Cycle stopped"), QMessageBox::Ok, Window);
+    box.exec();
+}
+
+// The user's answer to that box, once Released() holds (at most 5 s later); UnderTheBox sees what the
+// release did meanwhile.
+ModalDriver::Action OkOnceReleased(const std::string& What, std::function<bool()> Released,
+                                   std::function<void()> UnderTheBox)
+{
+    return [=](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr) << What;
+        if (QTest::qWaitFor(Released, 5000))
+            UnderTheBox();
+        box->button(QMessageBox::Ok)->click();
+    };
 }
 
 } // namespace
@@ -91,25 +128,8 @@ TEST(ExchangeWaitsWindows, WhatTheUserHeldIsReleasedUnderTheMessageTheHandlerSho
         bool heldInTheWait = false;
         bool releasedUnderTheBox = false;
         ModalDriver modals;
-        modals.then([&](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            ASSERT_NE(box, nullptr) << c.name;
-            releasedUnderTheBox = QTest::qWaitFor([&] { return !c.held(); }, 5000);
-            box->button(QMessageBox::Ok)->click();
-        });
-        {
-            // The exchange: the user lets go while it waits for its reply, then its handler shows the
-            // result.
-            const TExchangeBusy exchange;
-            c.release();
-            while (!WindowSystemQueueEmpty())
-                BlockingWait::CallHooks();
-            BlockingWait::CallHooks();
-            heldInTheWait = c.held();
-            QMessageBox box(QMessageBox::Information, QString(), QStringLiteral("Cycle stopped"), QMessageBox::Ok,
-                            &window);
-            box.exec();
-        }
+        modals.then(OkOnceReleased(c.name, [&] { return !c.held(); }, [&] { releasedUnderTheBox = true; }));
+        LetGoDuringAnExchange(&window, c.release, [&] { heldInTheWait = c.held(); });
         EXPECT_TRUE(modals.unexpected.isEmpty()) << c.name;
         EXPECT_EQ(modals.pending(), 0) << c.name;
         EXPECT_TRUE(heldInTheWait) << c.name << ": released in the middle of the exchange";
@@ -121,5 +141,186 @@ TEST(ExchangeWaitsWindows, WhatTheUserHeldIsReleasedUnderTheMessageTheHandlerSho
         const int value = bar->value();
         QTest::qWait(800);
         EXPECT_EQ(bar->value(), value) << c.name;
+    }
+}
+
+namespace {
+
+// A press that reached a control and what the control set off (clicks, toggles, values taken, as a count)
+// from the moment its release reached it.
+class PressAndRelease : public QObject {
+public:
+    PressAndRelease(QWidget* Control, std::function<int()> Count)
+        : m_count(std::move(Count))
+    {
+        Control->installEventFilter(this);
+    }
+    // The press has reached the control, its release not yet.
+    bool held() const { return m_held; }
+    bool released() const { return m_atRelease >= 0; }
+    int setOffByTheRelease() const { return released() ? m_count() - m_atRelease : 0; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            m_held = true;
+            m_atRelease = -1;
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+            if (m_held) {
+                m_held = false;
+                m_atRelease = m_count();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<int()> m_count;
+    bool m_held = false;
+    int m_atRelease = -1;
+};
+
+} // namespace
+
+// A control the user holds when an exchange begins to wait and lets go during the wait is released once
+// the wait is over. Where that is under a message box the exchange's handler shows right after the wait,
+// the release ends the press without acting on it: what a release over the control sets off (a click, a
+// toggle, a dragged value taken) would run inside the box's loop, before the handler has finished, and
+// could start a second exchange under the box. Where no other window is modal, the release acts as the
+// user's release would. An arrow of a scroll bar acts on its press only, under a box or not.
+TEST(ExchangeWaitsWindows, AControlLetGoUnderTheHandlersMessageIsReleasedWithoutActing)
+{
+    const TExchangeWaits waits;
+    QWidget window;
+    auto* push = new QPushButton(QStringLiteral("Read"), &window);
+    auto* tool = new QToolButton(&window);
+    tool->setText(QStringLiteral("Cycles"));
+    auto* check = new QCheckBox(QStringLiteral("Auto"), &window);
+    auto* slider = new QSlider(Qt::Horizontal, &window);
+    slider->setRange(0, 100);
+    slider->setTracking(false);
+    slider->setMinimumWidth(200);
+    auto* bar = new ScrollBar(Qt::Vertical, &window);
+    bar->setRange(0, 100);
+    bar->setMinimumHeight(120);
+    auto* keyed = new QPushButton(QStringLiteral("Keyed"), &window);
+    auto* list = new QListWidget(&window);
+    list->addItems({QStringLiteral("Radon 1h"), QStringLiteral("Spare")});
+    auto* layout = new QVBoxLayout(&window);
+    for (QWidget* w : std::initializer_list<QWidget*>{push, tool, check, slider, bar, keyed, list})
+        layout->addWidget(w);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    int clicks = 0, toolClicks = 0, toggles = 0, valuesTaken = 0, steps = 0, keyedClicks = 0, rowClicks = 0;
+    QObject::connect(push, &QPushButton::clicked, [&] { ++clicks; });
+    QObject::connect(tool, &QToolButton::clicked, [&] { ++toolClicks; });
+    QObject::connect(check, &QCheckBox::toggled, [&] { ++toggles; });
+    QObject::connect(slider, &QSlider::valueChanged, [&] { ++valuesTaken; });
+    QObject::connect(bar, &QScrollBar::valueChanged, [&] { ++steps; });
+    QObject::connect(keyed, &QPushButton::clicked, [&] { ++keyedClicks; });
+    QObject::connect(list, &QListWidget::itemClicked, [&] { ++rowClicks; });
+    using Input = std::function<void()>;
+    const auto press = [](QWidget* w, std::function<QPoint()> at) -> Input {
+        return [w, at] { QueueWindowSystemPress(w, at()); };
+    };
+    const auto release = [](QWidget* w, std::function<QPoint()> at) -> Input {
+        return [w, at] { QueueWindowSystemRelease(w, at()); };
+    };
+    const auto centre = [](QWidget* w) -> std::function<QPoint()> { return [w] { return w->rect().center(); }; };
+    const auto onIndicator = [&] {
+        QStyleOptionButton o;
+        o.initFrom(check);
+        return check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &o, check).center();
+    };
+    const auto onArrow = [&] { return bar->centreOf(QStyle::SC_ScrollBarAddLine); };
+    const auto onRow = [&] { return list->visualItemRect(list->item(0)).center(); };
+
+    struct Kind {
+        const char* name;
+        QWidget* control; // where the press and the release arrive
+        Input press, release;
+        std::function<bool()> down; // the control's own sign that it is held, where it has one
+        std::function<int()> setOff;
+        std::function<int()> shown; // what the control shows: a release under the box changes nothing
+        int whenNothingIsModal;     // what the release sets off then
+    };
+    const Kind kinds[] = {
+        {"a push button", push, press(push, centre(push)), release(push, centre(push)),
+         [&] { return push->isDown(); }, [&] { return clicks; }, [] { return 0; }, 1},
+        {"a tool button", tool, press(tool, centre(tool)), release(tool, centre(tool)),
+         [&] { return tool->isDown(); }, [&] { return toolClicks; }, [] { return 0; }, 1},
+        {"a check box", check, press(check, onIndicator), release(check, onIndicator),
+         [&] { return check->isDown(); }, [&] { return toggles; }, [&] { return int(check->isChecked()); }, 1},
+        {"a slider let go after a drag", slider,
+         [&] {
+             QueueWindowSystemPress(slider, handleOf(slider));
+             QueueWindowSystemDrag(slider, handleOf(slider) + QPoint(slider->width() / 2, 0));
+         },
+         [&] { QueueWindowSystemRelease(slider, handleOf(slider)); }, [&] { return slider->isSliderDown(); },
+         [&] { return valuesTaken; }, [&] { return slider->value(); }, 1},
+        {"a scroll bar's arrow", bar, press(bar, onArrow), release(bar, onArrow), [&] { return bar->held(); },
+         [&] { return steps; }, [&] { return bar->value(); }, 0},
+        {"the space bar on a button", keyed,
+         [&] {
+             keyed->setFocus();
+             QueueWindowSystemKeyPress(&window, Qt::Key_Space);
+         },
+         [&] { QueueWindowSystemKeyRelease(&window, Qt::Key_Space); }, [&] { return keyed->isDown(); },
+         [&] { return keyedClicks; }, [] { return 0; }, 1},
+        {"a list's row", list->viewport(), press(list->viewport(), onRow), release(list->viewport(), onRow), nullptr,
+         [&] { return rowClicks; }, [&] { return list->currentRow(); }, 1},
+    };
+
+    // Round by round, so that no control is pressed twice in a row (which could make a double click).
+    for (const bool underABox : {true, false}) {
+        for (const Kind& k : kinds) {
+            const std::string what = std::string(k.name) + (underABox ? ", under a box" : ", nothing modal");
+            slider->setValue(10);
+            bar->setValue(2);
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << what;
+            PressAndRelease input(k.control, k.setOff);
+            const auto held = [&] { return input.held() || (k.down && k.down()); };
+            k.press();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return WindowSystemQueueEmpty() && input.held(); })) << what;
+            ASSERT_TRUE(!k.down || k.down()) << what;
+
+            int setOffUnderTheBox = -1;
+            bool heldInTheWait = false;
+            int shownBefore = 0;
+            ModalDriver modals;
+            if (underABox)
+                modals.then(OkOnceReleased(what, [&] { return !held(); },
+                                           [&] { setOffUnderTheBox = input.setOffByTheRelease(); }));
+            LetGoDuringAnExchange(
+                &window, k.release,
+                [&] {
+                    heldInTheWait = held();
+                    shownBefore = k.shown();
+                },
+                underABox);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !held(); }, 5000)) << what << " stays held";
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(heldInTheWait) << what << ": released in the middle of the exchange";
+            EXPECT_TRUE(modals.unexpected.isEmpty()) << what;
+            EXPECT_EQ(modals.pending(), 0) << what;
+            EXPECT_EQ(slider->sliderPosition(), slider->value()) << what << ": the slider shows another value";
+            if (underABox) {
+                EXPECT_EQ(setOffUnderTheBox, 0) << what << " acted under the box";
+                EXPECT_EQ(input.setOffByTheRelease(), 0) << what << " acted once the box was closed";
+                EXPECT_EQ(k.shown(), shownBefore) << what;
+            } else {
+                EXPECT_EQ(input.setOffByTheRelease(), k.whenNothingIsModal) << what;
+            }
+        }
     }
 }

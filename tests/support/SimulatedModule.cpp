@@ -40,6 +40,20 @@ std::optional<SimulatedReply> refusalFor(uint8_t type, const SimulatedModule::Co
     return refused(it->second);
 }
 
+// A component's block write: refused for every component, or for this one.
+std::optional<SimulatedReply> blockRefusalFor(uint8_t type, const std::vector<uint8_t>& r,
+                                              const SimulatedModule::Content& c)
+{
+    if (auto refusal = refusalFor(type, c))
+        return refusal;
+    if (r.size() < 2)
+        return std::nullopt;
+    auto it = c.ComponentRefusals.find({type, r[1]});
+    if (it == c.ComponentRefusals.end())
+        return std::nullopt;
+    return refused(it->second);
+}
+
 } // namespace
 
 SimulatedModule::SimulatedModule(int PrimaryFd)
@@ -335,7 +349,7 @@ void SimulatedModule::installStandardHandlers()
     };
 
     h[5] = [](const std::vector<uint8_t>& r, Content& c) -> std::optional<SimulatedReply> {
-        if (auto refusal = refusalFor(5, c))
+        if (auto refusal = blockRefusalFor(5, r, c))
             return refusal;
         if (r.size() < 2 || r[1] >= MaxComponents)
             return refused(0);
@@ -346,7 +360,7 @@ void SimulatedModule::installStandardHandlers()
     };
 
     h[30] = [](const std::vector<uint8_t>& r, Content& c) -> std::optional<SimulatedReply> {
-        if (auto refusal = refusalFor(30, c))
+        if (auto refusal = blockRefusalFor(30, r, c))
             return refusal;
         if (r.size() < 2 || r[1] >= MaxComponents)
             return refused(0);

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct SimulatedReply {
@@ -63,6 +64,9 @@ public:
         std::vector<TCycleInformation> Cycles; // slots beyond these answer 24
         // Message type -> refusal sub-code: that message is answered with 11 and the sub-code.
         std::map<uint8_t, uint8_t> Refusals;
+        // (message type, component index) -> refusal sub-code: the block (5) or extended block (30) of
+        // that one component is refused so, those of the others are taken.
+        std::map<std::pair<uint8_t, uint8_t>, uint8_t> ComponentRefusals;
         // The readings reply: value count, five 17-byte texts and the 41-byte position text, as bytes.
         uint8_t ReadingsValueCount = 0;
         std::array<QByteArray, 5> ReadingsTexts;

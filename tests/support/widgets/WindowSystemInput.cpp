@@ -50,6 +50,14 @@ void QueueWindowSystemRelease(QWidget* Widget, const QPoint& At)
         platformWindow(Widget), local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
 }
 
+void QueueWindowSystemDrag(QWidget* Widget, const QPoint& At)
+{
+    const QPointF local = Widget->mapTo(Widget->window(), QPointF(At));
+    const QPointF global = Widget->mapToGlobal(QPointF(At));
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        platformWindow(Widget), local, global, Qt::LeftButton, Qt::NoButton, QEvent::MouseMove);
+}
+
 void QueueWindowSystemClick(QWidget* Widget, const QPoint& At)
 {
     QueueWindowSystemPress(Widget, At);

@@ -24,6 +24,8 @@ void QueueWindowSystemClick(QWidget* Widget, const QPoint& At);
 // a user who holds the button meanwhile.
 void QueueWindowSystemPress(QWidget* Widget, const QPoint& At);
 void QueueWindowSystemRelease(QWidget* Widget, const QPoint& At);
+// The pointer moved to At in Widget's coordinates with the left button held: a drag between the two.
+void QueueWindowSystemDrag(QWidget* Widget, const QPoint& At);
 
 // A key (a Qt::Key) pressed, or released, in the window that has the keyboard focus, Window's top-level
 // window; a press with AutoRepeat is the key's automatic repeat while it is held.
