@@ -45,6 +45,9 @@ public:
     // Drops what was written; FileName stays as it was.
     void Discard();
 
+    // The new file's descriptor while it is being written (-1 before Open and after Commit or Discard).
+    int Handle() const { return m_file.isOpen() ? m_file.handle() : -1; }
+
     bool Failed() const { return !m_reason.isEmpty(); }
     const QString& Reason() const { return m_reason; }
     TWholeFileResult Result() const { return {m_committed, m_reason}; }

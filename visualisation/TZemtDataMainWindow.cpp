@@ -739,7 +739,7 @@ void TZemtDataMainWindow::LoadDataFromCard()
             QDir().mkpath(folder);
         if (!QDir::setCurrent(folder))
             throw EInOutError(QStringLiteral("I/O error: cannot change to folder %1").arg(folder));
-        loaded = CmdLoadDataFromCard(folder, GetComPort(), selectedDataTransfer, start, stop, code);
+        loaded = CmdLoadDataFromCard(m_tempDataFile, folder, GetComPort(), selectedDataTransfer, start, stop, code);
     } catch (const EInOutError&) {
         // Shown by the application's handler, as every failure to write is.
         keepShownFile();
@@ -757,7 +757,8 @@ void TZemtDataMainWindow::LoadDataFromCard()
     if (loaded == 1) {
         // A download that wrote a file the reader cannot read delivered nothing: the user is told that
         // rather than of a successful transfer.
-        const uint8_t readCode = readDataFile(folder, TempDataFileName, nullptr, ModuleConfiguration);
+        const uint8_t readCode =
+            readDataFile(folder, QFileInfo(m_tempDataFile.Path()).fileName(), nullptr, ModuleConfiguration);
         if (code == 0)
             code = readCode;
         // The reader released the list shown before: the diagram's caption must not go on naming what
@@ -888,9 +889,10 @@ void TZemtDataMainWindow::SaveDataFile()
     const QString dataFolder = DataFolder();
     if (!QDir::setCurrent(dataFolder))
         throw EInOutError(QStringLiteral("I/O error: cannot change to folder %1").arg(dataFolder));
-    const QString source = QDir(dataFolder).filePath(TempDataFileName);
+    // The window's own read-out: never a file another tGRAFIK_V3 on the same folder put in its place.
+    const QString source = m_tempDataFile.Path();
     uint8_t code = 0;
-    if (!QFileInfo(source).isFile()) {
+    if (source.isEmpty() || m_tempDataFile.Lost() || !QFileInfo(source).isFile()) {
         code = ErrUnableToSave;
     } else if (QFileInfo::exists(chosen)
                && Prompts().messageBox(Trans.translate(QStringLiteral("Save file")),
@@ -898,6 +900,9 @@ void TZemtDataMainWindow::SaveDataFile()
                                        PromptKind::Warning, pbYes | pbNo | pbDefaultNo)
                       != pbYes) {
         code = SaveDeclined;
+    } else if (m_tempDataFile.IsOwnFile(chosen)) {
+        // Saved onto itself: the file is there whole already. A copy would put a new file in its place,
+        // which this window no longer held.
     } else if (const TWholeFileResult copied = CopyFileWhole(source, chosen); !copied) {
         // The old file is still there: the copy never replaced it.
         ShowFileErrorMessage(ErrUnableToSave, chosen, copied.Reason);

@@ -14,6 +14,7 @@
 #include "ExchangeBusy.h"
 #include "InstrumentRoute.h"
 #include "Localizer.h"
+#include "TempDataFile.h"
 #include "UTypes.h"
 #include "ZEMT_Communication.h"
 #include "ZEMT_GlobalDefinitions.h"
@@ -220,6 +221,8 @@ private:
                          TZEMT_Configuration& Configuration);
 
     TMainWindowStart m_start;
+    // The file the read-outs go to, held for this window from its first read-out until it ends.
+    TTempDataFile m_tempDataFile;
     // The program's exchanges let the message loop run while they wait for a reply: a close of this
     // window is seen at once, also on a silent line. The user's other input is refused meanwhile, but for
     // the communication window's stop: a click would start a second exchange in the middle of the first.

@@ -43,17 +43,24 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <thread>
@@ -141,6 +148,42 @@ int trackCount(PTrack root)
     return n;
 }
 
+// The start-up configuration the first-run wizard leaves: every folder below APPDATA/Tovak, the data in
+// APPDATA/Tovak/data.
+void writeStartupConfiguration(const TestEnvironment& env)
+{
+    writeFile(env.path(QStringLiteral("config/Tovak/tGRAFIK_V3/ApplicationConfig3.12.10.ini")),
+              "[Directories]\r\nBaseDirectorySource=APPDATA\r\nBaseDirectory=Tovak\r\nConfigDirectory=conf\r\n"
+              "DataDirectory=data\r\nDefaultsDirectory=conf\\defaults\r\nExportDirectory=data\\export\r\n"
+              "DirectoryAutoUpdate=1\r\nDirectoryHistory=10\r\n");
+}
+
+// The visualisation program of that home, its map view a recording one.
+std::unique_ptr<TVisualisationProgram> startProgram(const TestEnvironment& env, RecordingMapView*& map,
+                                                    const QStringList& Parameters = {})
+{
+    return std::make_unique<TVisualisationProgram>(TVisualisationProgramStart{
+        env.path(QStringLiteral("program/tGRAFIK_V3")), Parameters, QString(), QString(), [&map] {
+            auto view = std::make_unique<RecordingMapView>();
+            map = view.get();
+            return view;
+        }});
+}
+
+// Ends the program as a test leaves it: the route closed, the program gone with its track list, and the
+// current folder as it was.
+void endProgram(std::unique_ptr<TVisualisationProgram>& program, const QString& savedCurrent)
+{
+    TComPort port = GetComPort();
+    program->MainWindow->CloseInstrumentConnection(port);
+    SetComPort(port);
+    program.reset();
+    SetComPort(TComPort{});
+    PTrack none = nullptr;
+    FreeTrackList(none);
+    QDir::setCurrent(savedCurrent);
+}
+
 // The visualisation program in a temporary home whose start-up configuration (as the first-run wizard
 // leaves it) puts every folder below APPDATA/Tovak, with a module on COM5 whose card holds the typical
 // data, connected.
@@ -159,10 +202,7 @@ protected:
     void SetUp() override
     {
         QDir::setCurrent(env.root());
-        writeFile(env.path(QStringLiteral("config/Tovak/tGRAFIK_V3/ApplicationConfig3.12.10.ini")),
-                  "[Directories]\r\nBaseDirectorySource=APPDATA\r\nBaseDirectory=Tovak\r\nConfigDirectory=conf\r\n"
-                  "DataDirectory=data\r\nDefaultsDirectory=conf\\defaults\r\nExportDirectory=data\\export\r\n"
-                  "DirectoryAutoUpdate=1\r\nDirectoryHistory=10\r\n");
+        writeStartupConfiguration(env);
         module.configure([](SimulatedModule::Content& c) { c = SimulatedModule::typicalContent(); });
         card.install(module);
         env.mapComPort(5, QString::fromStdString(pty.secondaryPath()));
@@ -172,27 +212,12 @@ protected:
     void start(const QStringList& Parameters = {})
     {
         program.reset();
-        program = std::make_unique<TVisualisationProgram>(TVisualisationProgramStart{
-            env.path(QStringLiteral("program/tGRAFIK_V3")), Parameters, QString(), QString(), [this] {
-                auto view = std::make_unique<RecordingMapView>();
-                map = view.get();
-                return view;
-            }});
+        program = startProgram(env, map, Parameters);
         window = program->MainWindow.get();
         diagram = program->DiagramForm.get();
         window->ClosedReadTimeOut = 300;
     }
-    void TearDown() override
-    {
-        TComPort port = GetComPort();
-        window->CloseInstrumentConnection(port);
-        SetComPort(port);
-        program.reset();
-        SetComPort(TComPort{});
-        PTrack none = nullptr;
-        FreeTrackList(none);
-        QDir::setCurrent(m_savedCurrent);
-    }
+    void TearDown() override { endProgram(program, m_savedCurrent); }
 
     QString dataFolder() const { return env.path(QStringLiteral("appdata/Tovak/data")); }
     QString tempFile() const { return QDir(dataFolder()).filePath(QStringLiteral("ZEMT_TempData.tgb")); }
@@ -969,6 +994,192 @@ TEST_F(DataFiles, SavingOntoItselfOrWithoutATemporaryFile)
     window->SaveButton->click();
     EXPECT_EQ(prompts.messageTexts(), QStringList{UnableToSave});
     EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("x.tgb"))));
+}
+
+// ---- two programs on one data folder
+
+namespace {
+
+// What the second program of the test below is told by the first: the line to its module, the data
+// folder (which it reaches through a link of its own) and a folder where the two leave word for each
+// other.
+const char* const SecondLineVariable = "ZEMT_TEST_SECOND_PROGRAM_LINE";
+const char* const SecondDataVariable = "ZEMT_TEST_SECOND_PROGRAM_DATA";
+const char* const SecondWordVariable = "ZEMT_TEST_SECOND_PROGRAM_WORD";
+
+// Lets the program run until Condition holds; false when it does not within the (generous) limit.
+bool runUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Limit = std::chrono::minutes(4))
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!Condition()) {
+        if (timer.hasExpired(Limit.count()))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+SimulatedMemoryCard::Description radonMonitor(uint16_t Number)
+{
+    SimulatedMemoryCard::Description d = SimulatedMemoryCard::typicalCard();
+    d.ModuleID.DeviceNumber = Number;
+    d.ModuleInfo.ModuleName = QStringLiteral("Radon monitor %1").arg(Number);
+    return d;
+}
+
+// Whether the records of a data file begin, one by one, with these payloads.
+::testing::AssertionResult holdsRecords(const QByteArray& File, const std::vector<Bytes>& Payloads)
+{
+    if (File.size() != qsizetype(Payloads.size() * 128))
+        return ::testing::AssertionFailure() << File.size() << " bytes for " << Payloads.size() << " records";
+    for (size_t r = 0; r < Payloads.size(); ++r)
+        for (size_t k = 0; k < Payloads[r].size(); ++k)
+            if (uint8_t(File[qsizetype(r * 128 + k)]) != Payloads[r][k])
+                return ::testing::AssertionFailure() << "record " << r << ", byte " << k;
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// Two programs on one data folder, the second reaching it through a symbolic link, read out two modules
+// at once: the second begins first and ends last. Each window's Save writes the records of the module
+// that window read and shows, and each read-out lies in a temporary data file of its own:
+// ZEMT_TempData.tgb for the one that began first, ZEMT_TempData_2.tgb for the other. (Both used to go
+// to ZEMT_TempData.tgb: the read-out that ended last replaced the other's, and the other window's Save
+// wrote it as its own, with "File saved as:".)
+TEST_F(DataFiles, TwoProgramsOnOneDataFolderEachSaveTheirOwnReadOut)
+{
+    SimulatedMemoryCard mine(radonMonitor(4714));
+    mine.install(module);
+    PtyPair otherLine;
+    SimulatedModule otherModule{otherLine.primary()};
+    otherModule.configure([](SimulatedModule::Content& c) { c = SimulatedModule::typicalContent(); });
+    SimulatedMemoryCard theirs(radonMonitor(4715));
+    theirs.install(otherModule);
+    // The second program's read-out waits for its first value until this program's read-out has ended.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool go = false;
+    std::atomic<bool> waiting = false;
+    theirs.setOnRequest([&](const Bytes& r) {
+        if (r != Bytes{15} || waiting.exchange(true))
+            return;
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return go; });
+    });
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            go = true;
+        }
+        wake.notify_all();
+    };
+    struct Finally {
+        std::function<void()> f;
+        ~Finally() { f(); }
+    } releasedInAnyCase{release};
+
+    connect();
+    QTemporaryDir word;
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    QProcess second;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QString::fromLatin1(SecondLineVariable), QString::fromStdString(otherLine.secondaryPath()));
+    e.insert(QString::fromLatin1(SecondDataVariable), dataFolder());
+    e.insert(QString::fromLatin1(SecondWordVariable), word.path());
+    second.setProcessEnvironment(e);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=SecondProgram.DISABLED_ReadsOutBesideTheFirst"),
+                  QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(second.waitForStarted(120000));
+    const auto secondRuns = [&] { return second.state() != QProcess::NotRunning; };
+    const auto said = [&] { return QString::fromLocal8Bit(second.readAll()).toStdString(); };
+    ASSERT_TRUE(runUntil([&] { return waiting.load() || !secondRuns(); }));
+    ASSERT_TRUE(waiting) << said();
+
+    // Meanwhile this program reads out its module, whole.
+    ASSERT_TRUE(readOutAll());
+    EXPECT_EQ(prompts.messageTexts(), QStringList{Success});
+    release();
+    ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(word.filePath(QStringLiteral("read"))) || !secondRuns(); }));
+    ASSERT_TRUE(QFileInfo::exists(word.filePath(QStringLiteral("read")))) << said();
+
+    // The second read-out ended last. This window still shows its own module, and saves its records.
+    EXPECT_EQ(diagram->windowTitle(), QStringLiteral("Radon monitor 4714 SN:4714, Cellar"));
+    const QString saved = env.path(QStringLiteral("saved/first.tgb"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(saved).absolutePath()));
+    prompts.recorded.clear();
+    prompts.fileAnswers.enqueue(saved);
+    window->SaveButton->click();
+    ASSERT_FALSE(prompts.recorded.isEmpty());
+    EXPECT_TRUE(prompts.recorded[0].text.contains(QStringLiteral("/Radon_monitor_4714_4714_Cellar__")))
+        << prompts.recorded[0].text.toStdString();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("File saved as: ") + saved});
+    EXPECT_TRUE(holdsRecords(readFile(saved), cardRecords(mine)));
+    const QString secondSaved = word.filePath(QStringLiteral("second.tgb"));
+    EXPECT_TRUE(holdsRecords(readFile(secondSaved), cardRecords(theirs)));
+    const QDir data(dataFolder());
+    EXPECT_EQ(data.entryList(QDir::Files, QDir::Name),
+              QStringList({QStringLiteral("ZEMT_TempData.tgb"), QStringLiteral("ZEMT_TempData_2.tgb")}));
+    EXPECT_EQ(readFile(data.filePath(QStringLiteral("ZEMT_TempData.tgb"))), readFile(secondSaved));
+    EXPECT_EQ(readFile(data.filePath(QStringLiteral("ZEMT_TempData_2.tgb"))), readFile(saved));
+
+    writeFile(word.filePath(QStringLiteral("done")), QByteArray());
+    ASSERT_TRUE(runUntil([&] { return !secondRuns(); }));
+    const std::string output = said();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(second.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+// The second program of the test above, run by it as a program of its own: it reads out the module on
+// the line it is given into the data folder it reaches through a link, saves what it read where the
+// first program looks for it, says so, and runs on (holding its temporary data file) until the first
+// program is done.
+TEST(SecondProgram, DISABLED_ReadsOutBesideTheFirst)
+{
+    const QString line = qEnvironmentVariable(SecondLineVariable);
+    const QString data = qEnvironmentVariable(SecondDataVariable);
+    const QString word = qEnvironmentVariable(SecondWordVariable);
+    if (line.isEmpty() || data.isEmpty() || word.isEmpty())
+        GTEST_SKIP() << "runs only as the second program of DataFiles.TwoProgramsOnOneDataFolderEachSaveTheirOwnReadOut";
+    TestEnvironment env;
+    ScriptedPrompts prompts;
+    const QString savedCurrent = QDir::currentPath();
+    QDir::setCurrent(env.root());
+    writeStartupConfiguration(env);
+    ASSERT_TRUE(QDir().mkpath(env.path(QStringLiteral("appdata/Tovak"))));
+    ASSERT_TRUE(QFile::link(data, env.path(QStringLiteral("appdata/Tovak/data"))));
+    env.mapComPort(5, line);
+    RecordingMapView* map = nullptr;
+    std::unique_ptr<TVisualisationProgram> program = startProgram(env, map);
+    TZemtDataMainWindow* window = program->MainWindow.get();
+    struct Finally {
+        std::function<void()> f;
+        ~Finally() { f(); }
+    } endedInAnyCase{[&] { endProgram(program, savedCurrent); }};
+
+    // The module keeps its first value back while the first program reads out: however long that takes
+    // on a loaded machine, the wait must not look like a silent line.
+    window->ClosedReadTimeOut = 600000;
+    ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
+    window->ConnectButton->click();
+    ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
+    prompts.recorded.clear();
+    ASSERT_TRUE(sim::ActOnModal<TPeriodSelectionForm>([&] { window->LoadButton->click(); },
+                                                      [](TPeriodSelectionForm* f) { f->OKButton->click(); }));
+    EXPECT_EQ(prompts.messageTexts(), QStringList{Success});
+    EXPECT_EQ(program->DiagramForm->windowTitle(), QStringLiteral("Radon monitor 4715 SN:4715, Cellar"));
+    prompts.recorded.clear();
+    const QString saved = word + QStringLiteral("/second.tgb");
+    prompts.fileAnswers.enqueue(saved);
+    window->SaveButton->click();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("File saved as: ") + saved});
+    writeFile(word + QStringLiteral("/read"), QByteArray());
+    EXPECT_TRUE(runUntil([&] { return QFileInfo::exists(word + QStringLiteral("/done")); }));
 }
 
 // ---- open

@@ -628,7 +628,7 @@ void DrawTrack(QPainter& canvas, const TPixelRect& plot, TDateTime startTime, TD
     };
     std::vector<Slot> window(static_cast<size_t>(n));
     for (const RTimeRange& part : *holder.getTrackParts()) {
-        if (part.StartDate > endTime || part.EndDate < startTime)
+        if (!part.reachesInto(startTime, endTime))
             continue;
         TCoordinates previous = TCoordinates::CreateNew();
         PTrackValue previousValue = nullptr;
@@ -654,7 +654,7 @@ void DrawTrack(QPainter& canvas, const TPixelRect& plot, TDateTime startTime, TD
             slot.computed = false;
             ++pending;
             ++count;
-            if (value->TimeStamp < startTime || value->TimeStamp > endTime)
+            if (!InShownPeriod(value->TimeStamp, startTime, endTime))
                 continue;
 
             // Values outside the period still feed the window.
@@ -741,7 +741,7 @@ void AutoScaleTracks(PTrack trackListRoot, TDateTime startTime, TDateTime endTim
         double max = style.ScaleMaximum;
         bool first = true;
         for (PTrackValue v = track->FirstValuePtr; v; v = v->NextValue) {
-            if (v->TimeStamp < startTime || v->TimeStamp > endTime)
+            if (!InShownPeriod(v->TimeStamp, startTime, endTime))
                 continue;
             if (first) {
                 first = false;

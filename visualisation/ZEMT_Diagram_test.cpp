@@ -1,19 +1,30 @@
 #include "ZEMT_Diagram.h"
 
+#include "DataFileBuilder.h"
 #include "Format.h"
 #include "Screenshot.h"
+#include "TextRecorder.h"
 #include "TrackListBuilder.h"
+#include "ZEMT_AsciiExport.h"
+#include "ZEMT_DataManagement.h"
 
 #include <QDir>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <set>
+#include <utility>
+#include <vector>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -1088,6 +1099,148 @@ TEST_F(WholeDiagram, Screenshot)
     EXPECT_DOUBLE_EQ(a->Style.ScaleMaximum, 50 + 30 * std::sin(19 / 12.0));
     EXPECT_EQ(state.DiagramTitle, QStringLiteral("Cellar"));
     EXPECT_EQ(state.TrackEntries.size(), 3u);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The period's values in the diagram and in its exports
+
+// A module on summer time stamps the hour before the clock goes back twice. Read from a data file (its
+// stamps are the module's own, whatever the machine's time zone), the diagram draws of a period every
+// value stamped in it, from both passes of the hour; the text table and the KML file of that period hold
+// exactly those values, in the order of the file. For data in time order this is the period's run of
+// values. (The exports used to walk each track from its first value at the start until the first value
+// after the end: inside the repeated hour they lost the second pass, and a period reaching out of it
+// gained the second pass's values from before its start.)
+TEST_F(FixedFormats, TheExportsOfAPeriodHoldTheValuesTheDiagramDrawsOfIt)
+{
+    // Every ten minutes from 01:00 to 03:30 on 29 October 2023, the hour from 02:00 stamped twice when
+    // repeated: the value at index k of the file is stamped stamps[k] (hour, minute).
+    struct Data {
+        std::vector<std::pair<int, int>> stamps;
+    };
+    auto data = [](bool repeated) {
+        Data d;
+        for (int m = 60; m < 180; m += 10)
+            d.stamps.push_back({m / 60, m % 60});
+        if (repeated)
+            for (int m = 120; m < 180; m += 10)
+                d.stamps.push_back({m / 60, m % 60});
+        for (int m = 180; m <= 210; m += 10)
+            d.stamps.push_back({m / 60, m % 60});
+        return d;
+    };
+    const Data summerTimeEnds = data(true);
+    const Data inTimeOrder = data(false);
+    struct Case {
+        const char* what;
+        const Data* data;
+        std::pair<int, int> start, end;
+        std::vector<int> indexes; // of the values in the period, in file order
+    };
+    const Case cases[] = {
+        {"inside the repeated hour", &summerTimeEnds, {2, 0}, {2, 30}, {6, 7, 8, 9, 12, 13, 14, 15}},
+        {"reaching out of the repeated hour", &summerTimeEnds, {2, 30}, {3, 30}, {9, 10, 11, 15, 16, 17, 18, 19, 20, 21}},
+        {"reaching into the repeated hour", &summerTimeEnds, {1, 30}, {2, 10}, {3, 4, 5, 6, 7, 12, 13}},
+        {"before the repeated hour", &summerTimeEnds, {1, 0}, {1, 40}, {0, 1, 2, 3, 4}},
+        {"data in time order", &inTimeOrder, {1, 30}, {2, 30}, {3, 4, 5, 6, 7, 8, 9}},
+    };
+    const TDateTime day = EncodeDate(2023, 10, 29);
+    auto stampOf = [&](std::pair<int, int> t) { return day + EncodeTime(uint16_t(t.first), uint16_t(t.second), 0); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Two counters of one module with positions: radon 100 + k, thoron 200 + k at index k.
+        DataFileBuilder b;
+        b.ModuleID.DeviceType = 3;
+        b.ModuleID.DeviceNumber = 4714;
+        b.ModuleInfo.ModuleName = QStringLiteral("Radon monitor");
+        b.component(0, ctCNT16, 14, "RN").ComponentConfiguration =
+            SensorBlock(0, QStringLiteral("Radon"), QStringLiteral("Bq/m3"), 0, 1, 0);
+        b.component(1, ctCNT16, 14, "TN").ComponentConfiguration =
+            SensorBlock(0, QStringLiteral("Thoron"), QStringLiteral("Bq/m3"), 0, 1, 0);
+        b.writeHeaderRecords();
+        b.dataHeader(0x3, 0);
+        for (size_t k = 0; k < c.data->stamps.size(); ++k) {
+            TRealTime t;
+            t.Year = 2023;
+            t.Month = 10;
+            t.Day = 29;
+            t.Hour = uint16_t(c.data->stamps[k].first);
+            t.Min = uint16_t(c.data->stamps[k].second);
+            b.block(t, {SensorRecord(int32_t(100 + k), 1, 0, 0, 0), SensorRecord(int32_t(200 + k), 1, 0, 0, 0)},
+                    {1});
+        }
+        QTemporaryDir dir;
+        ASSERT_TRUE(b.save(dir.filePath(QStringLiteral("read.tgb"))));
+        TZEMT_Configuration configuration{};
+        PTrack root = nullptr;
+        LoadDataFile(QString(), dir.filePath(QStringLiteral("read.tgb")), nullptr, configuration, root);
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(root->NextTrackPtr, nullptr);
+        const PTrack radon = root;
+        const PTrack thoron = root->NextTrackPtr;
+        for (PTrack t : {radon, thoron}) {
+            t->Visible = true;
+            t->Style.Visible = true;
+            t->Style.LineStyle = 0;
+            t->Style.LineWidth = 1;
+            t->Style.SmoothRange = 0;
+        }
+        std::vector<PTrackValue> radonValues;
+        for (PTrackValue v = radon->FirstValuePtr; v; v = v->NextValue)
+            radonValues.push_back(v);
+        ASSERT_EQ(radonValues.size(), c.data->stamps.size());
+        const TDateTime start = stampOf(c.start);
+        const TDateTime end = stampOf(c.end);
+
+        // What the diagram draws of the radon track: each part's values in the period joined by lines.
+        // The points of the period's values, none more.
+        const TPixelRect plot{20, 20, 620, 420};
+        TextRecorder page(640, 440);
+        {
+            QPainter painter(&page);
+            TTrackHolder holder(radon);
+            DrawTrack(painter, plot, start, end, 0, 300, holder);
+        }
+        std::set<std::pair<int, int>> drawn;
+        for (const QLineF& l : page.lines) {
+            drawn.insert({qRound(l.x1()), qRound(l.y1())});
+            drawn.insert({qRound(l.x2()), qRound(l.y2())});
+        }
+        std::set<std::pair<int, int>> expectedPoints;
+        TDrawTrackContext context;
+        context.StartTime = start;
+        context.EndTime = end;
+        context.LowerScale = 0;
+        context.UpperScale = 300;
+        context.DiagramSpace = plot;
+        for (int k : c.indexes) {
+            const TCoordinates p = context.ValueToPoint(*radonValues[size_t(k)], 0);
+            expectedPoints.insert({p.x, p.y});
+        }
+        ASSERT_EQ(expectedPoints.size(), c.indexes.size()) << "each value a point of its own";
+        EXPECT_EQ(drawn, expectedPoints);
+
+        // The text table: a row of both tracks per value, in file order.
+        QStringList rows;
+        for (int k : c.indexes)
+            rows << DateTimeToStr(stampOf(c.data->stamps[size_t(k)])) + QStringLiteral("\t0.000000\t0.000000\t")
+                        + QString::number(100 + k) + QLatin1Char('\t') + QString::number(200 + k);
+        const QStringList lines = TracksTextLines(root, start, end, true, day);
+        EXPECT_EQ(lines.mid(7), rows);
+
+        // The KML file: a placemark per value, named by the selected radon track's value, in file order.
+        QStringList names;
+        for (int k : c.indexes)
+            names << QString::number(100 + k) + QStringLiteral(" Bq/m3");
+        QStringList placemarks;
+        const QRegularExpression name(QStringLiteral("^<Placemark>.*<name>(.*)</name>"));
+        for (const QString& line : KmlLines(root, radon, start, end))
+            if (const QRegularExpressionMatch m = name.match(line); m.hasMatch())
+                placemarks << m.captured(1);
+        EXPECT_EQ(placemarks, names);
+
+        FreeTrackList(root);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
@@ -691,15 +692,15 @@ QString FormatIndexed(const QString& Pattern, std::initializer_list<qint64> Argu
 // to the new file as they arrive.
 class FileDownloadSink : public TCardDownloadSink {
 public:
-    FileDownloadSink(TWholeFileWriter& File, TTransferProgress* Progress)
-        : m_file(File), m_progress(Progress)
+    FileDownloadSink(TWholeFileWriter& File, const QString& FileName, TTransferProgress* Progress)
+        : m_file(File), m_fileName(FileName), m_progress(Progress)
     {
     }
 
     void WriteRecord(const TDataFileRecord& Record) override
     {
         if (!m_file.Write(reinterpret_cast<const char*>(Record.data()), DataFileRecordSize))
-            throw EInOutError(QStringLiteral("I/O error writing %1: %2").arg(TempDataFileName, m_file.Reason()));
+            throw EInOutError(QStringLiteral("I/O error writing %1: %2").arg(m_fileName, m_file.Reason()));
     }
     QString TranslateStep(const QString& Text) override { return m_progress ? m_progress->TranslateStep(Text) : Text; }
     void ShowStep(const QString& Text) override
@@ -728,6 +729,7 @@ public:
 
 private:
     TWholeFileWriter& m_file;
+    QString m_fileName;
     TTransferProgress* m_progress;
 };
 
@@ -884,19 +886,43 @@ uint8_t LoadDataFromCard(const TExchange& Exchange, TCardDownloadSink& Sink, TCo
 uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, const TRealTime& From,
                             const TRealTime& To, uint8_t& ErrorCode, int32_t PeriodReadTimeOut)
 {
+    TTempDataFile target;
+    return CmdLoadDataFromCard(target, Folder, Port, Mode, From, To, ErrorCode, PeriodReadTimeOut);
+}
+
+uint8_t CmdLoadDataFromCard(TTempDataFile& Target, const QString& Folder, TComPort Port, uint8_t Mode,
+                            const TRealTime& From, const TRealTime& To, uint8_t& ErrorCode, int32_t PeriodReadTimeOut)
+{
     ErrorCode = 0;
     if (!QDir::setCurrent(Folder))
         throw EInOutError(QStringLiteral("I/O error: cannot change to folder %1").arg(Folder));
 
+    const QString path = Target.Take(QDir::currentPath());
+    if (path.isEmpty()) {
+        ErrorCode = ErrUnableToSave;
+        return 0;
+    }
+    const QString name = QFileInfo(path).fileName();
+    THeldFile& hold = Target.Hold();
     // Written record by record as the replies arrive, so nothing of a long card is held in memory, into a
     // new file beside the data file: the data file of the last read-out (perhaps not saved yet) is
     // replaced only by a download whose every kept reply is on the disk.
-    TWholeFileWriter file(QDir::current().absoluteFilePath(TempDataFileName));
+    TWholeFileWriter file(path);
     if (!file.Open()) {
+        hold.DropIfMadeEmpty();
         // Nothing was downloaded: the caller must not show its success text.
         ErrorCode = ErrUnableToSave;
         return 0;
     }
+    // The new file is locked before it takes the name, so that no other program finds the name free
+    // in between.
+    auto putInPlace = [&] {
+        const bool locked = hold.LockSuccessor(file.Handle());
+        const bool committed = file.Commit();
+        if (locked)
+            hold.SuccessorDone(committed);
+        return committed;
+    };
 
     TTransferProgress* progress = TransferProgress();
     if (progress)
@@ -912,7 +938,7 @@ uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, 
         }
     } end{progress};
 
-    FileDownloadSink sink(file, progress);
+    FileDownloadSink sink(file, name, progress);
     uint8_t result = 0;
     try {
         result = LoadDataFromCard(Transfer, sink, Port, Mode, From, To, ErrorCode, PeriodReadTimeOut);
@@ -920,11 +946,13 @@ uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, 
         // A record the disk did not take: the writer, left uncommitted, takes its file with it and the
         // data file stays as it was. A lost instrument server ends the download as an error the module
         // reports does, with what was received so far in the data file.
-        if (!file.Failed())
-            file.Commit();
+        if (file.Failed() || !putInPlace())
+            hold.DropIfMadeEmpty();
         throw;
     }
-    if (!file.Commit())
-        throw EInOutError(QStringLiteral("I/O error writing %1: %2").arg(TempDataFileName, file.Reason()));
+    if (!putInPlace()) {
+        hold.DropIfMadeEmpty();
+        throw EInOutError(QStringLiteral("I/O error writing %1: %2").arg(name, file.Reason()));
+    }
     return result;
 }

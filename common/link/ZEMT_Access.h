@@ -4,6 +4,7 @@
 // one-byte result code (0 = success; the codes are those of the error table).
 
 #include "Exceptions.h"
+#include "TempDataFile.h"
 #include "ZEMT_Communication.h"
 #include "ZEMT_GlobalDefinitions.h"
 
@@ -187,13 +188,12 @@ enum : uint8_t {
 constexpr int DataFileRecordSize = MessageBufferSize;
 using TDataFileRecord = TMessageBuffer;
 
-inline const QString TempDataFileName = QStringLiteral("ZEMT_TempData.tgb");
-
 // The read time-out (ms) of every exchange of a period download, from the period request on; the route's
 // own time-out applies to a download of all data.
 constexpr int32_t DownloadPeriodReadTimeOut = 5111;
 
-// Downloads into TempDataFileName in Folder, which becomes the current folder. Mode 1: the period From
+// Downloads into the temporary data file in Folder, which becomes the current folder: TempDataFileName,
+// unless another running program holds that name (TTempDataFile). Mode 1: the period From
 // to To, every exchange from the period request on waiting PeriodReadTimeOut per read of a serial
 // route; any other Mode: all stored data. Returns 1 when at least one record of the data phase was
 // written, else 0; ErrorCode gets the error code (0 = success). 19 when the file cannot be created
@@ -201,12 +201,20 @@ constexpr int32_t DownloadPeriodReadTimeOut = 5111;
 // written, and lets the TCP client's failures through. A cancelled exchange (the program is ending) ends
 // the download at once with ErrorCode 15. The progress shows on the registered transfer progress (the
 // communication window), hidden again in every case.
-// The records go to a new file beside TempDataFileName, which takes its place when the download ends,
-// however it ends (with the records received so far), but for two cases where TempDataFileName stays
-// byte for byte as it was and no new file is left: ErrorCode 19, and EInOutError raised (a record the
-// disk did not take).
+// The records go to a new file beside the temporary data file, which takes its place when the download
+// ends, however it ends (with the records received so far), but for two cases where the temporary data
+// file stays byte for byte as it was and no new file is left: ErrorCode 19, and EInOutError raised (a
+// record the disk did not take).
 uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, const TRealTime& From,
                             const TRealTime& To, uint8_t& ErrorCode,
+                            int32_t PeriodReadTimeOut = DownloadPeriodReadTimeOut);
+// The same download into the temporary data file Target takes for the running program in Folder
+// (TTempDataFile): the one it holds there already, or the first no other running program holds. The new
+// file is held from the moment it takes the old one's place; an empty file made only to hold the name
+// goes again when the download puts no file in its place. (The form above takes the file for the one
+// download.) ErrorCode 19 also when every name is held by others.
+uint8_t CmdLoadDataFromCard(TTempDataFile& Target, const QString& Folder, TComPort Port, uint8_t Mode,
+                            const TRealTime& From, const TRealTime& To, uint8_t& ErrorCode,
                             int32_t PeriodReadTimeOut = DownloadPeriodReadTimeOut);
 
 // The download's steps, apart from the progress and the file: what the download shows, where its records

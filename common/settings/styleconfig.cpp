@@ -140,6 +140,19 @@ PRangeList TTrackHolder::getTrackParts()
     return _TrackParts.get();
 }
 
+QList<PTrackValue> TTrackHolder::shownValues(TDateTime Start, TDateTime End)
+{
+    QList<PTrackValue> shown;
+    for (const RTimeRange& part : *getTrackParts()) {
+        if (!part.reachesInto(Start, End))
+            continue;
+        for (const PTrackValue value : part.values)
+            if (InShownPeriod(value->TimeStamp, Start, End))
+                shown.append(value);
+    }
+    return shown;
+}
+
 TDMStyleConfig::TDMStyleConfig() = default;
 
 TDMStyleConfig::~TDMStyleConfig() { FormDestroy(); }

@@ -54,6 +54,12 @@ public:
 // A change of sample spacing larger than this starts a new part of a track.
 extern const TDateTime TrackPartGap;
 
+// Whether the diagram shows a value stamped Time in the period Start to End: both ends belong to the
+// period. A track's stamps need not rise along its chain (a module on summer time stamps the hour at its
+// end twice, and each pass is a part of its own): the period shows every value stamped inside it,
+// wherever it stands in the chain. The diagram draws, and its exports write, by this rule.
+inline bool InShownPeriod(TDateTime Time, TDateTime Start, TDateTime End) { return Start <= Time && Time <= End; }
+
 // One part of a track drawn as a connected line; the values belong to the track.
 struct RTimeRange {
     TDateTime StartDate = 0;
@@ -61,6 +67,8 @@ struct RTimeRange {
     TDateTime Steps = 0;
     QList<PTrackValue> values;
     bool isInRange(TDateTime time) const { return StartDate <= time && time <= EndDate; }
+    // Whether the diagram looks at this part for the period Start to End.
+    bool reachesInto(TDateTime Start, TDateTime End) const { return !(StartDate > End || EndDate < Start); }
 };
 using TRangeList = QList<RTimeRange>;
 using PRangeList = TRangeList*;
@@ -76,6 +84,9 @@ public:
     double current_integral = 0;
     // Built on the first call and kept: a later change of the value chain is not reflected.
     PRangeList getTrackParts();
+    // The values the diagram shows of the track for the period Start to End, in the order of the chain:
+    // those in the period of every part that reaches into it.
+    QList<PTrackValue> shownValues(TDateTime Start, TDateTime End);
 
 private:
     std::unique_ptr<TRangeList> _TrackParts;

@@ -5,8 +5,10 @@
 #include "Localizer.h"
 #include "SPEC_DataExport.h"
 #include "WholeFile.h"
+#include "styleconfig.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -16,67 +18,64 @@ namespace {
 
 const QChar Tab = QLatin1Char('\t');
 
-// One taking-part track of an export: the value to be written next and what the table shows of it.
+// One taking-part track of an export: its values in the period and the one to be written next.
 struct ExportEntry {
     PTrack Track = nullptr;
-    PTrackValue Current = nullptr;
+    QList<PTrackValue> Values;
+    qsizetype Next = 0;
     bool Active = true;
     uint8_t Columns = 0;
+    PTrackValue current() const { return Values[Next]; }
 };
 
-// The first value at or after Time. (A search for the first value strictly after the period's start
-// would drop the value standing exactly at it, which the diagram draws.)
-PTrackValue firstValueFrom(PTrack track, TDateTime time)
-{
-    for (PTrackValue v = track->FirstValuePtr; v; v = v->NextValue)
-        if (v->TimeStamp >= time)
-            return v;
-    return nullptr;
-}
-
-// The visible tracks with a value in the period, in list order, at most MaxExportTracks.
+// The visible tracks with a value in the period before its end, in list order, at most MaxExportTracks;
+// each with the values the diagram shows of it for the period, in the order of its chain.
 std::vector<ExportEntry> takingPart(PTrack trackList, TDateTime startTime, TDateTime endTime)
 {
     std::vector<ExportEntry> entries;
     for (PTrack track = trackList; track && entries.size() < size_t(MaxExportTracks); track = track->NextTrackPtr) {
         if (!track->Visible)
             continue;
-        const PTrackValue first = firstValueFrom(track, startTime);
-        if (!first || !(first->TimeStamp < endTime))
+        QList<PTrackValue> values = TTrackHolder(track).shownValues(startTime, endTime);
+        if (std::none_of(values.cbegin(), values.cend(), [&](PTrackValue v) { return v->TimeStamp < endTime; }))
             continue;
-        entries.push_back({track, first, true, ExportColumnMask(track->Style.LineStyle)});
+        entries.push_back({track, std::move(values), 0, true, ExportColumnMask(track->Style.LineStyle)});
     }
     return entries;
 }
 
-// The earliest current time stamp of the active entries not later than EndTime, and the entry that
-// supplied it (the last one in list order when several share it); -1 when none is left.
-int nextRow(const std::vector<ExportEntry>& entries, TDateTime endTime, TDateTime& t)
+// The earliest current time stamp of the active entries, and the entry that supplied it (the last one in
+// list order when several share it); -1 when none is left.
+int nextRow(const std::vector<ExportEntry>& entries, TDateTime& t)
 {
     int supplier = -1;
     for (size_t i = 0; i < entries.size(); ++i) {
         const ExportEntry& e = entries[i];
-        if (!e.Active || !(e.Current->TimeStamp <= endTime))
+        if (!e.Active)
             continue;
-        if (supplier < 0 || e.Current->TimeStamp <= t) {
-            t = e.Current->TimeStamp;
+        if (supplier < 0 || e.current()->TimeStamp <= t) {
+            t = e.current()->TimeStamp;
             supplier = int(i);
         }
     }
     return supplier;
 }
 
-// The entry moves on to its next value; it ends with its chain or past EndTime.
-void advance(ExportEntry& e, TDateTime endTime)
+// The entry moves on to its next value in the period; it ends with the last one.
+void advance(ExportEntry& e)
 {
-    const PTrackValue next = e.Current->NextValue;
-    if (!next) {
+    if (++e.Next == e.Values.size())
         e.Active = false;
-        return;
-    }
-    e.Current = next;
-    if (next->TimeStamp > endTime)
-        e.Active = false;
+}
+
+// The value an entry stands at: the next one to be written, or, once it has written all, the value that
+// follows its last one in the chain (that one itself at the chain's end).
+PTrackValue standing(const ExportEntry& e)
+{
+    if (e.Active)
+        return e.current();
+    const PTrackValue last = e.Values.back();
+    return last->NextValue ? last->NextValue : last;
 }
 
 QString general(double v, int precision) { return FloatToStrF(v, TFloatFormat::General, precision, 0); }
@@ -168,23 +167,23 @@ QStringList TracksTextLines(PTrack TrackList, TDateTime StartTime, TDateTime End
     lines << origin.join(Tab) << name.join(Tab) << quantity.join(Tab) << unit.join(Tab);
 
     TDateTime t = 0;
-    for (int supplier; (supplier = nextRow(entries, EndTime, t)) >= 0;) {
+    for (int supplier; (supplier = nextRow(entries, t)) >= 0;) {
         QStringList row;
         row << DateTimeToStr(t);
         if (WithPosition) {
-            const TGlobalPosition& p = entries[size_t(supplier)].Current->GlobalPosition;
+            const TGlobalPosition& p = entries[size_t(supplier)].current()->GlobalPosition;
             if (p.GPS_Status == 1)
                 row << FloatToStrF(p.Lattitude, TFloatFormat::Fixed, 9, 6) << FloatToStrF(p.Longitude, TFloatFormat::Fixed, 9, 6);
             else
                 row << QString() << QString();
         }
         for (ExportEntry& e : entries) {
-            const bool here = e.Active && e.Current->TimeStamp == t;
+            const bool here = e.Active && e.current()->TimeStamp == t;
             for (uint8_t column : ColumnOrder)
                 if (e.Columns & column)
-                    row << (here ? columnValue(column, e.Current->Result) : QString());
+                    row << (here ? columnValue(column, e.current()->Result) : QString());
             if (here)
-                advance(e, EndTime);
+                advance(e);
         }
         lines << row.join(Tab);
     }
@@ -288,26 +287,26 @@ QStringList KmlLines(PTrack TrackList, PTrack SelectedTrack, TDateTime StartTime
         }
 
     TDateTime t = 0;
-    for (int supplier; (supplier = nextRow(entries, EndTime, t)) >= 0;) {
-        const TGlobalPosition position = entries[size_t(supplier)].Current->GlobalPosition;
+    for (int supplier; (supplier = nextRow(entries, t)) >= 0;) {
+        const TGlobalPosition position = entries[size_t(supplier)].current()->GlobalPosition;
         const int colorClass =
             selected < 0 ? 0
-                         : KmlColorClass(entries[size_t(selected)].Current->Result.MeanValue,
+                         : KmlColorClass(standing(entries[size_t(selected)])->Result.MeanValue,
                                          SelectedTrack->TotalMinimum, SelectedTrack->TotalMaximum);
         QString name;
         QString description = KmlText(DateTimeToStr(t)) + QLatin1Char('\r');
         for (size_t i = 0; i < entries.size(); ++i) {
             ExportEntry& e = entries[i];
-            if (!e.Active || e.Current->TimeStamp != t)
+            if (!e.Active || e.current()->TimeStamp != t)
                 continue;
-            const TResult& r = e.Current->Result;
+            const TResult& r = e.current()->Result;
             QString value = KmlText(general(r.MeanValue, 5) + QLatin1Char(' ') + e.Track->TrackUnit);
             if (r.Deviation == -1)
                 value = KmlText(Translate(QStringLiteral("below "))) + value;
             description += QLatin1Char('\r') + KmlText(e.Track->TrackValue) + QStringLiteral(": ") + value;
             if (int(i) == selected)
                 name += value;
-            advance(e, EndTime);
+            advance(e);
         }
         if (position.GPS_Status != 1)
             continue;

@@ -9,10 +9,12 @@
 // whole through a temporary name in the same folder or not at all (an earlier file stays as it was). A
 // file that cannot be written raises EInOutError.
 //
-// The period is taken from the first value at or after StartTime: a period that begins at the earliest
-// time stamp (as the diagram's "all data" does) exports that time stamp too. Values up to and including
-// EndTime are written; a track takes part only when its first value in the period is earlier than
-// EndTime.
+// Each track gives exactly the values the diagram shows of it for the period (TTrackHolder::shownValues),
+// in the order of its chain: those stamped from StartTime up to and including EndTime, so a period that
+// begins at the earliest time stamp (as the diagram's "all data" does) exports that time stamp too. A
+// track's stamps need not rise: where a module on summer time stamps the hour at its end twice, a period
+// in that hour holds both passes and nothing stamped outside it. A track takes part only when one of its
+// values in the period is earlier than EndTime.
 
 #include "DayNumber.h"
 #include "ZEMT_GlobalDefinitions.h"
