@@ -661,8 +661,9 @@ TEST_F(DataFiles, OnlyAReadOutWrittenWholeReplacesTheDataFileOfTheLastOne)
             prompts.fileAnswers.enqueue(saved);
             window->SaveButton->click();
             EXPECT_EQ(prompts.recorded.size(), 2);
-            if (!prompts.recorded.isEmpty())
+            if (!prompts.recorded.isEmpty()) {
                 EXPECT_TRUE(prompts.recorded[0].text.contains(TypicalPreset)) << prompts.recorded[0].text.toStdString();
+            }
             EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("File saved as: ") + saved});
             EXPECT_EQ(readFile(saved), last);
             continue;
