@@ -6,7 +6,6 @@
 #include "Format.h"
 #include "GammaToolsFont.h"
 #include "GridColumns.h"
-#include "NumericPatterns.h"
 #include "PaintBox.h"
 #include "Prompt.h"
 
