@@ -239,6 +239,10 @@ void TCalibrationToolForm::OpenLibButtonClick()
     const QString kev = Translator1.translate(QStringLiteral("keV)"));
     for (int k = 0; k < NUCLIDELIST.Size; ++k)
         LibListBox->addItem(CalibrationLibraryText(NUCLIDELIST.List[size_t(k)], kev));
+    // An empty list alone would not tell a file of other lines from a library without entries.
+    if (NUCLIDELIST.Size == 0)
+        ShowMessage(
+            Translator1.translate(QStringLiteral("No nuclide could be read from the library file %1")).arg(name));
 }
 
 void TCalibrationToolForm::SpectrumPaintBoxMouseDown(Qt::MouseButton Button, int X)

@@ -125,6 +125,9 @@ void TLibraryForm::OpenLibButtonClick()
         return;
     m_libraryFolder = QFileInfo(name).absolutePath();
     showLibrary();
+    // An empty list alone would not tell a file of other lines from a library without entries.
+    if (NUCLIDELIST.Size == 0)
+        ShowMessage(Trans.translate(QStringLiteral("No nuclide could be read from the library file %1")).arg(name));
 }
 
 void TLibraryForm::OpenButtonClick()
