@@ -241,8 +241,10 @@ void TCalibrationToolForm::OpenLibButtonClick()
         LibListBox->addItem(CalibrationLibraryText(NUCLIDELIST.List[size_t(k)], kev));
     // An empty list alone would not tell a file of other lines from a library without entries.
     if (NUCLIDELIST.Size == 0)
-        ShowMessage(
-            Translator1.translate(QStringLiteral("No nuclide could be read from the library file %1")).arg(name));
+        Prompts().messageBox(windowTitle(),
+                             Translator1.translate(QStringLiteral("%1 holds no nuclide that could be read."))
+                                 .arg(QFileInfo(name).fileName()),
+                             PromptKind::Warning, pbOk);
 }
 
 void TCalibrationToolForm::SpectrumPaintBoxMouseDown(Qt::MouseButton Button, int X)

@@ -340,8 +340,10 @@ TEST_F(CalibrationToolTest, ALibraryOfWhichNothingCanBeReadSaysSo)
     prompts.recorded.clear();
     write(QStringLiteral("names.txt"), "Cs-137\r\nCo-60\tenergy\tprobability\r\n");
     loadLibrary(form, QStringLiteral("names.txt"));
-    EXPECT_EQ(prompts.messageTexts(),
-              QStringList{QStringLiteral("No nuclide could be read from the library file ") + path(QStringLiteral("names.txt"))});
+    EXPECT_EQ(prompts.messageTexts(), QStringList{"names.txt holds no nuclide that could be read."});
+    ASSERT_EQ(prompts.recorded.size(), 2);
+    EXPECT_EQ(prompts.recorded[1].caption, form.windowTitle());
+    EXPECT_EQ(prompts.recorded[1].kind, PromptKind::Warning);
     EXPECT_EQ(form.NUCLIDELIST.Size, 0);
     EXPECT_EQ(form.LibListBox->count(), 0);
 }

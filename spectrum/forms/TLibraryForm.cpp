@@ -127,7 +127,10 @@ void TLibraryForm::OpenLibButtonClick()
     showLibrary();
     // An empty list alone would not tell a file of other lines from a library without entries.
     if (NUCLIDELIST.Size == 0)
-        ShowMessage(Trans.translate(QStringLiteral("No nuclide could be read from the library file %1")).arg(name));
+        Prompts().messageBox(windowTitle(),
+                             Trans.translate(QStringLiteral("%1 holds no nuclide that could be read."))
+                                 .arg(QFileInfo(name).fileName()),
+                             PromptKind::Warning, pbOk);
 }
 
 void TLibraryForm::OpenButtonClick()

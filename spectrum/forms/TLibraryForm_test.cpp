@@ -150,10 +150,10 @@ TEST_F(LibraryFormTest, ALibraryOfWhichNothingCanBeReadSaysSo)
         write(QStringLiteral("unreadable.txt"), c.bytes);
         prompts.fileAnswers.enqueue(path(QStringLiteral("unreadable.txt")));
         form.OpenLibButton->click();
-        EXPECT_EQ(prompts.messageTexts(),
-                  QStringList{QStringLiteral("No nuclide could be read from the library file ")
-                              + path(QStringLiteral("unreadable.txt"))})
-            << c.what;
+        EXPECT_EQ(prompts.messageTexts(), QStringList{"unreadable.txt holds no nuclide that could be read."}) << c.what;
+        ASSERT_EQ(prompts.recorded.size(), 2) << c.what;
+        EXPECT_EQ(prompts.recorded[1].caption, QStringLiteral("Edit Peak List")) << c.what;
+        EXPECT_EQ(prompts.recorded[1].kind, PromptKind::Warning) << c.what;
         EXPECT_EQ(form.NUCLIDELIST.Size, 0) << c.what;
         EXPECT_EQ(form.LibListBox->count(), 0) << c.what;
     }
