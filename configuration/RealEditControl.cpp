@@ -48,6 +48,7 @@ void DebugTrace(const QString& Text) { qCDebug(lcRealEditControl).noquote() << T
 
 double RealEditChange(QLineEdit* Edit, TEditRecent& Recent)
 {
+    KeepRefusedTextsOut(Edit, [](const QString& Text) { return DecimalPattern().match(Text).hasMatch(); });
     const QString name = Edit->objectName();
     if (!Recent.contains(name))
         Recent.insert(name, Edit->text());

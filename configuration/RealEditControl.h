@@ -1,10 +1,11 @@
 #pragma once
 // Decimal number fields of the configuration program's dialogs: single-line edits and the cells of
 // string grids, checked on every change like the integer fields. A text that is no longer a decimal
-// number is replaced at once by the last valid text, the caret staying where the user typed. The value
-// rule is that of DecimalValue.h. A dialog that takes a field's text over later (on OK, say) reads it
-// with DecimalNumber of NumericPatterns.h, which reads every text this check lets through, "." and ","
-// alike, so that no accepted text is stored as something else.
+// number is replaced at once by the last valid text, the caret staying where the user typed; a key that
+// would make such a text is kept out of a single-line edit before it changes it (EditControl.h). The
+// value rule is that of DecimalValue.h. A dialog that takes a field's text over later (on OK, say) reads
+// it with DecimalNumber of Format.h, which reads every text this check lets through, "." and "," alike,
+// so that no accepted text is stored as something else.
 //
 // Grids are QTableWidgets; a cell being edited is read from and written to its in-place editor.
 

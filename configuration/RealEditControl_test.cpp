@@ -1,5 +1,6 @@
 #include "RealEditControl.h"
 
+#include "DecimalValue.h"
 #include "Format.h"
 
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -100,6 +102,58 @@ TEST(RealEditChange, AFirstChangeRestoresTheTextItFound)
     EXPECT_EQ(d.edit.text(), QStringLiteral("12ab"));
     EXPECT_EQ(d.edit.cursorPosition(), 3);
     EXPECT_EQ(d.value, 0);
+}
+
+// A key that either check refuses leaves the field as it was before it, its selection included, so that
+// the keys typed next go where the user meant them: over the selection, or at the caret. Keys into a
+// field whose every change is checked, as the dialogs' fields are.
+TEST(NumberFields, ARefusedKeyLeavesTheFieldAsItWas)
+{
+    enum Check { Integer, Decimal };
+    struct Case {
+        const char* name;
+        Check check;
+        const char* before;
+        int start, length; // the selection, or the caret where the length is 0
+        char refused;
+        const char* next;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"all selected, a letter, a negative number", Integer, "10", 0, 2, 'x', "-5", "-5"},
+        {"a digit selected, a letter, a digit", Integer, "123", 1, 1, 'x', "9", "193"},
+        {"the caret between digits, a letter, a digit", Integer, "123", 1, 0, 'a', "4", "1423"},
+        {"a digit beyond 32 bits at the end", Integer, "2147483647", 10, 0, '0', "", "2147483647"},
+        {"a separator in a whole number", Integer, "15", 2, 0, '.', "5", "155"},
+        {"all selected, a letter, a negative decimal", Decimal, "6002", 0, 4, 'x', "-0,5", "-0,5"},
+        {"the fraction selected, a second separator", Decimal, "1.25", 2, 2, ',', "75", "1.75"},
+        {"the caret after an exponent, a letter", Decimal, "2e3", 3, 0, 'k', "0", "2e30"},
+    };
+    for (const Case& c : cases) {
+        QLineEdit edit;
+        edit.setObjectName(QStringLiteral("ThresholdEdit"));
+        TEditRecent recent;
+        double value = 0;
+        QObject::connect(&edit, &QLineEdit::textChanged, &edit, [&] {
+            value = c.check == Integer ? IntegerEditChange(&edit, recent) : RealEditChange(&edit, recent);
+        });
+        edit.setText(QString::fromLatin1(c.before));
+        if (c.length > 0)
+            edit.setSelection(c.start, c.length);
+        else
+            edit.setCursorPosition(c.start);
+        const int caret = edit.cursorPosition();
+        const QString selected = edit.selectedText();
+        QTest::keyClick(&edit, c.refused);
+        EXPECT_EQ(edit.text(), QString::fromLatin1(c.before)) << c.name;
+        EXPECT_EQ(edit.selectedText(), selected) << c.name;
+        EXPECT_EQ(edit.cursorPosition(), caret) << c.name;
+        QTest::keyClicks(&edit, QString::fromLatin1(c.next));
+        EXPECT_EQ(edit.text(), QString::fromLatin1(c.text)) << c.name;
+        const double expected = c.check == Integer ? double(c.text[0] == '-' ? -std::atoll(c.text + 1) : std::atoll(c.text))
+                                                   : *DecimalTextValue(QString::fromLatin1(c.text));
+        EXPECT_EQ(value, expected) << c.name;
+    }
 }
 
 namespace {

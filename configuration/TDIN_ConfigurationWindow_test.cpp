@@ -161,6 +161,28 @@ TEST_P(StatusInputDialog, OkWritesTheEditedFieldsAtTheirPositions)
     }
 }
 
+// The threshold 10 selected and "x-5" typed: the refused x leaves the field as it was, the selection
+// included, so that "-5" replaces the 10 as the user meant it to; OK stores -5.
+TEST_P(StatusInputDialog, ARefusedKeyKeepsTheSelection)
+{
+    module.put(1, 76, Word32(10));
+    read = module.block(1);
+    EXPECT_TRUE(edit([](TDIN_ConfigurationWindow* d) {
+        QLineEdit* field = d->TransitionAlarmEdit;
+        ASSERT_EQ(field->text(), QStringLiteral("10"));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, 'x');
+        EXPECT_EQ(field->text(), QStringLiteral("10"));
+        EXPECT_EQ(field->selectedText(), QStringLiteral("10"));
+        EXPECT_EQ(field->cursorPosition(), 2);
+        QTest::keyClicks(field, QStringLiteral("-5"));
+        EXPECT_EQ(field->text(), QStringLiteral("-5"));
+        Ok(d);
+    }));
+    sim::ExpectBlock(module.block(1), read, {{76, Word32(uint32_t(-5))}, {83, {0x01}}}, "x-5 over 10");
+}
+
 TEST_P(StatusInputDialog, CancelChangesNoByte)
 {
     EXPECT_TRUE(edit([](TDIN_ConfigurationWindow* d) {

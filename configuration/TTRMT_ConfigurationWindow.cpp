@@ -1,7 +1,6 @@
 #include "TTRMT_ConfigurationWindow.h"
 
 #include "ComponentDialogTools.h"
-#include "DecimalValue.h"
 #include "Format.h"
 #include "NamedWidget.h"
 #include "RealEditControl.h"

@@ -21,6 +21,7 @@
 
 #include <QChar>
 #include <QString>
+#include <optional>
 
 class QLocale;
 class QTime;
@@ -81,3 +82,24 @@ QString TimeOfDayToStr(const QTime& Time);
 // with at most one separator, an optional exponent ("E" or "e", optional sign, digits), optional blanks.
 // False (Value untouched) for anything else, and for a number beyond the range of a double.
 bool TryStrToFloat(const QString& Text, double& Value);
+
+// A decimal as a user types it: sign, whole digits, "." or "," as separator whatever the format record
+// says, fraction digits, an exponent letter, its sign and digits; every part optional, so that each text
+// on the way to a number ("", "-", "0,", "1e") is one. The number fields' check compiles the same text
+// (NumericPatterns.h), so that what it lets through and what DecimalNumber reads are one set of texts.
+inline constexpr char TypedDecimalPatternText[] =
+    "^(?<sign>[+-]?)(?<major>[0-9]*)[.,]?(?<minor>[0-9]*)[eE]?(?<expsign>[+-]?)(?<expmajor>[0-9]*)$";
+
+// The number a form reads from a decimal field or grid cell when it takes the text over: exactly the
+// texts of TypedDecimalPatternText, "." and "," alike whatever the format record says, so that a number
+// typed with the other separator is never read as something else, and a text a field's check let
+// through is read as it stands. An exponent begun but not finished counts
+// as none ("2e" and "2e-" are 2), as in the check's value. The number is the double nearest to the text
+// as written ("2.5" is 2.5, and rounds to 2), not the check's value with its single-precision powers of
+// ten (DecimalValue.h of the configuration program). Blanks around the text are passed over (a grid cell
+// that no check watches may hold them).
+//
+// Nothing for a text without a digit before the exponent (the empty text, a lone sign, separator or
+// exponent letter): the caller's fallback for a field left without a number applies. Nothing either for
+// a text the pattern refuses or a number beyond the range of a double; one too small for a double is 0.
+std::optional<double> DecimalNumber(const QString& Text);

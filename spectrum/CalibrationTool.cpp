@@ -11,6 +11,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -369,12 +370,13 @@ void ReadCalibrationLibrary(QIODevice& Device, TNuclideList& List)
     auto out = std::make_unique<TNuclideList>();
     LineReader reader(Device);
     QString line;
-    // A field that is missing, no number or beyond 32 bits after rounding counts as -1.
+    // A field that is missing, no number or beyond 32 bits after rounding counts as -1. The file is the
+    // peak list editor's library: "." and "," are read alike, as there.
     auto whole = [](const QStringList& fields, int index) -> int32_t {
-        double v = 0;
-        if (index >= fields.size() || !TryStrToFloat(fields[index], v))
+        const std::optional<double> v = index < fields.size() ? DecimalNumber(fields[index]) : std::nullopt;
+        if (!v)
             return -1;
-        const double r = std::nearbyint(v);
+        const double r = std::nearbyint(*v);
         if (!(r >= double(std::numeric_limits<int32_t>::min()) && r <= double(std::numeric_limits<int32_t>::max())))
             return -1;
         return int32_t(r);

@@ -82,8 +82,9 @@ void ParseSpectrumDataLine(const QString& Line, int FirstColumn, CalibrationTool
 
 // The calibration tool's nuclide library: tab-separated lines of name, energy (keV) and emission
 // probability (percent), both rounded to whole numbers (half to even); only the first 5 characters of
-// the name count. A field that is missing, no number or beyond a 32-bit integer counts as -1; a line
-// with an empty name, an energy of -1 or a probability of -1 is skipped. At most 200 entries.
+// the name count. A field that is missing, no number ("." or "," as separator, whatever the format
+// record says) or beyond a 32-bit integer counts as -1; a line with an empty name, an energy of -1 or a
+// probability of -1 is skipped. At most 200 entries.
 constexpr int MaxCalibrationLibraryEntries = 200;
 void ReadCalibrationLibrary(QIODevice& Device, CalibrationToolMath::TNuclideList& List);
 // False (List untouched) when the file cannot be opened.

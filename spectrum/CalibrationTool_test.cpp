@@ -556,6 +556,24 @@ TEST_F(CalibrationLibraryTest, RoundedEnergiesAndProbabilities)
     EXPECT_EQ(list.Size, 200);
 }
 
+// The library reads a point and a comma alike, under either format record.
+TEST_F(CalibrationLibraryTest, EitherSeparatorUnderEitherFormatRecord)
+{
+    for (const char separator : {'.', ','})
+        for (const char* line : {"Cs-137\t661.657\t85.5", "Cs-137\t661,657\t85,5"}) {
+            const std::string what = std::string(line) + " under '" + separator + "'";
+            FormatSettings().DecimalSeparator = QLatin1Char(separator);
+            QByteArray bytes = crlf({QString::fromLatin1(line)});
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            TNuclideList list;
+            ReadCalibrationLibrary(buffer, list);
+            ASSERT_EQ(list.Size, 1) << what;
+            EXPECT_EQ(list.List[0].Energy, 662) << what;
+            EXPECT_EQ(list.List[0].Probability, 86) << what; // 85.5 to the even neighbour
+        }
+}
+
 // Points on known curves: the fits give the curves back.
 TEST(CalculateRegressionFits, KnownCoefficientsComeBack)
 {

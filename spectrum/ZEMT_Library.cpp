@@ -43,13 +43,14 @@ bool nextLine(QIODevice& Device, QByteArray& Line)
     return any;
 }
 
-// A number field, or -1 when it is missing or not a number.
+// A number field, or -1 when it is missing or not a number. Libraries are written by hand and handed
+// round between computers: a point and a comma are both read as the separator, whatever the format
+// record says.
 double numberField(const QStringList& Fields, int Index)
 {
-    double v = -1;
-    if (Index < Fields.size() && TryStrToFloat(Fields[Index], v))
-        return v;
-    return -1;
+    if (Index >= Fields.size())
+        return -1;
+    return DecimalNumber(Fields[Index]).value_or(-1);
 }
 
 } // namespace

@@ -14,10 +14,10 @@
 // Slots at and above Size are written as the record holds them and read back the same.
 //
 // Library lines: only the first 5 characters of the name count; the energy is rounded to whole keV (half
-// to even) and kept in 16 bits; a field that is missing or not a number (in the format record's decimal
-// separator; for the probability, also one beyond the range of a single) counts as -1, and a line with
-// an empty name, an energy of -1 or a probability of exactly -1 is skipped. At most 200 entries are
-// taken.
+// to even) and kept in 16 bits; a field that is missing or not a number (a decimal with "." or "," as
+// separator, whatever the format record says, DecimalNumber of Format.h; for the probability, also one
+// beyond the range of a single) counts as -1, and a line with an empty name, an energy of -1 or a
+// probability of exactly -1 is skipped. At most 200 entries are taken.
 //
 // The records live in this namespace because the calibration tool has a nuclide list of its own.
 

@@ -171,8 +171,11 @@ TEST_F(FileTest, LibraryLines)
 {
     const LibraryLine cases[] = {
         {"a full line", "Cs-137\t661.657\t85.1", '.', "Cs-13", 662, 85.1f},
-        {"the same line with a comma as separator", "Cs-137\t661.657\t85.1", ',', nullptr, 0, 0},
+        {"the same line with a comma as separator", "Cs-137\t661.657\t85.1", ',', "Cs-13", 662, 85.1f},
         {"comma numbers with a comma separator", "Cs-137\t661,657\t85,1", ',', "Cs-13", 662, 85.1f},
+        {"comma numbers with a point as separator", "Cs-137\t661,657\t85,1", '.', "Cs-13", 662, 85.1f},
+        {"numbers with both separators", "Cs-137\t661.657\t85,1", ',', "Cs-13", 662, 85.1f},
+        {"a number with two separators", "Cs-137\t1,173.2\t85.1", '.', nullptr, 0, 0},
         {"further fields are ignored", "K40\t1460.8\t10.66\tprimordial\t1", '.', "K40", 1461, 10.66f},
         {"only a name", "Co-60", '.', nullptr, 0, 0},
         {"probability not a number", "Co-60\t1332\tmany", '.', nullptr, 0, 0},

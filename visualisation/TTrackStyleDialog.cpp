@@ -1,10 +1,8 @@
 #include "TTrackStyleDialog.h"
 
-#include "Application.h"
-#include "Exceptions.h"
 #include "Format.h"
-#include "IniFile.h"
 #include "NamedWidget.h"
+#include "TypedDecimalField.h"
 #include "ZEMT_Diagram.h"
 #include "ZEMT_TrackStyleDialog.h"
 
@@ -101,6 +99,8 @@ TTrackStyleDialog::TTrackStyleDialog(QWidget* parent, TDMStyleConfig* cache)
     ScaleMinLabel = named(new QLabel(Trans.translate(QStringLiteral("Min.")), this), "ScaleMinLabel");
     ScaleMaxEdit = named(new QLineEdit(this), "ScaleMaxEdit");
     ScaleMinEdit = named(new QLineEdit(this), "ScaleMinEdit");
+    m_scaleMaximum = new TypedDecimalField(ScaleMaxEdit);
+    m_scaleMinimum = new TypedDecimalField(ScaleMinEdit);
     ScaleMaxUnitLabel = named(new QLabel(this), "ScaleMaxUnitLabel");
     ScaleMinUnitLabel = named(new QLabel(this), "ScaleMinUnitLabel");
     // The track's unit comes from the data file: shown as written, never taken for markup.
@@ -135,7 +135,14 @@ TTrackStyleDialog::TTrackStyleDialog(QWidget* parent, TDMStyleConfig* cache)
     connect(AutoScaleCheckBox, &QCheckBox::toggled, this, &TTrackStyleDialog::ChangeScaleMode);
     connect(AxisLeftButton, &QRadioButton::clicked, this, &TTrackStyleDialog::ChangeYAxisPosition);
     connect(AxisRightButton, &QRadioButton::clicked, this, &TTrackStyleDialog::ChangeYAxisPosition);
-    connect(OKButton, &QPushButton::clicked, this, [this] { done(ResultOK); });
+    connect(OKButton, &QPushButton::clicked, this, [this] {
+        // The bounds are taken as the user confirms, unless auto-scaling discards them.
+        if (!TrackStyle.AutoScale) {
+            m_scaleMaximum->Taken();
+            m_scaleMinimum->Taken();
+        }
+        done(ResultOK);
+    });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(ResultCancel); });
 }
 
@@ -304,20 +311,17 @@ void TTrackStyleDialog::ChangeLineStyle()
     LineStylePaintBox->update();
 }
 
-void TTrackStyleDialog::readScaleField(QLineEdit* edit, double& value)
+void TTrackStyleDialog::readScaleField(TypedDecimalField* field, double& value)
 {
     if (m_filling)
         return;
-    double number = 0;
-    if (IniTextToFloat(edit->text(), number))
-        value = number;
-    else
-        ShowException(ZemtError(QStringLiteral("'%1' is not a valid floating point value").arg(edit->text())));
+    if (const std::optional<double> number = field->Changed())
+        value = *number;
 }
 
-void TTrackStyleDialog::ChangeScaleMaximum() { readScaleField(ScaleMaxEdit, TrackStyle.ScaleMaximum); }
+void TTrackStyleDialog::ChangeScaleMaximum() { readScaleField(m_scaleMaximum, TrackStyle.ScaleMaximum); }
 
-void TTrackStyleDialog::ChangeScaleMinimum() { readScaleField(ScaleMinEdit, TrackStyle.ScaleMinimum); }
+void TTrackStyleDialog::ChangeScaleMinimum() { readScaleField(m_scaleMinimum, TrackStyle.ScaleMinimum); }
 
 void TTrackStyleDialog::ChangeScaleMode()
 {

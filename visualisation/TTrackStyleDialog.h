@@ -21,6 +21,7 @@ class QPainter;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class TypedDecimalField;
 
 class TTrackStyleDialog : public QDialog {
     Q_OBJECT
@@ -84,12 +85,16 @@ protected:
 
 private:
     void layoutControls();
-    // Reads a scale field; a text that is no number is reported and leaves the value as it was.
-    void readScaleField(QLineEdit* edit, double& value);
+    // Reads a scale field as typed, "." or "," alike; a text that is no number leaves the value as it was
+    // and is reported, a text on its way to a number ("-", "40.") only once the value is taken: the field
+    // left, or OK (TypedDecimalField.h).
+    void readScaleField(TypedDecimalField* field, double& value);
     int32_t chosenSmoothRange() const;
     bool chosenCalculateIntegral() const;
 
     TDMStyleConfig* m_cache = nullptr;
+    TypedDecimalField* m_scaleMaximum = nullptr; // ScaleMaxEdit's
+    TypedDecimalField* m_scaleMinimum = nullptr; // ScaleMinEdit's
     TZEMT_ModuleID m_device;
     // True while the dialog fills its own controls: only the user's edits write into TrackStyle.
     bool m_filling = false;

@@ -2,12 +2,15 @@
 
 #include "Format.h"
 #include "ModalDriver.h"
+#include "Prompt.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "TrackListBuilder.h"
+#include "TypedNumbers.h"
 #include "ZEMT_TrackStyleDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -18,6 +21,10 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Texts in failure messages as texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -318,6 +325,56 @@ TEST_F(StyleDialog, TextThatIsNoNumberIsReportedAndTheLastNumberKept)
     EXPECT_EQ(prompts.recorded[0].text, QStringLiteral("'12x' is not a valid floating point value"));
     EXPECT_EQ(track->Style.ScaleMaximum, 12);
     EXPECT_EQ(track->Style.ScaleMinimum, 3);
+}
+
+// Negative and decimal numbers typed key by key into Max. and Min. under either format record: no message
+// comes while they are typed (Qt's own message boxes here: one that came would take the keys that
+// follow), and OK stores the number typed. A text left without a number is reported as the user leaves
+// the field and as he confirms, once each; OK then keeps the bound as it was.
+TEST_F(StyleDialog, NumbersTypedKeyByKey)
+{
+    SetPromptService(nullptr); // the windows' own message boxes, not the fixture's scripted ones
+    for (const char separator : {'.', ','})
+        for (const bool maximum : {true, false}) {
+            const std::string field = std::string(maximum ? "Max." : "Min.") + " under '" + separator + "'";
+            FormatSettings().DecimalSeparator = QLatin1Char(separator);
+            double TTrackStyle::*const bound = maximum ? &TTrackStyle::ScaleMaximum : &TTrackStyle::ScaleMinimum;
+            auto fieldOf = [maximum](TTrackStyleDialog* d) { return maximum ? d->ScaleMaxEdit : d->ScaleMinEdit; };
+            for (const TTypedNumber& t : TypedNumbers()) {
+                const std::string what = field + ", " + t.keys;
+                // The other bound out of the way: the typed one is stored as it stands.
+                track->Style.ScaleMinimum = -1000;
+                track->Style.ScaleMaximum = 1000;
+                QStringList shown;
+                EXPECT_EQ(edit([&](TTrackStyleDialog* d) {
+                              shown = ModalsDuring([&] { TypeKeys(fieldOf(d), t.keys); });
+                              ok(d);
+                          }),
+                          TTrackStyleDialog::ResultOK)
+                    << what;
+                EXPECT_EQ(shown, QStringList()) << what;
+                EXPECT_EQ(track->Style.*bound, t.number) << what;
+                EXPECT_EQ(stored().*bound, t.number) << what;
+            }
+            const double before = track->Style.*bound;
+            QStringList left, confirmed;
+            EXPECT_EQ(edit([&](TTrackStyleDialog* d) {
+                          left = ModalsDuring([&] {
+                              TypeKeys(fieldOf(d), "-");
+                              QTest::keyClick(fieldOf(d), Qt::Key_Tab);
+                          });
+                          EXPECT_NE(QApplication::focusWidget(), fieldOf(d)) << field;
+                          confirmed = ModalsDuring([&] {
+                              TypeKeys(fieldOf(d), "<");
+                              ok(d);
+                          });
+                      }),
+                      TTrackStyleDialog::ResultOK)
+                << field;
+            EXPECT_EQ(left, QStringList{"'-' is not a valid floating point value"}) << field;
+            EXPECT_EQ(confirmed, QStringList{"'' is not a valid floating point value"}) << field;
+            EXPECT_EQ(track->Style.*bound, before) << field;
+        }
 }
 
 TEST_F(StyleDialog, Screenshot)

@@ -85,10 +85,13 @@ TPeriodSelectionForm::TPeriodSelectionForm(QWidget* parent)
     TimeFromPicker = timePicker("TimeFromPicker");
     DateToPicker = datePicker("DateToPicker");
     TimeToPicker = timePicker("TimeToPicker");
-    // A click into a picker selects the part under it, so that a date or a time can be typed.
+    // A click into a picker selects the part under it, so that a date or a time can be typed; a date
+    // typed in full is taken as typed (29 February too, while the field still shows a year without one).
     for (QDateTimeEdit* picker : std::initializer_list<QDateTimeEdit*>{DateFromPicker, TimeFromPicker, DateToPicker,
                                                                         TimeToPicker})
         SelectPartOnClick(picker);
+    for (QDateEdit* picker : {DateFromPicker, DateToPicker})
+        TakeDatesAsTyped(picker);
     Label2->setBuddy(DateFromPicker);
     Label3->setBuddy(DateToPicker);
 

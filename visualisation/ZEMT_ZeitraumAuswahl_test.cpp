@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 inline void PrintTo(const TRealTime& t, std::ostream* os)
 {
     *os << t.Year << '-' << t.Month << '-' << t.Day << ' ' << t.Hour << ':' << t.Min << ':' << t.Sec;
@@ -107,6 +109,13 @@ void expectWholeLayout(const TPeriodSelectionForm& form, const std::string& what
     }
     EXPECT_GE(form.AllDataCheckBox->width(), form.AllDataCheckBox->sizeHint().width())
         << what << ", " << form.AllDataCheckBox->sizeHint().width();
+}
+
+// The user types Text into a picker: a click into its first part, then the keys.
+void type(QDateTimeEdit* picker, const QString& text)
+{
+    sim::ClickIntoFirstPart(picker);
+    sim::KeyClicks(picker, text);
 }
 
 } // namespace
@@ -374,18 +383,6 @@ TEST(PeriodSelectionForm, DatesAndTimesAreTyped)
                                  QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::Japanese, QLocale::Japan),
                                  QLocale(QLocale::Korean, QLocale::SouthKorea), QLocale(QLocale::Arabic, QLocale::Egypt),
                                  QLocale(QLocale::Hebrew, QLocale::Israel)};
-    // A click between the first two characters the picker shows (to the left of the first one where the
-    // text runs right to left), then the keys.
-    auto type = [](QDateTimeEdit* picker, const QString& text) {
-        auto* edit = picker->findChild<QLineEdit*>();
-        ASSERT_NE(edit, nullptr);
-        const int y = edit->height() / 2;
-        int x = 0;
-        while (x < edit->width() && edit->cursorPositionAt(QPoint(x, y)) != 1)
-            ++x;
-        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-        sim::KeyClicks(picker, text);
-    };
     for (const QLocale& language : languages) {
         for (const auto& c : cases) {
             const std::string what = language.name().toStdString() + ", " + c.format;
@@ -417,4 +414,27 @@ TEST(PeriodSelectionForm, DatesAndTimesAreTyped)
             EXPECT_EQ(o.stop, realTime(2023, 6, 16, 18, 30, 15)) << what << ", shown " << shown.toStdString();
         }
     }
+}
+
+// 29 February typed into the end date key by key while the picker shows a year without one (2025, set
+// here rather than today's date): the period ends on the day typed, and that is what the read-out is
+// asked for.
+TEST(PeriodSelectionForm, TheLeapDayIsTakenAsTyped)
+{
+    FixedFormatSettings fixed;
+    TPeriodSelectionForm form;
+    form.DateToPicker->setDate(QDate(2025, 6, 15));
+    form.TimeToPicker->setTime(QTime(18, 30, 15));
+    QString shown;
+    const QLocale language = form.DateToPicker->locale();
+    const Outcome o = period(form, [&](TPeriodSelectionForm* f) {
+        type(f->DateToPicker, sim::InLocaleDigits(language, QStringLiteral("29022024")));
+        shown = f->DateToPicker->text();
+        QTest::mouseClick(f->OKButton, Qt::LeftButton);
+    });
+    EXPECT_EQ(shown, sim::InLocaleDigits(language, QStringLiteral("29.02.2024")));
+    EXPECT_TRUE(o.result);
+    EXPECT_EQ(int(o.transfer), int(TransferPeriod));
+    EXPECT_EQ(o.start, realTime(2010, 1, 1, 0, 0, 0));
+    EXPECT_EQ(o.stop, realTime(2024, 2, 29, 18, 30, 15));
 }

@@ -1,9 +1,23 @@
 #include "EditControl.h"
 
 #include <QLineEdit>
+#include <QValidator>
 #include <QWidget>
 
 namespace {
+
+// What the field's check accepts, asked before a key changes the field.
+class CheckedTexts : public QValidator {
+public:
+    CheckedTexts(std::function<bool(const QString&)> Accepts, QObject* Parent)
+        : QValidator(Parent), m_accepts(std::move(Accepts))
+    {
+    }
+    State validate(QString& Input, int&) const override { return m_accepts(Input) ? Acceptable : Invalid; }
+
+private:
+    std::function<bool(const QString&)> m_accepts;
+};
 
 // The value of a matching text, or nothing when it does not fit 32 bits.
 std::optional<int32_t> integerValue(const QRegularExpressionMatch& m)
@@ -22,10 +36,23 @@ std::optional<int32_t> integerValue(const QRegularExpressionMatch& m)
     return int32_t(signedValue);
 }
 
+bool isIntegerText(const QString& Text)
+{
+    const QRegularExpressionMatch m = IntegerPattern().match(Text);
+    return m.hasMatch() && integerValue(m).has_value();
+}
+
 } // namespace
+
+void KeepRefusedTextsOut(QLineEdit* Edit, std::function<bool(const QString&)> Accepts)
+{
+    if (Edit && !Edit->validator())
+        Edit->setValidator(new CheckedTexts(std::move(Accepts), Edit));
+}
 
 int32_t IntegerEditChange(QLineEdit* Edit, TEditRecent& Dictionary)
 {
+    KeepRefusedTextsOut(Edit, isIntegerText);
     const QString name = Edit->objectName();
     if (!Dictionary.contains(name))
         Dictionary.insert(name, Edit->text());

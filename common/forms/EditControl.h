@@ -3,12 +3,19 @@
 // number is replaced at once by the last well-formed text the field held, the caret staying where the
 // user typed. The two patterns (NumericPatterns.h) are compiled once and shared by every check of the
 // programs.
+//
+// From its first check on, a field keeps out a key (or a paste, a drop) whose text its check would
+// refuse, before the key changes anything: the field stays as it was, the selection included. Put back
+// after the change, the last valid text would lose the selection the key replaced, and the next keys
+// would land where the restored caret stands, making a number the user never typed ("10" selected,
+// "x-5" typed, would read "-510"). Texts the program sets are checked on their change as before.
 
 #include "NumericPatterns.h"
 
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QLineEdit;
 class QWidget;
@@ -20,6 +27,10 @@ using TEditRecent = QHash<QString, QString>;
 // value does not fit 32 bits, is replaced by the last valid one with the caret before the rejected
 // character.
 int32_t IntegerEditChange(QLineEdit* Edit, TEditRecent& Dictionary);
+
+// Makes Edit refuse a key, paste or drop whose resulting text Accepts refuses, leaving text, caret and
+// selection as they were; a field that already has a validator keeps it. The checks call it themselves.
+void KeepRefusedTextsOut(QLineEdit* Edit, std::function<bool(const QString&)> Accepts);
 
 int GetRight(const QWidget* Control);
 void SetRight(QWidget* Control, int Value);

@@ -10,8 +10,6 @@
 // beyond single precision is infinite, so a huge exponent gives an infinite value, and zero stays zero
 // (never "not a number").
 
-#include "NumericPatterns.h" // DecimalNumber, the number a dialog reads from a decimal field
-
 #include <QRegularExpressionMatch>
 #include <QString>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "DecimalValue.h"
 
+#include "Format.h"
+
 #include <QRegularExpression>
 #include <cmath>
 #include <gtest/gtest.h>

@@ -58,7 +58,7 @@ QStringList NaIPeakDefCells(const TNaIPeakDef& Def);
 void ReadNaIPeakDefCells(const QStringList& Cells, TNaIPeakDef& Def);
 
 // Reading of single texts. A decimal is read as the dialog's decimal fields are checked ("." or "," as
-// separator whatever the format settings say; DecimalNumber of NumericPatterns.h).
+// separator whatever the format settings say; DecimalNumber of Format.h).
 // A decimal that rounds to a finite single, else Default.
 float ReadSingle(const QString& Text, float Default);
 // A decimal rounded to the nearest integer (halves to even) within Min..Max, else Default.

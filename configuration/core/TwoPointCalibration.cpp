@@ -1,6 +1,5 @@
 #include "TwoPointCalibration.h"
 
-#include "DecimalValue.h"
 #include "Format.h"
 
 #include <QRegularExpression>

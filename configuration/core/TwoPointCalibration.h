@@ -5,7 +5,7 @@
 //   - the two-point calibration dialog's gain and offset from two points, and what that dialog shows
 //     when it opens.
 // Numbers shown follow the one format settings record; typed points are read as the dialog's decimal
-// fields are checked, with "." or "," as separator (DecimalNumber of NumericPatterns.h).
+// fields are checked, with "." or "," as separator (DecimalNumber of Format.h).
 
 #include <QString>
 

@@ -1,7 +1,9 @@
 #pragma once
-// Date and time fields that take typing where the user clicks: a click into a field selects the part under it (day, month, year, hour, minute...), so that the digits
-// typed next replace that part and move on to the next one. Qt's own field only puts the cursor there,
-// and digits typed then are refused: only the arrow keys would change it.
+// Date and time fields that take typing where the user clicks: a click into a field selects the part
+// under it (day, month, year, hour, minute...), so that the digits typed next replace that part and move
+// on to the next one. Qt's own field only puts the cursor there, and digits typed then are refused: only
+// the arrow keys would change it. A date typed in full is taken as typed, whatever day the month shown
+// while it is typed has.
 
 #include <functional>
 
@@ -11,6 +13,16 @@ class QObject;
 // Makes Field (a QDateEdit, QTimeEdit or QDateTimeEdit) select the part under a click. The behaviour
 // lives as long as the field.
 void SelectPartOnClick(QDateTimeEdit* Field);
+
+// Makes Field (a QDateEdit or QDateTimeEdit) take a date typed in full as typed, when it is a date. Qt's
+// own field shortens a day the month or year it shows has not got, at the key that makes it so (29 typed,
+// then 02 for February of a year without 29 February, gives the 28th), and keeps the shortened day when
+// the year typed next has it: a period picked so would end a day early. Here the day typed comes back
+// once the month and year typed after it have it; a day that no typed month and year have stays
+// shortened. The day typed counts while the user types on into the field: a value the program sets, a
+// step of the arrow keys or the calendar, or the focus leaving the field ends it. The behaviour lives as
+// long as the field.
+void TakeDatesAsTyped(QDateTimeEdit* Field);
 
 // Calls Changed whenever the value Field shows changes, by the user or by the program. Qt's own change
 // signals also come when the field merely reads its text again (Enter, the focus leaving it) and when a

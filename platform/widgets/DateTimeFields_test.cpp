@@ -13,6 +13,7 @@
 
 // Texts in failure messages as texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QDate& d, std::ostream* os) { *os << d.toString(Qt::ISODate).toStdString(); }
 
 namespace {
 
@@ -126,4 +127,46 @@ TEST(DateTimeFields, NoticesOnlyChangesOfWhatTheFieldShows)
     }
     EXPECT_EQ(date->date(), QDate(2023, 6, 5));
     EXPECT_EQ(time->time(), QTime(7, 5, 0));
+}
+
+// A date typed in full is taken as typed when it is one: a day that the month or year the field shows
+// while it is typed has not got (29 February of 2025, the 31st of June) comes back once the month and
+// year typed after it have it. A day no typed month and year have is the one Qt gives (the last of the
+// month shown when the month was typed). The field starts at a date set here, in a year without
+// 29 February, not at today's.
+TEST(DateTimeFields, ADateTypedInFullIsTakenAsTyped)
+{
+    QWidget window;
+    auto* date = new QDateEdit(&window);
+    date->resize(160, 30);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    SelectPartOnClick(date);
+    TakeDatesAsTyped(date);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const struct {
+        const char* name;
+        const char* format;
+        const char* typed; // from the first part on
+        QDate shown;
+    } cases[] = {
+        {"29 February into 2025", "dd.MM.yyyy", "29022024", QDate(2024, 2, 29)},
+        {"the 31st into June", "dd.MM.yyyy", "31052024", QDate(2024, 5, 31)},
+        {"29 February of 2025", "dd.MM.yyyy", "29022025", QDate(2025, 2, 28)},
+        {"30 February", "dd.MM.yyyy", "30022024", QDate(2024, 2, 28)},
+        {"the month first", "M/d/yy", "22924", QDate(2024, 2, 29)},
+        {"the year first", "yyyy-MM-dd", "20240229", QDate(2024, 2, 29)},
+    };
+    for (const auto& c : cases) {
+        date->setDisplayFormat(QString::fromLatin1(c.format));
+        date->setDate(QDate(2025, 6, 15));
+        date->setFocus();
+        sim::ClickIntoFirstPart(date);
+        sim::KeyClicks(date, sim::InLocaleDigits(date->locale(), QString::fromLatin1(c.typed)));
+        EXPECT_EQ(date->date(), c.shown) << c.name << ", shown " << date->text().toStdString();
+        // Leaving the field keeps it.
+        other->setFocus();
+        EXPECT_EQ(date->date(), c.shown) << c.name << " after leaving";
+    }
 }

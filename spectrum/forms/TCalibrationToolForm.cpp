@@ -6,7 +6,6 @@
 #include "Format.h"
 #include "GammaToolsFont.h"
 #include "GridColumns.h"
-#include "NumericPatterns.h"
 #include "PaintBox.h"
 #include "Prompt.h"
 
@@ -240,6 +239,12 @@ void TCalibrationToolForm::OpenLibButtonClick()
     const QString kev = Translator1.translate(QStringLiteral("keV)"));
     for (int k = 0; k < NUCLIDELIST.Size; ++k)
         LibListBox->addItem(CalibrationLibraryText(NUCLIDELIST.List[size_t(k)], kev));
+    // An empty list alone would not tell a file of other lines from a library without entries.
+    if (NUCLIDELIST.Size == 0)
+        Prompts().messageBox(windowTitle(),
+                             Translator1.translate(QStringLiteral("%1 holds no nuclide that could be read."))
+                                 .arg(QFileInfo(name).fileName()),
+                             PromptKind::Warning, pbOk);
 }
 
 void TCalibrationToolForm::SpectrumPaintBoxMouseDown(Qt::MouseButton Button, int X)

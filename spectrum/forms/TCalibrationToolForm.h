@@ -16,7 +16,8 @@
 // Where the tool cannot compute, it says so instead of going on with half a result: a cell that is no
 // number, or a fit without a result, is reported and leaves RESULTS_VALID false (OK disabled) and the
 // coefficients as they were; a spectrum file that cannot be read or holds no channel is refused with a
-// message and the spectrum shown stays; no calibration point is taken while the region holds no peak.
+// message and the spectrum shown stays; no calibration point is taken while the region holds no peak; a
+// library file of which not one line can be read is reported by its name.
 
 #include "CalibrationTool.h"
 #include "Localizer.h"

@@ -331,6 +331,23 @@ TEST_F(CalibrationToolTest, PeakPositionSigmaAndFwhm)
     }
 }
 
+// A library of which not one line can be read says so, by its name; the library list is empty then.
+TEST_F(CalibrationToolTest, ALibraryOfWhichNothingCanBeReadSaysSo)
+{
+    TCalibrationToolForm form;
+    loadLibrary(form);
+    ASSERT_EQ(form.LibListBox->count(), 3);
+    prompts.recorded.clear();
+    write(QStringLiteral("names.txt"), "Cs-137\r\nCo-60\tenergy\tprobability\r\n");
+    loadLibrary(form, QStringLiteral("names.txt"));
+    EXPECT_EQ(prompts.messageTexts(), QStringList{"names.txt holds no nuclide that could be read."});
+    ASSERT_EQ(prompts.recorded.size(), 2);
+    EXPECT_EQ(prompts.recorded[1].caption, form.windowTitle());
+    EXPECT_EQ(prompts.recorded[1].kind, PromptKind::Warning);
+    EXPECT_EQ(form.NUCLIDELIST.Size, 0);
+    EXPECT_EQ(form.LibListBox->count(), 0);
+}
+
 // A region without net counts, or of fewer than 3 channels, holds no peak: the edits keep their texts
 // and no calibration point is taken from it.
 TEST_F(CalibrationToolTest, NoPointFromARegionWithoutPeak)

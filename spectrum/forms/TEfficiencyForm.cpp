@@ -6,10 +6,10 @@
 #include "Format.h"
 #include "GammaToolsFont.h"
 #include "GridColumns.h"
-#include "NumericPatterns.h"
 #include "PaintBox.h"
 #include "Prompt.h"
 #include "TLibraryForm.h"
+#include "TypedDecimalField.h"
 #include "ZEMT_Errors.h"
 
 #include <QDir>
@@ -104,6 +104,8 @@ TEfficiencyForm::TEfficiencyForm(TLibraryForm& LibraryForm, QWidget* parent)
     B1Edit = edit("Parameter B", "B1Edit", 757, 176, QString());
     EcutEdit = edit("E cut point", "EcutEdit", 617, 221, QStringLiteral("150"));
     mEdit = edit("Gain < cut point", "mEdit", 757, 221, QStringLiteral("0"));
+    m_parameterA = new TypedDecimalField(A1Edit);
+    m_parameterB = new TypedDecimalField(B1Edit);
 
     OpenButton = named(new QPushButton(tr("Open..."), this), "OpenButton");
     OpenButton->setToolTip(tr("Open an efficiency calibration"));
@@ -137,7 +139,12 @@ TEfficiencyForm::TEfficiencyForm(TLibraryForm& LibraryForm, QWidget* parent)
     connect(CalibrateButton, &QPushButton::clicked, this, &TEfficiencyForm::CalibrateButtonClick);
     connect(OpenButton, &QPushButton::clicked, this, &TEfficiencyForm::OpenButtonClick);
     connect(SaveButton, &QPushButton::clicked, this, &TEfficiencyForm::SaveButtonClick);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    // The parameters are taken as the user confirms: a text without a number is reported then.
+    connect(OKButton, &QPushButton::clicked, this, [this] {
+        m_parameterA->Taken();
+        m_parameterB->Taken();
+        accept();
+    });
 }
 
 bool TEfficiencyForm::GetEfficiencyCurveFromSpectrum(const TZEMTPeakList& ThisPeakList,
@@ -206,27 +213,20 @@ double TEfficiencyForm::editNumber(QLineEdit* Edit, double Default) const
     return DecimalNumber(Edit->text()).value_or(Default);
 }
 
-bool TEfficiencyForm::readParameter(QLineEdit* Edit, float& Value)
-{
-    const std::optional<double> v = DecimalNumber(Edit->text());
-    if (!v) {
-        ShowException(ZemtError(QStringLiteral("'%1' is not a valid floating point value").arg(Edit->text())));
-        return false;
-    }
-    Value = float(*v);
-    return true;
-}
-
 void TEfficiencyForm::A1EditChange()
 {
-    if (readParameter(A1Edit, RCal.A0))
+    if (const std::optional<double> v = m_parameterA->Changed()) {
+        RCal.A0 = float(*v);
         DrawEfficiencyCurve();
+    }
 }
 
 void TEfficiencyForm::B1EditChange()
 {
-    if (readParameter(B1Edit, RCal.B0))
+    if (const std::optional<double> v = m_parameterB->Changed()) {
+        RCal.B0 = float(*v);
         DrawEfficiencyCurve();
+    }
 }
 
 void TEfficiencyForm::ShowEfficiencyParameters()

@@ -15,7 +15,8 @@
 // point, 0 for the slope). The grid's columns are as wide as their texts.
 //
 // Failures are reported, never half-done: a text in "Parameter A" or "Parameter B" that is no number is
-// reported and the calibration keeps the last value read; a fit without a result is reported and the
+// reported and the calibration keeps the last value read (a text on its way to a number, "-" or "0,",
+// only when the user leaves the field or confirms: TypedDecimalField.h); a fit without a result is reported and the
 // parameters stay; a ".rcal" file that cannot be read is reported and changes nothing; one that cannot be
 // written is reported ("Unable to save file") and an earlier file stays as it was.
 
@@ -32,6 +33,7 @@ class QPainter;
 class QPushButton;
 class QTableWidget;
 class TLibraryForm;
+class TypedDecimalField;
 
 class TEfficiencyForm : public QDialog {
     Q_OBJECT
@@ -86,10 +88,11 @@ public:
 private:
     void paintCurve(QPainter& Canvas);
     void renderCurve();
-    bool readParameter(QLineEdit* Edit, float& Value);
     double editNumber(QLineEdit* Edit, double Default) const;
 
     TLibraryForm& m_libraryForm;
+    TypedDecimalField* m_parameterA = nullptr; // A1Edit's
+    TypedDecimalField* m_parameterB = nullptr; // B1Edit's
     QImage m_curve;
     int m_cursorX = -1;
     bool m_filling = false;

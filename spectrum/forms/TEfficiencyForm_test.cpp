@@ -8,6 +8,7 @@
 #include "TEfficiencyForm.h"
 
 #include "DecimalPointFileTest.h"
+#include "FixedFormatSettings.h"
 #include "Format.h"
 #include "FullDisk.h"
 #include "GridTextChecks.h"
@@ -17,11 +18,14 @@
 #include "ScriptedPrompts.h"
 #include "TLibraryForm.h"
 #include "TestFileWriting.h"
+#include "TypedNumbers.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -655,3 +659,58 @@ TEST_F(EfficiencyFormTest, Screenshot)
 }
 
 } // namespace
+
+// Negative and decimal numbers typed key by key into "Parameter A" and "Parameter B" under either format
+// record: no message comes while they are typed (Qt's own message boxes here: one that came would take
+// the keys that follow), and the parameter follows the number. A text left without a number is reported
+// as the user leaves the field and as he confirms, once each; the calibration keeps the number read last.
+TEST(EfficiencyFormTyping, ParametersTakeNumbersTypedKeyByKey)
+{
+    FixedFormatSettings fixed;
+    TLibraryForm library;
+    TEfficiencyForm form{library};
+    const struct {
+        const char* name;
+        QLineEdit* edit;
+        float TEfficiencyCalibration::*value;
+    } fields[] = {{"Parameter A", form.A1Edit, &TEfficiencyCalibration::A0},
+                  {"Parameter B", form.B1Edit, &TEfficiencyCalibration::B0}};
+    const float last = float(TypedNumbers().back().number);
+    for (const char separator : {'.', ','})
+        for (const auto& f : fields) {
+            const std::string what = std::string(f.name) + " under '" + separator + "'";
+            FormatSettings().DecimalSeparator = QLatin1Char(separator);
+            TEfficiencyCalibration c = calibration(1, 1, 150, 0);
+            const Reference r = standardReference();
+            QStringList left, confirmed;
+            ModalDriver modals;
+            modals.then([](QWidget* w) { // the reference activity
+                auto* query = qobject_cast<QInputDialog*>(w);
+                ASSERT_NE(query, nullptr);
+                query->setTextValue(QStringLiteral("1000"));
+                query->accept();
+            });
+            modals.then([&](QWidget*) {
+                QApplication::setActiveWindow(&form);
+                for (const TTypedNumber& t : TypedNumbers()) {
+                    EXPECT_EQ(ModalsDuring([&] { TypeKeys(f.edit, t.keys); }), QStringList()) << what << ", " << t.keys;
+                    EXPECT_EQ(form.RCal.*f.value, float(t.number)) << what << ", " << t.keys;
+                }
+                left = ModalsDuring([&] {
+                    TypeKeys(f.edit, "-");
+                    QTest::keyClick(f.edit, Qt::Key_Tab);
+                });
+                EXPECT_NE(QApplication::focusWidget(), f.edit) << what;
+                EXPECT_EQ(form.RCal.*f.value, last) << what;
+                confirmed = ModalsDuring([&] {
+                    TypeKeys(f.edit, "<");
+                    QTest::mouseClick(form.OKButton, Qt::LeftButton);
+                });
+            });
+            EXPECT_TRUE(form.GetEfficiencyCurveFromSpectrum(r.peaks, r.results, 100, QStringLiteral("Bq"), c)) << what;
+            EXPECT_TRUE(modals.unexpected.isEmpty()) << what;
+            EXPECT_EQ(left, QStringList{"'-' is not a valid floating point value"}) << what;
+            EXPECT_EQ(confirmed, QStringList{"'' is not a valid floating point value"}) << what;
+            EXPECT_EQ(c.*f.value, last) << what;
+        }
+}

@@ -7,7 +7,6 @@
 #include "ExchangeBusy.h"
 #include "Format.h"
 #include "GammaToolsFont.h"
-#include "NumericPatterns.h"
 #include "PaintBox.h"
 #include "Prompt.h"
 #include "SPEC_GammaEfficiency.h"

@@ -125,6 +125,12 @@ void TLibraryForm::OpenLibButtonClick()
         return;
     m_libraryFolder = QFileInfo(name).absolutePath();
     showLibrary();
+    // An empty list alone would not tell a file of other lines from a library without entries.
+    if (NUCLIDELIST.Size == 0)
+        Prompts().messageBox(windowTitle(),
+                             Trans.translate(QStringLiteral("%1 holds no nuclide that could be read."))
+                                 .arg(QFileInfo(name).fileName()),
+                             PromptKind::Warning, pbOk);
 }
 
 void TLibraryForm::OpenButtonClick()

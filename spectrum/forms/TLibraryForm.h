@@ -6,7 +6,9 @@
 //
 // File dialogs and questions go through the prompt service. Opening a peak list file that is missing or
 // too short raises EInOutError (the application's handler shows it); a peak list file that cannot be
-// written is reported as "Unable to save file" and leaves an earlier file as it was.
+// written is reported as "Unable to save file" and leaves an earlier file as it was. A library file of
+// which not one line can be read ("." and "," are both read as the separator) is reported by its name,
+// and the library list is empty then.
 
 #include "Localizer.h"
 #include "SPEC_Definitions.h"

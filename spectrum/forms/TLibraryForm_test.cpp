@@ -85,12 +85,12 @@ TEST_F(LibraryFormTest, TheLibraryTakesTheLinesThatHoldANuclide)
         << prompts.recorded[0].text.toStdString();
     EXPECT_TRUE(prompts.recorded[0].text.endsWith(QStringLiteral("|Gamma library files (*.txt)|*.txt")));
 
-    // With a comma as decimal separator the point numbers are no numbers: only lines without a fraction.
+    // With a comma as decimal separator the point numbers read the same.
     FormatSettings().DecimalSeparator = QLatin1Char(',');
     write(QStringLiteral("comma.txt"), "Cs-137\t661.657\t85.1\r\nBa-133\t356\t62\r\n");
     prompts.fileAnswers.enqueue(path(QStringLiteral("comma.txt")));
     form.OpenLibButton->click();
-    EXPECT_EQ(items(form.LibListBox), QStringList{"Ba-13 - (356keV)"});
+    EXPECT_EQ(items(form.LibListBox), (QStringList{"Cs-13 - (662keV)", "Ba-13 - (356keV)"}));
     // The next dialog starts in the folder of the last library.
     EXPECT_TRUE(prompts.recorded.last().text.startsWith(m_dir.path() + QStringLiteral("/NaI_Library.txt|")));
 
@@ -98,8 +98,65 @@ TEST_F(LibraryFormTest, TheLibraryTakesTheLinesThatHoldANuclide)
     form.OpenLibButton->click();
     prompts.fileAnswers.enqueue(path(QStringLiteral("missing.txt")));
     form.OpenLibButton->click();
-    EXPECT_EQ(items(form.LibListBox), QStringList{"Ba-13 - (356keV)"});
-    EXPECT_EQ(form.NUCLIDELIST.Size, 1);
+    EXPECT_EQ(items(form.LibListBox), (QStringList{"Cs-13 - (662keV)", "Ba-13 - (356keV)"}));
+    EXPECT_EQ(form.NUCLIDELIST.Size, 2);
+}
+
+// A library written with a point or with a comma gives the same entries under either format record, and
+// no message.
+TEST_F(LibraryFormTest, ALibraryReadsTheSameWithEitherSeparator)
+{
+    const QByteArray point = "Cs-137\t661.657\t85.1\r\nCo-60\t1173.2\t99.85\r\nK-40\t1460.8\t10.66\r\n";
+    QByteArray comma = point;
+    comma.replace('.', ',');
+    write(QStringLiteral("point.txt"), point);
+    write(QStringLiteral("comma.txt"), comma);
+    for (const char separator : {'.', ','})
+        for (const char* file : {"point.txt", "comma.txt"}) {
+            const std::string what = std::string(file) + " under '" + separator + "'";
+            FormatSettings().DecimalSeparator = QLatin1Char(separator);
+            prompts.recorded.clear();
+            TLibraryForm form;
+            prompts.fileAnswers.enqueue(path(QString::fromLatin1(file)));
+            form.OpenLibButton->click();
+            EXPECT_EQ(items(form.LibListBox),
+                      (QStringList{"Cs-13 - (662keV)", "Co-60 - (1173keV)", "K-40 - (1461keV)"}))
+                << what;
+            ASSERT_EQ(form.NUCLIDELIST.Size, 3) << what;
+            const float probabilities[] = {85.1f, 99.85f, 10.66f};
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(form.NUCLIDELIST.Peak[size_t(k)].Probability, probabilities[k]) << what << ", entry " << k;
+            EXPECT_EQ(prompts.messageTexts(), QStringList()) << what;
+        }
+}
+
+// A file of which not one line can be read says so, by its name; the library is then empty.
+TEST_F(LibraryFormTest, ALibraryOfWhichNothingCanBeReadSaysSo)
+{
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"an empty file", ""},
+        {"names only", "Cs-137\r\nCo-60\r\n"},
+        {"no numbers", "Cs-137\tenergy\tprobability\r\n"},
+        {"a peak list file", ZEMT_Library::EncodePeakList(TZEMTPeakList{})},
+    };
+    for (const auto& c : cases) {
+        TLibraryForm form;
+        loadLibrary(form);
+        ASSERT_EQ(form.NUCLIDELIST.Size, 5) << c.what;
+        prompts.recorded.clear();
+        write(QStringLiteral("unreadable.txt"), c.bytes);
+        prompts.fileAnswers.enqueue(path(QStringLiteral("unreadable.txt")));
+        form.OpenLibButton->click();
+        EXPECT_EQ(prompts.messageTexts(), QStringList{"unreadable.txt holds no nuclide that could be read."}) << c.what;
+        ASSERT_EQ(prompts.recorded.size(), 2) << c.what;
+        EXPECT_EQ(prompts.recorded[1].caption, QStringLiteral("Edit Peak List")) << c.what;
+        EXPECT_EQ(prompts.recorded[1].kind, PromptKind::Warning) << c.what;
+        EXPECT_EQ(form.NUCLIDELIST.Size, 0) << c.what;
+        EXPECT_EQ(form.LibListBox->count(), 0) << c.what;
+    }
 }
 
 TEST_F(LibraryFormTest, AddRemoveAndClearAndOnlyOkHandsTheListBack)

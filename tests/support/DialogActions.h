@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLocale>
@@ -64,6 +65,20 @@ inline QString InLocaleDigits(const QLocale& Locale, const QString& Text)
     for (const QChar c : Text)
         out += (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? Locale.toString(c.unicode() - '0') : QString(c);
     return out;
+}
+
+// The user clicks into a date or time field between the first two characters of its text in reading
+// order (where the text runs right to left, or digits of another script turn it round, that is not the
+// left edge), so that the field's first part is the one clicked.
+inline void ClickIntoFirstPart(QDateTimeEdit* Field)
+{
+    auto* edit = Field->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    const int y = edit->height() / 2;
+    int x = 0;
+    while (x < edit->width() && edit->cursorPositionAt(QPoint(x, y)) != 1)
+        ++x;
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
 }
 
 // The user replaces the whole text of a field by typing.
