@@ -6,6 +6,7 @@
 #include "SPEC_ResultCalculations.h"
 #include "SPEC_Tools.h"
 #include "WholeFile.h"
+#include "styleconfig.h"
 
 #include <QFontMetrics>
 #include <QPaintDevice>
@@ -432,13 +433,43 @@ private:
     QByteArray m_pending;
 };
 
+// The values whose spectra a period's rows hold, in the order of the chain: those the diagram shows of
+// the period (a track's stamps need not rise: a module on summer time stamps the hour at its end twice),
+// but for any stamped at StartTime itself. A value before EndTime whose next one in the chain lies beyond
+// it brings that next one along, the spectrum measured over the end; in time order that is the first
+// value past the end, and never one the chain steps back to. Where the diagram shows nothing of the
+// period, the first value after StartTime stands alone. Empty when no value lies after StartTime.
+QList<PTrackValue> rowValues(PTrack Track, TDateTime StartTime, TDateTime EndTime)
+{
+    QList<PTrackValue> rows;
+    for (const PTrackValue v : TTrackHolder(Track).shownValues(StartTime, EndTime)) {
+        if (!(v->TimeStamp > StartTime))
+            continue;
+        rows.append(v);
+        const PTrackValue next = v->NextValue;
+        if (v->TimeStamp < EndTime && next && next->TimeStamp > EndTime)
+            rows.append(next);
+    }
+    if (rows.isEmpty())
+        for (PTrackValue v = Track->FirstValuePtr; v; v = v->NextValue)
+            if (v->TimeStamp > StartTime) {
+                rows.append(v);
+                break;
+            }
+    return rows;
+}
+
 } // namespace
 
 void ExportSpectrumText(const TZEMT_ModuleID& ModuleID, const TComponentInformation& Component, PTrack Track,
                         TDateTime StartTime, TDateTime EndTime, const QString& FileName, uint8_t& ErrorCode)
 {
-    TTrackValue value;
-    if (!Track || !Track->BasicData || !FindTrackValueAfter(Track, StartTime, value)) {
+    if (!Track || !Track->BasicData) {
+        ErrorCode = ErrorUnableToSave;
+        return;
+    }
+    const QList<PTrackValue> values = rowValues(Track, StartTime, EndTime);
+    if (values.isEmpty()) {
         ErrorCode = ErrorUnableToSave;
         return;
     }
@@ -521,7 +552,8 @@ void ExportSpectrumText(const TZEMT_ModuleID& ModuleID, const TComponentInformat
     out.line(QString());
 
     std::unique_ptr<TSpectrum> spectrum;
-    for (;;) {
+    for (const PTrackValue v : values) {
+        const TTrackValue& value = *v;
         spectrum = decodeValue(value, ModuleID, c.Capability, std::move(spectrum));
         const TSpectrum& S = *spectrum;
         QString row = DateTimeToStr(value.TimeStamp) + tab + QString::number(S.SampleTime);
@@ -539,9 +571,6 @@ void ExportSpectrumText(const TZEMT_ModuleID& ModuleID, const TComponentInformat
         for (int ch = 0; ch < n; ++ch)
             row += tab + QString::number(S.Channel[size_t(ch)]);
         out.line(row);
-        if (!value.NextValue || !(EndTime > value.TimeStamp))
-            break;
-        value = *value.NextValue;
     }
 
     // A write that fails once the file is made (a full disk) is raised with its reason; the old file

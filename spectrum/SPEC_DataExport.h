@@ -61,12 +61,17 @@ void DrawSpectrumView(QPainter& Canvas, const QRect& Rect, const TZEMT_ModuleID&
                       const TComponentInformation& Component, const TTrackValue& Value, QString& ValueSuffix,
                       uint32_t ViewFlags, int32_t& MaxCount, int32_t Zoom, int32_t CursorX);
 
-// Writes the spectrum text file of Track for the values from the first one after StartTime to the first
-// one not earlier than EndTime, in the ANSI code page with CR LF line ends and the format record's
-// numbers and dates. ErrorCode (set to 0 by the caller) becomes 19 when the track is absent, has no
-// basic data or no value after StartTime, or when the file cannot be made. The file is written whole
-// (through a temporary name in the same folder) or not at all, and an earlier file stays as it was; a
-// write that fails once the file is made (a full disk) raises EInOutError with the system's reason.
+// Writes the spectrum text file of Track in the ANSI code page with CR LF line ends and the format
+// record's numbers and dates. Its rows are the spectra of the values the diagram shows of the period
+// (TTrackHolder::shownValues) after StartTime, in the order of the chain, each value before EndTime
+// whose next one lies beyond EndTime followed by that one: for data in time order the values from the
+// first one after StartTime to the first one not earlier than EndTime; where a module on summer time
+// stamps the hour at its end twice, both passes of it and nothing from before the start. Where the
+// diagram shows nothing of the period, the first value after StartTime is written alone. ErrorCode (set
+// to 0 by the caller) becomes 19 when the track is absent, has no basic data or no value after
+// StartTime, or when the file cannot be made. The file is written whole (through a temporary name in the
+// same folder) or not at all, and an earlier file stays as it was; a write that fails once the file is
+// made (a full disk) raises EInOutError with the system's reason.
 void ExportSpectrumText(const TZEMT_ModuleID& ModuleID, const TComponentInformation& Component, PTrack Track,
                         TDateTime StartTime, TDateTime EndTime, const QString& FileName, uint8_t& ErrorCode);
 

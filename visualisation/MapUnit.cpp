@@ -2,6 +2,7 @@
 
 #include "Format.h"
 #include "WebMapView.h"
+#include "styleconfig.h"
 
 #include <QVBoxLayout>
 
@@ -56,8 +57,12 @@ void TGoogleMapsForm::drawData(PTrack TrackList, const TTrack& SelectedTrack, TD
     const MapCoordinate first{value->GlobalPosition.Lattitude, value->GlobalPosition.Longitude};
     // Without a value in the period the view goes to the first position alone.
     MapCoordinate last = first;
+    // Every value of the chain stamped in the period, by the diagram's rule for a value (both passes of
+    // the hour a module on summer time stamps twice). The map looks at each value itself, not at the
+    // diagram's parts of the track: a part is passed over by the first and last of its stamps, which
+    // need not bound the others where the stamps step back.
     for (; value; value = value->NextValue) {
-        if (!(StartTime <= value->TimeStamp && value->TimeStamp <= EndTime))
+        if (!InShownPeriod(value->TimeStamp, StartTime, EndTime))
             continue;
         const TGlobalPosition& position = value->GlobalPosition;
         last = {position.Lattitude, position.Longitude};

@@ -18,6 +18,9 @@
 
 ZEMT_WEB_ENGINE_SANITIZER_OPTIONS
 
+// Texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 const bool engineReady = PrepareWebEngineForTests();
@@ -131,6 +134,50 @@ TEST(MapUnit, DrawDataMarksTheValuesOfThePeriodAndSpansFirstToLastPosition)
             EXPECT_TRUE(map->calls.last().startsWith(QStringLiteral("bounds"))) << c.name << ": the zoom comes last";
         }
         EXPECT_FALSE(map->zoomLevel.has_value()) << c.name;
+    }
+}
+
+// Stamps need not rise along the chain: a module on summer time stamps the hour before the clock goes
+// back twice, and a clock set back leaves a later value stamped before the one ahead of it. The map marks
+// every value of the chain stamped in the period, in chain order: the values the diagram shows of it, and
+// a value stamped back behind a jump, whose part of the track the diagram passes over.
+TEST(MapUnit, DrawDataMarksEveryValueStampedInThePeriodWhereverItStandsInTheChain)
+{
+    const FixedFormatSettings format;
+    const auto hm = [](int h, int m) { return day + (h * 60 + m) / 1440.0; };
+    // The value at index k stands at latitude 50 + k, longitude 10 + k with the mean k.
+    const auto chain = [](const std::vector<TDateTime>& stamps) {
+        std::vector<Value> values;
+        for (size_t k = 0; k < stamps.size(); ++k)
+            values.push_back({stamps[k], 50.0 + double(k), 10.0 + double(k), double(k)});
+        return values;
+    };
+    const std::vector<Value> summerTimeEnds =
+        chain({hm(1, 40), hm(2, 0), hm(2, 20), hm(2, 40), hm(2, 0), hm(2, 20), hm(2, 40), hm(3, 0), hm(3, 20)});
+    const std::vector<Value> clockSetBack = chain({hm(1, 0), hm(1, 10), hm(1, 20), hm(5, 0), hm(4, 0)});
+    struct Case {
+        const char* name;
+        const std::vector<Value>* values;
+        TDateTime start, end;
+        std::vector<int> marked; // indexes, in chain order
+    };
+    const Case cases[] = {
+        {"inside the repeated hour", &summerTimeEnds, hm(2, 0), hm(2, 20), {1, 2, 4, 5}},
+        {"reaching out of the repeated hour", &summerTimeEnds, hm(2, 20), hm(3, 0), {2, 3, 5, 6, 7}},
+        {"reaching into the repeated hour", &summerTimeEnds, hm(1, 40), hm(2, 0), {0, 1, 4}},
+        {"the last value stamped back behind a jump", &clockSetBack, hm(3, 30), hm(4, 30), {4}},
+    };
+    for (const Case& c : cases) {
+        auto fake = std::make_unique<RecordingMapView>();
+        RecordingMapView* map = fake.get();
+        TGoogleMapsForm form(std::move(fake));
+        TrackFixture fixture(*c.values);
+        form.drawData(&fixture.track, fixture.track, c.start, c.end);
+        QStringList calls{QStringLiteral("clear")};
+        for (int k : c.marked)
+            calls << QStringLiteral("marker %1 %2 Radon: %3.00Bq/m\u00b3").arg(50 + k).arg(10 + k).arg(k);
+        calls << QStringLiteral("bounds 50 10 %1 %2").arg(50 + c.marked.back()).arg(10 + c.marked.back());
+        EXPECT_EQ(map->calls, calls) << c.name;
     }
 }
 

@@ -2,13 +2,16 @@
 
 #include "DataFileBuilder.h"
 #include "Format.h"
+#include "SPEC_Definitions.h"
 #include "Screenshot.h"
 #include "TextRecorder.h"
 #include "TrackListBuilder.h"
 #include "ZEMT_AsciiExport.h"
 #include "ZEMT_DataManagement.h"
+#include "ZEMT_Tools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -1104,49 +1107,152 @@ TEST_F(WholeDiagram, Screenshot)
 // ---------------------------------------------------------------------------------------------------------
 // The period's values in the diagram and in its exports
 
-// A module on summer time stamps the hour before the clock goes back twice. Read from a data file (its
-// stamps are the module's own, whatever the machine's time zone), the diagram draws of a period every
-// value stamped in it, from both passes of the hour; the text table and the KML file of that period hold
-// exactly those values, in the order of the file. For data in time order this is the period's run of
-// values. (The exports used to walk each track from its first value at the start until the first value
-// after the end: inside the repeated hour they lost the second pass, and a period reaching out of it
-// gained the second pass's values from before its start.)
+// A module on summer time stamps the hour before the clock goes back twice. Its data are written every ten
+// minutes from 01:00 to 03:30 on 29 October 2023, the hour from 02:00 stamped twice when repeated: the
+// value at index k of the file is stamped Stamps[k] (hour, minute). Read from a data file, the stamps are
+// the module's own, whatever the machine's time zone.
+struct ModuleStamps {
+    std::vector<std::pair<int, int>> Stamps;
+};
+
+ModuleStamps everyTenMinutes(bool repeated)
+{
+    ModuleStamps d;
+    for (int m = 60; m < 180; m += 10)
+        d.Stamps.push_back({m / 60, m % 60});
+    if (repeated)
+        for (int m = 120; m < 180; m += 10)
+            d.Stamps.push_back({m / 60, m % 60});
+    for (int m = 180; m <= 210; m += 10)
+        d.Stamps.push_back({m / 60, m % 60});
+    return d;
+}
+
+const ModuleStamps& summerTimeEnds()
+{
+    static const ModuleStamps d = everyTenMinutes(true);
+    return d;
+}
+
+const ModuleStamps& inTimeOrder()
+{
+    static const ModuleStamps d = everyTenMinutes(false);
+    return d;
+}
+
+const TDateTime SummerTimeEndDay = EncodeDate(2023, 10, 29);
+
+TDateTime stampOf(std::pair<int, int> t)
+{
+    return SummerTimeEndDay + EncodeTime(uint16_t(t.first), uint16_t(t.second), 0);
+}
+
+TRealTime moduleTime(std::pair<int, int> t)
+{
+    TRealTime r;
+    r.Year = 2023;
+    r.Month = 10;
+    r.Day = 29;
+    r.Hour = uint16_t(t.first);
+    r.Min = uint16_t(t.second);
+    return r;
+}
+
+// A period of the diagram and the values the diagram draws of it.
+struct PeriodCase {
+    const char* what;
+    const ModuleStamps* data;
+    std::pair<int, int> start, end;
+    std::vector<int> indexes; // of the values in the period, in file order
+};
+
+const std::vector<PeriodCase>& periodsAroundTheRepeatedHour()
+{
+    static const std::vector<PeriodCase> cases = {
+        {"inside the repeated hour", &summerTimeEnds(), {2, 0}, {2, 30}, {6, 7, 8, 9, 12, 13, 14, 15}},
+        {"reaching out of the repeated hour", &summerTimeEnds(), {2, 30}, {3, 30}, {9, 10, 11, 15, 16, 17, 18, 19, 20, 21}},
+        {"reaching into the repeated hour", &summerTimeEnds(), {1, 30}, {2, 10}, {3, 4, 5, 6, 7, 12, 13}},
+        {"before the repeated hour", &summerTimeEnds(), {1, 0}, {1, 40}, {0, 1, 2, 3, 4}},
+        {"data in time order", &inTimeOrder(), {1, 30}, {2, 30}, {3, 4, 5, 6, 7, 8, 9}},
+    };
+    return cases;
+}
+
+// The track list the data file reader makes of the builder's file, written into Folder.
+PTrack readBack(const DataFileBuilder& b, const QTemporaryDir& folder, TZEMT_Configuration& configuration)
+{
+    const QString file = folder.filePath(QStringLiteral("read.tgb"));
+    EXPECT_TRUE(b.save(file));
+    PTrack root = nullptr;
+    LoadDataFile(QString(), file, nullptr, configuration, root);
+    return root;
+}
+
+std::vector<PTrackValue> valuesOf(PTrack track)
+{
+    std::vector<PTrackValue> values;
+    for (PTrackValue v = track->FirstValuePtr; v; v = v->NextValue)
+        values.push_back(v);
+    return values;
+}
+
+// A visible track drawn as a plain line of its raw values.
+void showPlainly(PTrack track)
+{
+    track->Visible = true;
+    track->Style.Visible = true;
+    track->Style.LineStyle = 0;
+    track->Style.LineWidth = 1;
+    track->Style.SmoothRange = 0;
+}
+
+const TPixelRect PeriodPlot{20, 20, 620, 420};
+
+// What the diagram draws of a plainly shown track for a period: each part's values in the period joined by
+// lines. The end points of those lines, each value's point once.
+std::set<std::pair<int, int>> drawnPoints(PTrack track, TDateTime start, TDateTime end)
+{
+    TextRecorder page(640, 440);
+    {
+        QPainter painter(&page);
+        TTrackHolder holder(track);
+        DrawTrack(painter, PeriodPlot, start, end, 0, 300, holder);
+    }
+    std::set<std::pair<int, int>> drawn;
+    for (const QLineF& l : page.lines) {
+        drawn.insert({qRound(l.x1()), qRound(l.y1())});
+        drawn.insert({qRound(l.x2()), qRound(l.y2())});
+    }
+    return drawn;
+}
+
+// The points of the values at the given indexes of a track, as the diagram places them for the period.
+std::set<std::pair<int, int>> pointsOf(const std::vector<PTrackValue>& values, const std::vector<int>& indexes,
+                                       TDateTime start, TDateTime end)
+{
+    TDrawTrackContext context;
+    context.StartTime = start;
+    context.EndTime = end;
+    context.LowerScale = 0;
+    context.UpperScale = 300;
+    context.DiagramSpace = PeriodPlot;
+    std::set<std::pair<int, int>> points;
+    for (int k : indexes) {
+        const TCoordinates p = context.ValueToPoint(*values[size_t(k)], 0);
+        points.insert({p.x, p.y});
+    }
+    EXPECT_EQ(points.size(), indexes.size()) << "each value a point of its own";
+    return points;
+}
+
+// The diagram draws of a period every value stamped in it, from both passes of the hour; the text table
+// and the KML file of that period hold exactly those values, in the order of the file. For data in time
+// order this is the period's run of values. (The exports used to walk each track from its first value at
+// the start until the first value after the end: inside the repeated hour they lost the second pass, and a
+// period reaching out of it gained the second pass's values from before its start.)
 TEST_F(FixedFormats, TheExportsOfAPeriodHoldTheValuesTheDiagramDrawsOfIt)
 {
-    // Every ten minutes from 01:00 to 03:30 on 29 October 2023, the hour from 02:00 stamped twice when
-    // repeated: the value at index k of the file is stamped stamps[k] (hour, minute).
-    struct Data {
-        std::vector<std::pair<int, int>> stamps;
-    };
-    auto data = [](bool repeated) {
-        Data d;
-        for (int m = 60; m < 180; m += 10)
-            d.stamps.push_back({m / 60, m % 60});
-        if (repeated)
-            for (int m = 120; m < 180; m += 10)
-                d.stamps.push_back({m / 60, m % 60});
-        for (int m = 180; m <= 210; m += 10)
-            d.stamps.push_back({m / 60, m % 60});
-        return d;
-    };
-    const Data summerTimeEnds = data(true);
-    const Data inTimeOrder = data(false);
-    struct Case {
-        const char* what;
-        const Data* data;
-        std::pair<int, int> start, end;
-        std::vector<int> indexes; // of the values in the period, in file order
-    };
-    const Case cases[] = {
-        {"inside the repeated hour", &summerTimeEnds, {2, 0}, {2, 30}, {6, 7, 8, 9, 12, 13, 14, 15}},
-        {"reaching out of the repeated hour", &summerTimeEnds, {2, 30}, {3, 30}, {9, 10, 11, 15, 16, 17, 18, 19, 20, 21}},
-        {"reaching into the repeated hour", &summerTimeEnds, {1, 30}, {2, 10}, {3, 4, 5, 6, 7, 12, 13}},
-        {"before the repeated hour", &summerTimeEnds, {1, 0}, {1, 40}, {0, 1, 2, 3, 4}},
-        {"data in time order", &inTimeOrder, {1, 30}, {2, 30}, {3, 4, 5, 6, 7, 8, 9}},
-    };
-    const TDateTime day = EncodeDate(2023, 10, 29);
-    auto stampOf = [&](std::pair<int, int> t) { return day + EncodeTime(uint16_t(t.first), uint16_t(t.second), 0); };
-    for (const Case& c : cases) {
+    for (const PeriodCase& c : periodsAroundTheRepeatedHour()) {
         SCOPED_TRACE(c.what);
         // Two counters of one module with positions: radon 100 + k, thoron 200 + k at index k.
         DataFileBuilder b;
@@ -1159,73 +1265,32 @@ TEST_F(FixedFormats, TheExportsOfAPeriodHoldTheValuesTheDiagramDrawsOfIt)
             SensorBlock(0, QStringLiteral("Thoron"), QStringLiteral("Bq/m3"), 0, 1, 0);
         b.writeHeaderRecords();
         b.dataHeader(0x3, 0);
-        for (size_t k = 0; k < c.data->stamps.size(); ++k) {
-            TRealTime t;
-            t.Year = 2023;
-            t.Month = 10;
-            t.Day = 29;
-            t.Hour = uint16_t(c.data->stamps[k].first);
-            t.Min = uint16_t(c.data->stamps[k].second);
-            b.block(t, {SensorRecord(int32_t(100 + k), 1, 0, 0, 0), SensorRecord(int32_t(200 + k), 1, 0, 0, 0)},
-                    {1});
-        }
+        for (size_t k = 0; k < c.data->Stamps.size(); ++k)
+            b.block(moduleTime(c.data->Stamps[k]),
+                    {SensorRecord(int32_t(100 + k), 1, 0, 0, 0), SensorRecord(int32_t(200 + k), 1, 0, 0, 0)}, {1});
         QTemporaryDir dir;
-        ASSERT_TRUE(b.save(dir.filePath(QStringLiteral("read.tgb"))));
         TZEMT_Configuration configuration{};
-        PTrack root = nullptr;
-        LoadDataFile(QString(), dir.filePath(QStringLiteral("read.tgb")), nullptr, configuration, root);
+        PTrack root = readBack(b, dir, configuration);
         ASSERT_NE(root, nullptr);
         ASSERT_NE(root->NextTrackPtr, nullptr);
         const PTrack radon = root;
         const PTrack thoron = root->NextTrackPtr;
-        for (PTrack t : {radon, thoron}) {
-            t->Visible = true;
-            t->Style.Visible = true;
-            t->Style.LineStyle = 0;
-            t->Style.LineWidth = 1;
-            t->Style.SmoothRange = 0;
-        }
-        std::vector<PTrackValue> radonValues;
-        for (PTrackValue v = radon->FirstValuePtr; v; v = v->NextValue)
-            radonValues.push_back(v);
-        ASSERT_EQ(radonValues.size(), c.data->stamps.size());
+        showPlainly(radon);
+        showPlainly(thoron);
+        const std::vector<PTrackValue> radonValues = valuesOf(radon);
+        ASSERT_EQ(radonValues.size(), c.data->Stamps.size());
         const TDateTime start = stampOf(c.start);
         const TDateTime end = stampOf(c.end);
 
-        // What the diagram draws of the radon track: each part's values in the period joined by lines.
-        // The points of the period's values, none more.
-        const TPixelRect plot{20, 20, 620, 420};
-        TextRecorder page(640, 440);
-        {
-            QPainter painter(&page);
-            TTrackHolder holder(radon);
-            DrawTrack(painter, plot, start, end, 0, 300, holder);
-        }
-        std::set<std::pair<int, int>> drawn;
-        for (const QLineF& l : page.lines) {
-            drawn.insert({qRound(l.x1()), qRound(l.y1())});
-            drawn.insert({qRound(l.x2()), qRound(l.y2())});
-        }
-        std::set<std::pair<int, int>> expectedPoints;
-        TDrawTrackContext context;
-        context.StartTime = start;
-        context.EndTime = end;
-        context.LowerScale = 0;
-        context.UpperScale = 300;
-        context.DiagramSpace = plot;
-        for (int k : c.indexes) {
-            const TCoordinates p = context.ValueToPoint(*radonValues[size_t(k)], 0);
-            expectedPoints.insert({p.x, p.y});
-        }
-        ASSERT_EQ(expectedPoints.size(), c.indexes.size()) << "each value a point of its own";
-        EXPECT_EQ(drawn, expectedPoints);
+        // What the diagram draws of the radon track: the points of the period's values, none more.
+        EXPECT_EQ(drawnPoints(radon, start, end), pointsOf(radonValues, c.indexes, start, end));
 
         // The text table: a row of both tracks per value, in file order.
         QStringList rows;
         for (int k : c.indexes)
-            rows << DateTimeToStr(stampOf(c.data->stamps[size_t(k)])) + QStringLiteral("\t0.000000\t0.000000\t")
+            rows << DateTimeToStr(stampOf(c.data->Stamps[size_t(k)])) + QStringLiteral("\t0.000000\t0.000000\t")
                         + QString::number(100 + k) + QLatin1Char('\t') + QString::number(200 + k);
-        const QStringList lines = TracksTextLines(root, start, end, true, day);
+        const QStringList lines = TracksTextLines(root, start, end, true, SummerTimeEndDay);
         EXPECT_EQ(lines.mid(7), rows);
 
         // The KML file: a placemark per value, named by the selected radon track's value, in file order.
@@ -1238,6 +1303,116 @@ TEST_F(FixedFormats, TheExportsOfAPeriodHoldTheValuesTheDiagramDrawsOfIt)
             if (const QRegularExpressionMatch m = name.match(line); m.hasMatch())
                 placemarks << m.captured(1);
         EXPECT_EQ(placemarks, names);
+
+        FreeTrackList(root);
+    }
+}
+
+// The basic data export of a period writes the spectra of the values the diagram draws of it, in the
+// order of the file, from both passes of the repeated hour and none from before the start. Where the
+// period ends between two values, the spectrum measured over the end (the value after it) closes the
+// run, as it always has for data in time order: in the repeated hour that is the value next to the last
+// one before the end in either pass. (The export used to walk the chain from the first value at the start
+// to the first value at or after the end, as the other exports did.)
+TEST_F(FixedFormats, TheBasicDataOfAPeriodAreTheSpectraOfTheValuesTheDiagramDrawsOfIt)
+{
+    struct Case {
+        PeriodCase period;
+        std::vector<int> written; // indexes of the spectra written, in file order
+    };
+    std::vector<Case> cases;
+    for (const PeriodCase& p : periodsAroundTheRepeatedHour())
+        cases.push_back({p, p.indexes});
+    cases.push_back({{"inside the repeated hour, ending between two values", &summerTimeEnds(), {2, 0}, {2, 25},
+                      {6, 7, 8, 12, 13, 14}},
+                     {6, 7, 8, 9, 12, 13, 14, 15}});
+    cases.push_back({{"reaching out of the repeated hour, ending between two values", &summerTimeEnds(), {2, 30},
+                      {3, 25}, {9, 10, 11, 15, 16, 17, 18, 19, 20}},
+                     {9, 10, 11, 15, 16, 17, 18, 19, 20, 21}});
+    cases.push_back({{"data in time order, ending between two values", &inTimeOrder(), {1, 30}, {2, 25},
+                      {3, 4, 5, 6, 7, 8}},
+                     {3, 4, 5, 6, 7, 8, 9}});
+
+    constexpr int Channels = 64;
+    constexpr int32_t SampleTime = 600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period.what);
+        // A spectrometer of 64 channels counting in ten-minute samples. Its first track (calculation mode
+        // 3) is the high-energy counts of a sample times the first constant per second of sample time,
+        // 100 + k at index k; the spectrum at index k holds 200 + k low-energy counts and 1000 k + i
+        // counts in channel i.
+        DataFileBuilder b;
+        b.ModuleID.DeviceType = 2;
+        b.ModuleID.DeviceNumber = 4715;
+        b.ModuleID.SoftwareVersion = 7;
+        b.ModuleInfo.ModuleName = QStringLiteral("Spectrometer");
+        TComponentInformation& component =
+            b.component(0, ctSPEC64, int16_t(SpectrumRecordSize(Channels)), "SPEC A");
+        component.ComponentRevision = 5;
+        component.HardwareCapability = 0x030000; // 64 ADC and spectrum channels
+        TSpectrometerConfiguration cfg;
+        cfg.SpectrometerName = QStringLiteral("Alpha");
+        cfg.CalculationMode = 3;
+        cfg.CalibrationConstants[0] = float(SampleTime);
+        EncodeSpectrometerConfiguration(cfg, component, 0, 0);
+        b.writeHeaderRecords();
+        b.dataHeader(0x1, 0);
+        const std::vector<std::pair<int, int>>& stamps = c.period.data->Stamps;
+        for (size_t k = 0; k < stamps.size(); ++k) {
+            std::vector<uint8_t> record(size_t(SpectrumRecordSize(Channels)), 0);
+            PutLongWord(uint32_t(SampleTime), record, 0, 0);
+            PutLongWord(uint32_t(100 + k), record, 8, 0);
+            PutLongWord(uint32_t(200 + k), record, 12, 0);
+            for (int i = 0; i < Channels; ++i)
+                PutLongWord(uint32_t(1000 * k + size_t(i)), record, uint16_t(16 + 4 * i), 0);
+            b.block(moduleTime(stamps[k]), {record});
+        }
+        QTemporaryDir dir;
+        TZEMT_Configuration configuration{};
+        PTrack root = readBack(b, dir, configuration);
+        ASSERT_NE(root, nullptr);
+        const PTrack rate = root;
+        ASSERT_TRUE(rate->BasicData);
+        showPlainly(rate);
+        const std::vector<PTrackValue> values = valuesOf(rate);
+        ASSERT_EQ(values.size(), stamps.size());
+        ASSERT_EQ(values.back()->Result.MeanValue, 100.0 + double(stamps.size() - 1));
+        const TDateTime start = stampOf(c.period.start);
+        const TDateTime end = stampOf(c.period.end);
+
+        // What the diagram draws of the track: the points of the period's values, none more.
+        EXPECT_EQ(drawnPoints(rate, start, end), pointsOf(values, c.period.indexes, start, end));
+
+        // The export of the basic data of that track, as the export dialog calls it for the period.
+        const QString file = dir.filePath(QStringLiteral("basic data.txt"));
+        uint8_t code = 0;
+        ExportBasicDataText(configuration.ZEMT_ModuleID, configuration.ZEMT_Components[0], rate, start, end, file,
+                            code);
+        EXPECT_EQ(code, 0);
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        // Each data row by its time stamp and the index its low-energy counts give, and whether the
+        // spectrum is the one measured at that index.
+        const auto spectrumAt = [](int k) {
+            QStringList counts;
+            for (int i = 0; i < Channels; ++i)
+                counts << QString::number(1000 * k + i);
+            return counts;
+        };
+        QStringList rows;
+        for (const QString& line : QString::fromLatin1(written.readAll()).split(QStringLiteral("\r\n"))) {
+            const QStringList cells = line.split(QLatin1Char('\t'));
+            if (cells.size() <= Channels + 5 || !cells[0].startsWith(QStringLiteral("29.10.2023")))
+                continue;
+            const int k = cells[4].toInt() - 200;
+            const bool itsOwn = cells.mid(cells.size() - Channels) == spectrumAt(k);
+            rows << cells[0] + QStringLiteral(" #") + QString::number(k)
+                    + (itsOwn ? QString() : QStringLiteral(", another spectrum"));
+        }
+        QStringList expected;
+        for (int k : c.written)
+            expected << DateTimeToStr(stampOf(stamps[size_t(k)])) + QStringLiteral(" #") + QString::number(k);
+        EXPECT_EQ(rows, expected);
 
         FreeTrackList(root);
     }

@@ -46,10 +46,10 @@ QStringList TracksTextLines(PTrack TrackList, TDateTime StartTime, TDateTime End
 void ExportTracksText(PTrack TrackList, TDateTime StartTime, TDateTime EndTime, const QString& FileName,
                       bool WithPosition, uint8_t& ErrorCode, TDateTime CreationTime = Now());
 
-// The spectrum text export of SelectedTrack for a spectrometer component (type 6), from its first value
-// at or after StartTime; code 26 for every other component type, and the codes of the spectrum export
-// (19) when it finds nothing to write or cannot make the file. A write that fails after that raises
-// EInOutError.
+// The spectrum text export of SelectedTrack for a spectrometer component (type 6): the spectra of the
+// values the diagram shows of it for the period, from StartTime on (see ExportSpectrumText); code 26 for
+// every other component type, and the codes of the spectrum export (19) when it finds nothing to write
+// or cannot make the file. A write that fails after that raises EInOutError.
 void ExportBasicDataText(const TZEMT_ModuleID& ModuleID, const TComponentInformation& ComponentInfo,
                          PTrack SelectedTrack, TDateTime StartTime, TDateTime EndTime, const QString& FileName,
                          uint8_t& ErrorCode);
