@@ -3,10 +3,15 @@
 #include "FullDisk.h"
 #include "TestFileWriting.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 namespace {
 
@@ -158,5 +163,72 @@ TEST(WholeFile, PermissionsSetBeforeTheWriteAreTheFilesOnceCommitted)
         EXPECT_EQ(QFileInfo(target).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
                                                      | QFileDevice::WriteOther),
                   QFileDevice::Permissions());
+    }
+}
+
+// A test killed while it holds a full disk (its time-out, a sanitizer's abort) leaves nothing mounted
+// behind: the disk is mounted in the test program's own namespace of mounts, which ends with it.
+TEST(FullDisk, AKilledTestLeavesNoMountBehind)
+{
+    if (!qEnvironmentVariableIsEmpty("ZEMT_FULL_DISK_BY_SIZE_LIMIT"))
+        GTEST_SKIP() << "the full disk is the file size limit: nothing is mounted";
+    // What the killed child leaves of its temporary folders goes with this one.
+    QTemporaryDir scratch;
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--gtest_filter=FullDisk.HeldUntilKilled")});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEMT_FULL_DISK_HOLD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("TMPDIR"), scratch.path());
+    child.setProcessEnvironment(environment);
+    child.start();
+    ASSERT_TRUE(child.waitForStarted());
+
+    // The child's line "disk: <folder> <mounted>".
+    QByteArray output;
+    while (!output.contains("disk: ") || !output.mid(output.indexOf("disk: ")).contains('\n')) {
+        if (!child.waitForReadyRead(60000))
+            break;
+        output += child.readAllStandardOutput();
+    }
+    const qsizetype at = output.indexOf("disk: ");
+    ASSERT_GE(at, 0) << output.toStdString();
+    const QList<QByteArray> words = output.mid(at, output.indexOf('\n', at) - at).split(' ');
+    ASSERT_EQ(words.size(), 3) << output.toStdString();
+    const QByteArray folder = words[1];
+    const auto mountedIn = [&folder](const QString& mountInfo) {
+        QFile file(mountInfo);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.split(' ').value(4) == folder)
+                return true;
+        return false;
+    };
+    const bool mounted = words[2] == "1";
+    if (mounted) {
+        EXPECT_TRUE(mountedIn(QStringLiteral("/proc/%1/mountinfo").arg(child.processId()))) << "mounted for the child";
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+
+    const bool left = mountedIn(QStringLiteral("/proc/self/mountinfo"));
+    if (left)
+        ::umount2(folder.constData(), MNT_DETACH);
+    if (!mounted)
+        GTEST_SKIP() << "the test may not mount here";
+    EXPECT_FALSE(left) << folder.toStdString();
+}
+
+// Run by the test above as a program of its own: holds a full disk until it is killed (or the test that
+// started it has gone, closing its input).
+TEST(FullDisk, HeldUntilKilled)
+{
+    if (qEnvironmentVariableIsEmpty("ZEMT_FULL_DISK_HOLD"))
+        GTEST_SKIP() << "run by FullDisk.AKilledTestLeavesNoMountBehind";
+    TFullDisk disk;
+    std::printf("disk: %s %d\n", QFile::encodeName(disk.path()).constData(), disk.mounted() ? 1 : 0);
+    std::fflush(stdout);
+    while (std::fgetc(stdin) != EOF) {
     }
 }

@@ -13,6 +13,11 @@
 // A test therefore writes the files it starts from first, then calls LeaveFree, does what it tests, and
 // calls Release (or lets the object go) before it writes anything else of its own. Reason() is the text
 // a writer reports for the failure.
+//
+// The tmpfs is mounted in a namespace of mounts of the test program's own, made before its main runs, so
+// that it ends with the program however that ends (a time-out's kill, a sanitizer's abort): nothing is
+// left mounted on the machine. Where the program may not have a namespace of its own, the tmpfs is
+// mounted in the machine's, and unmounted when the object goes.
 
 #include <QString>
 #include <QtGlobal>
