@@ -1,6 +1,6 @@
 #include "WholeFile.h"
 
-#include "FullDisk.h"
+#include "FullDiskSaves.h"
 #include "TestFileWriting.h"
 
 #include <QCoreApplication>
@@ -8,10 +8,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/mount.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -62,6 +66,38 @@ TEST(WholeFile, AFileTheDiskCannotTakeWholeIsNotWrittenAndTheOldOneStays)
         if (c.old) {
             EXPECT_EQ(readAll(target), old);
         }
+    }
+}
+
+// Each way a disk can be too full, among them a disk that takes every byte and says only at the sync or
+// the close that it could not keep them (a network folder whose quota is used up, or whose server
+// failed): the file is not written, the old one stays byte for byte, no temporary file is left, and the
+// reason is the system's. Whole or piece by piece.
+TEST(WholeFile, EachWayADiskIsTooFullLeavesTheOldFileAndSaysWhy)
+{
+    for (const bool pieces : {false, true}) {
+        SCOPED_TRACE(pieces ? "piece by piece" : "whole");
+        TWholeFileResult result;
+        bool taken = false;
+        CheckSavesOnAFullDisk(
+            QStringLiteral("module.zmtx"), "old contents\r\n", 4096,
+            [&](const TFullDiskSave& save) {
+                if (!pieces) {
+                    result = WriteWholeFile(save.File, QByteArray(8475, 'x'));
+                    return;
+                }
+                TWholeFileWriter writer(save.File);
+                taken = writer.Open() && writer.Write(QByteArray(8000, 'a')) && writer.Write(QByteArray(475, 'b'));
+                writer.Commit();
+                result = writer.Result();
+            },
+            [&](const TFullDiskSave& save) {
+                EXPECT_FALSE(result.Written);
+                EXPECT_EQ(result.Reason, save.Reason);
+                if (pieces && (save.Case.Way == TFullDiskCase::FailsAtSync || save.Case.Way == TFullDiskCase::FailsAtClose)) {
+                    EXPECT_TRUE(taken) << "every byte is taken, the failure comes at the commit";
+                }
+            });
     }
 }
 
@@ -164,6 +200,24 @@ TEST(WholeFile, PermissionsSetBeforeTheWriteAreTheFilesOnceCommitted)
                                                      | QFileDevice::WriteOther),
                   QFileDevice::Permissions());
     }
+}
+
+// A symbolic link stays one: the file it leads to is replaced, and keeps its permissions.
+TEST(WholeFile, ALinkLeadsToTheFileReplaced)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.ini"));
+    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    WriteTestFile(file, "old");
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(QFile::link(file, link));
+    ASSERT_TRUE(WriteWholeFile(link, "new").Written);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(file), QByteArray("new"));
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                               | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{QStringLiteral("link.ini"), QStringLiteral("settings.ini")}));
 }
 
 // A test killed while it holds a full disk (its time-out, a sanitizer's abort) leaves nothing mounted

@@ -1,5 +1,7 @@
 #include "FullDisk.h"
 
+#include "SyncRefusal.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -80,6 +82,7 @@ TFullDisk::TFullDisk(qint64 SizeBytes)
                 && ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                         options.constData())
                 == 0;
+    m_errno = m_mounted ? ENOSPC : EFBIG;
 }
 
 TFullDisk::~TFullDisk()
@@ -99,6 +102,7 @@ QString TFullDisk::filePath(const QString& Name) const
 
 void TFullDisk::LeaveFree(qint64 FreeBytes)
 {
+    m_errno = m_mounted ? ENOSPC : EFBIG;
     if (!m_mounted) {
         // A write past the limit must fail with EFBIG, not end the process.
         std::signal(SIGXFSZ, SIG_IGN);
@@ -135,8 +139,25 @@ void TFullDisk::LeaveFree(qint64 FreeBytes)
     ::close(fd);
 }
 
+void TFullDisk::RefuseSync(int Errno)
+{
+    m_errno = Errno;
+    m_refusing = true;
+    RefuseSyncBelow(m_path, Errno);
+}
+
+void TFullDisk::RefuseClose(int Errno)
+{
+    m_errno = Errno;
+    m_refusing = true;
+    RefuseCloseBelow(m_path, Errno);
+}
+
 void TFullDisk::Release()
 {
+    if (m_refusing)
+        RefuseNoSync();
+    m_refusing = false;
     if (m_limited) {
         struct rlimit limit {};
         ::getrlimit(RLIMIT_FSIZE, &limit);
@@ -151,5 +172,5 @@ void TFullDisk::Release()
 QString TFullDisk::Reason() const
 {
     // In the toolkit's words, as the writers' file devices give them.
-    return qt_error_string(m_mounted ? ENOSPC : EFBIG);
+    return qt_error_string(m_errno);
 }
