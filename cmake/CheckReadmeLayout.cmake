@@ -1,12 +1,13 @@
 # cmake -DSOURCE=<source tree> -P CheckReadmeLayout.cmake
 # Every folder of the tree that holds sources (C++ units and headers, CMake files, shell scripts) has its
 # row in the README's layout table, "| `folder/` | ...". Build trees inside the source tree (a folder with
-# a CMakeCache.txt) and hidden folders are no part of the sources.
+# a CMakeCache.txt, however deep: build/, out/rel/, work/out/debug/) and hidden folders are no part of the
+# sources.
 cmake_minimum_required(VERSION 3.22)
 file(READ ${SOURCE}/README.md readme)
 file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/*.cpp ${SOURCE}/*.h ${SOURCE}/*.cmake ${SOURCE}/*.sh
      ${SOURCE}/*CMakeLists.txt)
-file(GLOB caches RELATIVE ${SOURCE} ${SOURCE}/*/CMakeCache.txt)
+file(GLOB_RECURSE caches RELATIVE ${SOURCE} ${SOURCE}/*/CMakeCache.txt)
 set(builds "")
 foreach(cache ${caches})
   get_filename_component(build ${cache} DIRECTORY)
@@ -19,8 +20,15 @@ foreach(file ${files})
   if(folder STREQUAL "" OR folder MATCHES "^\\." OR folder MATCHES "/\\." OR folder MATCHES "(^|/)fuzz_corpus(/|$)")
     continue()
   endif()
-  string(REGEX REPLACE "/.*" "" top ${folder})
-  if(top IN_LIST builds)
+  set(in_build FALSE)
+  foreach(build ${builds})
+    string(FIND "${folder}/" "${build}/" at)
+    if(at EQUAL 0)
+      set(in_build TRUE)
+      break()
+    endif()
+  endforeach()
+  if(in_build)
     continue()
   endif()
   list(APPEND folders ${folder})

@@ -1,17 +1,19 @@
 #pragma once
 // Files the programs write for the user (configurations, cycles, exports, calibrations, peak lists, the
 // language file, settings files) are written whole or not at all. The bytes go into a new file beside
-// the one they are for; only when every byte is written and the file is closed does it take the place
-// of the old one, in one rename. A write that fails on the way (a full disk, a quota, an I/O error)
-// leaves the old file as it was and no new one, and says why in the system's words ("No space left on
-// device").
+// the one they are for; only when every byte is written, the new file is synced to the disk and closed,
+// each without a failure, does it take the place of the old one, in one rename; the folder is synced
+// after it, so that the new name outlasts a power cut too. A write that fails on the way (a full disk, a
+// quota, an I/O error) leaves the old file as it was and no new one, and says why in the system's words
+// ("No space left on device").
 //
-// The writes are unbuffered: a buffered write is taken by the buffer and fails only when the buffer is
-// flushed at the close, where the toolkit's replace-in-one-piece file goes on to rename the cut-short
-// file over the old one all the same.
+// A network folder (NFS, SMB) often takes the bytes and says that its disk is full, or the user's quota
+// used up, only at the sync or the close, when they reach the server: those are failed writes like any
+// other. The writes are unbuffered and checked one by one, for the same reason: a buffered write is
+// taken by the buffer and fails only when the buffer is flushed.
 
 #include <QByteArray>
-#include <QSaveFile>
+#include <QFileDevice>
 #include <QString>
 
 struct TWholeFileResult {
@@ -27,9 +29,14 @@ TWholeFileResult WriteWholeFile(const QString& FileName, const QByteArray& Data)
 // For a file written piece by piece (records as they arrive): nothing of it is seen under FileName
 // until Commit has succeeded; a writer destroyed uncommitted leaves nothing behind. After the first
 // failure every further Write fails too, with the first reason.
+//
+// A FileName that is a symbolic link stays one: the file it leads to is the one replaced. The new file
+// has the permissions of the file it replaces (or those of a new file), unless SetPermissions says
+// otherwise.
 class TWholeFileWriter {
 public:
     explicit TWholeFileWriter(const QString& FileName);
+    ~TWholeFileWriter();
     TWholeFileWriter(const TWholeFileWriter&) = delete;
     TWholeFileWriter& operator=(const TWholeFileWriter&) = delete;
 
@@ -40,7 +47,8 @@ public:
     bool SetPermissions(QFileDevice::Permissions Permissions);
     bool Write(const char* Data, qint64 Size);
     bool Write(const QByteArray& Data) { return Write(Data.constData(), Data.size()); }
-    // Puts the new file in the place of FileName; false when anything written failed or the rename does.
+    // Puts the new file in the place of FileName; false when anything written, the sync, the close or
+    // the rename failed.
     bool Commit();
     // Drops what was written; FileName stays as it was.
     void Discard();
@@ -54,8 +62,14 @@ public:
 
 private:
     bool fail(const QString& Reason);
+    bool failWith(int Errno);
+    void dropNewFile();
 
-    QSaveFile m_file;
+    QString m_fileName;
+    // The file replaced in the end (FileName, or where its links lead), and the new file beside it.
+    QByteArray m_target;
+    QByteArray m_newFile;
+    int m_fd = -1;
     QString m_reason;
     bool m_committed = false;
 };

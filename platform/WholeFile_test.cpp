@@ -1,12 +1,21 @@
 #include "WholeFile.h"
 
-#include "FullDisk.h"
+#include "FullDiskSaves.h"
 #include "TestFileWriting.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <sys/mount.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -57,6 +66,38 @@ TEST(WholeFile, AFileTheDiskCannotTakeWholeIsNotWrittenAndTheOldOneStays)
         if (c.old) {
             EXPECT_EQ(readAll(target), old);
         }
+    }
+}
+
+// Each way a disk can be too full, among them a disk that takes every byte and says only at the sync or
+// the close that it could not keep them (a network folder whose quota is used up, or whose server
+// failed): the file is not written, the old one stays byte for byte, no temporary file is left, and the
+// reason is the system's. Whole or piece by piece.
+TEST(WholeFile, EachWayADiskIsTooFullLeavesTheOldFileAndSaysWhy)
+{
+    for (const bool pieces : {false, true}) {
+        SCOPED_TRACE(pieces ? "piece by piece" : "whole");
+        TWholeFileResult result;
+        bool taken = false;
+        CheckSavesOnAFullDisk(
+            QStringLiteral("module.zmtx"), "old contents\r\n", 4096,
+            [&](const TFullDiskSave& save) {
+                if (!pieces) {
+                    result = WriteWholeFile(save.File, QByteArray(8475, 'x'));
+                    return;
+                }
+                TWholeFileWriter writer(save.File);
+                taken = writer.Open() && writer.Write(QByteArray(8000, 'a')) && writer.Write(QByteArray(475, 'b'));
+                writer.Commit();
+                result = writer.Result();
+            },
+            [&](const TFullDiskSave& save) {
+                EXPECT_FALSE(result.Written);
+                EXPECT_EQ(result.Reason, save.Reason);
+                if (pieces && (save.Case.Way == TFullDiskCase::FailsAtSync || save.Case.Way == TFullDiskCase::FailsAtClose)) {
+                    EXPECT_TRUE(taken) << "every byte is taken, the failure comes at the commit";
+                }
+            });
     }
 }
 
@@ -158,5 +199,90 @@ TEST(WholeFile, PermissionsSetBeforeTheWriteAreTheFilesOnceCommitted)
         EXPECT_EQ(QFileInfo(target).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
                                                      | QFileDevice::WriteOther),
                   QFileDevice::Permissions());
+    }
+}
+
+// A symbolic link stays one: the file it leads to is replaced, and keeps its permissions.
+TEST(WholeFile, ALinkLeadsToTheFileReplaced)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.ini"));
+    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    WriteTestFile(file, "old");
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(QFile::link(file, link));
+    ASSERT_TRUE(WriteWholeFile(link, "new").Written);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(file), QByteArray("new"));
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                               | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{QStringLiteral("link.ini"), QStringLiteral("settings.ini")}));
+}
+
+// A test killed while it holds a full disk (its time-out, a sanitizer's abort) leaves nothing mounted
+// behind: the disk is mounted in the test program's own namespace of mounts, which ends with it.
+TEST(FullDisk, AKilledTestLeavesNoMountBehind)
+{
+    if (!qEnvironmentVariableIsEmpty("ZEMT_FULL_DISK_BY_SIZE_LIMIT"))
+        GTEST_SKIP() << "the full disk is the file size limit: nothing is mounted";
+    // What the killed child leaves of its temporary folders goes with this one.
+    QTemporaryDir scratch;
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--gtest_filter=FullDisk.HeldUntilKilled")});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEMT_FULL_DISK_HOLD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("TMPDIR"), scratch.path());
+    child.setProcessEnvironment(environment);
+    child.start();
+    ASSERT_TRUE(child.waitForStarted());
+
+    // The child's line "disk: <folder> <mounted>".
+    QByteArray output;
+    while (!output.contains("disk: ") || !output.mid(output.indexOf("disk: ")).contains('\n')) {
+        if (!child.waitForReadyRead(60000))
+            break;
+        output += child.readAllStandardOutput();
+    }
+    const qsizetype at = output.indexOf("disk: ");
+    ASSERT_GE(at, 0) << output.toStdString();
+    const QList<QByteArray> words = output.mid(at, output.indexOf('\n', at) - at).split(' ');
+    ASSERT_EQ(words.size(), 3) << output.toStdString();
+    const QByteArray folder = words[1];
+    const auto mountedIn = [&folder](const QString& mountInfo) {
+        QFile file(mountInfo);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.split(' ').value(4) == folder)
+                return true;
+        return false;
+    };
+    const bool mounted = words[2] == "1";
+    if (mounted) {
+        EXPECT_TRUE(mountedIn(QStringLiteral("/proc/%1/mountinfo").arg(child.processId()))) << "mounted for the child";
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+
+    const bool left = mountedIn(QStringLiteral("/proc/self/mountinfo"));
+    if (left)
+        ::umount2(folder.constData(), MNT_DETACH);
+    if (!mounted)
+        GTEST_SKIP() << "the test may not mount here";
+    EXPECT_FALSE(left) << folder.toStdString();
+}
+
+// Run by the test above as a program of its own: holds a full disk until it is killed (or the test that
+// started it has gone, closing its input).
+TEST(FullDisk, HeldUntilKilled)
+{
+    if (qEnvironmentVariableIsEmpty("ZEMT_FULL_DISK_HOLD"))
+        GTEST_SKIP() << "run by FullDisk.AKilledTestLeavesNoMountBehind";
+    TFullDisk disk;
+    std::printf("disk: %s %d\n", QFile::encodeName(disk.path()).constData(), disk.mounted() ? 1 : 0);
+    std::fflush(stdout);
+    while (std::fgetc(stdin) != EOF) {
     }
 }

@@ -5,8 +5,8 @@
 #include "ApiKeySetup.h"
 #include "DialogActions.h"
 #include "Format.h"
-#include "FullDisk.h"
 #include "MapUnit.h"
+#include "PromptedFullDiskSaves.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
@@ -429,41 +429,16 @@ TEST_F(DiagramMouse, PrintsOneLandscapePageAndTheCursorStillReadsTheScreen)
 // and no cut-short file is left, or the earlier file stays byte for byte.
 TEST_F(DiagramMouse, APrintTheDiskCannotTakeLeavesNoBrokenFileAndSaysWhy)
 {
-    const QByteArray earlier("%PDF-1.4 an earlier print\n%%EOF\n");
-    const struct {
-        const char* what;
-        qint64 free;
-        bool earlier;
-    } cases[] = {
-        {"a new file, nothing free", 0, false},
-        {"a new file, 4 KB free", 4096, false},
-        {"over an earlier file, 4 KB free", 4096, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TFullDisk disk;
-        const QString pdf = disk.filePath(QStringLiteral("p.pdf"));
-        if (c.earlier)
-            WriteTestFile(pdf, earlier);
-        prompts.recorded.clear();
-        prompts.printAnswer = [&](QPrinter& printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        };
-        disk.LeaveFree(c.free);
-        QTest::mouseClick(form->PrintGraphicButton, Qt::LeftButton);
-        disk.Release();
-        EXPECT_EQ(prompts.messageTexts(),
-                  QStringList{QStringLiteral("Cannot create file \"") + pdf + QStringLiteral("\". ") + disk.Reason()});
-        for (const RecordedPrompt& p : prompts.recorded)
-            if (p.what == QLatin1String("message")) {
-                EXPECT_EQ(p.kind, PromptKind::Error);
-            }
-        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), c.earlier ? QStringList{QStringLiteral("p.pdf")} : QStringList{});
-        QFile kept(pdf);
-        EXPECT_EQ(kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray(), c.earlier ? earlier : QByteArray());
-    }
+    CheckPromptedSavesOnAFullDisk(
+        prompts, TSaveChoice::PrintDialog, QStringLiteral("p.pdf"), "%PDF-1.4 an earlier print\n%%EOF\n", 4096,
+        [&] { QTest::mouseClick(form->PrintGraphicButton, Qt::LeftButton); },
+        [](const QString& pdf, const QString& reason) { return QStringLiteral("Cannot create file \"") + pdf + QStringLiteral("\". ") + reason; },
+        [&] {
+            for (const RecordedPrompt& p : prompts.recorded)
+                if (p.what == QLatin1String("message")) {
+                    EXPECT_EQ(p.kind, PromptKind::Error);
+                }
+        });
 
     // With room for it, the whole document, and nothing to say.
     TFullDisk disk;

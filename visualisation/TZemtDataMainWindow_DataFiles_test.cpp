@@ -8,11 +8,11 @@
 #include "DialogActions.h"
 #include "ExchangeBusy.h"
 #include "Format.h"
-#include "FullDisk.h"
 #include "GammaProbeFile.h"
 #include "MapUnit.h"
 #include "ModalDriver.h"
 #include "PortChoice.h"
+#include "PromptedFullDiskSaves.h"
 #include "PtyPair.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
@@ -955,24 +955,12 @@ TEST_F(DataFiles, AFailedCopyKeepsTheOldFileAndSaysSo)
         EXPECT_EQ(readFile(folder + QStringLiteral("/old.tgb")), old);
     }
 
-    // A full disk: nothing left of the copy, the old file as it was, and the disk's reason.
-    for (const bool exists : {true, false}) {
-        SCOPED_TRACE(exists ? "over an old file" : "a new file");
-        TFullDisk disk;
-        const QString file = disk.filePath(QStringLiteral("saved.tgb"));
-        if (exists)
-            writeFile(file, old);
-        prompts.recorded.clear();
-        prompts.fileAnswers.enqueue(file);
-        prompts.buttonAnswers.enqueue(pbYes);
-        disk.LeaveFree(0);
-        window->SaveButton->click();
-        disk.Release();
-        EXPECT_EQ(prompts.messageTexts().mid(exists ? 1 : 0),
-                  QStringList{UnableToSave + QLatin1Char('\n') + file + QStringLiteral(": ") + disk.Reason()});
-        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), exists ? QStringList{QStringLiteral("saved.tgb")} : QStringList{});
-        EXPECT_EQ(readFile(file), exists ? old : QByteArray("<missing>"));
-    }
+    // A full disk: nothing left of the copy, the old file as it was, and the disk's reason. (The copy is
+    // smaller than the least room a disk can leave: one cut short half-way is the case above.)
+    CheckPromptedSavesOnAFullDisk(prompts, TSaveChoice::SaveDialog, QStringLiteral("saved.tgb"), old, 0,
+                                  [&] { window->SaveButton->click(); }, [](const QString& file, const QString& reason) {
+                                      return UnableToSave + QLatin1Char('\n') + file + QStringLiteral(": ") + reason;
+                                  });
 }
 
 // Saving onto the temporary data file itself keeps it whole; without a temporary data file there is

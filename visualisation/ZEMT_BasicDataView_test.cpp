@@ -2,10 +2,10 @@
 
 #include "DayNumber.h"
 #include "Format.h"
-#include "FullDisk.h"
 #include "GammaProbeFile.h"
 #include "ModalDriver.h"
 #include "PaintBox.h"
+#include "PromptedFullDiskSaves.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 #include "ShownTexts.h"
@@ -325,29 +325,11 @@ TEST_F(BasicDataView, APrintTheDiskCannotTakeLeavesNoBrokenFileAndSaysWhy)
 {
     load();
     showSpectrum();
-    const QByteArray earlier("%PDF-1.4 an earlier print\n%%EOF\n");
-    for (const bool exists : {false, true}) {
-        SCOPED_TRACE(exists ? "over an earlier file" : "a new file");
-        TFullDisk disk;
-        const QString pdf = disk.filePath(QStringLiteral("spectrum.pdf"));
-        if (exists)
-            WriteTestFile(pdf, earlier);
-        prompts.recorded.clear();
-        prompts.printAnswer = [&](QPrinter& printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        };
-        disk.LeaveFree(4096);
-        window->PrintButton->click();
-        disk.Release();
-        EXPECT_EQ(prompts.messageTexts(),
-                  QStringList{QStringLiteral("Cannot create file \"") + pdf + QStringLiteral("\". ") + disk.Reason()});
-        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), exists ? QStringList{QStringLiteral("spectrum.pdf")} : QStringList{});
-        QFile kept(pdf);
-        EXPECT_EQ(kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray(), exists ? earlier : QByteArray());
-    }
-    prompts.printAnswer = nullptr;
+    CheckPromptedSavesOnAFullDisk(prompts, TSaveChoice::PrintDialog, QStringLiteral("spectrum.pdf"),
+                                  "%PDF-1.4 an earlier print\n%%EOF\n", 4096, [&] { window->PrintButton->click(); },
+                                  [](const QString& pdf, const QString& reason) {
+                                      return QStringLiteral("Cannot create file \"") + pdf + QStringLiteral("\". ") + reason;
+                                  });
 }
 
 // The printed page's header names the value as the window shows it: a mean below the detection limit

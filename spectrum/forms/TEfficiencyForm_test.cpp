@@ -10,10 +10,10 @@
 #include "DecimalPointFileTest.h"
 #include "FixedFormatSettings.h"
 #include "Format.h"
-#include "FullDisk.h"
 #include "GridTextChecks.h"
 #include "ModalDriver.h"
 #include "PaintBox.h"
+#include "PromptedFullDiskSaves.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 #include "TLibraryForm.h"
@@ -392,31 +392,15 @@ TEST_F(EfficiencyFormTest, EfficiencyCalibrationFiles)
 }
 
 // A calibration that the disk cannot take is not written at all: the failure is shown with its reason,
-// an earlier file stays byte for byte, and no empty file is left for the gamma tools to stumble on.
+// an earlier file stays byte for byte, and no empty file is left for the gamma tools to stumble on. (Its
+// 16 bytes fit into the least room a disk can leave.)
 TEST_F(EfficiencyFormTest, AFullDiskKeepsTheEarlierFileAndSaysWhy)
 {
     form.RCal = calibration(1, -1, 150, 0);
-    const QByteArray earlier = QByteArray::fromHex("0000f041000080bf0000f0420ad723bb");
-    for (const bool exists : {true, false}) {
-        SCOPED_TRACE(exists ? "over an earlier file" : "a new file");
-        TFullDisk disk;
-        const QString file = disk.filePath(QStringLiteral("old.rcal"));
-        if (exists)
-            WriteTestFile(file, earlier);
-        prompts.recorded.clear();
-        prompts.fileAnswers.enqueue(file);
-        prompts.buttonAnswers.enqueue(pbYes);
-        disk.LeaveFree(0);
-        form.SaveButton->click();
-        disk.Release();
-        QStringList shown{QStringLiteral("Unable to save file\n") + file + QStringLiteral(": ") + disk.Reason()};
-        if (exists)
-            shown.prepend(QStringLiteral("File already exists, overwrite?"));
-        EXPECT_EQ(prompts.messageTexts(), shown);
-        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), exists ? QStringList{QStringLiteral("old.rcal")} : QStringList{});
-        QFile kept(file);
-        EXPECT_EQ(kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray(), exists ? earlier : QByteArray());
-    }
+    CheckPromptedSavesOnAFullDisk(
+        prompts, TSaveChoice::SaveDialog, QStringLiteral("old.rcal"), QByteArray::fromHex("0000f041000080bf0000f0420ad723bb"),
+        0, [&] { form.SaveButton->click(); },
+        [](const QString& file, const QString& reason) { return QStringLiteral("Unable to save file\n") + file + QStringLiteral(": ") + reason; });
 }
 
 TEST_F(EfficiencyFormTest, AFitWithoutResultKeepsTheParameters)

@@ -4,8 +4,8 @@
 #include "Exceptions.h"
 #include "DecimalPointFileTest.h"
 #include "Format.h"
-#include "FullDisk.h"
 #include "ModalDriver.h"
+#include "PromptedFullDiskSaves.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 #include "TestFileWriting.h"
@@ -328,26 +328,10 @@ TEST_F(LibraryFormTest, AFullDiskKeepsTheEarlierFileAndSaysWhy)
     old.Peak[1] = peak("Tl208", 2615, 35.85f);
     const QByteArray earlier = ZEMT_Library::EncodePeakList(old);
     ASSERT_EQ(earlier.size(), 116);
-    for (const bool exists : {true, false}) {
-        SCOPED_TRACE(exists ? "over an earlier file" : "a new file");
-        TFullDisk disk;
-        const QString file = disk.filePath(QStringLiteral("old.zpe"));
-        if (exists)
-            WriteTestFile(file, earlier);
-        prompts.recorded.clear();
-        prompts.fileAnswers.enqueue(file);
-        prompts.buttonAnswers.enqueue(pbYes);
-        disk.LeaveFree(0);
-        form.SpeedButton2->click();
-        disk.Release();
-        QStringList shown{QStringLiteral("Unable to save file\n") + file + QStringLiteral(": ") + disk.Reason()};
-        if (exists)
-            shown.prepend(QStringLiteral("File already exists, overwrite?"));
-        EXPECT_EQ(prompts.messageTexts(), shown);
-        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), exists ? QStringList{QStringLiteral("old.zpe")} : QStringList{});
-        QFile kept(file);
-        EXPECT_EQ(kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray(), exists ? earlier : QByteArray());
-    }
+    // (116 bytes fit into the least room a disk can leave.)
+    CheckPromptedSavesOnAFullDisk(
+        prompts, TSaveChoice::SaveDialog, QStringLiteral("old.zpe"), earlier, 0, [&] { form.SpeedButton2->click(); },
+        [](const QString& file, const QString& reason) { return QStringLiteral("Unable to save file\n") + file + QStringLiteral(": ") + reason; });
 }
 
 TEST_F(LibraryFormTest, Screenshot)

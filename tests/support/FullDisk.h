@@ -10,9 +10,18 @@
 // too large" (ZEMT_FULL_DISK_BY_SIZE_LIMIT set in the environment chooses this also where the test could
 // mount). Either way the failure comes from the kernel, in the writer's real write.
 //
-// A test therefore writes the files it starts from first, then calls LeaveFree, does what it tests, and
-// calls Release (or lets the object go) before it writes anything else of its own. Reason() is the text
-// a writer reports for the failure.
+// A disk on a network folder often takes every byte and says that it is full, or the quota used up, only
+// when the file is synced or closed: RefuseSync and RefuseClose make the folder's files fail so (see
+// SyncRefusal.h), with nothing mounted and no limit set; one disk of the program at a time.
+//
+// A test therefore writes the files it starts from first, then calls LeaveFree (or RefuseSync,
+// RefuseClose), does what it tests, and calls Release (or lets the object go) before it writes anything
+// else of its own. Reason() is the text a writer reports for the failure.
+//
+// The tmpfs is mounted in a namespace of mounts of the test program's own, made before its main runs, so
+// that it ends with the program however that ends (a time-out's kill, a sanitizer's abort): nothing is
+// left mounted on the machine. Where the program may not have a namespace of its own, the tmpfs is
+// mounted in the machine's, and unmounted when the object goes.
 
 #include <QString>
 #include <QtGlobal>
@@ -33,7 +42,11 @@ public:
 
     // From now on, only FreeBytes more can be written (rounded down to whole pages on a tmpfs).
     void LeaveFree(qint64 FreeBytes);
-    // Everything free again (tmpfs), or no size limit any more.
+    // From now on every byte written to a file of the folder is taken, and its sync fails with Errno.
+    void RefuseSync(int Errno);
+    // From now on every byte written to a file of the folder is taken, and its close fails with Errno.
+    void RefuseClose(int Errno);
+    // Everything free again (tmpfs), no size limit any more, syncs and closes as they come.
     void Release();
     // The system's words for the failure the writers meet here.
     QString Reason() const;
@@ -43,4 +56,7 @@ private:
     bool m_mounted = false;
     bool m_limited = false;
     qint64 m_savedLimit = -1;
+    // What the writers meet: a full tmpfs, the size limit, or a refusal.
+    int m_errno = 0;
+    bool m_refusing = false;
 };
