@@ -54,7 +54,7 @@ public:
     void Discard();
 
     // The new file's descriptor while it is being written (-1 before Open and after Commit or Discard).
-    int Handle() const { return m_file.isOpen() ? m_file.handle() : -1; }
+    int Handle() const { return m_fd; }
 
     bool Failed() const { return !m_reason.isEmpty(); }
     const QString& Reason() const { return m_reason; }
