@@ -993,20 +993,23 @@ TEST(MainWindowCommands, StartSamplingNamesTheStartedCycle)
     Connected c(false);
     // The module has as many cycle slots as cycles.
     c.line->module.configure([](SimulatedModule::Content& m) { m.ModuleID.CycleCountLimit = uint8_t(m.Cycles.size()); });
-    ModalDriver driver;
-    driver.then([](QWidget* w) {
-        auto* d = qobject_cast<TStartSamplingDialog*>(w);
-        ASSERT_NE(d, nullptr);
-        d->CycleSelectionComboBox->setCurrentIndex(0);
-        d->OKButton->click();
-    });
-    c.h.window->StartButton->click();
-    EXPECT_EQ(c.h.prompts.messageTexts(), QStringList{QStringLiteral("Cycle \"Radon 1h\" started")});
-    EXPECT_EQ(c.sent(21), (std::vector<Bytes>{{21, 0}}));
+    {
+        ModalDriver driver;
+        driver.then([](QWidget* w) {
+            auto* d = qobject_cast<TStartSamplingDialog*>(w);
+            ASSERT_NE(d, nullptr);
+            d->CycleSelectionComboBox->setCurrentIndex(0);
+            d->OKButton->click();
+        });
+        c.h.window->StartButton->click();
+        EXPECT_EQ(c.h.prompts.messageTexts(), QStringList{QStringLiteral("Cycle \"Radon 1h\" started")});
+        EXPECT_EQ(c.sent(21), (std::vector<Bytes>{{21, 0}}));
+    }
 
-    // Cancelled: nothing is started and nothing shown.
+    // Cancelled: nothing is started and nothing shown. The first driver is gone: with no action left it
+    // would reject the dialog's second showing itself, whichever driver's turn came first.
     c.h.prompts.recorded.clear();
-    ModalDriver again; // a driver hands each window to its actions once
+    ModalDriver again;
     again.then([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
     c.h.window->StartButton->click();
     EXPECT_EQ(again.handled, QStringList{QStringLiteral("StartSamplingDialog")});
