@@ -168,45 +168,48 @@ TEST_F(LibraryFormTest, AddRemoveAndClearAndOnlyOkHandsTheListBack)
     list.Mode = 2;
     list.Peak[0] = peak("Ra226", 186, 3.6f, 42.5f);
 
-    ModalDriver modals;
-    modals.then([&](QWidget* w) {
-        EXPECT_EQ(w, &form);
-        EXPECT_EQ(w->windowTitle(), QStringLiteral("Edit Peak List"));
-        EXPECT_EQ(items(form.PeakListBox), QStringList{"Ra226 - (186keV)"});
-        // Without a library entry selected nothing is added.
-        form.LibListBox->setCurrentRow(-1);
-        form.AddPeakButton->click();
-        EXPECT_EQ(form.PEAKLIST.Size, 1);
-        // The same nuclide may come twice; an eighth peak does not come.
-        for (int row : {0, 2, 2, 3, 4, 1, 0})
-            addEntry(form, row);
-        EXPECT_EQ(form.PEAKLIST.Size, 7);
-        EXPECT_EQ(items(form.PeakListBox),
-                  (QStringList{"Ra226 - (186keV)", "Cs-13 - (662keV)", "Co-60 - (1332keV)", "Co-60 - (1332keV)",
-                               "Am-24 - (60keV)", "Tl-20 - (2614keV)", "Co-60 - (1173keV)"}));
-        // A library entry's Extra is 0.
-        EXPECT_EQ(form.PEAKLIST.Peak[1].Extra, 0);
-        // Removing the third peak moves the rest down; without a selection nothing goes.
-        form.PeakListBox->setCurrentRow(2);
-        form.RemovePeakButton->click();
-        form.RemovePeakButton->click();
-        EXPECT_EQ(items(form.PeakListBox),
-                  (QStringList{"Ra226 - (186keV)", "Cs-13 - (662keV)", "Co-60 - (1332keV)", "Am-24 - (60keV)",
-                               "Tl-20 - (2614keV)", "Co-60 - (1173keV)"}));
-        form.ApplyButton->click();
-    });
-    form.GetPeakList(list);
-    EXPECT_TRUE(modals.unexpected.isEmpty());
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(list.Size, 6);
-    EXPECT_EQ(list.Mode, 2);
-    EXPECT_EQ(list.Peak[0].Extra, 42.5f);
-    EXPECT_EQ(list.Peak[2].Energy, 1332);
-    EXPECT_EQ(list.Peak[5].Name, QStringLiteral("Co-60"));
-    EXPECT_EQ(list.Peak[5].Energy, 1173);
-    EXPECT_FLOAT_EQ(list.Peak[5].Probability, 99.85f);
+    {
+        ModalDriver modals;
+        modals.then([&](QWidget* w) {
+            EXPECT_EQ(w, &form);
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("Edit Peak List"));
+            EXPECT_EQ(items(form.PeakListBox), QStringList{"Ra226 - (186keV)"});
+            // Without a library entry selected nothing is added.
+            form.LibListBox->setCurrentRow(-1);
+            form.AddPeakButton->click();
+            EXPECT_EQ(form.PEAKLIST.Size, 1);
+            // The same nuclide may come twice; an eighth peak does not come.
+            for (int row : {0, 2, 2, 3, 4, 1, 0})
+                addEntry(form, row);
+            EXPECT_EQ(form.PEAKLIST.Size, 7);
+            EXPECT_EQ(items(form.PeakListBox),
+                      (QStringList{"Ra226 - (186keV)", "Cs-13 - (662keV)", "Co-60 - (1332keV)", "Co-60 - (1332keV)",
+                                   "Am-24 - (60keV)", "Tl-20 - (2614keV)", "Co-60 - (1173keV)"}));
+            // A library entry's Extra is 0.
+            EXPECT_EQ(form.PEAKLIST.Peak[1].Extra, 0);
+            // Removing the third peak moves the rest down; without a selection nothing goes.
+            form.PeakListBox->setCurrentRow(2);
+            form.RemovePeakButton->click();
+            form.RemovePeakButton->click();
+            EXPECT_EQ(items(form.PeakListBox),
+                      (QStringList{"Ra226 - (186keV)", "Cs-13 - (662keV)", "Co-60 - (1332keV)", "Am-24 - (60keV)",
+                                   "Tl-20 - (2614keV)", "Co-60 - (1173keV)"}));
+            form.ApplyButton->click();
+        });
+        form.GetPeakList(list);
+        EXPECT_TRUE(modals.unexpected.isEmpty());
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(list.Size, 6);
+        EXPECT_EQ(list.Mode, 2);
+        EXPECT_EQ(list.Peak[0].Extra, 42.5f);
+        EXPECT_EQ(list.Peak[2].Energy, 1332);
+        EXPECT_EQ(list.Peak[5].Name, QStringLiteral("Co-60"));
+        EXPECT_EQ(list.Peak[5].Energy, 1173);
+        EXPECT_FLOAT_EQ(list.Peak[5].Probability, 99.85f);
+    }
 
-    // The library stays for the next call; clearing and cancelling leaves the caller's list alone.
+    // The library stays for the next call; clearing and cancelling leaves the caller's list alone. (The
+    // first driver is gone: with no action left it would reject the second showing itself.)
     ModalDriver again;
     again.then([&](QWidget*) {
         EXPECT_EQ(form.LibListBox->count(), 5);
@@ -216,6 +219,7 @@ TEST_F(LibraryFormTest, AddRemoveAndClearAndOnlyOkHandsTheListBack)
         form.reject();
     });
     form.GetPeakList(list);
+    EXPECT_EQ(again.handled, QStringList{QStringLiteral("LibraryForm")});
     EXPECT_EQ(list.Size, 6);
 }
 
