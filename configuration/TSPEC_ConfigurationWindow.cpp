@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -310,6 +311,16 @@ TSPEC_ConfigurationWindow::TSPEC_ConfigurationWindow(QWidget* parent)
     all->addLayout(columns);
     all->addSpacing(8);
     all->addLayout(buttons);
+
+    // Tab goes down the left column, then down the right one, then to OK and Cancel.
+    QWidget* const tabOrder[] = {
+        SpectrometerNameEdit, ADCResolutionComboBox, TimeToPeakEdit, WindowOffsetEdit, CalculationModeComboBox,
+        UnitSelectionComboBox, RadUnitComboBox, DetectorTypeComboBox, EcalTable, Button1, PeakThresholdEdit,
+        BetaThresholdEdit, CalibrationTable, EfficiencyEdit, DoseRateCalEdit, PeakListModeComboBox, PeakListButton,
+        Alert1SourceCheckListBox, Alert2SourceCheckListBox, Alert1LevelEdit, Alert2LevelEdit,
+        AlarmOutputIndexComboBox, DisableAutoAlertResetCheckBox, AlertConfirmationCheckBox, OKButton, CancelButton};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     // Number fields.
     for (QLineEdit* e : {TimeToPeakEdit, WindowOffsetEdit})

@@ -9,13 +9,16 @@
 #include "tGRAFIK_V3.h"
 
 #include "GammaProbeFile.h"
+#include "KeyboardWalk.h"
 #include "ModalDriver.h"
 #include "ProgramWindowChecks.h"
 #include "ModuleSettingsUnit.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
 #include "TDataAccessForm.h"
+#include "TCalibrationToolForm.h"
 #include "TDiagramForm.h"
+#include "TEfficiencyForm.h"
 #include "TGammaCalibrationForm.h"
 #include "TTextExportDialog.h"
 #include "TTrackStyleDialog.h"
@@ -34,11 +37,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <ostream>
 #include <vector>
 #include <gtest/gtest.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -163,6 +170,63 @@ TEST(ProgramWindows, GammaToolsStayAboveTheBasicDataViewAndTheirMessageAboveThem
     EXPECT_EQ(boxText, QStringLiteral("Connection to instrument not established. Use the connect button in the main window!"));
     // The basic data view keeps its white.
     EXPECT_EQ(basic->palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+// ---- Without a mouse
+
+// Tab and Shift+Tab, typed as the window system hands them, move from every grid of the program (and from a
+// cell being edited) to the window's next and previous control; the arrow keys still move inside.
+TEST(Keyboard, TabMovesOnFromEveryGrid)
+{
+    Program p;
+    struct Case {
+        const char* what;
+        QWidget* window;
+        QTableWidget* grid;
+        int row, column; // the cell the keyboard is on
+        bool editing;    // its editor open, a digit typed
+        const char* next;
+        const char* previous;
+    };
+    TEfficiencyForm* efficiency = p.program.EfficiencyForm.get();
+    TCalibrationToolForm* tool = p.program.CalibrationToolForm.get();
+    for (QTableWidget* grid : {efficiency->CalPointStringGrid, tool->CalPointsStringGrid}) {
+        grid->setRowCount(2);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < grid->columnCount(); ++c)
+                grid->setItem(r, c, new QTableWidgetItem(QStringLiteral("1")));
+    }
+    const Case cases[] = {
+        {"the efficiency points", efficiency, efficiency->CalPointStringGrid, 1, 3, false, "A1Edit", "CursorInfoEdit"},
+        {"an efficiency point being edited", efficiency, efficiency->CalPointStringGrid, 1, 3, true, "A1Edit",
+         "CursorInfoEdit"},
+        {"the calibration points", tool, tool->CalPointsStringGrid, 1, 1, false, "LibListBox", "ClearCalPointsButton"},
+    };
+    for (const Case& c : cases) {
+        ShowAndActivate(c.window);
+        for (const bool forward : {true, false}) {
+            c.grid->setFocus(Qt::TabFocusReason);
+            c.grid->setCurrentCell(c.row, c.column);
+            if (c.editing) {
+                TypeKey(c.window, Qt::Key_F2);
+                ASSERT_NE(c.grid->indexWidget(c.grid->currentIndex()), nullptr) << c.what;
+                TypeKey(c.window, Qt::Key_End);
+                TypeKey(c.window, Qt::Key_1);
+            }
+            if (forward)
+                TypeKey(c.window, Qt::Key_Tab);
+            else
+                TypeBacktab(c.window);
+            EXPECT_EQ(FocusName(), QString::fromLatin1(forward ? c.next : c.previous)) << c.what;
+            EXPECT_EQ(c.grid->indexWidget(c.grid->currentIndex()), nullptr) << c.what << ": still editing";
+        }
+        c.grid->setFocus(Qt::TabFocusReason);
+        c.grid->setCurrentCell(c.row, c.column);
+        TypeKey(c.window, Qt::Key_Up);
+        EXPECT_EQ(FocusName(), c.grid->objectName()) << c.what;
+        EXPECT_EQ(c.grid->currentRow(), c.row - 1) << c.what;
+        c.window->hide();
+    }
 }
 
 // ---- On a private X server with a window manager
