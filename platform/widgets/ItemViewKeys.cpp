@@ -61,7 +61,52 @@ private:
     bool m_moving = false;
 };
 
+// The keys of one view that act on its current row.
+class TItemKeys : public QObject {
+public:
+    TItemKeys(QAbstractItemView* View, std::initializer_list<int> Keys, std::function<void()> Handler)
+        : QObject(View)
+        , m_view(View)
+        , m_keys(Keys)
+        , m_handler(std::move(Handler))
+    {
+        if (m_keys.contains(Qt::Key_Return))
+            m_keys.append(Qt::Key_Enter);
+        View->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched != m_view || Event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(Event);
+        if (!m_keys.contains(key->key()) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const QModelIndex current = m_view->currentIndex();
+        if (!current.isValid())
+            return false;
+        if (!key->isAutoRepeat()) {
+            // Selected, as a click on it selects it.
+            m_view->setCurrentIndex(current);
+            m_handler();
+        }
+        return true;
+    }
+
+private:
+    QAbstractItemView* m_view;
+    QList<int> m_keys;
+    std::function<void()> m_handler;
+};
+
 } // namespace
+
+void OnItemKeys(QAbstractItemView* View, std::initializer_list<int> Keys, std::function<void()> Handler)
+{
+    if (View)
+        new TItemKeys(View, Keys, std::move(Handler));
+}
 
 void InstallItemViewKeys()
 {

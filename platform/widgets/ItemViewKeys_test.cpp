@@ -146,3 +146,57 @@ TEST(ItemViewKeys, ADropDownListKeepsItsKeys)
     EXPECT_TRUE(popup->isAncestorOf(QApplication::focusWidget()));
 }
 
+// Keys that act on a list's current row as a click does: only those given, without Shift or Ctrl, once
+// per press (a held key's repeats add nothing), on the row made the selected one; none without a row.
+TEST(ItemViewKeys, KeysActOnTheCurrentRowOncePerPress)
+{
+    Window w;
+    int acted = 0;
+    int actedOn = -1;
+    OnItemKeys(w.list, {Qt::Key_Return, Qt::Key_Space}, [&] {
+        ++acted;
+        actedOn = w.list->currentItem() && w.list->currentItem()->isSelected() ? w.list->currentRow() : -1;
+    });
+    ShowAndActivate(&w);
+    w.list->setFocus(Qt::TabFocusReason);
+    const struct {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool held; // pressed, repeated twice, released
+        int acts;
+    } cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, false, 1},
+        {"Enter", Qt::Key_Enter, Qt::KeypadModifier, false, 1},
+        {"Space", Qt::Key_Space, Qt::NoModifier, false, 1},
+        {"Return held", Qt::Key_Return, Qt::NoModifier, true, 1},
+        {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false, 0},
+        {"Shift+Space", Qt::Key_Space, Qt::ShiftModifier, false, 0},
+        {"F2", Qt::Key_F2, Qt::NoModifier, false, 0},
+    };
+    for (const auto& c : cases) {
+        w.list->clearSelection();
+        w.list->selectionModel()->setCurrentIndex(w.list->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+        acted = 0;
+        actedOn = -1;
+        if (c.held) {
+            QueueWindowSystemKeyPress(&w, c.key, false, c.modifiers);
+            QueueWindowSystemKeyPress(&w, c.key, true, c.modifiers);
+            QueueWindowSystemKeyPress(&w, c.key, true, c.modifiers);
+            QueueWindowSystemKeyRelease(&w, c.key, c.modifiers);
+            while (!WindowSystemQueueEmpty())
+                QApplication::processEvents();
+        } else {
+            TypeKey(&w, c.key, c.modifiers);
+        }
+        EXPECT_EQ(acted, c.acts) << c.what;
+        if (c.acts)
+            EXPECT_EQ(actedOn, 1) << c.what;
+    }
+
+    // No current row: nothing to act on.
+    w.list->setCurrentItem(nullptr);
+    acted = 0;
+    TypeKey(&w, Qt::Key_Return);
+    EXPECT_EQ(acted, 0);
+}
