@@ -6,6 +6,7 @@
 #include "SPEC_ConfigurationUnit.h"
 #include "SPEC_ResultCalculations.h"
 #include "SPEC_Tools.h"
+#include "ScrollableContent.h"
 #include "TCalibrationDialog.h"
 #include "TCalibrationToolForm.h"
 #include "TLibraryForm.h"
@@ -311,6 +312,9 @@ TSPEC_ConfigurationWindow::TSPEC_ConfigurationWindow(QWidget* parent)
     all->addLayout(columns);
     all->addSpacing(8);
     all->addLayout(buttons);
+    // On a small screen, or with a large font, the dialog can be taller than the screen: its content then
+    // scrolls, and what Tab reaches comes into view.
+    MakeContentScrollable(this);
 
     // Tab goes down the left column, then down the right one, then to OK and Cancel.
     QWidget* const tabOrder[] = {
@@ -426,8 +430,7 @@ void TSPEC_ConfigurationWindow::fitColumnsToTexts(QTableWidget* Grid)
         Grid->setMinimumWidth(width);
     }
     // Laid out at once, so that the columns have their room before anything paints.
-    if (layout())
-        layout()->activate();
+    ActivateLayoutsAround(Grid);
 }
 
 void TSPEC_ConfigurationWindow::showEcalCell(int Column, const QString& Text)

@@ -22,6 +22,7 @@
 #include "TDIN_ConfigurationWindow.h"
 #include "TDOUT_ConfigurationWindow.h"
 #include "TDataAccessForm.h"
+#include "TLibraryForm.h"
 #include "TSPEC_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
 #include "TTimeChartWindow.h"
@@ -77,7 +78,8 @@ struct Program {
 };
 
 // A module with a pump (0), a gamma spectrometer in the gamma quantifier mode (1, revision 6, with its
-// extended block) and a valve (2); the pump and the valve may be alarm outputs.
+// extended block) and a valve (2); the pump and the valve may be alarm outputs. The spectrometer's block
+// holds 0xEE where nothing else is written, so that its numbers are long ones.
 sim::ModuleConfiguration gammaModule()
 {
     sim::ModuleConfiguration m(0, 0);
@@ -314,4 +316,73 @@ TEST(OnScreenChild, DISABLED_Run)
 TEST(OnScreen, DialogsOpenWhereTheyFirstOpened)
 {
     RunOnAFramedScreen("OnScreenChild.DISABLED_Run", ChildVariable);
+}
+
+// The child on a laptop's screen, a high-resolution one and the laptop's with a larger font: the manager
+// window and every dialog lie inside the screen's available area, frame and all; in the spectrometer dialog,
+// opened as the component table opens it, every control Tab reaches is in view when it has the focus.
+TEST(SmallScreenChild, DISABLED_Run)
+{
+    if (!qEnvironmentVariableIsSet(ChildVariable))
+        GTEST_SKIP() << "runs only as the child of OnSmallScreens.DialogsOpenInsideTheScreen";
+    const FramedScreen framed = SmallScreenOfChild(ChildVariable);
+    ASSERT_TRUE(framed.what) << "no such screen: " << qEnvironmentVariable(ChildVariable).toStdString();
+    const QString prefix = QStringLiteral("tSETUPS_V3_") + FramedScreenPrefix(framed);
+    Program p;
+    TZMT_ManagerWindow* manager = p.program.ManagerWindow.get();
+    sim::ModuleConfiguration module = gammaModule();
+    manager->ZMTConfiguration = module.Config;
+    manager->ComponentBlocksRead.set();
+    p.program.ComponentTable->ShowNewConfiguration();
+    manager->show();
+    ASSERT_TRUE(Settled(manager));
+    const QRect screen = manager->screen()->availableGeometry();
+    ASSERT_EQ(screen.size(), framed.forProgram);
+    EXPECT_TRUE(screen.contains(FrameOf(manager)));
+
+    // Each dialog as it opens with all its controls (the spectrometer dialog's modes each hide some).
+    std::vector<std::pair<const char*, QDialog*>> dialogs = p.dialogs();
+    dialogs.insert(dialogs.end(), {{"time stamp editor", p.program.TimeStampDialog.get()},
+                                   {"calibration tool", p.program.CalibrationTool.get()},
+                                   {"peak list editor", p.program.LibraryForm.get()}});
+    for (auto [what, dialog] : dialogs) {
+        manager->activateWindow();
+        ExpectOpensInsideTheScreen(what, dialog, screen, prefix);
+    }
+
+    // The spectrometer dialog as the component table opens it.
+    withSpectrometerDialog(p, manager->ZMTConfiguration, [&](TSPEC_ConfigurationWindow* d) {
+        ASSERT_TRUE(Settled(d));
+        const QRect frame = FrameOf(d);
+        EXPECT_TRUE(screen.contains(frame)) << "the spectrometer dialog framed at " << frame.x() << "," << frame.y()
+                                            << ", " << frame.width() << " x " << frame.height();
+        SaveScreen(prefix + QStringLiteral("spectrometer_dialog"));
+        // Tab from the first control to the last: each in view when it has the focus.
+        d->SpectrometerNameEdit->setFocus(Qt::TabFocusReason);
+        QStringList hidden;
+        for (int i = 0; i < 40 && !d->CancelButton->hasFocus(); ++i) {
+            TypeKey(d, Qt::Key_Tab);
+            QWidget* f = QApplication::focusWidget();
+            const QRect shown = QRect(f->mapTo(d, QPoint(0, 0)), f->size());
+            if (!d->rect().contains(shown.topLeft()) || !d->rect().contains(shown.bottomLeft())
+                || f->visibleRegion().isEmpty())
+                hidden << QStringLiteral("%1 at %2,%3, %4 x %5, in a window of %6 x %7")
+                              .arg(FocusName())
+                              .arg(shown.x())
+                              .arg(shown.y())
+                              .arg(shown.width())
+                              .arg(shown.height())
+                              .arg(d->width())
+                              .arg(d->height());
+        }
+        EXPECT_TRUE(d->CancelButton->hasFocus());
+        EXPECT_EQ(hidden, QStringList());
+        SaveScreen(prefix + QStringLiteral("spectrometer_dialog_at_Cancel"));
+    });
+}
+
+TEST(OnSmallScreens, DialogsOpenInsideTheScreen)
+{
+    for (const FramedScreen& screen : SmallAndHighResolutionScreens())
+        RunOnAFramedScreen("SmallScreenChild.DISABLED_Run", ChildVariable, screen);
 }

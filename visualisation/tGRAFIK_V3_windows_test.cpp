@@ -318,3 +318,61 @@ TEST(OnScreen, WindowsOpenInsideTheScreenWhereTheyWere)
 {
     RunOnAFramedScreen("OnScreenChild.DISABLED_Run", ChildVariable);
 }
+
+// The child on a laptop's screen, a high-resolution one and the laptop's with a larger font: the basic data
+// view and the program's larger windows, opened as the program opens them, lie inside the screen's available
+// area, frame and all; the basic data view also when the user left it partly below the screen.
+TEST(SmallScreenChild, DISABLED_Run)
+{
+    if (!qEnvironmentVariableIsSet(ChildVariable))
+        GTEST_SKIP() << "runs only as the child of OnSmallScreens.WindowsOpenInsideTheScreen";
+    const FramedScreen framed = SmallScreenOfChild(ChildVariable);
+    ASSERT_TRUE(framed.what) << "no such screen: " << qEnvironmentVariable(ChildVariable).toStdString();
+    const QString prefix = QStringLiteral("tGRAFIK_V3_") + FramedScreenPrefix(framed);
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(p.loadProbe());
+    QWidget* main = p.program.MainWindow.get();
+    main->show();
+    ASSERT_TRUE(Settled(main));
+    const QRect screen = main->screen()->availableGeometry();
+    ASSERT_EQ(screen.size(), framed.forProgram);
+    EXPECT_TRUE(screen.contains(FrameOf(main)));
+
+    // The basic data view as the diagram opens it: shown, then given its value.
+    TBasicDataWindow* basic = p.program.BasicDataWindow.get();
+    basic->show();
+    p.showProbeValue();
+    ASSERT_TRUE(Settled(basic));
+    EXPECT_TRUE(screen.contains(FrameOf(basic))) << "the basic data view framed at " << FrameOf(basic).y() << ", "
+                                                 << FrameOf(basic).height() << " high, on " << screen.height();
+    SaveScreen(prefix + QStringLiteral("basic_data_view"));
+    basic->setGeometry(40, screen.bottom() - 300, 1000, 600);
+    ASSERT_TRUE(Settled(basic));
+    basic->hide();
+    QTest::qWait(50);
+    basic->show();
+    ASSERT_TRUE(Settled(basic));
+    EXPECT_TRUE(screen.contains(FrameOf(basic))) << "opened again, the basic data view framed at " << FrameOf(basic).y()
+                                                 << ", " << FrameOf(basic).height() << " high";
+    basic->hide();
+
+    // The program's larger windows; the small dialogs fit any of these screens many times over.
+    const std::pair<const char*, QWidget*> windows[] = {
+        {"recent readings", p.program.RecentResultsWindow.get()},
+        {"track style dialog", p.program.TrackStyleDialog.get()},
+        {"module settings dialog", p.program.ModuleSettingsDialog.get()},
+        {"gamma detector tools", p.program.GammaCalibrationForm.get()},
+        {"efficiency calibration", p.program.EfficiencyForm.get()},
+        {"calibration tool", p.program.CalibrationToolForm.get()},
+    };
+    for (auto [what, window] : windows) {
+        main->activateWindow();
+        ExpectOpensInsideTheScreen(what, window, screen, prefix);
+    }
+}
+
+TEST(OnSmallScreens, WindowsOpenInsideTheScreen)
+{
+    for (const FramedScreen& screen : SmallAndHighResolutionScreens())
+        RunOnAFramedScreen("SmallScreenChild.DISABLED_Run", ChildVariable, screen);
+}
