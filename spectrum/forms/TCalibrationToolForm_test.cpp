@@ -9,11 +9,13 @@
 
 #include "Format.h"
 #include "GridTextChecks.h"
+#include "KeyboardWalk.h"
 #include "ModalDriver.h"
 #include "PaintBox.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -352,6 +354,38 @@ TEST_F(CalibrationToolTest, NoPointFromARegionWithoutPeak)
     }
     EXPECT_EQ(prompts.messageTexts(), (QStringList{"Mark a region of interest around a peak first.",
                                                    "Mark a region of interest around a peak first."}));
+}
+
+// Return, typed as the window system hands it, on a library line adds the point as a double click on the line
+// does, and on a calibration point removes it as a double click on the point does; the arrow keys only move.
+TEST_F(CalibrationToolTest, ReturnOnALineOrAPointActsAsADoubleClick)
+{
+    TCalibrationToolForm form;
+    loadLibrary(form);
+    auto s = flatSpectrum();
+    addPeak(*s, 288, 20);
+    addPeak(*s, 488, 20);
+    show(form, *s);
+    QApplication::setActiveWindow(&form);
+    addPoint(form, 488, 20, 1);
+    selectRoi(form, 288, 312);
+
+    form.LibListBox->setFocus(Qt::TabFocusReason);
+    form.LibListBox->setCurrentRow(2);
+    TypeKey(&form, Qt::Key_Up);
+    TypeKey(&form, Qt::Key_Up);
+    EXPECT_EQ(rows(form.CalPointsStringGrid), QStringList{"Test|1062|500|10"});
+    TypeKey(&form, Qt::Key_Return);
+    EXPECT_EQ(rows(form.CalPointsStringGrid), (QStringList{"Test|1062|500|10", "Cs-13|662|300|10"}));
+    EXPECT_TRUE(form.RESULTS_VALID);
+
+    form.CalPointsStringGrid->setFocus(Qt::TabFocusReason);
+    form.CalPointsStringGrid->setCurrentCell(1, 1);
+    TypeKey(&form, Qt::Key_Up);
+    EXPECT_EQ(form.CalPointsStringGrid->rowCount(), 2);
+    TypeKey(&form, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(rows(form.CalPointsStringGrid), QStringList{"Cs-13|662|300|10"});
+    EXPECT_FALSE(form.RESULTS_VALID);
 }
 
 // Peaks at channels 300 and 500 of Cs-137 (662 keV) and the 1062 keV test line: E = 62 + 2 P, and with
