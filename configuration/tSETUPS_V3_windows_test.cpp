@@ -59,6 +59,9 @@ struct Program {
     {
     }
     // The dialogs the user opens, with what the test calls them.
+    // The gamma module's configuration in the manager window, as a read of every block leaves it.
+    void holdGammaModule();
+
     std::vector<std::pair<const char*, QDialog*>> dialogs()
     {
         return {{"analog input dialog", program.AIN_ConfigurationWindow.get()},
@@ -93,6 +96,13 @@ sim::ModuleConfiguration gammaModule()
     m.put(1, 34, {8, 3});
     m.add(ctDOUT, "Valve");
     return m;
+}
+
+void Program::holdGammaModule()
+{
+    program.ManagerWindow->ZMTConfiguration = gammaModule().Config;
+    program.ManagerWindow->ComponentBlocksRead.set();
+    program.ComponentTable->ShowNewConfiguration();
 }
 
 // The spectrometer dialog opened for the gamma spectrometer, as the component table opens it; Action plays
@@ -168,10 +178,7 @@ TEST(Keyboard, TabMovesOnFromEveryGrid)
 {
     Program p;
     TZMT_ManagerWindow* manager = p.program.ManagerWindow.get();
-    sim::ModuleConfiguration module = gammaModule();
-    manager->ZMTConfiguration = module.Config;
-    manager->ComponentBlocksRead.set();
-    p.program.ComponentTable->ShowNewConfiguration();
+    p.holdGammaModule();
     ShowAndActivate(manager);
 
     struct Case {
@@ -238,10 +245,7 @@ TEST(Keyboard, TabReachesEveryControl)
 {
     Program p;
     TZMT_ManagerWindow* manager = p.program.ManagerWindow.get();
-    sim::ModuleConfiguration module = gammaModule();
-    manager->ZMTConfiguration = module.Config;
-    manager->ComponentBlocksRead.set();
-    p.program.ComponentTable->ShowNewConfiguration();
+    p.holdGammaModule();
     ShowAndActivate(manager);
 
     manager->ComponentTable->setFocus(Qt::TabFocusReason);
@@ -330,10 +334,7 @@ TEST(SmallScreenChild, DISABLED_Run)
     const QString prefix = QStringLiteral("tSETUPS_V3_") + FramedScreenPrefix(framed);
     Program p;
     TZMT_ManagerWindow* manager = p.program.ManagerWindow.get();
-    sim::ModuleConfiguration module = gammaModule();
-    manager->ZMTConfiguration = module.Config;
-    manager->ComponentBlocksRead.set();
-    p.program.ComponentTable->ShowNewConfiguration();
+    p.holdGammaModule();
     manager->show();
     ASSERT_TRUE(Settled(manager));
     const QRect screen = manager->screen()->availableGeometry();

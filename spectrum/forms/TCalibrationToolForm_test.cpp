@@ -129,6 +129,15 @@ protected:
         form.show();
         QApplication::processEvents();
     }
+    // The library loaded, and a spectrum with peaks at channels 300 and 500 shown.
+    void showTwoPeaks(TCalibrationToolForm& form)
+    {
+        loadLibrary(form);
+        auto s = flatSpectrum();
+        addPeak(*s, 288, 20);
+        addPeak(*s, 488, 20);
+        show(form, *s);
+    }
 
     QTemporaryDir m_dir;
     ScriptedPrompts prompts;
@@ -361,11 +370,7 @@ TEST_F(CalibrationToolTest, NoPointFromARegionWithoutPeak)
 TEST_F(CalibrationToolTest, ReturnOnALineOrAPointActsAsADoubleClick)
 {
     TCalibrationToolForm form;
-    loadLibrary(form);
-    auto s = flatSpectrum();
-    addPeak(*s, 288, 20);
-    addPeak(*s, 488, 20);
-    show(form, *s);
+    showTwoPeaks(form);
     QApplication::setActiveWindow(&form);
     addPoint(form, 488, 20, 1);
     selectRoi(form, 288, 312);
@@ -620,11 +625,7 @@ TEST_F(CalibrationToolTest, EveryCellShowsItsNumberWhole)
 TEST_F(CalibrationToolTest, AFitWithoutResultIsReported)
 {
     TCalibrationToolForm form;
-    loadLibrary(form);
-    auto s = flatSpectrum();
-    addPeak(*s, 288, 20);
-    addPeak(*s, 488, 20);
-    show(form, *s);
+    showTwoPeaks(form);
     form.COEF_ChvsE = {1, 2, 3, 4, 5};
     form.COEF_EvsCh = {5, 4, 3, 2, 1};
     addPoint(form, 288, 20, 0);
