@@ -6,6 +6,7 @@
 #include "DIN_ConfigurationUnit.h"
 #include "DOUT_ConfigurationUnit.h"
 #include "Format.h"
+#include "ItemViewKeys.h"
 #include "SPEC_Definitions.h"
 #include "TAIN_ConfigurationWindow.h"
 #include "TCMP_ConfigurationWindow.h"
@@ -370,6 +371,18 @@ TComponentTable::TComponentTable(TZMT_ManagerWindow& Window)
             [this] { ComponentSelectionComboBoxSelect(); });
     connect(m_window.ComponentTable, &QTableWidget::cellClicked, this, [this] { ComponentTableClick(); });
     connect(m_window.ComponentTable, &QTableWidget::cellDoubleClicked, this, [this] { ComponentTableDblClick(); });
+    // Return (or Enter) on a row opens its dialog as a double click does.
+    OnItemKeys(m_window.ComponentTable, {Qt::Key_Return}, [this] { ComponentTableReturn(); });
+}
+
+void TComponentTable::ComponentTableReturn()
+{
+    QTableWidget* table = m_window.ComponentTable;
+    // The name column holds the rows' headings: the keyboard's cell there stands for its row, whose first
+    // setting it moves to, as the row's dialog opens.
+    if (table->currentColumn() == 0 && table->currentRow() >= 1 && table->columnCount() > 1)
+        table->setCurrentCell(table->currentRow(), 1);
+    ComponentTableDblClick();
 }
 
 uint8_t TComponentTable::SelectedType() const

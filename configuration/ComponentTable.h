@@ -103,6 +103,8 @@ public:
     void ComponentTableClick();
     // Opens the dialog of the component in the current row (nothing for column 0).
     void ComponentTableDblClick();
+    // Return on the table: the dialog of the component in the current row, the name column included.
+    void ComponentTableReturn();
 
     // After a read or a file load: the type list and the display names anew, the first type's table.
     void ShowNewConfiguration();

@@ -3,7 +3,9 @@
 #include "ComponentConfigurations.h"
 #include "DialogActions.h"
 #include "Format.h"
+#include "KeyboardWalk.h"
 #include "ModalDriver.h"
+#include "ProgramWindowChecks.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 #include "TAIN_ConfigurationWindow.h"
@@ -550,6 +552,42 @@ TEST_F(ProgramWithTable, ADoubleClickOpensTheDialogOfTheType)
         EXPECT_EQ(doubleClick(1, 1), c.dialogs) << int(c.type);
         EXPECT_TRUE(doubleClick(1, 0).isEmpty()) << int(c.type);
         EXPECT_TRUE(doubleClick(0, 1).isEmpty()) << int(c.type);
+    }
+}
+
+// Return (or Enter), typed as the window system hands it, on a row of each type opens the dialog a double
+// click opens, also where the keyboard's cell is in the name column, which stands for its row; on the header
+// row it opens nothing, and the arrow keys only move.
+TEST_F(ProgramWithTable, ReturnOnARowOpensTheDialogOfTheType)
+{
+    ShowAndActivate(window);
+    const auto press = [&](int row, int column, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        table()->setFocus(Qt::TabFocusReason);
+        table()->setCurrentCell(row, column);
+        ModalDriver modals;
+        modals.then([](QWidget* w) { QMetaObject::invokeMethod(w, "reject"); });
+        TypeKey(window, key, modifiers);
+        return modals.handled + modals.unexpected;
+    };
+    const struct {
+        uint8_t type;
+        const char* dialog;
+    } types[] = {
+        {ctAIN12, "AIN_ConfigurationWindow"}, {ctCNT16, "AIN_ConfigurationWindow"},
+        {ctBinary16, "AIN_ConfigurationWindow"}, {ctDIN, "DIN_ConfigurationWindow"},
+        {ctDOUT, "DOUT_ConfigurationWindow"}, {ctVREG, "VREG_ConfigurationWindow"},
+        {ctCMP12, "CMP_ConfigurationWindow"}, {ctTransmitter, "TRMT_ConfigurationWindow"},
+        {ctSPEC64, "SPEC_ConfigurationWindow"},
+    };
+    for (const auto& t : types) {
+        choose(GetComponentTypeName(t.type));
+        const QStringList opened{QString::fromLatin1(t.dialog)};
+        EXPECT_EQ(press(1, 1, Qt::Key_Return), opened) << int(t.type) << ", a setting";
+        EXPECT_EQ(press(1, 0, Qt::Key_Return), opened) << int(t.type) << ", the name";
+        EXPECT_EQ(press(1, 2, Qt::Key_Enter, Qt::KeypadModifier), opened) << int(t.type) << ", Enter";
+        EXPECT_EQ(press(0, 1, Qt::Key_Return), QStringList()) << int(t.type) << ", the header row";
+        EXPECT_EQ(press(0, 1, Qt::Key_Down), QStringList()) << int(t.type) << ", an arrow key";
+        EXPECT_EQ(table()->currentRow(), 1) << int(t.type);
     }
 }
 

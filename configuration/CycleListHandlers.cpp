@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "ExchangeBusy.h"
 #include "Format.h"
+#include "ItemViewKeys.h"
 #include "ProgramEnd.h"
 #include "Prompt.h"
 #include "TTimeChartWindow.h"
@@ -85,6 +86,8 @@ TCycleListHandlers::TCycleListHandlers(TZMT_ManagerWindow& Window, TTimeChartWin
     m_window.PlugIn(m_window.SaveCycleButton, asExchange([this] { SaveCycleList(); }));
     m_window.PlugIn(m_window.DeleteSingleCycleButton, asExchange([this] { DeleteSingleCycleButtonClick(); }));
     connect(m_window.CyclesListBox, &QListWidget::itemClicked, this, asExchange([this] { EditCycle(); }));
+    // Return or Space on an entry reads it as a click does.
+    OnItemKeys(m_window.CyclesListBox, {Qt::Key_Return, Qt::Key_Space}, asExchange([this] { EditCycle(); }));
     connect(&m_window, &TZMT_ManagerWindow::ModuleChanged, this, [this] { forgetCycles(); });
 }
 

@@ -2,7 +2,9 @@
 
 #include "ConfigurationProgramOnALine.h"
 #include "DialogActions.h"
+#include "KeyboardWalk.h"
 #include "PortChoice.h"
+#include "ProgramWindowChecks.h"
 #include "PtyPair.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
@@ -282,6 +284,65 @@ TEST_F(CycleList, AListedCycleIsReadEditedAndWrittenUnderTheIndexTheUserGives)
     EXPECT_EQ(store.state().Cycles.at(5).Name, QByteArray("C3"));
     EXPECT_EQ(store.state().Cycles.at(5).Steps.size(), 2u);
     EXPECT_EQ(entries().value(5), QStringLiteral("( 5) C3"));
+}
+
+// Return or Space on an entry, typed as the window system hands it, does what a click on it does: the
+// question for a listed cycle (read from the module on Yes, into the chart) or for a free index; the arrow
+// keys only move.
+TEST_F(CycleList, ReturnOrSpaceOnAnEntryActsAsAClick)
+{
+    holdCycles({3});
+    start();
+    window->LoadCyclesButton->click();
+    module.clearRequests();
+    ShowAndActivate(window);
+    QListWidget* box = window->CyclesListBox;
+    box->setFocus(Qt::TabFocusReason);
+    box->setCurrentRow(0);
+    const QString readC3 = QStringLiteral("Data transfer|Read cycle \"C3\" from module?");
+    const QString createAt = QStringLiteral("Data transfer|Create New cycle #\"%1\" on module?");
+    const struct {
+        const char* what;
+        std::vector<int> keys;
+        QStringList asked;
+        int row;
+        bool deletable; // the delete button follows the entry acted on
+    } cases[] = {
+        {"arrows", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, {}, 3, false},
+        {"Return on a cycle", {Qt::Key_Return}, {readC3}, 3, true},
+        {"Enter on a cycle", {Qt::Key_Enter}, {readC3}, 3, true},
+        {"Space on a cycle", {Qt::Key_Space}, {readC3}, 3, true},
+        {"an arrow, then Return on a free index", {Qt::Key_Down, Qt::Key_Return}, {createAt.arg(4)}, 4, false},
+        {"an arrow back, then Space on the cycle", {Qt::Key_Up, Qt::Key_Space}, {readC3}, 3, true},
+        {"an arrow, then Space on a free index", {Qt::Key_Down, Qt::Key_Space}, {createAt.arg(4)}, 4, false},
+    };
+    for (const auto& c : cases) {
+        prompts.recorded.clear();
+        buttons({pbNo});
+        for (int key : c.keys)
+            TypeKey(window, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(asked(QStringLiteral("message")), c.asked) << c.what;
+        EXPECT_EQ(box->currentRow(), c.row) << c.what;
+        EXPECT_TRUE(box->currentItem()->isSelected()) << c.what;
+        EXPECT_EQ(window->DeleteSingleCycleButton->isEnabled(), c.deletable) << c.what;
+        EXPECT_TRUE(module.requests().empty()) << c.what;
+    }
+
+    // Yes: the cycle is read from the module and edited in the chart under its index.
+    TypeKey(window, Qt::Key_Up);
+    prompts.recorded.clear();
+    buttons({pbYes});
+    QString shownId;
+    EXPECT_TRUE(ActOnModal<TTimeChartWindow>([&] { TypeKey(window, Qt::Key_Return); }, [&](TTimeChartWindow* chart) {
+        shownId = chart->CycleID->text();
+        chart->reject();
+    }));
+    EXPECT_EQ(shownId, QStringLiteral("3"));
+    Bytes read;
+    for (const auto& r : module.requests())
+        if (r[0] == 6 && r.size() == 2)
+            read.push_back(r[1]);
+    EXPECT_EQ(read, Bytes{3});
 }
 
 TEST_F(CycleList, UnassignedIndexStartsANewCycleThere)

@@ -6,6 +6,7 @@
 #include "SPEC_ConfigurationUnit.h"
 #include "SPEC_ResultCalculations.h"
 #include "SPEC_Tools.h"
+#include "ScrollableContent.h"
 #include "TCalibrationDialog.h"
 #include "TCalibrationToolForm.h"
 #include "TLibraryForm.h"
@@ -26,6 +27,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -310,6 +312,19 @@ TSPEC_ConfigurationWindow::TSPEC_ConfigurationWindow(QWidget* parent)
     all->addLayout(columns);
     all->addSpacing(8);
     all->addLayout(buttons);
+    // On a small screen, or with a large font, the dialog can be taller than the screen: its content then
+    // scrolls, and what Tab reaches comes into view.
+    MakeContentScrollable(this);
+
+    // Tab goes down the left column, then down the right one, then to OK and Cancel.
+    QWidget* const tabOrder[] = {
+        SpectrometerNameEdit, ADCResolutionComboBox, TimeToPeakEdit, WindowOffsetEdit, CalculationModeComboBox,
+        UnitSelectionComboBox, RadUnitComboBox, DetectorTypeComboBox, EcalTable, Button1, PeakThresholdEdit,
+        BetaThresholdEdit, CalibrationTable, EfficiencyEdit, DoseRateCalEdit, PeakListModeComboBox, PeakListButton,
+        Alert1SourceCheckListBox, Alert2SourceCheckListBox, Alert1LevelEdit, Alert2LevelEdit,
+        AlarmOutputIndexComboBox, DisableAutoAlertResetCheckBox, AlertConfirmationCheckBox, OKButton, CancelButton};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     // Number fields.
     for (QLineEdit* e : {TimeToPeakEdit, WindowOffsetEdit})
@@ -415,8 +430,7 @@ void TSPEC_ConfigurationWindow::fitColumnsToTexts(QTableWidget* Grid)
         Grid->setMinimumWidth(width);
     }
     // Laid out at once, so that the columns have their room before anything paints.
-    if (layout())
-        layout()->activate();
+    ActivateLayoutsAround(Grid);
 }
 
 void TSPEC_ConfigurationWindow::showEcalCell(int Column, const QString& Text)

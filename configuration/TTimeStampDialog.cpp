@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -43,8 +44,11 @@ TTimeStampDialog::TTimeStampDialog(QWidget* parent)
     AddButton = named(new QPushButton(tr("ADD"), this), "AddButton");
     DeleteButton = named(new QPushButton(tr("DELETE"), this), "DeleteButton");
     CancelButton = named(new QPushButton(tr("Cancel"), this), "CancelButton");
-    for (QPushButton* b : {AddButton, DeleteButton, CancelButton})
+    // Enter does what the mode's button does (ADD, or DELETE; see ShowTimeStampDialog), also from a field,
+    // and Cancel's when Cancel has the focus. No other button takes Enter over when it gets the focus.
+    for (QPushButton* b : {AddButton, DeleteButton})
         b->setAutoDefault(false);
+    CancelButton->setAutoDefault(true);
 
     auto* time = new QHBoxLayout;
     for (QLineEdit* e : {HoursEdit, MinutesEdit, SecondsEdit}) {
@@ -93,6 +97,8 @@ void TTimeStampDialog::ShowTimeStampDialog(uint8_t ToDo, int32_t SelectedTimeSta
     TimeStampComboBox->setEnabled(!adding);
     DeleteButton->setEnabled(!adding);
     AddButton->setEnabled(adding);
+    AddButton->setDefault(adding);
+    DeleteButton->setDefault(!adding);
     for (QLineEdit* e : {HoursEdit, MinutesEdit, SecondsEdit})
         e->setEnabled(adding);
 
@@ -170,22 +176,36 @@ void TTimeStampDialog::SecondsExit()
     HoursEdit->setText(TwoDigitText(f.Hours));
 }
 
+void TTimeStampDialog::fieldExit(QLineEdit* Edit)
+{
+    if (Edit == HoursEdit)
+        HoursExit();
+    else if (Edit == MinutesEdit)
+        MinutesExit();
+    else if (Edit == SecondsEdit)
+        SecondsExit();
+}
+
 bool TTimeStampDialog::eventFilter(QObject* watched, QEvent* event)
 {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && (edit == HoursEdit || edit == MinutesEdit || edit == SecondsEdit) && edit->isEnabled()) {
-        if (event->type() == QEvent::FocusIn) {
+        const auto fieldOnly = [event] {
+            // The field, not the window: a message box over the dialog, and the window's coming back after
+            // it, are no exit and no entry.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+        };
+        if (event->type() == QEvent::FocusIn && fieldOnly()) {
             IntegerEnter(edit);
-        } else if (event->type() == QEvent::FocusOut
-                   && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason
-                   && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-            // Leaving the field, not the window: a message box over the dialog is no exit.
-            if (edit == HoursEdit)
-                HoursExit();
-            else if (edit == MinutesEdit)
-                MinutesExit();
-            else
-                SecondsExit();
+        } else if (event->type() == QEvent::FocusOut && fieldOnly()) {
+            fieldExit(edit);
+        } else if (event->type() == QEvent::KeyPress) {
+            // Enter in a field: what was typed is taken as leaving the field takes it, then the dialog's
+            // button does its part, as a click on it would after the field was left.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                fieldExit(edit);
         }
     }
     return QDialog::eventFilter(watched, event);

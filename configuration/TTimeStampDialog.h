@@ -56,6 +56,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The leave rule of a number field.
+    void fieldExit(QLineEdit* Edit);
     void showFields(int64_t Hours, int64_t Minutes, int64_t Seconds, bool HoursTwoDigits, bool MinutesTwoDigits,
                     bool SecondsTwoDigits);
 };

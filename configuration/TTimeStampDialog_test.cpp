@@ -1,13 +1,20 @@
 #include "TTimeStampDialog.h"
 
 #include "DialogActions.h"
+#include "KeyboardWalk.h"
+#include "ModalDriver.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using sim::ActOnModal;
 using sim::Type;
@@ -237,5 +244,101 @@ TEST_F(TimeStampEditor, TheCycleStartStays)
 TEST_F(TimeStampEditor, ClosingTheWindowChangesNothing)
 {
     EXPECT_TRUE(open(TTimeStampDialog::AddTimeStampMode, 300, [](TTimeStampDialog* d) { d->close(); }));
+    EXPECT_EQ(times(cycle), (std::vector<int32_t>{0, 600}));
+}
+
+// Enter, typed as the window system hands it, does what the dialog's button does: ADD in add mode, from the
+// button and from a field (whose text is first taken as leaving the field takes it), DELETE in delete mode;
+// on a focused Cancel it cancels. Steps at 0 and 600 s, interval 3600 s.
+TEST_F(TimeStampEditor, EnterAddsOrDeletesAsTheDialogsButtonDoes)
+{
+    const struct {
+        const char* name;
+        uint8_t mode;
+        int32_t selected;
+        const char* h; // in the fields (nullptr: as the dialog shows them)
+        const char* m;
+        const char* s;
+        QLineEdit* TTimeStampDialog::*field; // Enter pressed there (nullptr: where the dialog put the focus)
+        QPushButton* TTimeStampDialog::*button; // or on that button
+        int result;
+        std::vector<int32_t> steps;
+    } cases[] = {
+        {"Enter on ADD", TTimeStampDialog::AddTimeStampMode, 300, nullptr, nullptr, nullptr, nullptr, nullptr,
+         TTimeStampDialog::mrOk, {0, 300, 600}},
+        {"Enter in the seconds field, 90 carried into the minutes", TTimeStampDialog::AddTimeStampMode, 0, "0", "4",
+         "90", &TTimeStampDialog::SecondsEdit, nullptr, TTimeStampDialog::mrOk, {0, 330, 600}},
+        {"Enter in the hours field, 24 carried away", TTimeStampDialog::AddTimeStampMode, 0, "24", "15", "00",
+         &TTimeStampDialog::HoursEdit, nullptr, TTimeStampDialog::mrOk, {0, 600, 900}},
+        {"Enter in the minutes field", TTimeStampDialog::AddTimeStampMode, 0, "0", "12", "00",
+         &TTimeStampDialog::MinutesEdit, nullptr, TTimeStampDialog::mrOk, {0, 600, 720}},
+        {"Enter on Cancel", TTimeStampDialog::AddTimeStampMode, 300, nullptr, nullptr, nullptr, nullptr,
+         &TTimeStampDialog::CancelButton, TTimeStampDialog::mrCancel, {0, 600}},
+        {"Enter on DELETE", TTimeStampDialog::DeleteTimeStampMode, 600, nullptr, nullptr, nullptr, nullptr, nullptr,
+         TTimeStampDialog::mrOk, {0}},
+    };
+    for (const auto& c : cases) {
+        cycle = cycleAt({0, 600});
+        bool closed = false;
+        EXPECT_TRUE(open(c.mode, c.selected, [&](TTimeStampDialog* d) {
+            if (c.h) {
+                d->HoursEdit->setText(QLatin1String(c.h));
+                d->MinutesEdit->setText(QLatin1String(c.m));
+                d->SecondsEdit->setText(QLatin1String(c.s));
+            }
+            if (c.field)
+                (d->*c.field)->setFocus(Qt::OtherFocusReason);
+            if (c.button)
+                (d->*c.button)->setFocus(Qt::TabFocusReason);
+            TypeKey(d, Qt::Key_Return);
+            closed = !d->isVisible();
+            if (!closed)
+                d->reject();
+        })) << c.name;
+        EXPECT_TRUE(closed) << c.name;
+        EXPECT_EQ(dialog.result(), c.result) << c.name;
+        EXPECT_EQ(times(cycle), c.steps) << c.name;
+        EXPECT_TRUE(prompts.recorded.isEmpty()) << c.name;
+    }
+}
+
+// A time Enter in a field cannot add is reported, and the dialog stays open with the time as typed and
+// carried (coming back from the message is no entry into the field, which would empty it), for Escape to
+// cancel.
+TEST(TimeStampEditorInQtsWindows, EnterWithATimeOutsideTheCycleKeepsTheDialogAndTheTime)
+{
+    TTimeStampDialog dialog;
+    TZEMT_Cycle cycle = cycleAt({0, 600});
+    QString message;
+    QString seconds;
+    bool stayed = false;
+    EXPECT_TRUE(ActOnModal<TTimeStampDialog>(
+        [&] { dialog.ShowTimeStampDialog(TTimeStampDialog::AddTimeStampMode, 0, cycle); },
+        [&](TTimeStampDialog* d) {
+            Type(d->HoursEdit, QStringLiteral("1"));
+            Type(d->MinutesEdit, QStringLiteral("0"));
+            Type(d->SecondsEdit, QStringLiteral("0"));
+            d->SecondsEdit->setFocus(Qt::OtherFocusReason);
+            // The message is a modal window of its own, opened from within this action: a driver of its own.
+            ModalDriver boxes;
+            boxes.then([&](QWidget* w) {
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    message = box->text();
+                    TypeKey(box, Qt::Key_Return);
+                }
+            });
+            TypeKey(d, Qt::Key_Return);
+            QApplication::setActiveWindow(d);
+            QApplication::processEvents();
+            stayed = d->isVisible();
+            seconds = d->SecondsEdit->text();
+            TypeKey(d, Qt::Key_Escape);
+            if (d->isVisible())
+                d->reject();
+        }));
+    EXPECT_EQ(message, QStringLiteral("Time stamp not within cycle interval"));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(seconds, QStringLiteral("00"));
+    EXPECT_NE(dialog.result(), TTimeStampDialog::mrOk);
     EXPECT_EQ(times(cycle), (std::vector<int32_t>{0, 600}));
 }

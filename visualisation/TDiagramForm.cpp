@@ -3,6 +3,7 @@
 #include "ApiKeySetup.h"
 #include "DateTimeFields.h"
 #include "Format.h"
+#include "ItemViewKeys.h"
 #include "MapUnit.h"
 #include "NamedWidget.h"
 #include "Prompt.h"
@@ -402,6 +403,8 @@ TDiagramForm::TDiagramForm(QWidget* parent, const TLinks& links)
             ChangeVisibility(TrackSelectionCheckListBox->row(item));
     });
     connect(list, &QListWidget::itemDoubleClicked, this, &TDiagramForm::OpenTrackStyleDialog);
+    // Return on a track opens its style dialog, as a double click does.
+    OnItemKeys(list, {Qt::Key_Return}, [this] { OpenTrackStyleDialog(); });
     connect(list, &QListWidget::currentRowChanged, this, [this] { State.SelectedEntry = selectedEntry(); });
     connect(list, &QListWidget::itemSelectionChanged, this, [this] { State.SelectedEntry = selectedEntry(); });
     connect(ShowAllButton, &QPushButton::clicked, this, &TDiagramForm::ShowAllButtonClick);

@@ -4,6 +4,7 @@
 #include "DataFileBuilder.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "KeyboardWalk.h"
 #include "MapUnit.h"
 #include "ModalDriver.h"
 #include "RecordingMapView.h"
@@ -416,6 +417,32 @@ TEST_F(DiagramWindow, RightClickThenLeftClickOnTheSameEntryLeavesTheCursorTrack)
     // A key released in the list counts as a left click on the entry it moved to.
     QTest::keyClick(list(), Qt::Key_Down);
     EXPECT_EQ(form->State.CursorTrackIndex, 2);
+}
+
+// Return, typed as the window system hands it, on a track opens its style dialog as a double click does; the
+// arrow keys alone open nothing.
+TEST_F(DiagramWindow, ReturnOnATrackOpensItsStyleDialog)
+{
+    threePartTrack(QStringLiteral("Radon"), RedT, 0);
+    threePartTrack(QStringLiteral("Thoron"), RedT, 1);
+    storeStyles();
+    show();
+    QApplication::setActiveWindow(form.get());
+    list()->setFocus(Qt::TabFocusReason);
+    list()->setCurrentRow(0);
+    ModalDriver modals;
+    modals.then([](QWidget* window) {
+        auto* d = qobject_cast<TTrackStyleDialog*>(window);
+        ASSERT_NE(d, nullptr);
+        d->reject();
+    });
+    TypeKey(form.get(), Qt::Key_Down);
+    settle();
+    EXPECT_EQ(modals.pending(), 1) << "an arrow key opened a dialog";
+    TypeKey(form.get(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(modals.handled, QStringList{QStringLiteral("TrackStyleDialog")});
+    EXPECT_EQ(list()->currentRow(), 1);
 }
 
 TEST_F(DiagramWindow, TheStyleDialogOpensOnADoubleClickAndAConfirmedStyleRescales)

@@ -9,13 +9,16 @@
 #include "tGRAFIK_V3.h"
 
 #include "GammaProbeFile.h"
+#include "KeyboardWalk.h"
 #include "ModalDriver.h"
 #include "ProgramWindowChecks.h"
 #include "ModuleSettingsUnit.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
 #include "TDataAccessForm.h"
+#include "TCalibrationToolForm.h"
 #include "TDiagramForm.h"
+#include "TEfficiencyForm.h"
 #include "TGammaCalibrationForm.h"
 #include "TTextExportDialog.h"
 #include "TTrackStyleDialog.h"
@@ -34,11 +37,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <ostream>
 #include <vector>
 #include <gtest/gtest.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -165,6 +172,63 @@ TEST(ProgramWindows, GammaToolsStayAboveTheBasicDataViewAndTheirMessageAboveThem
     EXPECT_EQ(basic->palette().color(QPalette::Window), QColor(Qt::white));
 }
 
+// ---- Without a mouse
+
+// Tab and Shift+Tab, typed as the window system hands them, move from every grid of the program (and from a
+// cell being edited) to the window's next and previous control; the arrow keys still move inside.
+TEST(Keyboard, TabMovesOnFromEveryGrid)
+{
+    Program p;
+    struct Case {
+        const char* what;
+        QWidget* window;
+        QTableWidget* grid;
+        int row, column; // the cell the keyboard is on
+        bool editing;    // its editor open, a digit typed
+        const char* next;
+        const char* previous;
+    };
+    TEfficiencyForm* efficiency = p.program.EfficiencyForm.get();
+    TCalibrationToolForm* tool = p.program.CalibrationToolForm.get();
+    for (QTableWidget* grid : {efficiency->CalPointStringGrid, tool->CalPointsStringGrid}) {
+        grid->setRowCount(2);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < grid->columnCount(); ++c)
+                grid->setItem(r, c, new QTableWidgetItem(QStringLiteral("1")));
+    }
+    const Case cases[] = {
+        {"the efficiency points", efficiency, efficiency->CalPointStringGrid, 1, 3, false, "A1Edit", "CursorInfoEdit"},
+        {"an efficiency point being edited", efficiency, efficiency->CalPointStringGrid, 1, 3, true, "A1Edit",
+         "CursorInfoEdit"},
+        {"the calibration points", tool, tool->CalPointsStringGrid, 1, 1, false, "LibListBox", "ClearCalPointsButton"},
+    };
+    for (const Case& c : cases) {
+        ShowAndActivate(c.window);
+        for (const bool forward : {true, false}) {
+            c.grid->setFocus(Qt::TabFocusReason);
+            c.grid->setCurrentCell(c.row, c.column);
+            if (c.editing) {
+                TypeKey(c.window, Qt::Key_F2);
+                ASSERT_NE(c.grid->indexWidget(c.grid->currentIndex()), nullptr) << c.what;
+                TypeKey(c.window, Qt::Key_End);
+                TypeKey(c.window, Qt::Key_1);
+            }
+            if (forward)
+                TypeKey(c.window, Qt::Key_Tab);
+            else
+                TypeBacktab(c.window);
+            EXPECT_EQ(FocusName(), QString::fromLatin1(forward ? c.next : c.previous)) << c.what;
+            EXPECT_EQ(c.grid->indexWidget(c.grid->currentIndex()), nullptr) << c.what << ": still editing";
+        }
+        c.grid->setFocus(Qt::TabFocusReason);
+        c.grid->setCurrentCell(c.row, c.column);
+        TypeKey(c.window, Qt::Key_Up);
+        EXPECT_EQ(FocusName(), c.grid->objectName()) << c.what;
+        EXPECT_EQ(c.grid->currentRow(), c.row - 1) << c.what;
+        c.window->hide();
+    }
+}
+
 // ---- On a private X server with a window manager
 
 // The child: the program's windows on the X server, opened as the program opens them.
@@ -253,4 +317,62 @@ TEST(OnScreenChild, DISABLED_Run)
 TEST(OnScreen, WindowsOpenInsideTheScreenWhereTheyWere)
 {
     RunOnAFramedScreen("OnScreenChild.DISABLED_Run", ChildVariable);
+}
+
+// The child on a laptop's screen, a high-resolution one and the laptop's with a larger font: the basic data
+// view and the program's larger windows, opened as the program opens them, lie inside the screen's available
+// area, frame and all; the basic data view also when the user left it partly below the screen.
+TEST(SmallScreenChild, DISABLED_Run)
+{
+    if (!qEnvironmentVariableIsSet(ChildVariable))
+        GTEST_SKIP() << "runs only as the child of OnSmallScreens.WindowsOpenInsideTheScreen";
+    const FramedScreen framed = SmallScreenOfChild(ChildVariable);
+    ASSERT_TRUE(framed.what) << "no such screen: " << qEnvironmentVariable(ChildVariable).toStdString();
+    const QString prefix = QStringLiteral("tGRAFIK_V3_") + FramedScreenPrefix(framed);
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(p.loadProbe());
+    QWidget* main = p.program.MainWindow.get();
+    main->show();
+    ASSERT_TRUE(Settled(main));
+    const QRect screen = main->screen()->availableGeometry();
+    ASSERT_EQ(screen.size(), framed.forProgram);
+    EXPECT_TRUE(screen.contains(FrameOf(main)));
+
+    // The basic data view as the diagram opens it: shown, then given its value.
+    TBasicDataWindow* basic = p.program.BasicDataWindow.get();
+    basic->show();
+    p.showProbeValue();
+    ASSERT_TRUE(Settled(basic));
+    EXPECT_TRUE(screen.contains(FrameOf(basic))) << "the basic data view framed at " << FrameOf(basic).y() << ", "
+                                                 << FrameOf(basic).height() << " high, on " << screen.height();
+    SaveScreen(prefix + QStringLiteral("basic_data_view"));
+    basic->setGeometry(40, screen.bottom() - 300, 1000, 600);
+    ASSERT_TRUE(Settled(basic));
+    basic->hide();
+    QTest::qWait(50);
+    basic->show();
+    ASSERT_TRUE(Settled(basic));
+    EXPECT_TRUE(screen.contains(FrameOf(basic))) << "opened again, the basic data view framed at " << FrameOf(basic).y()
+                                                 << ", " << FrameOf(basic).height() << " high";
+    basic->hide();
+
+    // The program's larger windows; the small dialogs fit any of these screens many times over.
+    const std::pair<const char*, QWidget*> windows[] = {
+        {"recent readings", p.program.RecentResultsWindow.get()},
+        {"track style dialog", p.program.TrackStyleDialog.get()},
+        {"module settings dialog", p.program.ModuleSettingsDialog.get()},
+        {"gamma detector tools", p.program.GammaCalibrationForm.get()},
+        {"efficiency calibration", p.program.EfficiencyForm.get()},
+        {"calibration tool", p.program.CalibrationToolForm.get()},
+    };
+    for (auto [what, window] : windows) {
+        main->activateWindow();
+        ExpectOpensInsideTheScreen(what, window, screen, prefix);
+    }
+}
+
+TEST(OnSmallScreens, WindowsOpenInsideTheScreen)
+{
+    for (const FramedScreen& screen : SmallAndHighResolutionScreens())
+        RunOnAFramedScreen("SmallScreenChild.DISABLED_Run", ChildVariable, screen);
 }

@@ -1,5 +1,6 @@
 #include "TDnsAccessForm.h"
 
+#include "ItemViewKeys.h"
 #include "WindowPlacement.h"
 
 #include <QFormLayout>
@@ -33,6 +34,9 @@ TDnsAccessForm::TDnsAccessForm(QWidget* parent)
     AllocationListBox->setObjectName(QStringLiteral("AllocationListBox"));
     layout->addWidget(AllocationListBox);
     connect(AllocationListBox, &QListWidget::itemDoubleClicked, this, &TDnsAccessForm::AllocationListBoxDblClick);
+    // Return on an entry chooses it, as a double click does.
+    OnItemKeys(AllocationListBox, {Qt::Key_Return},
+               [this] { AllocationListBoxDblClick(AllocationListBox->currentItem()); });
 }
 
 bool TDnsAccessForm::QueryRegistrationServer()

@@ -2,9 +2,11 @@
 #include "TDnsAccessForm.h"
 
 #include "DnsTestFolder.h"
+#include "KeyboardWalk.h"
 #include "LineServer.h"
 #include "Screenshot.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -48,6 +50,34 @@ TEST_F(InTempFolder, UnknownNameShowsTheListAndADoubleClickChooses)
     EXPECT_EQ(name, QStringLiteral("Hall 3"));
     EXPECT_EQ(address, QStringLiteral("192.0.2.1"));
     EXPECT_EQ(port, QStringLiteral("50000"));
+}
+
+// Return, typed as the window system hands it, chooses the entry the arrow keys went to, as a double click
+// does; the arrows alone choose nothing.
+TEST_F(InTempFolder, ReturnChoosesTheEntryTheArrowsWentTo)
+{
+    LineServer registration(LineServer::registrationList(
+        {RegistrationEntry("Hall 3", "192.0.2.1", "50000"), RegistrationEntry("Lab A", "192.0.2.7", "50100")}));
+    writeDnsIni("127.0.0.1\n" + QByteArray::number(registration.port()) + "\n");
+    TDnsAccessForm form;
+    bool stayedAfterTheArrows = false;
+    QTimer::singleShot(0, &form, [&] {
+        ASSERT_EQ(form.AllocationListBox->count(), 2);
+        QApplication::setActiveWindow(&form);
+        form.AllocationListBox->setFocus(Qt::TabFocusReason);
+        form.AllocationListBox->setCurrentRow(0);
+        TypeKey(&form, Qt::Key_Down);
+        stayedAfterTheArrows = form.isVisible();
+        TypeKey(&form, Qt::Key_Return);
+        if (form.isVisible())
+            form.reject();
+    });
+    QString name = QStringLiteral("nowhere"), address, port;
+    form.GetIpAndPortFor(name, address, port);
+    EXPECT_TRUE(stayedAfterTheArrows);
+    EXPECT_EQ(name, QStringLiteral("Lab A"));
+    EXPECT_EQ(address, QStringLiteral("192.0.2.7"));
+    EXPECT_EQ(port, QStringLiteral("50100"));
 }
 
 // A registration server that sends entries without end, or a line without end, must not grow the list or

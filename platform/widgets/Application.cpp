@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Exceptions.h"
+#include "ItemViewKeys.h"
 #include "Prompt.h"
 #include "TcpClient.h"
 #include "WaitCursor.h"
@@ -12,6 +13,7 @@ ZemtApplication::ZemtApplication(int& argc, char** argv)
     // From now on there are windows to ask the user in.
     SetDefaultPromptService(&WidgetPrompts());
     InstallWaitCursor();
+    InstallItemViewKeys();
 }
 
 bool ZemtApplication::notify(QObject* receiver, QEvent* event)

@@ -2,7 +2,8 @@
 // The programs' QApplication. Failures raised by an operation (ZemtError and any std::exception) end
 // that operation and are shown by one application-wide handler in a message box, as the toolkit's
 // default handler would; they never leave the event loop. Creating it makes the prompt service ask the
-// user in Qt's windows, and the waits for an instrument show the busy cursor (WaitCursor.h).
+// user in Qt's windows, the waits for an instrument show the busy cursor (WaitCursor.h), and Tab leaves
+// tables and lists (ItemViewKeys.h).
 
 #include <QApplication>
 #include <exception>

@@ -6,6 +6,7 @@
 #include "Format.h"
 #include "GammaToolsFont.h"
 #include "GridColumns.h"
+#include "ItemViewKeys.h"
 #include "PaintBox.h"
 #include "Prompt.h"
 
@@ -158,6 +159,10 @@ TCalibrationToolForm::TCalibrationToolForm(QWidget* parent)
             &TCalibrationToolForm::CalPointsStringGridClick);
     connect(CalPointsStringGrid, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { CalPointsStringGridDblClick(row); });
+    // Return on a library line or a calibration point does what a double click on it does.
+    OnItemKeys(LibListBox, {Qt::Key_Return}, [this] { LibListBoxDblClick(); });
+    OnItemKeys(CalPointsStringGrid, {Qt::Key_Return},
+               [this] { CalPointsStringGridDblClick(CalPointsStringGrid->currentRow()); });
     connect(ClearCalPointsButton, &QPushButton::clicked, this, &TCalibrationToolForm::ClearCalPointsButtonClick);
     connect(LinLogCheckBox, &QCheckBox::clicked, this, &TCalibrationToolForm::LinLogCheckBoxClick);
     connect(ApplyButton, &QPushButton::clicked, this, &TCalibrationToolForm::ApplyButtonClick);

@@ -9,11 +9,13 @@
 
 #include "Format.h"
 #include "GridTextChecks.h"
+#include "KeyboardWalk.h"
 #include "ModalDriver.h"
 #include "PaintBox.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -126,6 +128,15 @@ protected:
         form.ZOOM = SpectrumZoom(spectrum.Size, form.ZOOM);
         form.show();
         QApplication::processEvents();
+    }
+    // The library loaded, and a spectrum with peaks at channels 300 and 500 shown.
+    void showTwoPeaks(TCalibrationToolForm& form)
+    {
+        loadLibrary(form);
+        auto s = flatSpectrum();
+        addPeak(*s, 288, 20);
+        addPeak(*s, 488, 20);
+        show(form, *s);
     }
 
     QTemporaryDir m_dir;
@@ -371,6 +382,34 @@ TEST_F(CalibrationToolTest, NoPointFromARegionWithoutPeak)
                                                    "Mark a region of interest around a peak first."}));
 }
 
+// Return, typed as the window system hands it, on a library line adds the point as a double click on the line
+// does, and on a calibration point removes it as a double click on the point does; the arrow keys only move.
+TEST_F(CalibrationToolTest, ReturnOnALineOrAPointActsAsADoubleClick)
+{
+    TCalibrationToolForm form;
+    showTwoPeaks(form);
+    QApplication::setActiveWindow(&form);
+    addPoint(form, 488, 20, 1);
+    selectRoi(form, 288, 312);
+
+    form.LibListBox->setFocus(Qt::TabFocusReason);
+    form.LibListBox->setCurrentRow(2);
+    TypeKey(&form, Qt::Key_Up);
+    TypeKey(&form, Qt::Key_Up);
+    EXPECT_EQ(rows(form.CalPointsStringGrid), QStringList{"Test|1062|500|10"});
+    TypeKey(&form, Qt::Key_Return);
+    EXPECT_EQ(rows(form.CalPointsStringGrid), (QStringList{"Test|1062|500|10", "Cs-13|662|300|10"}));
+    EXPECT_TRUE(form.RESULTS_VALID);
+
+    form.CalPointsStringGrid->setFocus(Qt::TabFocusReason);
+    form.CalPointsStringGrid->setCurrentCell(1, 1);
+    TypeKey(&form, Qt::Key_Up);
+    EXPECT_EQ(form.CalPointsStringGrid->rowCount(), 2);
+    TypeKey(&form, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(rows(form.CalPointsStringGrid), QStringList{"Cs-13|662|300|10"});
+    EXPECT_FALSE(form.RESULTS_VALID);
+}
+
 // Peaks at channels 300 and 500 of Cs-137 (662 keV) and the 1062 keV test line: E = 62 + 2 P, and with
 // 2 mV per channel V = 2 P = E - 62. Sigma 10 both: in keV 662 * 10 / 300 and 1062 * 10 / 500.
 TEST_F(CalibrationToolTest, CalibrationPointsAndTheFits)
@@ -603,11 +642,7 @@ TEST_F(CalibrationToolTest, EveryCellShowsItsNumberWhole)
 TEST_F(CalibrationToolTest, AFitWithoutResultIsReported)
 {
     TCalibrationToolForm form;
-    loadLibrary(form);
-    auto s = flatSpectrum();
-    addPeak(*s, 288, 20);
-    addPeak(*s, 488, 20);
-    show(form, *s);
+    showTwoPeaks(form);
     form.COEF_ChvsE = {1, 2, 3, 4, 5};
     form.COEF_EvsCh = {5, 4, 3, 2, 1};
     addPoint(form, 288, 20, 0);

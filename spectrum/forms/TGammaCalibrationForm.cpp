@@ -7,6 +7,7 @@
 #include "ExchangeBusy.h"
 #include "Format.h"
 #include "GammaToolsFont.h"
+#include "ItemViewKeys.h"
 #include "PaintBox.h"
 #include "Prompt.h"
 #include "SPEC_GammaEfficiency.h"
@@ -94,6 +95,8 @@ TGammaCalibrationForm::TGammaCalibrationForm(const TGammaToolLinks& Links, QWidg
     PeakListBox = named(new QListWidget(this), "PeakListBox");
     PeakListBox->setGeometry(410, 8, 120, 267);
     connect(PeakListBox, &QListWidget::itemClicked, this, [this] { PeakListBoxClick(); });
+    // Return or Space on a peak shows its region, as a click does.
+    OnItemKeys(PeakListBox, {Qt::Key_Return, Qt::Key_Space}, [this] { PeakListBoxClick(); });
 
     ResultRichEdit = named(new QTextEdit(this), "ResultRichEdit");
     ResultRichEdit->setGeometry(8, 283, 394, 94);
@@ -131,6 +134,8 @@ TGammaCalibrationForm::TGammaCalibrationForm(const TGammaToolLinks& Links, QWidg
     RCalFileListBox->setGeometry(186, 519, 170, 70);
     RCalFileListBox->setToolTip(tr("Select the used detector geometry to load the related efficiency calibration"));
     connect(RCalFileListBox, &QListWidget::itemClicked, this, [this] { RCalFileListBoxClick(); });
+    // Return or Space on a file loads it, as a click does.
+    OnItemKeys(RCalFileListBox, {Qt::Key_Return, Qt::Key_Space}, [this] { RCalFileListBoxClick(); });
 
     caption(tr("Administrator Login"), 364, 385);
     AdministratorEdit = named(new QLineEdit(this), "AdministratorEdit");

@@ -4,7 +4,9 @@
 #include "ExchangeBusy.h"
 #include "Format.h"
 #include "GammaProbeFile.h"
+#include "KeyboardWalk.h"
 #include "ModalDriver.h"
+#include "PaintBox.h"
 #include "PtyPair.h"
 #include "SPEC_GammaEfficiency.h"
 #include "Screenshot.h"
@@ -456,6 +458,46 @@ TEST_F(GammaTools, CalibrationFolderIsListedByItsPath)
     });
     // The program's current folder stays where it was.
     EXPECT_EQ(QDir::currentPath(), current);
+}
+
+// Return or Space, typed as the window system hands them, on a peak shows its region and on a calibration file
+// loads it, as a click does; the arrow keys only move.
+TEST_F(GammaTools, ReturnOrSpaceOnAPeakOrAFileActsAsAClick)
+{
+    QDir().mkpath(calFolder);
+    ASSERT_TRUE(SaveEfficiencyCalibrationFile(calFolder + QStringLiteral("/Beaker.rcal"),
+                                              TEfficiencyCalibration{3.5f, -0.5f, 120, 1e-4f}));
+    ASSERT_TRUE(SaveEfficiencyCalibrationFile(calFolder + QStringLiteral("/Marinelli.rcal"),
+                                              TEfficiencyCalibration{4.5f, -0.75f, 150, 2e-4f}));
+    load();
+    open([&] {
+        QApplication::setActiveWindow(form.get());
+        const auto roi = [&] { return form->RoiPaintBox->grab().toImage(); };
+        form->PeakListBox->setFocus(Qt::TabFocusReason);
+        form->PeakListBox->setCurrentRow(0);
+        const QImage first = roi();
+        TypeKey(form.get(), Qt::Key_Down);
+        EXPECT_EQ(form->PeakListBox->currentRow(), 1);
+        EXPECT_TRUE(roi() == first) << "an arrow key showed another region";
+        TypeKey(form.get(), Qt::Key_Return);
+        const QImage second = roi();
+        EXPECT_FALSE(second == first) << "Return showed no other region";
+        TypeKey(form.get(), Qt::Key_Up);
+        TypeKey(form.get(), Qt::Key_Space);
+        EXPECT_TRUE(roi() == first) << "Space showed no other region";
+
+        const auto& k = form->SpectrometerConfiguration.CalibrationConstants;
+        const float before = k[3];
+        form->RCalFileListBox->setFocus(Qt::TabFocusReason);
+        form->RCalFileListBox->setCurrentRow(0);
+        TypeKey(form.get(), Qt::Key_Down);
+        EXPECT_EQ(k[3], before) << "an arrow key loaded a file";
+        TypeKey(form.get(), Qt::Key_Return);
+        EXPECT_EQ(k[3], 4.5f);
+        TypeKey(form.get(), Qt::Key_Up);
+        TypeKey(form.get(), Qt::Key_Space);
+        EXPECT_EQ(k[3], 3.5f);
+    });
 }
 
 // Without a folder given, the calibration folder lies below APPDATA, also when APPDATA is relative.

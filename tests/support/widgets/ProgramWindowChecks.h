@@ -142,33 +142,113 @@ inline void ExpectOpensWhereItFirstOpened(const char* What, QDialog* Dialog, QWi
     }
 }
 
-// Runs the test program again as a child on a private X server of 1280 by 900 with a window manager,
-// where it runs (only) the disabled test Test, with the environment variable ChildVariable set; the child
-// must pass. Skipped where Xvfb or the window manager is not installed, unless the screen tests are
-// required.
-inline void RunOnAFramedScreen(const char* Test, const char* ChildVariable)
+// A window opened as the program opens it: a dialog with exec() (Window a QDialog and Modal), any other
+// window with show(). Once the window manager has framed it, the window's frame must lie inside Screen (the
+// available area), and the window is closed again; where it does not, the screen as it then was goes to
+// Xvfb_<Prefix><What>.png. Returns the frame.
+inline QRect ExpectOpensInsideTheScreen(const char* What, QWidget* Window, const QRect& Screen, const QString& Prefix,
+                                        bool Modal = true)
+{
+    QRect frame;
+    const auto look = [&](QWidget* w) {
+        EXPECT_TRUE(Settled(w)) << What;
+        frame = FrameOf(w);
+        if (!Screen.contains(frame))
+            SaveScreen(Prefix + QString::fromLatin1(What).replace(QRegularExpression(QStringLiteral("[ /]")), QStringLiteral("_")));
+    };
+    auto* dialog = qobject_cast<QDialog*>(Window);
+    if (dialog && Modal) {
+        ModalDriver modals;
+        modals.then([&](QWidget* w) {
+            look(w);
+            static_cast<QDialog*>(w)->reject();
+        });
+        dialog->exec();
+        EXPECT_EQ(modals.pending(), 0) << What << " did not open";
+    } else {
+        Window->show();
+        look(Window);
+        Window->hide();
+    }
+    QTest::qWait(50);
+    EXPECT_TRUE(Screen.contains(frame)) << What << ": framed at " << frame.x() << "," << frame.y() << ", "
+                                        << frame.width() << " x " << frame.height() << ", the screen's available area "
+                                        << Screen.width() << " x " << Screen.height();
+    return frame;
+}
+
+// A screen a child test runs on: the X server's size in its pixels, what the child's environment adds
+// (QT_SCALE_FACTOR for a high-resolution screen, a larger font), and the screen's size for the program.
+struct FramedScreen {
+    const char* what;
+    QSize pixels;
+    QStringList environment; // NAME=VALUE
+    QSize forProgram;
+};
+
+// The usual screen of the windows' tests.
+inline FramedScreen UsualScreen() { return {"1280x900", QSize(1280, 900), {}, QSize(1280, 900)}; }
+
+// The screens of a laptop (1366 by 768), of a high-resolution monitor (2560 by 1600 at scale 2, 1280 by 800
+// for the program) and of the laptop with a larger font (144 dpi, the toolkit's scaling off).
+inline std::vector<FramedScreen> SmallAndHighResolutionScreens()
+{
+    return {{"1366x768", QSize(1366, 768), {}, QSize(1366, 768)},
+            {"2560x1600 at scale 2", QSize(2560, 1600), {QStringLiteral("QT_SCALE_FACTOR=2")}, QSize(1280, 800)},
+            {"1366x768 with a 144 dpi font", QSize(1366, 768),
+             {QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=0"), QStringLiteral("QT_FONT_DPI=144")}, QSize(1366, 768)}};
+}
+
+// Runs the test program again as a child on a private X server of the given screen (by default 1280 by
+// 900) with a window manager, where it runs (only) the disabled test Test, with the environment variable
+// ChildVariable set to the screen's name; the child must pass. Skipped where Xvfb or the window manager is
+// not installed, unless the screen tests are required.
+inline void RunOnAFramedScreen(const char* Test, const char* ChildVariable, const FramedScreen& Screen = UsualScreen())
 {
     if (!XvfbScreen::installed() || !XvfbScreen::windowManagerInstalled()) {
         if (XvfbScreen::required())
             FAIL() << "Xvfb or openbox is not installed, and the screen tests are required";
         GTEST_SKIP() << "Screen test not run: Xvfb is not installed (Debian: xvfb, openbox, x11-utils, imagemagick)";
     }
-    XvfbScreen screen(QSize(1280, 900));
+    XvfbScreen screen(Screen.pixels);
     ASSERT_TRUE(screen.started()) << screen.error().toStdString();
     ASSERT_TRUE(screen.startWindowManager()) << screen.error().toStdString();
 
     QProcess child;
     QProcessEnvironment e = screen.environment();
-    e.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
+    // The screen's own scale and fonts only.
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI",
+                             "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_SCALE_FACTOR_ROUNDING_POLICY"})
+        e.remove(QString::fromLatin1(name));
+    for (const QString& setting : Screen.environment)
+        e.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    e.insert(QString::fromLatin1(ChildVariable), QString::fromLatin1(Screen.what));
     child.setProcessEnvironment(e);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=") + QString::fromLatin1(Test),
                  QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForStarted(120000));
+    ASSERT_TRUE(child.waitForStarted(120000)) << Screen.what;
     const bool finished = child.waitForFinished(600000);
     const QString said = QString::fromLocal8Bit(child.readAll());
-    ASSERT_TRUE(finished) << said.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
-    EXPECT_TRUE(said.contains(QLatin1String("[  PASSED  ] 1 test"))) << said.toStdString();
+    ASSERT_TRUE(finished) << Screen.what << ": " << said.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << Screen.what << ": " << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("[  PASSED  ] 1 test"))) << Screen.what << ": " << said.toStdString();
+}
+
+// In the child of one of SmallAndHighResolutionScreens(): that screen, as the parent named it.
+inline FramedScreen SmallScreenOfChild(const char* ChildVariable)
+{
+    const QString name = qEnvironmentVariable(ChildVariable);
+    for (const FramedScreen& screen : SmallAndHighResolutionScreens())
+        if (name == QLatin1String(screen.what))
+            return screen;
+    return {};
+}
+
+// The picture name prefix for a screen.
+inline QString FramedScreenPrefix(const FramedScreen& Screen)
+{
+    return QString::fromLatin1(Screen.what).replace(QRegularExpression(QStringLiteral("[^0-9A-Za-z]+")), QStringLiteral("_"))
+           + QLatin1Char('_');
 }

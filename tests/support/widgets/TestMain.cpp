@@ -1,5 +1,7 @@
 // The main of the test programs that show windows: one QApplication (offscreen in CTest), the prompt
-// service in Qt's windows and the waits' busy cursor as the programs have them, then GoogleTest.
+// service in Qt's windows, the waits' busy cursor and Tab out of tables as the programs have them, then
+// GoogleTest.
+#include "ItemViewKeys.h"
 #include "TestEnvironment.h"
 #include "WaitCursor.h"
 #include "WidgetPromptService.h"
@@ -19,5 +21,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     SetDefaultPromptService(&WidgetPrompts());
     InstallWaitCursor();
+    InstallItemViewKeys();
     return RUN_ALL_TESTS();
 }

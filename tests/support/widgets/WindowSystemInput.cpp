@@ -18,7 +18,7 @@ QString keyText(int Key)
 {
     if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
         return QStringLiteral("\r");
-    if (Key == Qt::Key_Tab)
+    if (Key == Qt::Key_Tab || Key == Qt::Key_Backtab)
         return QStringLiteral("\t");
     if (Key == Qt::Key_Space)
         return QStringLiteral(" ");
@@ -64,16 +64,16 @@ void QueueWindowSystemClick(QWidget* Widget, const QPoint& At)
     QueueWindowSystemRelease(Widget, At);
 }
 
-void QueueWindowSystemKeyPress(QWidget* Window, int Key, bool AutoRepeat)
+void QueueWindowSystemKeyPress(QWidget* Window, int Key, bool AutoRepeat, Qt::KeyboardModifiers Modifiers)
 {
     QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        platformWindow(Window), QEvent::KeyPress, Key, Qt::NoModifier, keyText(Key), AutoRepeat);
+        platformWindow(Window), QEvent::KeyPress, Key, Modifiers, keyText(Key), AutoRepeat);
 }
 
-void QueueWindowSystemKeyRelease(QWidget* Window, int Key)
+void QueueWindowSystemKeyRelease(QWidget* Window, int Key, Qt::KeyboardModifiers Modifiers)
 {
     QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        platformWindow(Window), QEvent::KeyRelease, Key, Qt::NoModifier, keyText(Key));
+        platformWindow(Window), QEvent::KeyRelease, Key, Modifiers, keyText(Key));
 }
 
 void QueueWindowSystemTyping(QWidget* Window, const QString& Text)
@@ -90,10 +90,10 @@ void QueueWindowSystemTyping(QWidget* Window, const QString& Text)
     }
 }
 
-void QueueWindowSystemKey(QWidget* Window, int Key)
+void QueueWindowSystemKey(QWidget* Window, int Key, Qt::KeyboardModifiers Modifiers)
 {
-    QueueWindowSystemKeyPress(Window, Key);
-    QueueWindowSystemKeyRelease(Window, Key);
+    QueueWindowSystemKeyPress(Window, Key, false, Modifiers);
+    QueueWindowSystemKeyRelease(Window, Key, Modifiers);
 }
 
 void QueueWindowSystemPlacement(QWidget* Window, const QRect& Client)

@@ -28,16 +28,19 @@ void QueueWindowSystemRelease(QWidget* Widget, const QPoint& At);
 void QueueWindowSystemDrag(QWidget* Widget, const QPoint& At);
 
 // A key (a Qt::Key) pressed, or released, in the window that has the keyboard focus, Window's top-level
-// window; a press with AutoRepeat is the key's automatic repeat while it is held.
-void QueueWindowSystemKeyPress(QWidget* Window, int Key, bool AutoRepeat = false);
-void QueueWindowSystemKeyRelease(QWidget* Window, int Key);
+// window; a press with AutoRepeat is the key's automatic repeat while it is held. Modifiers are the keys
+// held with it (Shift, Ctrl).
+void QueueWindowSystemKeyPress(QWidget* Window, int Key, bool AutoRepeat = false,
+                               Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
+void QueueWindowSystemKeyRelease(QWidget* Window, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
 
 // Text typed key by key into the window that has the keyboard focus, Window's top-level window.
 void QueueWindowSystemTyping(QWidget* Window, const QString& Text);
 
 // One key (a Qt::Key: Escape, Return, Tab, an arrow key) pressed and released in the window that has the
-// keyboard focus, Window's top-level window.
-void QueueWindowSystemKey(QWidget* Window, int Key);
+// keyboard focus, Window's top-level window, with the Modifiers held. Shift+Tab is Qt::Key_Backtab with
+// Qt::ShiftModifier, as the window system gives it.
+void QueueWindowSystemKey(QWidget* Window, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
 
 // The window manager places Window's top-level window: its client area at Client, in screen coordinates
 // (a window manager places a new window where it sees fit once it is shown, the client area inside its
