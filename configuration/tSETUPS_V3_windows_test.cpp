@@ -15,9 +15,12 @@
 #include "TAIN_ConfigurationWindow.h"
 #include "TCMP_ConfigurationWindow.h"
 #include "TCalibrationDialog.h"
+#include "TCalibrationToolForm.h"
 #include "TDIN_ConfigurationWindow.h"
 #include "TDOUT_ConfigurationWindow.h"
 #include "TDataAccessForm.h"
+#include "TLibraryForm.h"
+#include "TModemParameterPanel.h"
 #include "TSPEC_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
 #include "TTimeChartWindow.h"
@@ -31,10 +34,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -116,6 +121,45 @@ TEST(ProgramWindows, ExchangeAndModalWindowsStayAboveTheWindowTheyBelongTo)
     EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u',').toStdString();
     EXPECT_EQ(analogParent, chart->windowHandle());
     EXPECT_EQ(boxParent, analog->windowHandle());
+}
+
+// The file dialogs the program opens from its windows stay above the window they block: each is owned by
+// that window (its parent, the one thing the desktop's own file dialog learns of it). The saves of the
+// manager window and the time chart are looked at where they are used (the saves' own tests).
+TEST(ProgramWindows, FileDialogsAreOwnedByTheWindowTheyBlock)
+{
+    Program p;
+    TZMT_ManagerWindow* manager = p.program.ManagerWindow.get();
+    const auto in = InWindow;
+    const auto click = [manager](QToolButton* Button) {
+        manager->SetButtonEnabled(Button, true);
+        Button->click();
+    };
+    const struct {
+        const char* name;
+        QWidget* owner; // the window it blocks
+        std::function<void()> open;
+    } roads[] = {
+        {"open a configuration file", manager, in(manager, [&] { click(manager->FileOpenButton); })},
+        {"save the configuration", manager, in(manager, [&] { click(manager->FileSaveButton); })},
+        {"open a cycle file", manager, in(manager, [&] { click(manager->OpenCycleButton); })},
+        {"open a spectrum in the calibration tool", p.program.CalibrationTool.get(),
+         in(p.program.CalibrationTool.get(), [&] { p.program.CalibrationTool->OpenSpectrumButtonClick(); })},
+        {"open a peak list", p.program.LibraryForm.get(),
+         in(p.program.LibraryForm.get(), [&] { p.program.LibraryForm->OpenButtonClick(); })},
+        {"save a peak list", p.program.LibraryForm.get(),
+         in(p.program.LibraryForm.get(), [&] { p.program.LibraryForm->SaveButtonClick(); })},
+        {"open a modem file", p.program.ModemParameterPanel.get(),
+         in(p.program.ModemParameterPanel.get(), [&] { p.program.ModemParameterPanel->OpenButtonClick(); })},
+        {"save a modem file", p.program.ModemParameterPanel.get(),
+         in(p.program.ModemParameterPanel.get(), [&] { p.program.ModemParameterPanel->SaveButtonClick(); })},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.name);
+        ExpectFileDialogOwnedBy(r.owner, r.open);
+        if (r.owner != manager)
+            r.owner->hide();
+    }
 }
 
 // ---- On a private X server with a window manager

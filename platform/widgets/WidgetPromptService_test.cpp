@@ -4,7 +4,9 @@
 
 #include "DialogActions.h"
 #include "ModalDriver.h"
+#include "ProgramWindowChecks.h"
 #include "Screenshot.h"
+#include "WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -278,4 +280,78 @@ TEST(WidgetMessageBoxes, StayAboveTheWindowTheyBlock)
     });
     dialog.exec();
     EXPECT_EQ(fromDialog, dialog.windowHandle());
+}
+
+// Every file dialog stays above the window it blocks, also when no window of the program is active when it
+// opens: a dialog that has just closed (the export's choice, a message box) leaves none active until the
+// window system has activated the next one, and a user working in another program leaves none active
+// either. The owner is the dialog's parent, the one thing the desktop's own dialog learns of it (it knows
+// nothing of transient parents set later). (Those dialogs had no owner and slid behind the window they
+// blocked, which then ignored every click.)
+TEST(WidgetFileDialogs, StayAboveTheWindowTheyBlock)
+{
+    const TWindowPlacement placement; // the program's
+    QWidget main(nullptr, Qt::Window);
+    main.resize(300, 200);
+    QDialog choice; // a modal dialog of the program, opened from the main window
+    choice.resize(150, 100);
+
+    // The user closes the modal dialog; the next file dialog opens at once.
+    const auto afterChoice = [&] {
+        ShowAndActivate(&main);
+        ModalDriver modals;
+        modals.then([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+        choice.exec();
+    };
+    const auto afterMessage = [&] {
+        ShowAndActivate(&main);
+        ModalDriver modals;
+        modals.then([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+        WidgetPrompts().messageBox(QStringLiteral("Caption"), QStringLiteral("Saved nothing."), PromptKind::Warning, pbOk);
+    };
+    const auto nothingActive = [] { QApplication::setActiveWindow(nullptr); };
+    using Open = std::function<void()>;
+    const struct {
+        const char* name;
+        std::function<void(const Open&)> situation; // opens the file dialog in its situation
+        QWidget* owner;
+    } situations[] = {
+        {"the main window active", [&](const Open& open) { ShowAndActivate(&main); open(); }, &main},
+        {"a modal dialog open",
+         [&](const Open& open) {
+             ShowAndActivate(&main);
+             QTimer::singleShot(0, &choice, [&] {
+                 open();
+                 choice.reject();
+             });
+             choice.exec();
+         },
+         &choice},
+        {"a modal dialog just closed", [&](const Open& open) { afterChoice(); open(); }, &main},
+        {"a message box just closed", [&](const Open& open) { afterMessage(); open(); }, &main},
+        {"a modal dialog closed, nothing active yet", [&](const Open& open) { afterChoice(); nothingActive(); open(); }, &main},
+        {"the user in another program",
+         [&](const Open& open) {
+             ShowAndActivate(&main);
+             nothingActive();
+             open();
+         },
+         &main},
+    };
+    const std::pair<const char*, Open> dialogs[] = {
+        {"save", [] { WidgetPrompts().saveFileName(QString(), QString(), QStringLiteral("Text files (*.txt)|*.txt"), QStringLiteral(".txt")); }},
+        {"save, the caller asks",
+         [] {
+             WidgetPrompts().saveFileName(QString(), QString(), QStringLiteral("Text files (*.txt)|*.txt"), QStringLiteral(".txt"),
+                                          ReplaceQuestion::ByCaller);
+         }},
+        {"open", [] { WidgetPrompts().openFileName(QString(), QString(), QStringLiteral("Text files (*.txt)|*.txt")); }},
+        {"folder", [] { WidgetPrompts().existingFolder(QString(), QString()); }},
+    };
+    for (const auto& s : situations) {
+        for (const auto& [what, open] : dialogs) {
+            SCOPED_TRACE(std::string(s.name) + ", " + what);
+            s.situation([&, &open = open] { ExpectFileDialogOwnedBy(s.owner, open); });
+        }
+    }
 }
