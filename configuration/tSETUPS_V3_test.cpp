@@ -1186,10 +1186,7 @@ constexpr const char* DesktopChildVariable = "ZEMT_DESKTOP_DIALOG_CHILD";
 TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItReplacesTheFile)
 {
     ExpectSavesOfANameTypedWithoutItsExtensionAskBeforeTheyReplaceTheFile(
-        {[](QFileDialog* Dialog, const QString& Folder, const QString& Name) {
-             sim::TypeIntoFileDialog(Dialog, Folder, Name);
-         },
-         [](QFileDialog* Dialog) { Dialog->reject(); },
+        {sim::TypeIntoFileDialog, &QFileDialog::reject,
          [](QFileDialog* Dialog, QWidget* Window) {
              EXPECT_EQ(Dialog->parentWidget(), Window);
              EXPECT_EQ(TransientParentOf(Dialog), Window->windowHandle());

@@ -130,36 +130,23 @@ TEST(ProgramWindows, FileDialogsAreOwnedByTheWindowTheyBlock)
 {
     Program p;
     TZMT_ManagerWindow* manager = p.program.ManagerWindow.get();
-    const auto in = InWindow;
     const auto click = [manager](QToolButton* Button) {
         manager->SetButtonEnabled(Button, true);
         Button->click();
     };
-    const struct {
-        const char* name;
-        QWidget* owner; // the window it blocks
-        std::function<void()> open;
-    } roads[] = {
-        {"open a configuration file", manager, in(manager, [&] { click(manager->FileOpenButton); })},
-        {"save the configuration", manager, in(manager, [&] { click(manager->FileSaveButton); })},
-        {"open a cycle file", manager, in(manager, [&] { click(manager->OpenCycleButton); })},
-        {"open a spectrum in the calibration tool", p.program.CalibrationTool.get(),
-         in(p.program.CalibrationTool.get(), [&] { p.program.CalibrationTool->OpenSpectrumButtonClick(); })},
-        {"open a peak list", p.program.LibraryForm.get(),
-         in(p.program.LibraryForm.get(), [&] { p.program.LibraryForm->OpenButtonClick(); })},
-        {"save a peak list", p.program.LibraryForm.get(),
-         in(p.program.LibraryForm.get(), [&] { p.program.LibraryForm->SaveButtonClick(); })},
-        {"open a modem file", p.program.ModemParameterPanel.get(),
-         in(p.program.ModemParameterPanel.get(), [&] { p.program.ModemParameterPanel->OpenButtonClick(); })},
-        {"save a modem file", p.program.ModemParameterPanel.get(),
-         in(p.program.ModemParameterPanel.get(), [&] { p.program.ModemParameterPanel->SaveButtonClick(); })},
-    };
-    for (const auto& r : roads) {
-        SCOPED_TRACE(r.name);
-        ExpectFileDialogOwnedBy(r.owner, r.open);
-        if (r.owner != manager)
-            r.owner->hide();
-    }
+    TCalibrationToolForm* tool = p.program.CalibrationTool.get();
+    TLibraryForm* library = p.program.LibraryForm.get();
+    TModemParameterPanel* modem = p.program.ModemParameterPanel.get();
+    ExpectFileDialogsOwnedByTheWindowsTheyBlock({
+        {"open a configuration file", manager, [&] { click(manager->FileOpenButton); }},
+        {"save the configuration", manager, [&] { click(manager->FileSaveButton); }},
+        {"open a cycle file", manager, [&] { click(manager->OpenCycleButton); }},
+        {"open a spectrum in the calibration tool", tool, [&] { tool->OpenSpectrumButtonClick(); }},
+        {"open a modem file", modem, [&] { modem->OpenButtonClick(); }},
+        {"save a modem file", modem, [&] { modem->SaveButtonClick(); }},
+        {"open a peak list", library, [&] { library->OpenButtonClick(); }},
+        {"save a peak list", library, [&] { library->SaveButtonClick(); }},
+    });
 }
 
 // ---- On a private X server with a window manager

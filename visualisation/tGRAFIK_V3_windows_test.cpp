@@ -190,47 +190,30 @@ TEST(ProgramWindows, EveryFileDialogIsOwnedByTheWindowItBlocks)
     ASSERT_NO_FATAL_FAILURE(p.showProbeDiagram());
     TZemtDataMainWindow* main = p.program.MainWindow.get();
     TDiagramForm* diagram = p.program.DiagramForm.get();
-    using Act = ModalDriver::Action;
-    const Act exportChoice = [](QWidget* w) {
+    const ModalDriver::Action exportChoice = [](QWidget* w) {
         auto* choice = qobject_cast<TTextExportDialog*>(w);
         ASSERT_NE(choice, nullptr) << w->metaObject()->className();
         choice->OKButton->click();
     };
-    const auto in = InWindow;
-    const struct {
-        const char* name;
-        QWidget* owner; // the window it blocks
-        std::function<void()> open;
-        std::vector<Act> before; // the windows before the file dialog
-    } roads[] = {
-        {"open a data file", main, in(main, [&] { main->OpenDataFile(); }), {}},
-        {"save the data file", main, in(main, [&] { main->SaveDataFile(); }), {}},
-        {"the diagram's text export", diagram, in(diagram, [&] { diagram->TextExportButton->click(); }), {exportChoice}},
-        {"the diagram's view settings export", diagram, in(diagram, [&] { diagram->ExportButtonClick(); }), {}},
-        {"open a spectrum in the calibration tool", p.program.CalibrationToolForm.get(),
-         in(p.program.CalibrationToolForm.get(), [&] { p.program.CalibrationToolForm->OpenSpectrumButtonClick(); }), {}},
-        {"open a nuclide library in the calibration tool", p.program.CalibrationToolForm.get(),
-         in(p.program.CalibrationToolForm.get(), [&] { p.program.CalibrationToolForm->OpenLibButtonClick(); }), {}},
-        {"open an efficiency calibration", p.program.EfficiencyForm.get(),
-         in(p.program.EfficiencyForm.get(), [&] { p.program.EfficiencyForm->OpenButtonClick(); }), {}},
-        {"save an efficiency calibration", p.program.EfficiencyForm.get(),
-         in(p.program.EfficiencyForm.get(), [&] { p.program.EfficiencyForm->SaveButtonClick(); }), {}},
-        {"open a nuclide library in the peak list editor", p.program.LibraryForm.get(),
-         in(p.program.LibraryForm.get(), [&] { p.program.LibraryForm->OpenLibButtonClick(); }), {}},
-        {"open a peak list", p.program.LibraryForm.get(),
-         in(p.program.LibraryForm.get(), [&] { p.program.LibraryForm->OpenButtonClick(); }), {}},
-        {"save a peak list", p.program.LibraryForm.get(),
-         in(p.program.LibraryForm.get(), [&] { p.program.LibraryForm->SaveButtonClick(); }), {}},
-        {"open a modem file", p.program.ModemParameterPanel.get(),
-         in(p.program.ModemParameterPanel.get(), [&] { p.program.ModemParameterPanel->OpenButtonClick(); }), {}},
-        {"save a modem file", p.program.ModemParameterPanel.get(),
-         in(p.program.ModemParameterPanel.get(), [&] { p.program.ModemParameterPanel->SaveButtonClick(); }), {}},
-    };
-    for (const auto& r : roads) {
-        SCOPED_TRACE(r.name);
-        ExpectFileDialogOwnedBy(r.owner, r.open, r.before);
-        r.owner->hide();
-    }
+    TCalibrationToolForm* tool = p.program.CalibrationToolForm.get();
+    TEfficiencyForm* efficiency = p.program.EfficiencyForm.get();
+    TLibraryForm* library = p.program.LibraryForm.get();
+    TModemParameterPanel* modem = p.program.ModemParameterPanel.get();
+    ExpectFileDialogsOwnedByTheWindowsTheyBlock({
+        {"open a data file", main, [&] { main->OpenDataFile(); }},
+        {"save the data file", main, [&] { main->SaveDataFile(); }},
+        {"the diagram's text export", diagram, [&] { diagram->TextExportButton->click(); }, {exportChoice}},
+        {"the diagram's view settings export", diagram, [&] { diagram->ExportButtonClick(); }},
+        {"open a spectrum in the calibration tool", tool, [&] { tool->OpenSpectrumButtonClick(); }},
+        {"open a nuclide library in the calibration tool", tool, [&] { tool->OpenLibButtonClick(); }},
+        {"open an efficiency calibration", efficiency, [&] { efficiency->OpenButtonClick(); }},
+        {"save an efficiency calibration", efficiency, [&] { efficiency->SaveButtonClick(); }},
+        {"open a nuclide library in the peak list editor", library, [&] { library->OpenLibButtonClick(); }},
+        {"open a peak list", library, [&] { library->OpenButtonClick(); }},
+        {"save a peak list", library, [&] { library->SaveButtonClick(); }},
+        {"open a modem file", modem, [&] { modem->OpenButtonClick(); }},
+        {"save a modem file", modem, [&] { modem->SaveButtonClick(); }},
+    });
 }
 
 // ---- On a private X server with a window manager

@@ -222,10 +222,7 @@ void ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(const FileDialog
 TEST(WidgetFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
 {
     ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(
-        {[](QFileDialog* Dialog, const QString& Folder, const QString& Name) {
-             sim::TypeIntoFileDialog(Dialog, Folder, Name);
-         },
-         [](QFileDialog* Dialog) { Dialog->reject(); },
+        {sim::TypeIntoFileDialog, &QFileDialog::reject,
          [](QMessageBox* Box, const QString& Name) {
              if (Name.endsWith(u'.'))
                  SaveScreenshot(Box, QStringLiteral("ReplaceQuestion_NameEndingInADot"));

@@ -74,15 +74,6 @@ inline QWindow* TransientParentWhileOpen(QDialog* Dialog)
     return parent;
 }
 
-// What the user does in Window, the window the user works in: a function that activates it first.
-inline std::function<void()> InWindow(QWidget* Window, std::function<void()> Do)
-{
-    return [Window, Do = std::move(Do)] {
-        ShowAndActivate(Window);
-        Do();
-    };
-}
-
 // Open opens a file dialog, after the modal windows Before (each played by its action): the dialog is
 // owned by Owner, the window it blocks. Its parent is Owner (the one thing the desktop's own file dialog
 // learns of its owner), and so is its transient parent. The user cancels it.
@@ -109,6 +100,27 @@ inline void ExpectFileDialogOwnedBy(QWidget* Owner, const std::function<void()>&
     EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u',').toStdString();
     EXPECT_EQ(parent, Owner);
     EXPECT_EQ(transientParent, Owner->windowHandle());
+}
+
+// A road to a file dialog: in Owner, the window the user works in, the user does Open; the modal windows
+// Before come first.
+struct FileDialogRoad {
+    const char* name;
+    QWidget* owner;
+    std::function<void()> open;
+    std::vector<ModalDriver::Action> before = {};
+};
+
+// Each road's file dialog is owned by the window the user opened it from (ExpectFileDialogOwnedBy); the
+// window is activated first and hidden again after.
+inline void ExpectFileDialogsOwnedByTheWindowsTheyBlock(const std::vector<FileDialogRoad>& Roads)
+{
+    for (const FileDialogRoad& r : Roads) {
+        SCOPED_TRACE(r.name);
+        ShowAndActivate(r.owner);
+        ExpectFileDialogOwnedBy(r.owner, r.open, r.before);
+        r.owner->hide();
+    }
 }
 
 // ---- On a private X server with a window manager
