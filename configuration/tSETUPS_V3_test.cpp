@@ -22,9 +22,11 @@
 #include "ModalDriver.h"
 #include "PortChoice.h"
 #include "ConfigurationProgramOnALine.h"
+#include "DesktopFileDialog.h"
 #include "DialogActions.h"
 #include "ModalDriver.h"
 #include "ProgramEndChecks.h"
+#include "ProgramWindowChecks.h"
 #include "PtyPair.h"
 #include "ScriptedPrompts.h"
 #include "Screenshot.h"
@@ -1018,12 +1020,24 @@ TEST(ConfigurationProgram, TheRescueOfCyclesSaysWhatItKeepsAndConfirmsADiscard)
     }
 }
 
-// Every save of the program whose dialog gives its files their extension, with "keep" typed into Qt's own
-// file dialog where "keep" with that extension exists: the dialog asks before it replaces the file, naming
-// it in full; No leaves it byte for byte as it was (the dialog comes back, and a cancel there is a cancel),
-// Yes replaces it with the new content. (The dialog asked about "keep", which did not exist, the extension
-// was added after it had closed, and the file was replaced without a word.)
-TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItReplacesTheFile)
+namespace {
+
+// How the user chooses a file in a file dialog (Name in Folder), and cancels it: in Qt's own dialog, or in
+// the desktop's. Owner checks that the dialog stays above Window, the window it blocks. Answers: whether
+// the user lets the file be replaced (Yes) or keeps it (No), each in a run of its own.
+struct FileDialogHands {
+    std::function<void(QFileDialog*, const QString& Folder, const QString& Name)> choose;
+    std::function<void(QFileDialog*)> cancel;
+    std::function<void(QFileDialog*, QWidget* Window)> owner;
+    std::vector<bool> answers = {false, true};
+};
+
+// Every save of the program whose dialog gives its files their extension, with "keep" typed into the save
+// dialog where "keep" with that extension exists: the user is asked once before the file is replaced,
+// about the file in full; No leaves it byte for byte as it was (the dialog comes back, and a cancel there
+// is a cancel), Yes replaces it with the new content. The dialog stays above the window it blocks, also
+// when it opens as another window (the chart, a message) has just closed.
+void ExpectSavesOfANameTypedWithoutItsExtensionAskBeforeTheyReplaceTheFile(const FileDialogHands& Hands)
 {
     using Line = ProgramOnALineWith<QtsOwnPrompts>;
     // What the user does in a window that comes before the save dialog, or after a cancel there; Folder
@@ -1074,10 +1088,10 @@ TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItRepla
              ASSERT_EQ(SaveCycleArchive(Folder + QStringLiteral("/pair.cyl"), pair, 0).Result, 0);
              line.window->OpenCycleButton->click();
          },
-         {[](QWidget* w, const QString& Folder) {
+         {[&Hands](QWidget* w, const QString& Folder) {
               auto* dialog = qobject_cast<QFileDialog*>(w);
               ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-              sim::TypeIntoFileDialog(dialog, Folder, QStringLiteral("pair.cyl"));
+              Hands.choose(dialog, Folder, QStringLiteral("pair.cyl"));
           },
           chartSave},
          {}, archiveOf({2, 4})},
@@ -1102,7 +1116,7 @@ TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItRepla
     };
     const QByteArray stored("8 bytes.");
     for (const Case& c : cases) {
-        for (const bool replace : {false, true}) {
+        for (const bool replace : Hands.answers) {
             SCOPED_TRACE(std::string(c.name) + (replace ? ", replaced" : ", kept"));
             Line line;
             ASSERT_TRUE(line.connectLine());
@@ -1110,6 +1124,8 @@ TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItRepla
             const QString folder = line.env.path(QStringLiteral("saves"));
             const QString file = folder + u'/' + c.file;
             WriteTestFile(file, stored);
+            // The desktop's dialog completes no name typed (DesktopFileDialog.h).
+            ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/keepsake")));
 
             ModalDriver modals;
             for (const Before& b : c.before)
@@ -1117,7 +1133,10 @@ TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItRepla
             modals.then([&](QWidget* w) {
                 auto* dialog = qobject_cast<QFileDialog*>(w);
                 ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-                sim::TypeIntoFileDialog(dialog, folder, QStringLiteral("keep"));
+                // The chart has closed before its SAVE asks for a name: every save dialog blocks the
+                // manager window.
+                Hands.owner(dialog, line.window);
+                Hands.choose(dialog, folder, QStringLiteral("keep"));
             });
             QStringList asked;
             modals.then([&](QWidget* w) {
@@ -1128,10 +1147,10 @@ TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItRepla
                 box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
             });
             if (!replace) {
-                modals.then([](QWidget* w) {
+                modals.then([&](QWidget* w) {
                     auto* dialog = qobject_cast<QFileDialog*>(w);
                     ASSERT_NE(dialog, nullptr) << "the dialog did not come back: " << w->metaObject()->className();
-                    dialog->reject();
+                    Hands.cancel(dialog);
                 });
                 for (const Before& b : c.afterCancel)
                     modals.then([b, folder](QWidget* w) { b(w, folder); });
@@ -1156,6 +1175,54 @@ TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItRepla
             }
         }
     }
+}
+
+constexpr const char* DesktopChildVariable = "ZEMT_DESKTOP_DIALOG_CHILD";
+
+} // namespace
+
+// In Qt's own file dialog. (The dialog asked about "keep", which did not exist, the extension was added
+// after it had closed, and the file was replaced without a word.)
+TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItReplacesTheFile)
+{
+    ExpectSavesOfANameTypedWithoutItsExtensionAskBeforeTheyReplaceTheFile(
+        {sim::TypeIntoFileDialog, &QFileDialog::reject,
+         [](QFileDialog* Dialog, QWidget* Window) {
+             EXPECT_EQ(Dialog->parentWidget(), Window);
+             EXPECT_EQ(TransientParentOf(Dialog), Window->windowHandle());
+         }});
+}
+
+// In the desktop's own file dialog (GTK's, on a GNOME desktop), which knows nothing of the extension and
+// asks only about the name as typed, and which stays above the window it blocks only when it is given
+// that window as its owner. The user keeps the file (what Yes does after the one question is the same in
+// either dialog, and the prompt service's own tests look at it in the desktop's). (It asked nothing, and
+// the extension Qt added after it had closed named the existing file, which was replaced without a word.)
+TEST(ConfigurationProgramOnTheDesktopChild, DISABLED_ASaveOfANameTypedWithoutItsExtensionAsksBeforeItReplacesTheFile)
+{
+    if (!qEnvironmentVariableIsSet(DesktopChildVariable))
+        GTEST_SKIP() << "runs only as the child of ConfigurationProgramOnTheDesktop";
+    QStringList desktopQuestions;
+    ExpectSavesOfANameTypedWithoutItsExtensionAskBeforeTheyReplaceTheFile(
+        {[&](QFileDialog* Dialog, const QString& Folder, const QString& Name) {
+             DesktopFileDialog desktop(Dialog);
+             desktop.typeName(Folder + u'/' + Name);
+             desktopQuestions << desktop.questions;
+         },
+         [](QFileDialog* Dialog) { DesktopFileDialog(Dialog).cancel(); },
+         [](QFileDialog* Dialog, QWidget* Window) {
+             const QString owner = DesktopFileDialog(Dialog).transientFor();
+             EXPECT_TRUE(owner.endsWith(WindowIdText(Window))) << owner.toStdString();
+         },
+         {false}});
+    EXPECT_TRUE(desktopQuestions.isEmpty()) << desktopQuestions.join(u'|').toStdString();
+}
+
+TEST(ConfigurationProgramOnTheDesktop, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItReplacesTheFile)
+{
+    RunWithTheDesktopsFileDialogs(
+        "ConfigurationProgramOnTheDesktopChild.DISABLED_ASaveOfANameTypedWithoutItsExtensionAsksBeforeItReplacesTheFile",
+        DesktopChildVariable);
 }
 
 // While the configuration is read, what else the user does reaches nothing: a click on a button, typing

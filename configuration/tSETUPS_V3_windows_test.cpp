@@ -23,6 +23,7 @@
 #include "TDOUT_ConfigurationWindow.h"
 #include "TDataAccessForm.h"
 #include "TLibraryForm.h"
+#include "TModemParameterPanel.h"
 #include "TSPEC_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
 #include "TTimeChartWindow.h"
@@ -36,11 +37,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -282,6 +285,32 @@ TEST(Keyboard, TabReachesEveryControl)
         TypeKey(d, Qt::Key_F2);
         const QStringList rest = controls.mid(controls.indexOf(QStringLiteral("DoseRateCalEdit")));
         EXPECT_EQ(FocusWalk(d, Qt::Key_Tab).mid(0, rest.size()), rest);
+    });
+}
+
+// The file dialogs the program opens from its windows stay above the window they block: each is owned by
+// that window (its parent, the one thing the desktop's own file dialog learns of it). The saves of the
+// manager window and the time chart are looked at where they are used (the saves' own tests).
+TEST(ProgramWindows, FileDialogsAreOwnedByTheWindowTheyBlock)
+{
+    Program p;
+    TZMT_ManagerWindow* manager = p.program.ManagerWindow.get();
+    const auto click = [manager](QToolButton* Button) {
+        manager->SetButtonEnabled(Button, true);
+        Button->click();
+    };
+    TCalibrationToolForm* tool = p.program.CalibrationTool.get();
+    TLibraryForm* library = p.program.LibraryForm.get();
+    TModemParameterPanel* modem = p.program.ModemParameterPanel.get();
+    ExpectFileDialogsOwnedByTheWindowsTheyBlock({
+        {"open a configuration file", manager, [&] { click(manager->FileOpenButton); }},
+        {"save the configuration", manager, [&] { click(manager->FileSaveButton); }},
+        {"open a cycle file", manager, [&] { click(manager->OpenCycleButton); }},
+        {"open a spectrum in the calibration tool", tool, [&] { tool->OpenSpectrumButtonClick(); }},
+        {"open a modem file", modem, [&] { modem->OpenButtonClick(); }},
+        {"save a modem file", modem, [&] { modem->SaveButtonClick(); }},
+        {"open a peak list", library, [&] { library->OpenButtonClick(); }},
+        {"save a peak list", library, [&] { library->SaveButtonClick(); }},
     });
 }
 

@@ -10,6 +10,7 @@ packages=(
   fonts-liberation
   xvfb imagemagick
   openbox x11-utils
+  qt6-gtk-platformtheme xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 
 #include "tGRAFIK_V3.h"
 
+#include "DesktopFileDialog.h"
 #include "GammaProbeFile.h"
 #include "KeyboardWalk.h"
 #include "ModalDriver.h"
@@ -15,11 +16,13 @@
 #include "ModuleSettingsUnit.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
-#include "TDataAccessForm.h"
 #include "TCalibrationToolForm.h"
+#include "TDataAccessForm.h"
 #include "TDiagramForm.h"
 #include "TEfficiencyForm.h"
 #include "TGammaCalibrationForm.h"
+#include "TLibraryForm.h"
+#include "TModemParameterPanel.h"
 #include "TTextExportDialog.h"
 #include "TTrackStyleDialog.h"
 #include "TZigBeeControlPanel.h"
@@ -34,6 +37,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -50,6 +54,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace {
 
 constexpr const char* ChildVariable = "ZEMT_WINDOWS_CHILD";
+constexpr const char* DesktopChildVariable = "ZEMT_DESKTOP_DIALOG_CHILD";
 const QColor DialogYellow(255, 255, 102);
 
 // The program's forms as the program makes them, in a temporary home.
@@ -72,6 +77,13 @@ struct Program {
                 doseTrack = t;
         ASSERT_NE(doseTrack, nullptr);
         ASSERT_NE(doseTrack->FirstValuePtr, nullptr);
+    }
+    // The probe's tracks in the diagram, the window the user works in.
+    void showProbeDiagram()
+    {
+        ASSERT_NO_FATAL_FAILURE(loadProbe());
+        program.DiagramForm->ShowGraphic(&configuration, tracks);
+        ShowAndActivate(program.DiagramForm.get());
     }
     void showProbeValue()
     {
@@ -229,6 +241,43 @@ TEST(Keyboard, TabMovesOnFromEveryGrid)
     }
 }
 
+// Every file dialog of the program stays above the window it blocks: it is owned by that window (its parent,
+// the one thing the desktop's own file dialog learns of it). Also the text export's, which opens once the
+// export's choice has closed, when no window is active until the window system has activated the diagram
+// again. (That one had no owner: the desktop's dialog slid behind the diagram at a click on it, and the
+// diagram, blocked, ignored every click.)
+TEST(ProgramWindows, EveryFileDialogIsOwnedByTheWindowItBlocks)
+{
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(p.showProbeDiagram());
+    TZemtDataMainWindow* main = p.program.MainWindow.get();
+    TDiagramForm* diagram = p.program.DiagramForm.get();
+    const ModalDriver::Action exportChoice = [](QWidget* w) {
+        auto* choice = qobject_cast<TTextExportDialog*>(w);
+        ASSERT_NE(choice, nullptr) << w->metaObject()->className();
+        choice->OKButton->click();
+    };
+    TCalibrationToolForm* tool = p.program.CalibrationToolForm.get();
+    TEfficiencyForm* efficiency = p.program.EfficiencyForm.get();
+    TLibraryForm* library = p.program.LibraryForm.get();
+    TModemParameterPanel* modem = p.program.ModemParameterPanel.get();
+    ExpectFileDialogsOwnedByTheWindowsTheyBlock({
+        {"open a data file", main, [&] { main->OpenDataFile(); }},
+        {"save the data file", main, [&] { main->SaveDataFile(); }},
+        {"the diagram's text export", diagram, [&] { diagram->TextExportButton->click(); }, {exportChoice}},
+        {"the diagram's view settings export", diagram, [&] { diagram->ExportButtonClick(); }},
+        {"open a spectrum in the calibration tool", tool, [&] { tool->OpenSpectrumButtonClick(); }},
+        {"open a nuclide library in the calibration tool", tool, [&] { tool->OpenLibButtonClick(); }},
+        {"open an efficiency calibration", efficiency, [&] { efficiency->OpenButtonClick(); }},
+        {"save an efficiency calibration", efficiency, [&] { efficiency->SaveButtonClick(); }},
+        {"open a nuclide library in the peak list editor", library, [&] { library->OpenLibButtonClick(); }},
+        {"open a peak list", library, [&] { library->OpenButtonClick(); }},
+        {"save a peak list", library, [&] { library->SaveButtonClick(); }},
+        {"open a modem file", modem, [&] { modem->OpenButtonClick(); }},
+        {"save a modem file", modem, [&] { modem->SaveButtonClick(); }},
+    });
+}
+
 // ---- On a private X server with a window manager
 
 // The child: the program's windows on the X server, opened as the program opens them.
@@ -375,4 +424,68 @@ TEST(OnSmallScreens, WindowsOpenInsideTheScreen)
 {
     for (const FramedScreen& screen : SmallAndHighResolutionScreens())
         RunOnAFramedScreen("SmallScreenChild.DISABLED_Run", ChildVariable, screen);
+}
+
+// ---- On a private X server with a window manager, in a GNOME desktop's environment
+
+// The child: the text export's save dialog is the desktop's own (GTK's). It is transient for the diagram,
+// and a click on the diagram leaves it above the diagram, where the user can go on.
+TEST(OnTheDesktopChild, DISABLED_TheExportsSaveDialogStaysAboveTheDiagram)
+{
+    if (!qEnvironmentVariableIsSet(DesktopChildVariable))
+        GTEST_SKIP() << "runs only as the child of OnTheDesktop.TheExportsSaveDialogStaysAboveTheDiagram";
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(p.loadProbe());
+    TDiagramForm* diagram = p.program.DiagramForm.get();
+    p.program.MainWindow->show();
+    ASSERT_TRUE(Settled(p.program.MainWindow.get()));
+    diagram->ShowGraphic(&p.configuration, p.tracks);
+    diagram->setGeometry(20, 60, 1000, 700);
+    ASSERT_TRUE(Settled(diagram));
+    diagram->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(diagram));
+
+    QString transientFor;
+    QList<quint64> stackingAfterClick;
+    quint64 dialogWindow = 0;
+    ModalDriver modals;
+    modals.then([](QWidget* w) {
+        auto* choice = qobject_cast<TTextExportDialog*>(w);
+        ASSERT_NE(choice, nullptr) << w->metaObject()->className();
+        QTest::mouseClick(choice->OKButton, Qt::LeftButton);
+    });
+    modals.then([&](QWidget* w) {
+        DesktopFileDialog desktop(qobject_cast<QFileDialog*>(w));
+        if (!desktop.shown())
+            return;
+        dialogWindow = desktop.window();
+        transientFor = desktop.transientFor();
+        // The user makes the dialog smaller, moves it to the screen's lower right and clicks on the
+        // diagram's upper left, beside it.
+        Xdotool({QStringLiteral("windowsize"), QString::number(dialogWindow), QStringLiteral("600"), QStringLiteral("400")});
+        Xdotool({QStringLiteral("windowmove"), QString::number(dialogWindow), QStringLiteral("640"), QStringLiteral("440")});
+        const QRect shown = desktop.geometry().adjusted(-10, -40, 10, 10); // its frame too
+        const QPoint beside = FrameOf(diagram).topLeft() + QPoint(40, 60);
+        ASSERT_FALSE(shown.contains(beside)) << "the dialog covers the diagram";
+        Xdotool({QStringLiteral("mousemove"), QString::number(beside.x()), QString::number(beside.y())});
+        Xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(300); // what the window manager does with the click
+        stackingAfterClick = StackingOrder();
+        SaveScreen(QStringLiteral("tGRAFIK_V3_export_desktop_save_dialog"));
+        desktop.cancel();
+    });
+    QTest::mouseClick(diagram->TextExportButton, Qt::LeftButton);
+    EXPECT_EQ(modals.pending(), 0);
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u',').toStdString();
+    EXPECT_TRUE(transientFor.endsWith(WindowIdText(diagram))) << transientFor.toStdString();
+    const qsizetype dialogAt = stackingAfterClick.indexOf(dialogWindow);
+    const qsizetype diagramAt = stackingAfterClick.indexOf(quint64(diagram->winId()));
+    EXPECT_GE(diagramAt, 0);
+    EXPECT_GT(dialogAt, diagramAt) << "the diagram came over the dialog";
+}
+
+TEST(OnTheDesktop, TheExportsSaveDialogStaysAboveTheDiagram)
+{
+    RunWithTheDesktopsFileDialogs("OnTheDesktopChild.DISABLED_TheExportsSaveDialogStaysAboveTheDiagram",
+                                  DesktopChildVariable);
 }

@@ -2,13 +2,17 @@
 // modal window is up.
 #include "WidgetPromptService.h"
 
+#include "DesktopFileDialog.h"
 #include "DialogActions.h"
 #include "ModalDriver.h"
+#include "ProgramWindowChecks.h"
 #include "Screenshot.h"
+#include "WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,6 +30,8 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
+
+constexpr const char* DesktopChildVariable = "ZEMT_DESKTOP_DIALOG_CHILD";
 
 // Plays the user on the file dialog of one call: the dialog gets Choice and is confirmed; a message box
 // that comes up meanwhile is recorded and answered Yes, so the call always returns.
@@ -116,12 +122,21 @@ TEST(WidgetFileDialogs, TheSaveDialogAsksToReplaceOnlyForACallerThatDoesNot)
     EXPECT_EQ(f.readAll(), QByteArray("stored data"));
 }
 
+namespace {
+
+// How the user chooses a name in a save dialog, and cancels it: in Qt's own dialog, or in the desktop's.
+struct FileDialogHands {
+    std::function<void(QFileDialog*, const QString& Folder, const QString& Name)> type;
+    std::function<void(QFileDialog*)> cancel;
+    // Looks at a question about Name before the user answers No (a screenshot).
+    std::function<void(QMessageBox*, const QString& Name)> look;
+};
+
 // A save dialog with a default extension: the name returned is the one the file gets, "keep" typed gives
-// "keep.zmtx", and the question before an existing file is replaced is about that name. No goes back to
-// the dialog and leaves the file as it was; a cancel there stays a cancel. A caller that asks itself gets
-// the full name without a question from the dialog. (The dialog used to ask about "keep" only, which did
-// not exist, and "keep.zmtx" was replaced without a word.)
-TEST(WidgetFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
+// "keep.zmtx", and the question before an existing file is replaced is about that name, asked once. No
+// goes back to the dialog and leaves the file as it was; a cancel there stays a cancel. A caller that asks
+// itself gets the full name without a question from the dialog.
+void ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(const FileDialogHands& Hands)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -131,6 +146,8 @@ TEST(WidgetFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(stored);
     }
+    // The desktop's dialog completes no name typed (DesktopFileDialog.h).
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("keepsake")));
     enum Step { Yes, No, Cancel };
     const struct {
         const char* name;
@@ -145,11 +162,13 @@ TEST(WidgetFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
         {"typed without its extension, kept", "keep", ".zmtx", ReplaceQuestion::ByDialog, {No, Cancel}, {"keep.zmtx"}, ""},
         {"the extension given without its dot", "keep", "zmtx", ReplaceQuestion::ByDialog, {Yes}, {"keep.zmtx"}, "keep.zmtx"},
         {"typed with its extension", "keep.zmtx", ".zmtx", ReplaceQuestion::ByDialog, {Yes}, {"keep.zmtx"}, "keep.zmtx"},
+        {"typed with its extension, kept", "keep.zmtx", ".zmtx", ReplaceQuestion::ByDialog, {No, Cancel}, {"keep.zmtx"}, ""},
         {"a new name", "fresh", ".zmtx", ReplaceQuestion::ByDialog, {}, {}, "fresh.zmtx"},
         {"a name with an extension of its own", "keep.old", ".zmtx", ReplaceQuestion::ByDialog, {}, {}, "keep.old"},
         {"a name ending in a dot, replaced", "keep.", ".zmtx", ReplaceQuestion::ByDialog, {Yes}, {"keep..zmtx"}, "keep..zmtx"},
         {"a name ending in a dot, kept", "keep.", ".zmtx", ReplaceQuestion::ByDialog, {No, Cancel}, {"keep..zmtx"}, ""},
         {"the caller asks", "keep", ".zmtx", ReplaceQuestion::ByCaller, {}, {}, "keep.zmtx"},
+        {"the caller asks, typed with its extension", "keep.zmtx", ".zmtx", ReplaceQuestion::ByCaller, {}, {}, "keep.zmtx"},
         {"the caller asks, a name ending in a dot", "keep.", ".zmtx", ReplaceQuestion::ByCaller, {}, {}, "keep..zmtx"},
     };
     for (const auto& c : cases) {
@@ -158,15 +177,15 @@ TEST(WidgetFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
         modals.then([&](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-            sim::TypeIntoFileDialog(dialog, folder.path(), c.typed);
+            Hands.type(dialog, folder.path(), c.typed);
         });
         QStringList asked;
         for (const Step step : c.then)
-            modals.then([&asked, &c, step](QWidget* w) {
+            modals.then([&asked, &c, &Hands, step](QWidget* w) {
                 if (step == Cancel) {
                     auto* dialog = qobject_cast<QFileDialog*>(w);
                     ASSERT_NE(dialog, nullptr) << "the dialog did not come back: " << w->metaObject()->className();
-                    dialog->reject();
+                    Hands.cancel(dialog);
                     return;
                 }
                 auto* box = qobject_cast<QMessageBox*>(w);
@@ -177,8 +196,7 @@ TEST(WidgetFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
                         asked << word;
                 EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
                 if (step == No)
-                    SaveScreenshot(box, c.typed.endsWith(u'.') ? QStringLiteral("ReplaceQuestion_NameEndingInADot")
-                                                               : QStringLiteral("ReplaceQuestion_NameWithoutExtension"));
+                    Hands.look(box, c.typed);
                 box->button(step == Yes ? QMessageBox::Yes : QMessageBox::No)->click();
             });
         const QString chosen = WidgetPrompts().saveFileName(QStringLiteral("Save"), folder.path(),
@@ -195,6 +213,72 @@ TEST(WidgetFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), stored) << name;
     }
+}
+
+} // namespace
+
+// In Qt's own dialog. (It asked about "keep", which did not exist, and "keep.zmtx" was replaced without a
+// word.)
+TEST(WidgetFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
+{
+    ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(
+        {sim::TypeIntoFileDialog, &QFileDialog::reject,
+         [](QMessageBox* Box, const QString& Name) {
+             if (Name.endsWith(u'.'))
+                 SaveScreenshot(Box, QStringLiteral("ReplaceQuestion_NameEndingInADot"));
+             else if (!Name.contains(u'.'))
+                 SaveScreenshot(Box, QStringLiteral("ReplaceQuestion_NameWithoutExtension"));
+         }});
+}
+
+// In the desktop's own dialog (GTK's, on a GNOME desktop), which knows nothing of the default extension:
+// the same questions, once each, and the dialog stays above the window it blocks. (The desktop's dialog
+// asked about "keep" only, Qt added the extension after it had closed, and "keep.zmtx" was replaced
+// without a word; "keep.zmtx" typed in full the desktop's dialog asked about itself.)
+TEST(DesktopFileDialogsChild, DISABLED_TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
+{
+    if (!qEnvironmentVariableIsSet(DesktopChildVariable))
+        GTEST_SKIP() << "runs only as the child of DesktopFileDialogs.TheSaveDialogAsksAboutTheNameWithItsDefaultExtension";
+    const TWindowPlacement placement; // the program's
+    QWidget main(nullptr, Qt::Window);
+    main.setWindowTitle(QStringLiteral("Main"));
+    main.resize(400, 300);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QStringList owners;   // the WM_TRANSIENT_FOR of each showing of the desktop's dialog
+    QStringList desktops; // the desktop dialog's own questions
+    bool looked = false;
+    ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(
+        {[&](QFileDialog* Dialog, const QString& Folder, const QString& Name) {
+             DesktopFileDialog desktop(Dialog);
+             owners << desktop.transientFor();
+             desktop.typeName(Folder + u'/' + Name);
+             desktops << desktop.questions;
+         },
+         [&](QFileDialog* Dialog) {
+             DesktopFileDialog desktop(Dialog);
+             owners << desktop.transientFor();
+             desktop.cancel();
+         },
+         [&](QMessageBox* Box, const QString&) {
+             if (looked || !QTest::qWaitForWindowExposed(Box))
+                 return;
+             looked = true;
+             QTest::qWait(200); // painted
+             SaveScreen(QStringLiteral("DesktopFileDialog_ReplaceQuestion"));
+         }});
+    EXPECT_TRUE(desktops.isEmpty()) << desktops.join(u'|').toStdString();
+    EXPECT_FALSE(owners.isEmpty());
+    for (const QString& owner : owners)
+        EXPECT_TRUE(owner.endsWith(WindowIdText(&main))) << owner.toStdString();
+}
+
+TEST(DesktopFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
+{
+    RunWithTheDesktopsFileDialogs("DesktopFileDialogsChild.DISABLED_TheSaveDialogAsksAboutTheNameWithItsDefaultExtension",
+                                  DesktopChildVariable);
 }
 
 // Message boxes quote names and values from files, modules and peers: what looks like markup is shown
@@ -278,4 +362,78 @@ TEST(WidgetMessageBoxes, StayAboveTheWindowTheyBlock)
     });
     dialog.exec();
     EXPECT_EQ(fromDialog, dialog.windowHandle());
+}
+
+// Every file dialog stays above the window it blocks, also when no window of the program is active when it
+// opens: a dialog that has just closed (the export's choice, a message box) leaves none active until the
+// window system has activated the next one, and a user working in another program leaves none active
+// either. The owner is the dialog's parent, the one thing the desktop's own dialog learns of it (it knows
+// nothing of transient parents set later). (Those dialogs had no owner and slid behind the window they
+// blocked, which then ignored every click.)
+TEST(WidgetFileDialogs, StayAboveTheWindowTheyBlock)
+{
+    const TWindowPlacement placement; // the program's
+    QWidget main(nullptr, Qt::Window);
+    main.resize(300, 200);
+    QDialog choice; // a modal dialog of the program, opened from the main window
+    choice.resize(150, 100);
+
+    // The user closes the modal dialog; the next file dialog opens at once.
+    const auto afterChoice = [&] {
+        ShowAndActivate(&main);
+        ModalDriver modals;
+        modals.then([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+        choice.exec();
+    };
+    const auto afterMessage = [&] {
+        ShowAndActivate(&main);
+        ModalDriver modals;
+        modals.then([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+        WidgetPrompts().messageBox(QStringLiteral("Caption"), QStringLiteral("Saved nothing."), PromptKind::Warning, pbOk);
+    };
+    const auto nothingActive = [] { QApplication::setActiveWindow(nullptr); };
+    using Open = std::function<void()>;
+    const struct {
+        const char* name;
+        std::function<void(const Open&)> situation; // opens the file dialog in its situation
+        QWidget* owner;
+    } situations[] = {
+        {"the main window active", [&](const Open& open) { ShowAndActivate(&main); open(); }, &main},
+        {"a modal dialog open",
+         [&](const Open& open) {
+             ShowAndActivate(&main);
+             QTimer::singleShot(0, &choice, [&] {
+                 open();
+                 choice.reject();
+             });
+             choice.exec();
+         },
+         &choice},
+        {"a modal dialog just closed", [&](const Open& open) { afterChoice(); open(); }, &main},
+        {"a message box just closed", [&](const Open& open) { afterMessage(); open(); }, &main},
+        {"a modal dialog closed, nothing active yet", [&](const Open& open) { afterChoice(); nothingActive(); open(); }, &main},
+        {"the user in another program",
+         [&](const Open& open) {
+             ShowAndActivate(&main);
+             nothingActive();
+             open();
+         },
+         &main},
+    };
+    const std::pair<const char*, Open> dialogs[] = {
+        {"save", [] { WidgetPrompts().saveFileName(QString(), QString(), QStringLiteral("Text files (*.txt)|*.txt"), QStringLiteral(".txt")); }},
+        {"save, the caller asks",
+         [] {
+             WidgetPrompts().saveFileName(QString(), QString(), QStringLiteral("Text files (*.txt)|*.txt"), QStringLiteral(".txt"),
+                                          ReplaceQuestion::ByCaller);
+         }},
+        {"open", [] { WidgetPrompts().openFileName(QString(), QString(), QStringLiteral("Text files (*.txt)|*.txt")); }},
+        {"folder", [] { WidgetPrompts().existingFolder(QString(), QString()); }},
+    };
+    for (const auto& s : situations) {
+        for (const auto& [what, open] : dialogs) {
+            SCOPED_TRACE(std::string(s.name) + ", " + what);
+            s.situation([&, &open = open] { ExpectFileDialogOwnedBy(s.owner, open); });
+        }
+    }
 }

@@ -165,6 +165,37 @@ void watchFocus(QWidget* Window, TPlacementState& s)
         });
 }
 
+// The program's windows in the order the user last worked in them, the latest last: those activated on
+// the screen (a file dialog the desktop shows in Qt's place is not), for as long as they live.
+QList<QPointer<QWidget>>& activatedWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+void noteActivated(QWidget* Window)
+{
+    QList<QPointer<QWidget>>& windows = activatedWindows();
+    windows.removeIf([Window](const QPointer<QWidget>& w) { return !w || w == Window; });
+    windows.append(Window);
+    // A program has a few dozen windows at most.
+    while (windows.size() > 64)
+        windows.removeFirst();
+}
+
+// The window Window stays above: the one it is transient for, else its owner, else its parent's window.
+QWidget* windowBelow(const QWidget* Window)
+{
+    if (const QWindow* handle = Window->windowHandle(); handle && handle->transientParent()) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == handle->transientParent())
+                return w;
+    }
+    if (const TPlacementState* s = findState(Window); s && s->owner)
+        return s->owner->window();
+    return Window->parentWidget() ? Window->parentWidget()->window() : nullptr;
+}
+
 } // namespace
 
 QRect FitIntoArea(const QRect& Client, const QMargins& Frame, const QRect& Area, const QSize& Minimum)
@@ -261,8 +292,22 @@ QWidget* BlockedWindow(const QWidget* Except)
 {
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != Except && modal->isVisible())
         return modal;
-    if (QWidget* active = QApplication::activeWindow(); active && active != Except && active->isVisible())
+    QWidget* const active = QApplication::activeWindow();
+    if (active && active != Except && active->isVisible())
         return active;
+    // No window of the program is active: one has just closed (a dialog, a message box; the window system
+    // activates the next one a moment later), or the user works in another program. The window the one
+    // just closed stayed above is the one blocked (the chain of windows below one another is short and has
+    // no loops; the bound only guards against a mistake), else the window the user worked in last that is
+    // still shown.
+    int steps = 0;
+    for (QWidget* w = active; w && steps < 32; w = windowBelow(w), ++steps)
+        if (w != Except && w->isVisible())
+            return w;
+    const QList<QPointer<QWidget>>& worked = activatedWindows();
+    for (auto w = worked.crbegin(); w != worked.crend(); ++w)
+        if (*w && *w != Except && (*w)->isVisible())
+            return *w;
     return nullptr;
 }
 
@@ -324,6 +369,12 @@ bool TWindowPlacement::eventFilter(QObject* Watched, QEvent* Event)
                 s->firstFocus = widget;
             }
         }
+    }
+    // The window the user works in, for a modal window that opens while none is active.
+    if (type == QEvent::WindowActivate && Watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(Watched);
+        if (placeable(window) && !window->testAttribute(Qt::WA_DontShowOnScreen))
+            noteActivated(window);
     }
     // A window minimised and restored by the user (a spontaneous hide and show) stays where it is.
     if ((type == QEvent::Show || type == QEvent::Hide) && !Event->spontaneous() && Watched->isWidgetType()) {

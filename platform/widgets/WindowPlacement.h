@@ -61,7 +61,10 @@ void PlaceCentredOver(QWidget* Window, const QWidget* Target);
 void KeepInsideScreen(QWidget* Window);
 
 // The window a modal window that opens now blocks: the modal window that is up (other than Except), else
-// the active window; none when the program has no window.
+// the active window. While no window is shown active (one has just closed and the window system has not
+// yet activated the next, or the user works in another program): the window the one just closed stayed
+// above, else the window the user worked in last that is still shown (as the program's TWindowPlacement
+// saw the windows activated). None when the program shows no window.
 QWidget* BlockedWindow(const QWidget* Except = nullptr);
 
 // Window stays above Owner (is transient for it) whenever it is shown; none: no owner. A plain window

@@ -1,7 +1,7 @@
 #pragma once
 // Checks of the client programs' top-level windows, for the windows' tests of both programs (header only,
 // as it uses GoogleTest): which window a window stays above (its transient parent, as Qt and the window
-// manager know it), and where it opens on a private X server with a window manager that frames it (a child
+// manager know it; a file dialog's owner), and where it opens on a private X server with a window manager that frames it (a child
 // process of the test program, run on that screen).
 
 #include "ModalDriver.h"
@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -71,6 +72,55 @@ inline QWindow* TransientParentWhileOpen(QDialog* Dialog)
     });
     Dialog->exec();
     return parent;
+}
+
+// Open opens a file dialog, after the modal windows Before (each played by its action): the dialog is
+// owned by Owner, the window it blocks. Its parent is Owner (the one thing the desktop's own file dialog
+// learns of its owner), and so is its transient parent. The user cancels it.
+inline void ExpectFileDialogOwnedBy(QWidget* Owner, const std::function<void()>& Open,
+                                    const std::vector<ModalDriver::Action>& Before = {})
+{
+    QWidget* parent = nullptr;
+    QWindow* transientParent = nullptr;
+    bool seen = false;
+    ModalDriver modals;
+    for (const ModalDriver::Action& a : Before)
+        modals.then(a);
+    modals.then([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+        seen = true;
+        parent = dialog->parentWidget();
+        transientParent = TransientParentOf(dialog);
+        dialog->reject();
+    });
+    Open();
+    EXPECT_TRUE(seen) << "no file dialog";
+    EXPECT_EQ(modals.pending(), 0);
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u',').toStdString();
+    EXPECT_EQ(parent, Owner);
+    EXPECT_EQ(transientParent, Owner->windowHandle());
+}
+
+// A road to a file dialog: in Owner, the window the user works in, the user does Open; the modal windows
+// Before come first.
+struct FileDialogRoad {
+    const char* name;
+    QWidget* owner;
+    std::function<void()> open;
+    std::vector<ModalDriver::Action> before = {};
+};
+
+// Each road's file dialog is owned by the window the user opened it from (ExpectFileDialogOwnedBy); the
+// window is activated first and hidden again after.
+inline void ExpectFileDialogsOwnedByTheWindowsTheyBlock(const std::vector<FileDialogRoad>& Roads)
+{
+    for (const FileDialogRoad& r : Roads) {
+        SCOPED_TRACE(r.name);
+        ShowAndActivate(r.owner);
+        ExpectFileDialogOwnedBy(r.owner, r.open, r.before);
+        r.owner->hide();
+    }
 }
 
 // ---- On a private X server with a window manager
@@ -201,9 +251,10 @@ inline std::vector<FramedScreen> SmallAndHighResolutionScreens()
 
 // Runs the test program again as a child on a private X server of the given screen (by default 1280 by
 // 900) with a window manager, where it runs (only) the disabled test Test, with the environment variable
-// ChildVariable set to the screen's name; the child must pass. Skipped where Xvfb or the window manager is
-// not installed, unless the screen tests are required.
-inline void RunOnAFramedScreen(const char* Test, const char* ChildVariable, const FramedScreen& Screen = UsualScreen())
+// ChildVariable set to the screen's name (and what Desktop adds to its environment); the child must pass.
+// Skipped where Xvfb or the window manager is not installed, unless the screen tests are required.
+inline void RunOnAFramedScreen(const char* Test, const char* ChildVariable, const FramedScreen& Screen = UsualScreen(),
+                               const std::function<void(QProcessEnvironment&)>& Desktop = {})
 {
     if (!XvfbScreen::installed() || !XvfbScreen::windowManagerInstalled()) {
         if (XvfbScreen::required())
@@ -223,6 +274,8 @@ inline void RunOnAFramedScreen(const char* Test, const char* ChildVariable, cons
     for (const QString& setting : Screen.environment)
         e.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     e.insert(QString::fromLatin1(ChildVariable), QString::fromLatin1(Screen.what));
+    if (Desktop)
+        Desktop(e);
     child.setProcessEnvironment(e);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),

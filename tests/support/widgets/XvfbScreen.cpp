@@ -80,9 +80,12 @@ QProcessEnvironment XvfbScreen::environment(QProcessEnvironment Base) const
 {
     Base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     Base.insert(QStringLiteral("DISPLAY"), m_display);
-    // Nothing of the desktop the tests were started from may reach the child.
+    // Nothing of the desktop the tests were started from may reach the child: neither its display nor the
+    // platform theme its desktop would choose (GTK's on a GNOME desktop, with dialogs of its own).
     Base.remove(QStringLiteral("WAYLAND_DISPLAY"));
     Base.remove(QStringLiteral("XAUTHORITY"));
+    Base.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    Base.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
     return Base;
 }
 

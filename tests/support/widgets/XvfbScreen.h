@@ -40,7 +40,7 @@ public:
     QString display() const { return m_display; }
 
     // Base with the platform and display that put a Qt program's windows on this screen (a test's own
-    // environment says offscreen).
+    // environment says offscreen), and without the desktop the tests run on (its platform theme).
     QProcessEnvironment environment(QProcessEnvironment Base = QProcessEnvironment::systemEnvironment()) const;
 
     // What the screen shows now, as a picture; a null picture when the capture failed (see error()).
