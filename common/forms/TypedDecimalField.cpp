@@ -49,6 +49,10 @@ std::optional<double> TypedDecimalField::Changed()
 
 void TypedDecimalField::Taken()
 {
+    // Only what the user typed is taken: a field he merely passed through holds the text the window set
+    // (the empty field of a form not filled yet, say), which was never his to be told about.
+    if (!m_edit->isModified())
+        return;
     const QString text = m_edit->text();
     if (!DecimalNumber(text))
         report(text);

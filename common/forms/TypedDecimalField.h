@@ -8,7 +8,8 @@
 // decimal pattern lets through without a number in it yet) is no error while the user types it: a
 // message box at the "-" of "-0,75" would take the keys that follow. It is reported when the value is
 // taken: when the user leaves the field for another control of its window or presses Return in it, and
-// when the window is confirmed (Taken). A text that no further key can make a number ("12x") is reported
+// when the window is confirmed (Taken), if the user typed into it since the window last set its text. A
+// text that no further key can make a number ("12x") is reported
 // at its change, as ever. A text is reported once, however often it is taken; the number read last
 // stays the field's value meanwhile.
 

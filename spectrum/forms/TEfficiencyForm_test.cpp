@@ -698,3 +698,27 @@ TEST(EfficiencyFormTyping, ParametersTakeNumbersTypedKeyByKey)
             EXPECT_EQ(c.*f.value, last) << what;
         }
 }
+
+// A parameter the user only passes through (the keyboard's Tab into it and on) is not taken as typed: a
+// text the window set, even one that stands for no number (the empty field of a form not filled yet), is
+// not reported then; nothing the user typed is in it.
+TEST(EfficiencyFormTyping, AParameterOnlyPassedThroughIsNotReported)
+{
+    TLibraryForm library;
+    TEfficiencyForm form{library};
+    form.show();
+    QApplication::setActiveWindow(&form);
+    for (QLineEdit* edit : {form.A1Edit, form.B1Edit}) {
+        for (const char* text : {"", "-", "0.5"}) {
+            edit->setText(QString::fromLatin1(text));
+            edit->setFocus(Qt::TabFocusReason);
+            const QStringList seen = ModalsDuring([&] {
+                QTest::keyClick(edit, Qt::Key_Tab);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+                QTest::keyClick(edit, Qt::Key_Tab);
+            });
+            EXPECT_EQ(seen, QStringList()) << edit->objectName().toStdString() << " holding '" << text << "'";
+        }
+    }
+    form.hide();
+}
