@@ -342,10 +342,14 @@ TDiagramForm::TDiagramForm(QWidget* parent, const TLinks& links)
     TimeToPicker = named(new QTimeEdit(pnlMenu), "TimeToPicker");
     for (QDateEdit* picker : {DateFromPicker, DateToPicker})
         picker->setCalendarPopup(true);
-    // A click into a picker selects the part under it, so that a date or a time can be typed.
+    // A click into a picker selects the part under it, so that a date or a time can be typed; a date
+    // typed in full inside the data's days is taken as typed (29 February too, while the picker still
+    // shows a year without one or a day after the data's last on the way).
     for (QDateTimeEdit* picker : std::initializer_list<QDateTimeEdit*>{DateFromPicker, TimeFromPicker, DateToPicker,
                                                                         TimeToPicker})
         SelectPartOnClick(picker);
+    for (QDateEdit* picker : {DateFromPicker, DateToPicker})
+        TakeDatesAsTyped(picker);
     TimeGridCheckBox =
         named(new QCheckBox(Trans.translate(QStringLiteral("Grid (Time)")), pnlMenu), "TimeGridCheckBox");
     ValueGridCheckBox =

@@ -2,6 +2,7 @@
 
 #include "ApiKeySetup.h"
 #include "DataFileBuilder.h"
+#include "DialogActions.h"
 #include "Exceptions.h"
 #include "Format.h"
 #include "KeyboardWalk.h"
@@ -37,6 +38,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <numbers>
+#include <ostream>
+
+// Dates in failure messages as dates.
+inline void PrintTo(const QDate& d, std::ostream* os) { *os << d.toString(Qt::ISODate).toStdString(); }
 
 namespace {
 
@@ -1043,6 +1048,25 @@ TRealTime stamp(TDateTime t)
     return r;
 }
 
+// The cellar's module with its radon counter and thermometer, header records written: the data blocks
+// are the caller's (one record each, radon first).
+DataFileBuilder cellarFile()
+{
+    DataFileBuilder b;
+    b.ModuleID.DeviceType = 2;
+    b.ModuleID.DeviceNumber = 4711;
+    b.ModuleID.SoftwareVersion = 7;
+    b.ModuleInfo.ModuleName = QStringLiteral("Cellar");
+    b.ModuleInfo.ConfigurationName = QStringLiteral("Radon");
+    b.component(0, ctCNT16, 14, "RN").ComponentConfiguration =
+        SensorBlock(0, QStringLiteral("Radon"), QStringLiteral("Bq/m3"), 0, 1, 0);
+    b.component(1, ctCNT16, 14, "TEMP").ComponentConfiguration =
+        SensorBlock(0, QStringLiteral("Temperature"), QStringLiteral("°C"), -40, 0.1f, 0);
+    b.writeHeaderRecords();
+    b.dataHeader(0x3, 0);
+    return b;
+}
+
 class DiagramOfADataFile : public DiagramWindow {
 protected:
     void SetUp() override
@@ -1050,18 +1074,7 @@ protected:
         DiagramWindow::SetUp();
         previousCache = DMStyleConfig;
         DMStyleConfig = &cache;
-        DataFileBuilder b;
-        b.ModuleID.DeviceType = 2;
-        b.ModuleID.DeviceNumber = 4711;
-        b.ModuleID.SoftwareVersion = 7;
-        b.ModuleInfo.ModuleName = QStringLiteral("Cellar");
-        b.ModuleInfo.ConfigurationName = QStringLiteral("Radon");
-        b.component(0, ctCNT16, 14, "RN").ComponentConfiguration =
-            SensorBlock(0, QStringLiteral("Radon"), QStringLiteral("Bq/m3"), 0, 1, 0);
-        b.component(1, ctCNT16, 14, "TEMP").ComponentConfiguration =
-            SensorBlock(0, QStringLiteral("Temperature"), QStringLiteral("°C"), -40, 0.1f, 0);
-        b.writeHeaderRecords();
-        b.dataHeader(0x3, 0);
+        DataFileBuilder b = cellarFile();
         // A day and a half every 15 minutes, with the instrument off for three hours in the middle.
         for (int k = 0; k < 144; ++k) {
             if (k >= 60 && k < 72)
@@ -1073,18 +1086,30 @@ protected:
                     {SensorRecord(radon * 4, 4, uint16_t(radon - 50), uint16_t(radon + 50), 0),
                      SensorRecord(temperature, 1, 0, 0, 0)});
         }
+        read(b);
+    }
+    void TearDown() override
+    {
+        forget();
+        DMStyleConfig = previousCache;
+        DiagramWindow::TearDown();
+    }
+    // The file B makes, read as the main window reads it into the configuration and the track list.
+    void read(const DataFileBuilder& b)
+    {
+        forget();
         const QString folder = env.path(QStringLiteral("data"));
         ASSERT_TRUE(b.save(QDir(folder).filePath(QStringLiteral("read.tgb"))));
         LoadDataFile(folder, QStringLiteral("read.tgb"), nullptr, config, root);
         QDir::setCurrent(savedFolder);
         ASSERT_NE(root, nullptr);
     }
-    void TearDown() override
+    // The diagram lets go of the track list before it is released.
+    void forget()
     {
         form->ForgetTrackList();
         FreeTrackList(root);
-        DMStyleConfig = previousCache;
-        DiagramWindow::TearDown();
+        root = nullptr;
     }
     TDMStyleConfig* previousCache = nullptr;
     QString savedFolder = QDir::currentPath();
@@ -1109,6 +1134,70 @@ TEST_F(DiagramOfADataFile, ScreenshotsOnTheWhiteAndTheBlackSheet)
     EXPECT_FALSE(SaveScreenshot(form.get(), QStringLiteral("DiagramForm_BlackSheet")).isEmpty());
     const QImage& picture = control<TDiagramPaintBox>("DiagramPaintBox")->Picture();
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, 20), QColor(Qt::black));
+}
+
+// A date typed in full into a period picker, key by key, is the one the picker ends on and the diagram
+// shows when it lies inside the data's days: also where the picker would refuse or shorten it on the
+// way (the 29th typed while it shows March and the data end on 2 March; 29 February typed while it
+// shows a year without one; February typed while it shows November). The picker redraws the diagram
+// at every change: every period shown on the way lies inside the data's days, and no message comes.
+TEST_F(DiagramOfADataFile, ADateTypedInFullIntoAPickerIsThePeriodShown)
+{
+    const TDateTime sixHourlyFrom = EncodeDate(2024, 2, 27) + EncodeTime(12, 0, 0);
+    const TDateTime last = EncodeDate(2024, 3, 2) + EncodeTime(18, 0, 0);
+    const TDateTime leapDayNoon = EncodeDate(2024, 2, 29) + EncodeTime(12, 0, 0);
+    const TDateTime leapDayEvening = EncodeDate(2024, 2, 29) + EncodeTime(18, 0, 0);
+    const struct {
+        const char* name;
+        QDate firstDay; // a value at noon; then every 6 hours from 27 February 2024, noon, to 2 March, 18:00
+        const char* picker;
+        TDateTime start, end; // the period shown after the typing
+    } cases[] = {
+        {"the end, the data ending on 2 March", {2024, 2, 27}, "DateToPicker", sixHourlyFrom, leapDayEvening},
+        {"the start, in a year without 29 February", {2023, 2, 27}, "DateFromPicker", leapDayNoon, last},
+        {"the start, in November", {2023, 11, 30}, "DateFromPicker", leapDayNoon, last},
+    };
+    QApplication::setActiveWindow(form.get());
+    for (const auto& c : cases) {
+        DataFileBuilder b = cellarFile();
+        const TDateTime first = QDateToDayNumber(c.firstDay) + EncodeTime(12, 0, 0);
+        auto value = [&b](TDateTime t, int radon) {
+            b.block(stamp(t), {SensorRecord(radon, 1, 0, 0, 0), SensorRecord(600, 1, 0, 0, 0)});
+        };
+        if (first < sixHourlyFrom)
+            value(first, 100);
+        for (int k = 0; sixHourlyFrom + k * EncodeTime(6, 0, 0) <= last + 1e-9; ++k)
+            value(sixHourlyFrom + k * EncodeTime(6, 0, 0), 200 + 10 * k);
+        read(b);
+        form->ShowGraphic(&config, root);
+        settle();
+        ASSERT_NEAR(form->State.SelectedStartTime, first, 1e-9) << c.name;
+        ASSERT_NEAR(form->State.SelectedEndTime, last, 1e-9) << c.name;
+
+        // The periods shown on the way, as the picker's change left them.
+        auto* picker = control<QDateEdit>(c.picker);
+        ASSERT_NE(picker, nullptr);
+        std::vector<std::pair<TDateTime, TDateTime>> shown;
+        const QMetaObject::Connection watch = QObject::connect(picker, &QDateEdit::dateChanged, [&] {
+            shown.emplace_back(form->State.SelectedStartTime, form->State.SelectedEndTime);
+        });
+        picker->setFocus();
+        sim::ClickIntoFirstPart(picker);
+        sim::KeyClicks(picker, sim::InLocaleDigits(picker->locale(), QStringLiteral("29022024")));
+        list()->setFocus();
+        settle();
+        QObject::disconnect(watch);
+
+        EXPECT_EQ(picker->date(), QDate(2024, 2, 29)) << c.name << ", shown " << picker->text().toStdString();
+        EXPECT_NEAR(form->State.SelectedStartTime, c.start, 1e-9) << c.name;
+        EXPECT_NEAR(form->State.SelectedEndTime, c.end, 1e-9) << c.name;
+        EXPECT_FALSE(shown.empty()) << c.name;
+        for (const auto& [from, to] : shown) {
+            EXPECT_TRUE(std::floor(first) <= from && from <= to && to < std::floor(last) + 1)
+                << c.name << ": shown " << from << " to " << to;
+        }
+        EXPECT_TRUE(prompts.recorded.isEmpty()) << c.name;
+    }
 }
 
 } // namespace

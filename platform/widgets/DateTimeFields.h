@@ -3,7 +3,7 @@
 // under it (day, month, year, hour, minute...), so that the digits typed next replace that part and move
 // on to the next one. Qt's own field only puts the cursor there, and digits typed then are refused: only
 // the arrow keys would change it. A date typed in full is taken as typed, whatever day the month shown
-// while it is typed has.
+// while it is typed has, and whatever the field's limits refuse on the way.
 
 #include <functional>
 
@@ -20,8 +20,15 @@ void SelectPartOnClick(QDateTimeEdit* Field);
 // the year typed next has it: a period picked so would end a day early. Here the day typed comes back
 // once the month and year typed after it have it; a day that no typed month and year have stays
 // shortened. The day typed counts while the user types on into the field: a value the program sets, a
-// step of the arrow keys or the calendar, or the focus leaving the field ends it. The behaviour lives as
-// long as the field.
+// step of the arrow keys or the calendar, or the focus leaving the field ends it.
+// A field with limits (a date range) takes a date typed in full as typed when it lies inside them. Qt's
+// own field refuses every key that makes a date outside its limits, also on the way to one inside them
+// (the 29th typed into 02.03.2024 while the 2nd is the last day allowed), so that the keys after it land
+// in the wrong parts. Here the limits are held back while the user types: the field shows what he types,
+// and its change signals tell of the dates inside the limits only (the field's value itself may lie
+// outside them meanwhile). When the typing ends (the focus leaving, a click, a step, Enter, a value the
+// program sets) the limits stand again, and a date typed outside them gives way to the nearest day inside,
+// of which the change signals tell. The behaviour lives as long as the field.
 void TakeDatesAsTyped(QDateTimeEdit* Field);
 
 // Calls Changed whenever the value Field shows changes, by the user or by the program. Qt's own change

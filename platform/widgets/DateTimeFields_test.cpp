@@ -170,3 +170,64 @@ TEST(DateTimeFields, ADateTypedInFullIsTakenAsTyped)
         EXPECT_EQ(date->date(), c.shown) << c.name << " after leaving";
     }
 }
+
+// A field with limits (a picker kept to the days of some data) takes a date typed in full inside them as
+// typed, whatever it would refuse or shorten on the way: the 29th typed into 02.03.2024 while the 2nd is
+// the last day allowed (29.03.2024 lies beyond), 29 February typed while the field shows a year without
+// it, a month typed before the first day allowed. Whoever listens hears of values inside the limits
+// only; a date typed outside them gives way, when the typing ends, to the nearest day inside, and the
+// limits stand again afterwards.
+TEST(DateTimeFields, ADateTypedInFullInsideTheLimitsIsTakenAsTyped)
+{
+    QWidget window;
+    auto* date = new QDateEdit(&window);
+    date->resize(160, 30);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    SelectPartOnClick(date);
+    TakeDatesAsTyped(date);
+    QList<QDate> heard;
+    QObject::connect(date, &QDateEdit::dateChanged, &window, [&](QDate d) { heard.append(d); });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const struct {
+        const char* name;
+        const char* format;
+        QDate first, last; // the limits
+        QDate start;
+        const char* typed; // from the first part on
+        QDate shown;
+    } cases[] = {
+        {"the 29th beyond the last day", "dd.MM.yyyy", {2024, 2, 27}, {2024, 3, 2}, {2024, 3, 2}, "29022024",
+         {2024, 2, 29}},
+        {"29 February from a year without it", "dd.MM.yyyy", {2023, 2, 27}, {2024, 3, 2}, {2023, 2, 27}, "29022024",
+         {2024, 2, 29}},
+        {"a month before the first day", "dd.MM.yyyy", {2023, 11, 30}, {2024, 3, 2}, {2023, 11, 30}, "29022024",
+         {2024, 2, 29}},
+        {"the year first", "yyyy-MM-dd", {2023, 2, 27}, {2024, 3, 2}, {2023, 2, 27}, "20240229", {2024, 2, 29}},
+        {"the month first", "M/d/yy", {2023, 2, 27}, {2024, 3, 2}, {2023, 3, 31}, "22924", {2024, 2, 29}},
+        {"30 February", "dd.MM.yyyy", {2024, 2, 1}, {2024, 3, 2}, {2024, 3, 2}, "30022024", {2024, 2, 29}},
+        {"after the last day", "dd.MM.yyyy", {2024, 2, 27}, {2024, 3, 2}, {2024, 2, 28}, "15032024", {2024, 3, 2}},
+        {"before the first day", "dd.MM.yyyy", {2024, 2, 27}, {2024, 3, 2}, {2024, 3, 1}, "15012024", {2024, 2, 27}},
+    };
+    for (const auto& c : cases) {
+        date->setDisplayFormat(QString::fromLatin1(c.format));
+        date->setDateRange(c.first, c.last);
+        date->setDate(c.start);
+        heard.clear();
+        date->setFocus();
+        sim::ClickIntoFirstPart(date);
+        sim::KeyClicks(date, sim::InLocaleDigits(date->locale(), QString::fromLatin1(c.typed)));
+        other->setFocus();
+        EXPECT_EQ(date->date(), c.shown) << c.name << ", shown " << date->text().toStdString();
+        EXPECT_FALSE(heard.isEmpty()) << c.name;
+        if (!heard.isEmpty()) {
+            EXPECT_EQ(heard.last(), c.shown) << c.name << ": the last date heard of";
+        }
+        for (const QDate& d : heard)
+            EXPECT_TRUE(c.first <= d && d <= c.last) << c.name << ": heard of "
+                                                     << d.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(date->minimumDate(), c.first) << c.name;
+        EXPECT_EQ(date->maximumDate(), c.last) << c.name;
+    }
+}
