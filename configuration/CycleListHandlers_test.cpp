@@ -2,6 +2,7 @@
 
 #include "ConfigurationProgramOnALine.h"
 #include "DialogActions.h"
+#include "ModalDriver.h"
 #include "PortChoice.h"
 #include "PtyPair.h"
 #include "Screenshot.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -32,9 +32,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QQueue>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -1056,77 +1054,6 @@ TEST_F(CycleUpload, AListThatWouldReplaceCyclesIsAskedForOnceAndEnterWritesNothi
 
 namespace {
 
-// Plays the user on the windows a command shows modally, one step for each window as it comes up, in
-// order. A step acts only once the program has taken everything that the steps before queued from the
-// window system (keys, clicks, close requests), so that it meets the window those left up; the chart shown
-// again is a new window to the script. A window that stays up when no step is left, or that is not of the
-// kind the next step is for, is recorded and shut without a question, and the rest of the script dropped:
-// after a while, since the window the step is for may still be on its way (a question lets the message
-// loop run once before it shows).
-class UserScript : public QObject {
-public:
-    UserScript()
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start();
-    }
-    template <class W> void then(std::function<void(W*)> Step)
-    {
-        m_steps.enqueue({W::staticMetaObject.className(), [Step](QWidget* w) { Step(static_cast<W*>(w)); }});
-    }
-    int pending() const { return int(m_steps.size()); }
-    QStringList unexpected;
-
-private:
-    struct Step {
-        const char* kind;
-        std::function<void(QWidget*)> act;
-    };
-    void poll()
-    {
-        if (!WindowSystemQueueEmpty())
-            return;
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
-            return;
-        if (m_steps.isEmpty() || !w->inherits(m_steps.head().kind)) {
-            if (m_waitingOn != w || m_waitingAt != m_done) {
-                m_waitingOn = w;
-                m_waitingAt = m_done;
-                m_waiting.start();
-                return;
-            }
-            if (m_waiting.elapsed() < WindowOnItsWay)
-                return;
-            unexpected << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" where ")
-                              + (m_steps.isEmpty() ? QStringLiteral("none") : QString::fromLatin1(m_steps.head().kind))
-                              + QStringLiteral(" was to come (step %1)").arg(m_done);
-            m_steps.clear();
-            if (auto* box = qobject_cast<QMessageBox*>(w))
-                box->reject();
-            else if (auto* dialog = qobject_cast<QDialog*>(w))
-                dialog->QDialog::done(QDialog::Rejected); // past any question of its own
-            else
-                w->close();
-            return;
-        }
-        m_waitingOn = nullptr;
-        const Step step = m_steps.dequeue();
-        ++m_done;
-        QApplication::setActiveWindow(w);
-        step.act(w);
-    }
-
-    static constexpr qint64 WindowOnItsWay = 3000; // ms
-    QTimer m_timer;
-    QQueue<Step> m_steps;
-    int m_done = 0;
-    QPointer<QWidget> m_waitingOn;
-    int m_waitingAt = -1;
-    QElapsedTimer m_waiting;
-};
-
 TZEMT_Cycle cycleNamed(const QString& name, int steps, int repetitions)
 {
     TZEMT_Cycle c = sampleCycle(name, steps);
@@ -1198,7 +1125,7 @@ TEST_F(CycleList, AFailedSaveOrWriteOpensTheChartAgainWithTheEdits)
             buttons({pbOk, pbNo});
         inputs({QStringLiteral("2")});
 
-        UserScript script;
+        ModalDriver script;
         script.then<TTimeChartWindow>([&](TTimeChartWindow* w) {
             sim::Type(w->CycleNameEdit, QStringLiteral("Night"));
             sim::Type(w->RepeatationsEdit, QStringLiteral("5"));
@@ -1311,7 +1238,7 @@ protected:
     static void pressKey(QWidget* Window, int Key) { QueueWindowSystemKey(Window, Key); }
     static void click(QWidget* Widget) { QueueWindowSystemClick(Widget, Widget->rect().center()); }
 
-    UserScript script;
+    ModalDriver script;
     QStringList asked;
 };
 
