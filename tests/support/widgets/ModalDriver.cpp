@@ -36,11 +36,12 @@ void ModalDriver::poll()
     // question first): it is seen again only once all that has been delivered.
     if (window == m_leftOpen.data() && (!m_queuedDelivered || !WindowSystemQueueEmpty()))
         return;
-    // A step for a window of one class meets the window everything queued before it left up.
-    const bool typed = !m_actions.isEmpty() && m_actions.head().kind;
+    // A step for a window of one class meets the window everything queued before it left up; so does the
+    // end of a script of such steps.
+    const bool typed = m_actions.isEmpty() ? m_typedScript : m_actions.head().kind != nullptr;
     if (typed && (!m_postedDelivered || !WindowSystemQueueEmpty()))
         return;
-    if (typed && !window->inherits(m_actions.head().kind)) {
+    if (typed && (m_actions.isEmpty() || !window->inherits(m_actions.head().kind))) {
         if (!stillOnItsWay(window))
             refuse(window);
         return;
@@ -102,7 +103,7 @@ bool ModalDriver::stillOnItsWay(QWidget* window)
 void ModalDriver::refuse(QWidget* window)
 {
     unexpected << QString::fromLatin1(window->metaObject()->className()) + QStringLiteral(" where ")
-                      + QString::fromLatin1(m_actions.head().kind)
+                      + (m_actions.isEmpty() ? QStringLiteral("none") : QString::fromLatin1(m_actions.head().kind))
                       + QStringLiteral(" was to come (step %1)").arg(m_given + 1);
     m_actions.clear();
     m_waitingOn = nullptr;

@@ -16,7 +16,8 @@
 // - a window of another class waits a while, since the one the step is for may still be on its way (a
 //   question may let the message loop run before it shows); if it stays, it is recorded in `unexpected` as
 //   "<class> where <class of the step> was to come (step <n>)", shut without a question of its own, and the
-//   remaining steps are dropped (they would meet the wrong windows).
+//   remaining steps are dropped (they would meet the wrong windows). Once a driver has had such steps, a
+//   window that comes when none is left is met so too ("<class> where none was to come (step <n>)").
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -38,6 +39,7 @@ public:
     // A step for a window of class W (or one derived from it); see above.
     template <class W> void then(std::function<void(W*)> step)
     {
+        m_typedScript = true;
         m_actions.enqueue({W::staticMetaObject.className(), [step](QWidget* w) { step(static_cast<W*>(w)); }});
     }
     int pending() const { return int(m_actions.size()); }
@@ -63,6 +65,8 @@ private:
     bool m_queuedDelivered = true;
     // Whether what the last action posted has been delivered (looked at by the steps for one class).
     bool m_postedDelivered = true;
+    // Whether the driver has had steps for a window of one class.
+    bool m_typedScript = false;
     int m_given = 0;
     QPointer<QWidget> m_waitingOn;
     int m_waitingAt = -1;

@@ -1,7 +1,7 @@
 // The modal driver's steps for a window of one class, on Qt's own windows: each meets its window once
 // what the steps before queued has been delivered; a dialog closed and shown again at once is a new
-// showing; a window of another class is recorded, shut without a question of its own, and the rest of the
-// steps dropped.
+// showing; a window of another class, or one that comes when no step is left, is recorded and shut
+// without a question of its own, and the rest of the steps dropped.
 #include "ModalDriver.h"
 
 #include "WindowSystemInput.h"
@@ -54,6 +54,16 @@ public:
 private:
     QTimer m_timer;
 };
+
+// One dialog shown Showings times in a row, no loop run between: how often it was accepted.
+QString acceptedOf(int Showings)
+{
+    QDialog dialog;
+    int accepted = 0;
+    for (int i = 0; i < Showings; ++i)
+        accepted += dialog.exec() == QDialog::Accepted;
+    return QString::number(accepted);
+}
 
 } // namespace
 
@@ -116,13 +126,7 @@ TEST(ModalDriver, StepsForAClassMeetTheirWindowsAsTheUserDoes)
          {QStringLiteral("17")},
          {}},
         {"a dialog closed and shown again with no loop run between",
-         [] {
-             QDialog dialog;
-             int accepted = 0;
-             for (int i = 0; i < 3; ++i)
-                 accepted += dialog.exec() == QDialog::Accepted;
-             return QString::number(accepted);
-         },
+         [] { return acceptedOf(3); },
          [](ModalDriver& driver, QStringList& seen) {
              for (int i = 0; i < 3; ++i)
                  driver.then<QDialog>([&seen, i](QDialog* d) {
@@ -146,6 +150,17 @@ TEST(ModalDriver, StepsForAClassMeetTheirWindowsAsTheUserDoes)
          QStringLiteral("0 after 0 questions"),
          {},
          {QStringLiteral("QDialog where QInputDialog was to come (step 1)")}},
+        {"a window that comes when no step is left",
+         [] { return acceptedOf(2); },
+         [](ModalDriver& driver, QStringList& seen) {
+             driver.then<QDialog>([&seen](QDialog* d) {
+                 seen << QStringLiteral("first");
+                 d->accept();
+             });
+         },
+         QStringLiteral("1"),
+         {QStringLiteral("first")},
+         {QStringLiteral("QDialog where none was to come (step 2)")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
