@@ -26,6 +26,7 @@
 #include <QStyleOption>
 #include <QValidator>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -645,38 +646,56 @@ void TTimeChartWindow::OpenComponentDialog(int Component)
     if (Component < 0 || Component >= MaxComponents)
         return;
     const uint8_t index = uint8_t(Component);
-    PZEMT_Configuration module = &ModuleConfiguration;
-    // Blocks the program never received are not offered for editing.
-    const auto held = [&] { return ComponentBlocksHeld(BlocksRead, ModuleConfiguration, Component, Trans); };
+    // The dialog of the component's type, and its entry operation on a module record.
+    QDialog* dialog = nullptr;
+    std::function<void(PZEMT_Configuration)> edit;
     switch (ModuleConfiguration.ZEMT_Components[size_t(Component)].ComponentType) {
     case ctAIN12:
     case ctCNT16:
-        if (AIN_ConfigurationWindow && held())
-            AIN_ConfigurationWindow->AIN_ConfigurationEdit(index, module);
+        if (auto* d = AIN_ConfigurationWindow)
+            dialog = d, edit = [d, index](PZEMT_Configuration m) { d->AIN_ConfigurationEdit(index, m); };
         break;
     case ctDIN:
-        if (DIN_ConfigurationWindow && held())
-            DIN_ConfigurationWindow->DIN_ConfigurationEdit(index, module);
+        if (auto* d = DIN_ConfigurationWindow)
+            dialog = d, edit = [d, index](PZEMT_Configuration m) { d->DIN_ConfigurationEdit(index, m); };
         break;
     case ctSPEC64:
-        if (SPEC_ConfigurationWindow && held())
-            SPEC_ConfigurationWindow->SPEC_ConfigurationEdit(index, module);
+        if (auto* d = SPEC_ConfigurationWindow)
+            dialog = d, edit = [d, index](PZEMT_Configuration m) { d->SPEC_ConfigurationEdit(index, m); };
         break;
     case ctDOUT:
-        if (DOUT_ConfigurationWindow && held())
-            DOUT_ConfigurationWindow->DOUT_ConfigurationEdit(index, module);
+        if (auto* d = DOUT_ConfigurationWindow)
+            dialog = d, edit = [d, index](PZEMT_Configuration m) { d->DOUT_ConfigurationEdit(index, m); };
         break;
     case ctVREG:
-        if (VREG_ConfigurationWindow && held())
-            VREG_ConfigurationWindow->VREG_ConfigurationEdit(index, module);
+        if (auto* d = VREG_ConfigurationWindow)
+            dialog = d, edit = [d, index](PZEMT_Configuration m) { d->VREG_ConfigurationEdit(index, m); };
         break;
     case ctTransmitter:
-        if (TRMT_ConfigurationWindow && held())
-            TRMT_ConfigurationWindow->TRMT_ConfigurationEdit(index, module);
+        if (auto* d = TRMT_ConfigurationWindow)
+            dialog = d, edit = [d, index](PZEMT_Configuration m) { d->TRMT_ConfigurationEdit(index, m); };
         break;
     default:
         break;
     }
+    // Blocks the program never received are not offered for editing.
+    if (!dialog || !ComponentBlocksHeld(BlocksRead, ModuleConfiguration, Component, Trans))
+        return;
+    const TZEMT_Configuration before = ModuleConfiguration;
+    edit(&ModuleConfiguration);
+    if (ModuleConfiguration == before)
+        return;
+    // An OK without an edit is no edit, also where the dialog writes fields back in the form it shows them:
+    // the chart would otherwise hold changes the user never made, and ask before dropping them. What the
+    // dialog wrote stands only where it is not what it writes on an OK without an edit. (The record stays
+    // a member: a dialog may keep the record it was last given.)
+    m_uneditedOk = before;
+    {
+        const TConfirmedUnseen unseen(dialog);
+        edit(&m_uneditedOk);
+    }
+    if (m_uneditedOk == ModuleConfiguration)
+        ModuleConfiguration = before;
 }
 
 bool TTimeChartWindow::eventFilter(QObject* watched, QEvent* event)

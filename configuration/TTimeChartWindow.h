@@ -13,6 +13,7 @@
 // window also shows a check list of all cycle slots of the module and edits the caller's cycles in place.
 // A chart that holds edits (of the cycle, of the list's cycles, or of the module through a component
 // dialog) asks before Escape, the window's close button or CANCEL drop them; one without closes at once.
+// OK in a component dialog without an edit is no edit.
 // The name field takes only what a module keeps of a name (16 characters of its code page). The controls
 // above the chart are sized from their own fonts, and the window is never narrower than they need.
 //
@@ -184,7 +185,7 @@ public:
 
     // The dialog of component Component by its type: 2 and 4 the analog input dialog, 3 the status input
     // dialog, 6 the spectrometer dialog, 7 the switch output dialog, 8 the regulator dialog, 12 the
-    // transmitter dialog; other types open nothing.
+    // transmitter dialog; other types open nothing. An OK without an edit leaves the working copy as it was.
     void OpenComponentDialog(int Component);
 
     // The overlays over the picture (for the chart's tests): the pointer's time over the strip and the
@@ -242,4 +243,6 @@ private:
     TZEMT_Cycle m_loadedCycle;
     std::map<int, std::pair<TZEMT_Cycle, TZEMT_Cycle>> m_loadedCycles;
     bool m_keptNowhereElse = false;
+    // What a component dialog writes on an OK without an edit, to tell such an OK from an edit.
+    TZEMT_Configuration m_uneditedOk;
 };
