@@ -218,7 +218,7 @@ void TTimeChartWindow::showInterval()
 }
 
 void TTimeChartWindow::ShowTimeChart(TZEMT_Configuration& ActualModuleConfiguration, TZEMT_Cycle& ActualCycle,
-                                     uint8_t& Action, const TDisplayNames* Names, bool KeptNowhereElse)
+                                     uint8_t& Action, const TDisplayNames* Names, TChartRoad* Road)
 {
     loadModule(ActualModuleConfiguration, Names);
     loadCycle(ActualCycle);
@@ -227,11 +227,24 @@ void TTimeChartWindow::ShowTimeChart(TZEMT_Configuration& ActualModuleConfigurat
         ActualCycle = Cycle;
         return;
     }
-    m_loadedModule = ModuleConfiguration;
-    m_loadedCycle = Cycle;
-    m_keptNowhereElse = KeptNowhereElse;
+    if (Road && Road->Begun) {
+        m_loadedModule = Road->BeganWithModule;
+        m_loadedCycle = Road->BeganWithCycle;
+    } else {
+        m_loadedModule = ModuleConfiguration;
+        m_loadedCycle = Cycle;
+        if (Road) {
+            Road->Begun = true;
+            Road->BeganWithModule = m_loadedModule;
+            Road->BeganWithCycle = m_loadedCycle;
+        }
+    }
+    m_keptNowhereElse = Road && Road->KeptNowhereElse;
+    m_closedHoldingEdits = false;
     const int result = exec();
     m_keptNowhereElse = false;
+    if (Road)
+        Road->HeldEdits = m_closedHoldingEdits;
     if (result == mrUpload || result == mrSave) {
         ActualModuleConfiguration = ModuleConfiguration;
         Cycle.CycleInformation.Valid = 1;
@@ -243,7 +256,7 @@ void TTimeChartWindow::ShowTimeChart(TZEMT_Configuration& ActualModuleConfigurat
 }
 
 void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfiguration, TCycleDictionary& ActualCycles,
-                                         uint8_t& Action, const TDisplayNames* Names, TCycleListState* State)
+                                         uint8_t& Action, const TDisplayNames* Names, TChartRoad* Road)
 {
     Action = NoAction;
     if (ActualCycles.empty())
@@ -253,18 +266,28 @@ void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfig
     CycleIDLabel->hide();
     CycleID->hide();
     loadModule(ActualModuleConfiguration, Names);
-    m_loadedModule = ModuleConfiguration;
-    m_loadedCycles.clear();
-    for (const auto& [key, cycle] : ActualCycles) {
-        TZEMT_Cycle loaded = chartCycleOf(cycle);
-        loaded.CycleInformation.Valid = 1;
-        m_loadedCycles[key] = {cycle, loaded};
+    if (Road && Road->Begun) {
+        m_loadedModule = Road->BeganWithModule;
+        m_loadedCycles = Road->BeganWithCycles;
+    } else {
+        m_loadedModule = ModuleConfiguration;
+        m_loadedCycles.clear();
+        for (const auto& [key, cycle] : ActualCycles) {
+            TZEMT_Cycle loaded = chartCycleOf(cycle);
+            loaded.CycleInformation.Valid = 1;
+            m_loadedCycles[key] = {cycle, loaded};
+        }
+        if (Road) {
+            Road->Begun = true;
+            Road->BeganWithModule = m_loadedModule;
+            Road->BeganWithCycles = m_loadedCycles;
+        }
     }
-    m_keptNowhereElse = State && State->KeptNowhereElse;
+    m_keptNowhereElse = Road && Road->KeptNowhereElse;
     ReloadList();
-    if (State)
+    if (Road)
         for (int i = 0; i < CycleList->count(); ++i)
-            if (State->Unticked.count(CycleList->item(i)->data(KeyRole).toInt()))
+            if (Road->Unticked.count(CycleList->item(i)->data(KeyRole).toInt()))
                 CycleList->item(i)->setCheckState(Qt::Unchecked);
 
     const int first = ActualCycles.begin()->first;
@@ -273,17 +296,19 @@ void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfig
     Cycle.CycleInformation.Valid = 1;
     ActualCycles[first] = Cycle;
 
+    m_closedHoldingEdits = false;
     const int result = exec();
     m_keptNowhereElse = false;
     // Whatever closed the window, the cycle on screen keeps its edits.
     storeShownCycle();
-    if (State) {
-        State->Cycles = ActualCycles;
-        State->Unticked.clear();
+    if (Road) {
+        Road->HeldEdits = m_closedHoldingEdits;
+        Road->Cycles = ActualCycles;
+        Road->Unticked.clear();
         for (int i = 0; i < CycleList->count(); ++i) {
             const int key = CycleList->item(i)->data(KeyRole).toInt();
             if (CycleList->item(i)->checkState() != Qt::Checked && ActualCycles.count(key))
-                State->Unticked.insert(key);
+                Road->Unticked.insert(key);
         }
     }
     if (result == mrUpload || result == mrSave) {
@@ -303,12 +328,19 @@ void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfig
     ResizeView();
 }
 
+TZEMT_Cycle TTimeChartWindow::handedBack(const TZEMT_Cycle& Shown)
+{
+    TZEMT_Cycle c = Shown;
+    c.CycleInformation.Valid = 1;
+    return c;
+}
+
 bool TTimeChartWindow::HoldsEdits() const
 {
     if (m_keptNowhereElse || !(ModuleConfiguration == m_loadedModule))
         return true;
     if (!listMode())
-        return !(Cycle == m_loadedCycle);
+        return !(handedBack(Cycle) == handedBack(m_loadedCycle));
     return !editedListKeys().empty();
 }
 
@@ -368,8 +400,12 @@ bool TTimeChartWindow::discardConfirmed()
 
 void TTimeChartWindow::done(int Result)
 {
-    if (Result != mrUpload && Result != mrSave && isVisible() && HoldsEdits() && !discardConfirmed())
+    const bool edits = isVisible() && HoldsEdits();
+    if (Result != mrUpload && Result != mrSave && edits && !discardConfirmed())
         return;
+    // Told to the caller, who may open the window again: an upload or save declined on the way leaves
+    // edits kept nowhere else only where there were edits.
+    m_closedHoldingEdits = edits;
     QDialog::done(Result);
 }
 

@@ -1020,8 +1020,8 @@ TEST(ConfigurationProgram, TheRescueOfCyclesSaysWhatItKeepsAndConfirmsADiscard)
 
 // Every save of the program whose dialog gives its files their extension, with "keep" typed into Qt's own
 // file dialog where "keep" with that extension exists: the dialog asks before it replaces the file, naming
-// it in full; No leaves it byte for byte as it was (the dialog comes back, and a cancel there is a cancel),
-// Yes replaces it with the new content. (The dialog asked about "keep", which did not exist, the extension
+// it in full; No leaves it byte for byte as it was (the dialog comes back, and a cancel there is a cancel:
+// of the save, and from the time chart's SAVE back to the chart), Yes replaces it with the new content. (The dialog asked about "keep", which did not exist, the extension
 // was added after it had closed, and the file was replaced without a word.)
 TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItReplacesTheFile)
 {
@@ -1041,6 +1041,15 @@ TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItRepla
         auto* chart = qobject_cast<TTimeChartWindow*>(w);
         ASSERT_NE(chart, nullptr) << w->metaObject()->className();
         chart->SaveButton->click();
+    };
+    // The save cancelled, the chart is back with what it held; the user changed nothing there, and CANCEL
+    // closes it at once.
+    const Before chartBack = [](QWidget* w, const QString&) {
+        auto* chart = qobject_cast<TTimeChartWindow*>(w);
+        ASSERT_NE(chart, nullptr) << "the chart did not come back: " << w->metaObject()->className();
+        EXPECT_FALSE(chart->HoldsEdits());
+        chart->CancelButton->click();
+        EXPECT_FALSE(chart->isVisible());
     };
     struct Case {
         const char* name;
@@ -1062,7 +1071,7 @@ TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItRepla
         {"the configuration", "keep.zmtx",
          [](Line& line, const QString&) { line.window->FileSaveButton->click(); }, {}, {}, sizeOf(17479)},
         {"a new cycle from the chart's SAVE", "keep.cyc",
-         [](Line& line, const QString&) { line.window->NewCycleButton->click(); }, {chartSave}, {},
+         [](Line& line, const QString&) { line.window->NewCycleButton->click(); }, {chartSave}, {chartBack},
          sizeOf(CycleFileSize)},
         {"a cycle list opened from a file, from the chart's SAVE", "keep.cyl",
          [](Line& line, const QString& Folder) {
@@ -1080,7 +1089,7 @@ TEST(ConfigurationProgram, ASaveOfANameTypedWithoutItsExtensionAsksBeforeItRepla
               sim::TypeIntoFileDialog(dialog, Folder, QStringLiteral("pair.cyl"));
           },
           chartSave},
-         {}, archiveOf({2, 4})},
+         {chartBack}, archiveOf({2, 4})},
         {"the module's cycles (Save Cycle List)", "keep.cyl",
          [](Line& line, const QString&) {
              ASSERT_TRUE(line.listCycles({{0, "First"}, {3, "Third"}}));
