@@ -5,14 +5,36 @@
 #include "TypeCodeTables.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPalette>
+#include <QSet>
 
 namespace {
 constexpr uint8_t TargetAvailabilityBit = 8;
 
 QString StopCycleText() { return QStringLiteral("STOP CYCLE"); }
+
+// The dialogs under a TConfirmedUnseen (the user-interface thread's only).
+QSet<const QDialog*>& confirmedUnseen()
+{
+    static QSet<const QDialog*> dialogs;
+    return dialogs;
+}
 } // namespace
+
+int ExecComponentDialog(QDialog* Dialog)
+{
+    return confirmedUnseen().contains(Dialog) ? int(QDialog::Accepted) : Dialog->exec();
+}
+
+TConfirmedUnseen::TConfirmedUnseen(const QDialog* Dialog)
+    : m_dialog(Dialog)
+{
+    confirmedUnseen().insert(m_dialog);
+}
+
+TConfirmedUnseen::~TConfirmedUnseen() { confirmedUnseen().remove(m_dialog); }
 
 const TComponentInformation* ComponentAt(const TZEMT_Configuration* ZEMT, int Index)
 {

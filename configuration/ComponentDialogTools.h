@@ -19,6 +19,7 @@
 #include <optional>
 
 class QComboBox;
+class QDialog;
 class QLineEdit;
 
 namespace ComponentTarget {
@@ -42,6 +43,25 @@ QString ComponentDialogCaption(const TZEMT_Configuration& ZEMT, const TComponent
 // component's configuration could not be read, in a text Texts translates.
 bool ComponentBlocksHeld(const TComponentBlocksRead* Held, const TZEMT_Configuration& ZEMT, int Index,
                          const FormTranslator& Texts);
+
+// The modal showing of a component dialog in its entry operation: exec(), or QDialog::Accepted at once,
+// without showing anything, while the dialog is under a TConfirmedUnseen.
+int ExecComponentDialog(QDialog* Dialog);
+
+// While it lives, Dialog's entry operation shows nothing and goes on as if the user had pressed OK at once:
+// it writes what an OK without an edit writes. A dialog writes some fields back in the form it shows them
+// (flags it has no box for cleared, a text cut to what its field keeps, a code its list does not hold
+// replaced), so that an OK without an edit may change a block; this tells such an OK from an edit.
+class TConfirmedUnseen {
+public:
+    explicit TConfirmedUnseen(const QDialog* Dialog);
+    ~TConfirmedUnseen();
+    TConfirmedUnseen(const TConfirmedUnseen&) = delete;
+    TConfirmedUnseen& operator=(const TConfirmedUnseen&) = delete;
+
+private:
+    const QDialog* m_dialog;
+};
 
 // A text of the integer pattern with at least one digit whose value fits 32 bits; nothing otherwise
 // (the empty text, a lone sign).

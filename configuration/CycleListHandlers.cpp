@@ -243,58 +243,92 @@ void TCycleListHandlers::editListedCycle(int Index, TZEMT_Cycle& Cycle)
 void TCycleListHandlers::editSingleCycle(TZEMT_Cycle& Cycle, bool ReloadAfterWrite)
 {
     TZEMT_Configuration& record = m_window.ZMTConfiguration;
-    // After a write or a save that failed, the edited cycle exists nowhere but here: the user gets it back
-    // in the chart, which then asks before it is dropped.
-    bool keptNowhereElse = false;
+    // The chart edits a copy of the record (the component dialogs opened from it change the copy), which
+    // the record takes once the cycle went where the user sent it: edits dropped in the chart leave it as
+    // it was.
+    TZEMT_Configuration module = record;
+    TChartRoad road;
     for (;;) {
         uint8_t action = TTimeChartWindow::NoAction;
-        m_chart.ShowTimeChart(record, Cycle, action, &m_window.DisplayNames, keptNowhereElse);
-        bool failed = false;
+        m_chart.ShowTimeChart(module, Cycle, action, &m_window.DisplayNames, &road);
+        TDelivery delivery = TDelivery::Done;
         if (action == TTimeChartWindow::UploadAction) {
-            bool replaceDeclined = false;
-            const uint8_t result = WriteCycleToModule(record.ZEMT_ModuleID.CycleCountLimit, Cycle, &replaceDeclined);
-            if (result == TransferCancelled)
+            bool declined = false;
+            const uint8_t result = WriteCycleToModule(module.ZEMT_ModuleID.CycleCountLimit, Cycle, &declined);
+            if (result == TransferCancelled) {
+                record = module;
                 return;
+            }
             if (ReloadAfterWrite)
                 LoadCycles();
-            // A No to replacing a cycle on the module (the default, one Enter) keeps the edits too: the user
-            // may want them in another slot.
-            failed = result != 0 || replaceDeclined;
+            delivery = result != 0 ? TDelivery::Failed : declined ? TDelivery::Declined : TDelivery::Done;
         } else if (action == TTimeChartWindow::SaveAction) {
-            failed = SaveCycleFile(Cycle, record.ZEMT_ModuleID.Language) == TSaveOutcome::Failed;
+            delivery = deliveryOf(SaveCycleFile(Cycle, module.ZEMT_ModuleID.Language));
+        } else {
+            return;
         }
         // Nor to a program that was closed meanwhile.
-        if (!failed || !ProgramEnd::MayAskUser())
+        if (delivery == TDelivery::Done || !ProgramEnd::MayAskUser()) {
+            record = module;
             return;
-        keptNowhereElse = true;
+        }
+        chartAgain(road, delivery);
     }
 }
 
 void TCycleListHandlers::editCycleList(TCycleDictionary& Cycles)
 {
     TZEMT_Configuration& record = m_window.ZMTConfiguration;
-    // After a write or a save that failed, the list opens again as the user left it, unticked cycles
-    // included.
-    TCycleListState state;
+    TZEMT_Configuration module = record;
+    // Opened again, the list shows as the user left it, unticked cycles included.
+    TChartRoad road;
     for (;;) {
         uint8_t action = TTimeChartWindow::NoAction;
-        m_chart.ShowTimeChartList(record, Cycles, action, &m_window.DisplayNames, &state);
-        bool failed = false;
+        m_chart.ShowTimeChartList(module, Cycles, action, &m_window.DisplayNames, &road);
+        TDelivery delivery = TDelivery::Done;
         if (action == TTimeChartWindow::UploadAction) {
-            bool replaceDeclined = false;
-            const uint8_t result = WriteCyclesToModule(Cycles, &replaceDeclined);
-            if (result == TransferCancelled)
+            bool declined = false;
+            const uint8_t result = WriteCyclesToModule(Cycles, &declined);
+            if (result == TransferCancelled) {
+                record = module;
                 return;
+            }
             LoadCycles();
-            failed = result != 0 || replaceDeclined;
+            delivery = result != 0 ? TDelivery::Failed : declined ? TDelivery::Declined : TDelivery::Done;
         } else if (action == TTimeChartWindow::SaveAction) {
-            failed = SaveCycleListFile(Cycles, record.ZEMT_ModuleID.Language) == TSaveOutcome::Failed;
-        }
-        if (!failed || !ProgramEnd::MayAskUser())
+            delivery = deliveryOf(SaveCycleListFile(Cycles, module.ZEMT_ModuleID.Language));
+        } else {
             return;
-        Cycles = state.Cycles;
-        state.KeptNowhereElse = true;
+        }
+        if (delivery == TDelivery::Done || !ProgramEnd::MayAskUser()) {
+            record = module;
+            return;
+        }
+        Cycles = road.Cycles;
+        chartAgain(road, delivery);
     }
+}
+
+TCycleListHandlers::TDelivery TCycleListHandlers::deliveryOf(TSaveOutcome Outcome)
+{
+    switch (Outcome) {
+    case TSaveOutcome::Saved:
+        return TDelivery::Done;
+    case TSaveOutcome::Cancelled:
+        return TDelivery::Declined;
+    case TSaveOutcome::Failed:
+        break;
+    }
+    return TDelivery::Failed;
+}
+
+void TCycleListHandlers::chartAgain(TChartRoad& Road, TDelivery Delivery)
+{
+    // After a failure the chart alone holds what it handed over (a write may have left the slot it came
+    // from half written). A No or a cancel on the way changed nothing anywhere: the chart holds edits
+    // kept nowhere else only where it held edits.
+    if (Delivery == TDelivery::Failed || Road.HeldEdits)
+        Road.KeptNowhereElse = true;
 }
 
 void TCycleListHandlers::EditNewCycle()
@@ -309,12 +343,17 @@ void TCycleListHandlers::EditNewCycle()
 
 // ---- writing
 
-uint8_t TCycleListHandlers::WriteCycleToModule(uint8_t CycleCountLimit, const TZEMT_Cycle& Cycle, bool* ReplaceDeclined)
+uint8_t TCycleListHandlers::WriteCycleToModule(uint8_t CycleCountLimit, const TZEMT_Cycle& Cycle, bool* Declined)
 {
-    if (ReplaceDeclined)
-        *ReplaceDeclined = false;
+    if (Declined)
+        *Declined = false;
+    const auto decline = [Declined] {
+        if (Declined)
+            *Declined = true;
+        return uint8_t(0);
+    };
     if (!askYesNo(translated("Data transfer"), translated("Write cycle to module?")))
-        return 0;
+        return decline();
 
     // The index the cycle was read from, when the chart shows it.
     QString answer;
@@ -327,7 +366,7 @@ uint8_t TCycleListHandlers::WriteCycleToModule(uint8_t CycleCountLimit, const TZ
     int index = -1;
     for (;;) {
         if (!Prompts().inputQuery(translated("Upload cycle"), prompt, answer))
-            return 0;
+            return decline();
         // An answer that is no number is asked again like one out of range: it must never pick a slot
         // the user did not name, whose cycle the write would replace.
         bool ok = false;
@@ -339,8 +378,8 @@ uint8_t TCycleListHandlers::WriteCycleToModule(uint8_t CycleCountLimit, const TZ
 
     uint8_t result = 0;
     if (!mayReplace({index}, result)) {
-        if (ReplaceDeclined)
-            *ReplaceDeclined = result == 0;
+        if (result == 0)
+            decline();
     } else {
         CmdWriteCycle(GetComPort(), uint8_t(index), Cycle, result);
         if (result != TransferCancelled)
@@ -353,22 +392,25 @@ uint8_t TCycleListHandlers::WriteCycleToModule(uint8_t CycleCountLimit, const TZ
 }
 
 bool TCycleListHandlers::writeCycles(const TCycleDictionary& Cycles, uint8_t& Result, TCycleDictionary& NotWritten,
-                                     bool AskBeforeReplacing, bool* ReplaceDeclined)
+                                     bool AskBeforeReplacing, bool* Declined)
 {
-    if (ReplaceDeclined)
-        *ReplaceDeclined = false;
+    if (Declined)
+        *Declined = false;
     Result = 0;
     NotWritten.clear();
-    if (!askYesNo(translated("Data transfer"), translated("Write cycles to module?") + QStringLiteral(": ") + keyList(Cycles)))
+    if (!askYesNo(translated("Data transfer"), translated("Write cycles to module?") + QStringLiteral(": ") + keyList(Cycles))) {
+        if (Declined)
+            *Declined = true;
         return false;
+    }
     if (AskBeforeReplacing) {
         std::vector<int> keys;
         for (const auto& entry : Cycles)
             keys.push_back(entry.first);
         if (!mayReplace(keys, Result)) {
             NotWritten = Cycles;
-            if (ReplaceDeclined)
-                *ReplaceDeclined = Result == 0;
+            if (Declined)
+                *Declined = Result == 0;
             return Result != 0;
         }
     }
@@ -406,11 +448,11 @@ bool TCycleListHandlers::writeCycles(const TCycleDictionary& Cycles, uint8_t& Re
     return true;
 }
 
-uint8_t TCycleListHandlers::WriteCyclesToModule(const TCycleDictionary& Cycles, bool* ReplaceDeclined)
+uint8_t TCycleListHandlers::WriteCyclesToModule(const TCycleDictionary& Cycles, bool* Declined)
 {
     uint8_t result = 0;
     TCycleDictionary notWritten;
-    writeCycles(Cycles, result, notWritten, true, ReplaceDeclined);
+    writeCycles(Cycles, result, notWritten, true, Declined);
     if (result == TransferCancelled && !notWritten.empty())
         offerUploadForFile(notWritten);
     return result;

@@ -22,6 +22,7 @@
 
 class TTimeChartWindow;
 class TZMT_ManagerWindow;
+struct TChartRoad;
 
 class TCycleListHandlers : public QObject {
     Q_OBJECT
@@ -52,14 +53,15 @@ public:
     void DeleteSingleCycleButtonClick();
 
     // After the user's confirmation and the index question, and where the slot holds a cycle on the module,
-    // the question whether to replace it; 0 also when the user declines. ReplaceDeclined (when given) tells
-    // whether the user said No to replacing: the cycle the chart edited was then written nowhere. A write
-    // the program's close stops (TransferCancelled) offers the cycle for a cycle list file first.
-    uint8_t WriteCycleToModule(uint8_t CycleCountLimit, const TZEMT_Cycle& Cycle, bool* ReplaceDeclined = nullptr);
+    // the question whether to replace it; 0 also when the user declines. Declined (when given) tells whether
+    // the user said No or cancelled on the way (to the write, in the index box, to replacing): the cycle
+    // the chart edited was then written nowhere. A write the program's close stops (TransferCancelled)
+    // offers the cycle for a cycle list file first.
+    uint8_t WriteCycleToModule(uint8_t CycleCountLimit, const TZEMT_Cycle& Cycle, bool* Declined = nullptr);
     // After the user's confirmation, and where slots hold cycles on the module, the question whether to
-    // replace them; the first failure stops the writing. A write the program's close stops offers the cycles
-    // not written for a cycle list file first.
-    uint8_t WriteCyclesToModule(const TCycleDictionary& Cycles, bool* ReplaceDeclined = nullptr);
+    // replace them; the first failure stops the writing. Declined as above. A write the program's close
+    // stops offers the cycles not written for a cycle list file first.
+    uint8_t WriteCyclesToModule(const TCycleDictionary& Cycles, bool* Declined = nullptr);
     // Save dialogs and files; a file that cannot be written is reported (Failed).
     enum class TSaveOutcome { Saved, Cancelled, Failed };
     TSaveOutcome SaveCycleFile(const TZEMT_Cycle& Cycle, uint8_t Language);
@@ -79,15 +81,23 @@ private:
     // the field is hidden again afterwards.
     void editListedCycle(int Index, TZEMT_Cycle& Cycle);
     // Edits one cycle in the chart and writes it to the module (then reloads the list) or saves it. A
-    // write or a save that fails opens the chart again with the cycle as the user left it.
+    // write or a save that fails, and a No or a cancel on the way to one, open the chart again with the
+    // cycle as the user left it: its edits go only through the chart's own question. The window's record
+    // takes what the chart changed of the module once the cycle went where the user sent it.
     void editSingleCycle(TZEMT_Cycle& Cycle, bool ReloadAfterWrite);
     // The same for several cycles in the chart's list.
     void editCycleList(TCycleDictionary& Cycles);
+    // How a save or a write of the chart's cycles went: done, failed, or declined on the way (a No, a
+    // cancel).
+    enum class TDelivery { Done, Failed, Declined };
+    static TDelivery deliveryOf(TSaveOutcome Outcome);
+    // Readies the road for the chart opened again after a save or a write that did not go through.
+    static void chartAgain(TChartRoad& Road, TDelivery Delivery);
     // The writing of a set, telling which cycles are not on the module when it fails (and the user which
     // were written and which not). AskBeforeReplacing: slots that hold a cycle are replaced only when the
     // user says so. False when the user declined.
     bool writeCycles(const TCycleDictionary& Cycles, uint8_t& Result, TCycleDictionary& NotWritten,
-                     bool AskBeforeReplacing = false, bool* ReplaceDeclined = nullptr);
+                     bool AskBeforeReplacing = false, bool* Declined = nullptr);
     // The slots that hold a cycle on the module now, with the cycles' names, as the module lists them.
     uint8_t cyclesOnModule(std::map<int, QString>& Held) const;
     // Before cycles are written to Indexes: when the module holds a cycle in any of them, asks once whether

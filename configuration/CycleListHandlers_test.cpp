@@ -3,6 +3,7 @@
 #include "ConfigurationProgramOnALine.h"
 #include "DialogActions.h"
 #include "KeyboardWalk.h"
+#include "ModalDriver.h"
 #include "PortChoice.h"
 #include "ProgramWindowChecks.h"
 #include "PtyPair.h"
@@ -11,6 +12,7 @@
 #include "SimulatedModule.h"
 #include "ShownTexts.h"
 #include "SimulatedSetupCommands.h"
+#include "TAIN_ConfigurationWindow.h"
 #include "TTimeChartWindow.h"
 #include "TestEnvironment.h"
 #include "TestFileWriting.h"
@@ -22,7 +24,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -34,9 +35,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QQueue>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -885,34 +884,23 @@ public:
 
     void onChart(std::function<void(TTimeChartWindow*)> Act)
     {
-        m_modals.then([this, Act](QWidget* w) {
-            auto* chart = qobject_cast<TTimeChartWindow*>(w);
-            shown << QString::fromLatin1(w->metaObject()->className());
-            ASSERT_NE(chart, nullptr);
-            QApplication::setActiveWindow(chart);
+        m_modals.then<TTimeChartWindow>([this, Act](TTimeChartWindow* chart) {
+            shown << QString::fromLatin1(chart->metaObject()->className());
             Act(chart);
         });
     }
     void onFile(const QString& File)
     {
-        m_modals.then([this, File](QWidget* w) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            shown << QString::fromLatin1(w->metaObject()->className());
-            ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(File);
-            QMetaObject::invokeMethod(dialog, "accept");
+        m_modals.then<QFileDialog>([this, File](QFileDialog* dialog) {
+            shown << QString::fromLatin1(dialog->metaObject()->className());
+            // Typed into the name field, which has the focus in the active dialog.
+            sim::TypeIntoFileDialog(dialog, QFileInfo(File).absolutePath(), QFileInfo(File).fileName());
         });
     }
     // Button 0: the user presses Enter.
     void onQuestion(QMessageBox::StandardButton Button)
     {
-        m_modals.then([this, Button](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box) {
-                shown << QString::fromLatin1(w->metaObject()->className());
-                ADD_FAILURE() << "no message box";
-                return;
-            }
+        m_modals.then<QMessageBox>([this, Button](QMessageBox* box) {
             const QAbstractButton* no = box->button(QMessageBox::No);
             shown << box->windowTitle() + (no && box->defaultButton() == no ? QStringLiteral("*") : QString())
                          + u'|' + box->text();
@@ -921,8 +909,8 @@ public:
                                         ? QStringLiteral("CycleUpload_ReplaceList")
                                         : QStringLiteral("CycleUpload_ReplaceOne"));
             if (Button == QMessageBox::NoButton) {
-                const QPointer<QWidget> window(w);
-                QueueWindowSystemKey(w, Qt::Key_Return);
+                const QPointer<QWidget> window(box);
+                QueueWindowSystemKey(box, Qt::Key_Return);
                 EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 30000));
                 return;
             }
@@ -932,19 +920,14 @@ public:
     }
     void onIndex(const QString& Typed)
     {
-        m_modals.then([this, Typed](QWidget* w) {
-            auto* box = qobject_cast<QInputDialog*>(w);
-            if (!box) {
-                shown << QString::fromLatin1(w->metaObject()->className());
-                ADD_FAILURE() << "no input box";
-                return;
-            }
+        m_modals.then<QInputDialog>([this, Typed](QInputDialog* box) {
             shown << QStringLiteral("index|") + box->textValue();
             box->setTextValue(Typed);
             box->accept();
         });
     }
-    // Every window came and was answered.
+    // Every window came and was answered; a window of another kind than the one expected, or one more than
+    // expected, is named.
     void expectAllAnswered() const
     {
         EXPECT_EQ(m_modals.pending(), 0) << shown.join(u'\n').toStdString();
@@ -1070,7 +1053,8 @@ TEST_F(CycleUpload, ASlotThatHoldsACycleIsReplacedOnlyWhenTheUserSaysSo)
 }
 
 // A cycle list whose slots hold cycles on the module: asked once, naming every cycle it would replace;
-// Enter (No) writes none of the list, also not to the free slots.
+// Enter (No) writes none of the list, also not to the free slots. The list comes back in the chart; the
+// user changed nothing in it (it is in its file), so CANCEL closes the chart at once, unasked.
 TEST_F(CycleUpload, AListThatWouldReplaceCyclesIsAskedForOnceAndEnterWritesNothing)
 {
     const QString list = env.path(QStringLiteral("list.cyl"));
@@ -1090,11 +1074,13 @@ TEST_F(CycleUpload, AListThatWouldReplaceCyclesIsAskedForOnceAndEnterWritesNothi
         user.onChart([](TTimeChartWindow* c) { c->UploadButton->click(); });
         user.onQuestion(QMessageBox::Yes);
         user.onQuestion(answer);
-        // Not replacing gives the list back in the chart; the user leaves it and drops it.
-        if (answer != QMessageBox::Yes) {
-            user.onChart([](TTimeChartWindow* c) { QMetaObject::invokeMethod(c->CancelButton, "click", Qt::QueuedConnection); });
-            user.onQuestion(QMessageBox::Yes);
-        }
+        // Not replacing gives the list back in the chart; the user leaves it.
+        bool heldEdits = true;
+        if (answer != QMessageBox::Yes)
+            user.onChart([&heldEdits](TTimeChartWindow* c) {
+                heldEdits = c->HoldsEdits();
+                QMetaObject::invokeMethod(c->CancelButton, "click", Qt::QueuedConnection);
+            });
         window->OpenCycleButton->click();
         user.expectAllAnswered();
         QStringList shown{QStringLiteral("QFileDialog"), QStringLiteral("TTimeChartWindow"),
@@ -1102,12 +1088,11 @@ TEST_F(CycleUpload, AListThatWouldReplaceCyclesIsAskedForOnceAndEnterWritesNothi
                           QStringLiteral("Data transfer*|Replace these cycles on the module?\n\n"
                                          "( 2) Thoron fast\n( 3) Gamma long")};
         if (answer != QMessageBox::Yes) {
-            ASSERT_EQ(user.shown.size(), 6);
-            shown << QStringLiteral("TTimeChartWindow") << user.shown.at(5);
-            EXPECT_TRUE(user.shown.at(5).startsWith(QStringLiteral("Discard changes*|The save or write of these cycles")))
-                << user.shown.at(5).toStdString();
+            shown << QStringLiteral("TTimeChartWindow");
+            EXPECT_FALSE(heldEdits);
         }
         EXPECT_EQ(user.shown, shown);
+        EXPECT_FALSE(program->TimeChartWindow->isVisible());
         const std::map<int, QByteArray> expected =
             answer == QMessageBox::Yes ? std::map<int, QByteArray>{{0, "Radon"}, {1, "One"}, {2, "Two"}, {3, "Three"}}
                                        : std::map<int, QByteArray>{{0, "Radon"}, {2, "Thoron fast"}, {3, "Gamma long"}};
@@ -1116,77 +1101,6 @@ TEST_F(CycleUpload, AListThatWouldReplaceCyclesIsAskedForOnceAndEnterWritesNothi
 }
 
 namespace {
-
-// Plays the user on the windows a command shows modally, one step for each window as it comes up, in
-// order. A step acts only once the program has taken everything that the steps before queued from the
-// window system (keys, clicks, close requests), so that it meets the window those left up; the chart shown
-// again is a new window to the script. A window that stays up when no step is left, or that is not of the
-// kind the next step is for, is recorded and shut without a question, and the rest of the script dropped:
-// after a while, since the window the step is for may still be on its way (a question lets the message
-// loop run once before it shows).
-class UserScript : public QObject {
-public:
-    UserScript()
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start();
-    }
-    template <class W> void then(std::function<void(W*)> Step)
-    {
-        m_steps.enqueue({W::staticMetaObject.className(), [Step](QWidget* w) { Step(static_cast<W*>(w)); }});
-    }
-    int pending() const { return int(m_steps.size()); }
-    QStringList unexpected;
-
-private:
-    struct Step {
-        const char* kind;
-        std::function<void(QWidget*)> act;
-    };
-    void poll()
-    {
-        if (!WindowSystemQueueEmpty())
-            return;
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
-            return;
-        if (m_steps.isEmpty() || !w->inherits(m_steps.head().kind)) {
-            if (m_waitingOn != w || m_waitingAt != m_done) {
-                m_waitingOn = w;
-                m_waitingAt = m_done;
-                m_waiting.start();
-                return;
-            }
-            if (m_waiting.elapsed() < WindowOnItsWay)
-                return;
-            unexpected << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" where ")
-                              + (m_steps.isEmpty() ? QStringLiteral("none") : QString::fromLatin1(m_steps.head().kind))
-                              + QStringLiteral(" was to come (step %1)").arg(m_done);
-            m_steps.clear();
-            if (auto* box = qobject_cast<QMessageBox*>(w))
-                box->reject();
-            else if (auto* dialog = qobject_cast<QDialog*>(w))
-                dialog->QDialog::done(QDialog::Rejected); // past any question of its own
-            else
-                w->close();
-            return;
-        }
-        m_waitingOn = nullptr;
-        const Step step = m_steps.dequeue();
-        ++m_done;
-        QApplication::setActiveWindow(w);
-        step.act(w);
-    }
-
-    static constexpr qint64 WindowOnItsWay = 3000; // ms
-    QTimer m_timer;
-    QQueue<Step> m_steps;
-    int m_done = 0;
-    QPointer<QWidget> m_waitingOn;
-    int m_waitingAt = -1;
-    QElapsedTimer m_waiting;
-};
 
 TZEMT_Cycle cycleNamed(const QString& name, int steps, int repetitions)
 {
@@ -1259,7 +1173,7 @@ TEST_F(CycleList, AFailedSaveOrWriteOpensTheChartAgainWithTheEdits)
             buttons({pbOk, pbNo});
         inputs({QStringLiteral("2")});
 
-        UserScript script;
+        ModalDriver script;
         script.then<TTimeChartWindow>([&](TTimeChartWindow* w) {
             sim::Type(w->CycleNameEdit, QStringLiteral("Night"));
             sim::Type(w->RepeatationsEdit, QStringLiteral("5"));
@@ -1371,8 +1285,9 @@ protected:
     }
     static void pressKey(QWidget* Window, int Key) { QueueWindowSystemKey(Window, Key); }
     static void click(QWidget* Widget) { QueueWindowSystemClick(Widget, Widget->rect().center()); }
+    static void click(QWidget* Widget, const QPoint& At) { QueueWindowSystemClick(Widget, At); }
 
-    UserScript script;
+    ModalDriver script;
     QStringList asked;
 };
 
@@ -1448,4 +1363,176 @@ TEST_F(CycleChartInQtsWindows, LeavingTheChartWithEditsAsksFirst)
                                                    "No: back to the chart.")));
     EXPECT_FALSE(program->TimeChartWindow->isVisible());
     EXPECT_EQ(requestsOf(8), 0);
+}
+
+// A No or a cancel on the way to an upload or a save of the chart's cycles, by the keys the user presses
+// in Qt's own windows (Enter on the question before the write, where No is the default; Escape in the
+// index box; Escape in the save dialog), brings the chart back with the edits as they were; they go only
+// through the chart's own question. So for one cycle and for a list, with edits that never failed and
+// with edits given back after a failed upload. A chart whose cycles the user did not change closes at
+// once then. (These roads used to close the chart and drop the edits unasked.)
+TEST_F(CycleChartInQtsWindows, ANoOrACancelOnTheWayToAnUploadOrASaveGivesTheEditsBack)
+{
+    const QString pair = env.path(QStringLiteral("pair.cyl"));
+    writeArchive(pair, {{"2.cyc", EncodeCycleFile(cycleNamed(QStringLiteral("Two"), 1, 1), 0)},
+                        {"4.cyc", EncodeCycleFile(cycleNamed(QStringLiteral("Four"), 2, 1), 0)}});
+    const SimulatedModule::Handler writeHeader = module.handler(8);
+    enum class Road { EnterOnTheWriteQuestion, EscapeInTheIndexBox, EscapeInTheSaveDialog };
+    const struct {
+        const char* what;
+        Road road;
+    } roads[] = {
+        {"Enter on the question before the write", Road::EnterOnTheWriteQuestion},
+        {"Escape in the index box", Road::EscapeInTheIndexBox},
+        {"Escape in the save dialog", Road::EscapeInTheSaveDialog},
+    };
+    const struct {
+        const char* what;
+        bool edited;
+        bool failedBefore;
+    } histories[] = {
+        {"edits that never failed", true, false},
+        {"edits given back after a failed upload", true, true},
+        {"no edits", false, false},
+    };
+    const QString discardOne = QStringLiteral("Discard changes*|The save or write of this cycle did not go through: the "
+                                              "chart alone holds it as edited. Discard it?\n\nNo: back to the chart.");
+    const QString discardList =
+        QStringLiteral("Discard changes*|The save or write of these cycles did not go through as a whole: the chart "
+                       "alone holds them as edited:\n\n(2) Night\n(4) Four\n\nDiscard them?\n\nNo: back to the chart.");
+    for (const bool list : {false, true})
+        for (const auto& road : roads)
+            for (const auto& history : histories) {
+                // A list has no index box: its cycles go under their own indexes.
+                if (list && road.road == Road::EscapeInTheIndexBox)
+                    continue;
+                SCOPED_TRACE(std::string(list ? "a list, " : "one cycle, ") + road.what + ", " + history.what);
+                const bool upload = road.road != Road::EscapeInTheSaveDialog;
+                module.setHandler(8, writeHeader);
+                if (history.failedBefore)
+                    module.setHandler(8, [](const Bytes&, Content&) { return std::optional<SimulatedReply>(); });
+                asked.clear();
+                QStringList failures, namesShown;
+                bool heldEdits = false;
+
+                if (list)
+                    script.then<QFileDialog>([&](QFileDialog* dialog) {
+                        sim::TypeIntoFileDialog(dialog, QFileInfo(pair).absolutePath(), QFileInfo(pair).fileName());
+                    });
+                QPushButton* TTimeChartWindow::*button = upload ? &TTimeChartWindow::UploadButton : &TTimeChartWindow::SaveButton;
+                script.then<TTimeChartWindow>([&](TTimeChartWindow* w) {
+                    if (history.edited)
+                        sim::Type(w->CycleNameEdit, QStringLiteral("Night"));
+                    click(history.failedBefore ? w->UploadButton : w->*button);
+                });
+                if (history.failedBefore) {
+                    question([](QMessageBox* box) { click(box->button(QMessageBox::Yes)); });
+                    if (!list)
+                        script.then<QInputDialog>([](QInputDialog* box) {
+                            QueueWindowSystemTyping(box, QStringLiteral("2"));
+                            pressKey(box, Qt::Key_Return);
+                        });
+                    script.then<QMessageBox>([&](QMessageBox* box) {
+                        failures << box->text();
+                        pressKey(box, Qt::Key_Return);
+                    });
+                    script.then<TTimeChartWindow>([&](TTimeChartWindow* w) {
+                        namesShown << w->CycleNameEdit->text();
+                        click(w->*button);
+                    });
+                }
+                switch (road.road) {
+                case Road::EnterOnTheWriteQuestion:
+                    question([](QMessageBox* box) { pressKey(box, Qt::Key_Return); });
+                    break;
+                case Road::EscapeInTheIndexBox:
+                    question([](QMessageBox* box) { click(box->button(QMessageBox::Yes)); });
+                    script.then<QInputDialog>([](QInputDialog* box) { pressKey(box, Qt::Key_Escape); });
+                    break;
+                case Road::EscapeInTheSaveDialog:
+                    script.then<QFileDialog>([](QFileDialog* dialog) { pressKey(dialog, Qt::Key_Escape); });
+                    break;
+                }
+                // Back in the chart: the user leaves it, and drops the edits when asked.
+                script.then<TTimeChartWindow>([&](TTimeChartWindow* w) {
+                    namesShown << w->CycleNameEdit->text();
+                    heldEdits = w->HoldsEdits();
+                    click(w->CancelButton);
+                });
+                if (history.edited)
+                    question([](QMessageBox* box) { click(box->button(QMessageBox::Yes)); });
+                (list ? window->OpenCycleButton : window->NewCycleButton)->click();
+
+                ASSERT_EQ(script.pending(), 0);
+                ASSERT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u'|').toStdString();
+                const QString shown = history.edited ? QStringLiteral("Night") : list ? QStringLiteral("Two")
+                                                                                      : QStringLiteral("New Cycle");
+                EXPECT_EQ(namesShown, QStringList(history.failedBefore ? 2 : 1, shown));
+                EXPECT_EQ(heldEdits, history.edited);
+                QStringList expected;
+                if (history.failedBefore || road.road != Road::EscapeInTheSaveDialog)
+                    expected << (list ? QStringLiteral("Data transfer*|Write cycles to module?: 2, 4")
+                                      : QStringLiteral("Data transfer*|Write cycle to module?"));
+                if (history.failedBefore && road.road != Road::EscapeInTheSaveDialog)
+                    expected << expected.last();
+                if (history.edited)
+                    expected << (list ? discardList : discardOne);
+                EXPECT_EQ(asked, expected);
+                EXPECT_EQ(failures.size(), history.failedBefore ? 1 : 0);
+                if (!failures.isEmpty()) {
+                    EXPECT_TRUE(failures.first().startsWith(messageOf(3))) << failures.first().toStdString();
+                }
+                EXPECT_FALSE(program->TimeChartWindow->isVisible());
+                // Nothing written anywhere.
+                EXPECT_TRUE(store.state().Cycles.empty());
+                EXPECT_EQ(QDir(env.root()).entryList({QStringLiteral("*.cyc"), QStringLiteral("*.cyl")}, QDir::Files),
+                          QStringList{QStringLiteral("pair.cyl")});
+            }
+}
+
+// What the chart's component dialogs changed reaches the window's configuration only with the cycle: dropped
+// with the chart's edits after a No to the write, kept once the cycle is saved.
+TEST_F(CycleChartInQtsWindows, AComponentEditedFromTheChartReachesTheConfigurationOnlyWithTheCycle)
+{
+    // The analog input takes part in cycles: the chart's first row under its header.
+    module.configure([](Content& c) { c.Components[1].ComponentAvailability |= 0x02; });
+    window->GetConfigurationButton->click();
+    const TZEMT_Configuration before = window->ZMTConfiguration;
+    const QString kept = env.path(QStringLiteral("kept.cyc"));
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved" : "a No to the write");
+        asked.clear();
+        bool heldEdits = false;
+        script.then<TTimeChartWindow>([](TTimeChartWindow* w) {
+            const TTimeChartGeometry g = w->ChartGeometry();
+            click(w->TimeChart, QPoint(3, g.OffsetY + g.ComponentSpace + g.ComponentSpace / 2));
+        });
+        script.then<TAIN_ConfigurationWindow>([](TAIN_ConfigurationWindow* d) {
+            sim::Type(d->SensorEdit, QStringLiteral("Radon"));
+            click(d->OKButton);
+        });
+        script.then<TTimeChartWindow>([&](TTimeChartWindow* w) {
+            heldEdits = w->HoldsEdits();
+            click(saved ? w->SaveButton : w->UploadButton);
+        });
+        if (saved) {
+            script.then<QFileDialog>([&](QFileDialog* dialog) {
+                sim::TypeIntoFileDialog(dialog, QFileInfo(kept).absolutePath(), QFileInfo(kept).fileName());
+            });
+        } else {
+            question([](QMessageBox* box) { pressKey(box, Qt::Key_Return); });
+            script.then<TTimeChartWindow>([](TTimeChartWindow* w) { click(w->CancelButton); });
+            question([](QMessageBox* box) { click(box->button(QMessageBox::Yes)); });
+        }
+        window->NewCycleButton->click();
+        ASSERT_EQ(script.pending(), 0);
+        ASSERT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u'|').toStdString();
+        EXPECT_TRUE(heldEdits);
+        const TZEMT_Configuration& after = window->ZMTConfiguration;
+        EXPECT_EQ(after.ZEMT_Components[1] == before.ZEMT_Components[1], !saved);
+        TZEMT_Configuration others = after;
+        others.ZEMT_Components[1] = before.ZEMT_Components[1];
+        EXPECT_TRUE(others == before);
+        EXPECT_EQ(QFileInfo::exists(kept), saved);
+    }
 }

@@ -1,5 +1,6 @@
 #include "TAIN_ConfigurationWindow.h"
 
+#include "ComponentDialogTools.h"
 #include "DecimalValue.h"
 #include "Format.h"
 #include "NamedWidget.h"
@@ -576,7 +577,7 @@ void TAIN_ConfigurationWindow::AIN_ConfigurationEdit(uint8_t ComponentIndex, PZE
     m_showing = false;
     UpdateAinView();
 
-    if (exec() != QDialog::Accepted)
+    if (ExecComponentDialog(this) != QDialog::Accepted)
         return;
 
     AInConfig.AlarmIndexLo = chosenAlarmTarget(AlarmIndexLoComboBox, AInConfig.AlarmIndexLo);

@@ -112,7 +112,7 @@ void TDIN_ConfigurationWindow::DIN_ConfigurationEdit(uint8_t ComponentIndex, PZE
     AlertConfirmationCheckBox->setChecked(config.AlertFlags & 2);
     NameEdit->setFocus();
 
-    if (exec() != QDialog::Accepted)
+    if (ExecComponentDialog(this) != QDialog::Accepted)
         return;
 
     config.InputName = NameEdit->text();

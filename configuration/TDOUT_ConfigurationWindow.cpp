@@ -72,7 +72,7 @@ void TDOUT_ConfigurationWindow::DOUT_ConfigurationEdit(uint8_t ComponentIndex, P
     NameEdit->setFocus();
 
     // Writing back after Cancel too would shorten a text of 17 bytes: Cancel leaves the block alone.
-    if (exec() != QDialog::Accepted)
+    if (ExecComponentDialog(this) != QDialog::Accepted)
         return;
 
     config.OutputName = NameEdit->text();

@@ -549,7 +549,7 @@ void TSPEC_ConfigurationWindow::SPEC_ConfigurationEdit(uint8_t SelectedComponent
     UpdateThresholdVoltages();
     SpectrometerNameEdit->setFocus();
 
-    if (exec() != QDialog::Accepted)
+    if (ExecComponentDialog(this) != QDialog::Accepted)
         return;
     readControls();
     TComponentInformation* target = ComponentAt(Module, ComponentIndex);

@@ -158,7 +158,7 @@ void TTRMT_ConfigurationWindow::TRMT_ConfigurationEdit(uint8_t ComponentIndex, P
     AlertConfirmationCheckBox->setChecked(config.AlertFlags & 2);
     TransmitterNameEdit->setFocus();
 
-    if (exec() != QDialog::Accepted)
+    if (ExecComponentDialog(this) != QDialog::Accepted)
         return;
 
     config.SensorName = TransmitterNameEdit->text();

@@ -26,6 +26,7 @@
 #include <QStyleOption>
 #include <QValidator>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -217,7 +218,7 @@ void TTimeChartWindow::showInterval()
 }
 
 void TTimeChartWindow::ShowTimeChart(TZEMT_Configuration& ActualModuleConfiguration, TZEMT_Cycle& ActualCycle,
-                                     uint8_t& Action, const TDisplayNames* Names, bool KeptNowhereElse)
+                                     uint8_t& Action, const TDisplayNames* Names, TChartRoad* Road)
 {
     loadModule(ActualModuleConfiguration, Names);
     loadCycle(ActualCycle);
@@ -226,11 +227,24 @@ void TTimeChartWindow::ShowTimeChart(TZEMT_Configuration& ActualModuleConfigurat
         ActualCycle = Cycle;
         return;
     }
-    m_loadedModule = ModuleConfiguration;
-    m_loadedCycle = Cycle;
-    m_keptNowhereElse = KeptNowhereElse;
+    if (Road && Road->Begun) {
+        m_loadedModule = Road->BeganWithModule;
+        m_loadedCycle = Road->BeganWithCycle;
+    } else {
+        m_loadedModule = ModuleConfiguration;
+        m_loadedCycle = Cycle;
+        if (Road) {
+            Road->Begun = true;
+            Road->BeganWithModule = m_loadedModule;
+            Road->BeganWithCycle = m_loadedCycle;
+        }
+    }
+    m_keptNowhereElse = Road && Road->KeptNowhereElse;
+    m_closedHoldingEdits = false;
     const int result = exec();
     m_keptNowhereElse = false;
+    if (Road)
+        Road->HeldEdits = m_closedHoldingEdits;
     if (result == mrUpload || result == mrSave) {
         ActualModuleConfiguration = ModuleConfiguration;
         Cycle.CycleInformation.Valid = 1;
@@ -242,7 +256,7 @@ void TTimeChartWindow::ShowTimeChart(TZEMT_Configuration& ActualModuleConfigurat
 }
 
 void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfiguration, TCycleDictionary& ActualCycles,
-                                         uint8_t& Action, const TDisplayNames* Names, TCycleListState* State)
+                                         uint8_t& Action, const TDisplayNames* Names, TChartRoad* Road)
 {
     Action = NoAction;
     if (ActualCycles.empty())
@@ -252,18 +266,28 @@ void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfig
     CycleIDLabel->hide();
     CycleID->hide();
     loadModule(ActualModuleConfiguration, Names);
-    m_loadedModule = ModuleConfiguration;
-    m_loadedCycles.clear();
-    for (const auto& [key, cycle] : ActualCycles) {
-        TZEMT_Cycle loaded = chartCycleOf(cycle);
-        loaded.CycleInformation.Valid = 1;
-        m_loadedCycles[key] = {cycle, loaded};
+    if (Road && Road->Begun) {
+        m_loadedModule = Road->BeganWithModule;
+        m_loadedCycles = Road->BeganWithCycles;
+    } else {
+        m_loadedModule = ModuleConfiguration;
+        m_loadedCycles.clear();
+        for (const auto& [key, cycle] : ActualCycles) {
+            TZEMT_Cycle loaded = chartCycleOf(cycle);
+            loaded.CycleInformation.Valid = 1;
+            m_loadedCycles[key] = {cycle, loaded};
+        }
+        if (Road) {
+            Road->Begun = true;
+            Road->BeganWithModule = m_loadedModule;
+            Road->BeganWithCycles = m_loadedCycles;
+        }
     }
-    m_keptNowhereElse = State && State->KeptNowhereElse;
+    m_keptNowhereElse = Road && Road->KeptNowhereElse;
     ReloadList();
-    if (State)
+    if (Road)
         for (int i = 0; i < CycleList->count(); ++i)
-            if (State->Unticked.count(CycleList->item(i)->data(KeyRole).toInt()))
+            if (Road->Unticked.count(CycleList->item(i)->data(KeyRole).toInt()))
                 CycleList->item(i)->setCheckState(Qt::Unchecked);
 
     const int first = ActualCycles.begin()->first;
@@ -272,17 +296,19 @@ void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfig
     Cycle.CycleInformation.Valid = 1;
     ActualCycles[first] = Cycle;
 
+    m_closedHoldingEdits = false;
     const int result = exec();
     m_keptNowhereElse = false;
     // Whatever closed the window, the cycle on screen keeps its edits.
     storeShownCycle();
-    if (State) {
-        State->Cycles = ActualCycles;
-        State->Unticked.clear();
+    if (Road) {
+        Road->HeldEdits = m_closedHoldingEdits;
+        Road->Cycles = ActualCycles;
+        Road->Unticked.clear();
         for (int i = 0; i < CycleList->count(); ++i) {
             const int key = CycleList->item(i)->data(KeyRole).toInt();
             if (CycleList->item(i)->checkState() != Qt::Checked && ActualCycles.count(key))
-                State->Unticked.insert(key);
+                Road->Unticked.insert(key);
         }
     }
     if (result == mrUpload || result == mrSave) {
@@ -302,12 +328,19 @@ void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfig
     ResizeView();
 }
 
+TZEMT_Cycle TTimeChartWindow::handedBack(const TZEMT_Cycle& Shown)
+{
+    TZEMT_Cycle c = Shown;
+    c.CycleInformation.Valid = 1;
+    return c;
+}
+
 bool TTimeChartWindow::HoldsEdits() const
 {
     if (m_keptNowhereElse || !(ModuleConfiguration == m_loadedModule))
         return true;
     if (!listMode())
-        return !(Cycle == m_loadedCycle);
+        return !(handedBack(Cycle) == handedBack(m_loadedCycle));
     return !editedListKeys().empty();
 }
 
@@ -367,8 +400,12 @@ bool TTimeChartWindow::discardConfirmed()
 
 void TTimeChartWindow::done(int Result)
 {
-    if (Result != mrUpload && Result != mrSave && isVisible() && HoldsEdits() && !discardConfirmed())
+    const bool edits = isVisible() && HoldsEdits();
+    if (Result != mrUpload && Result != mrSave && edits && !discardConfirmed())
         return;
+    // Told to the caller, who may open the window again: an upload or save declined on the way leaves
+    // edits kept nowhere else only where there were edits.
+    m_closedHoldingEdits = edits;
     QDialog::done(Result);
 }
 
@@ -645,38 +682,56 @@ void TTimeChartWindow::OpenComponentDialog(int Component)
     if (Component < 0 || Component >= MaxComponents)
         return;
     const uint8_t index = uint8_t(Component);
-    PZEMT_Configuration module = &ModuleConfiguration;
-    // Blocks the program never received are not offered for editing.
-    const auto held = [&] { return ComponentBlocksHeld(BlocksRead, ModuleConfiguration, Component, Trans); };
+    // The dialog of the component's type, and its entry operation on a module record.
+    QDialog* dialog = nullptr;
+    std::function<void(PZEMT_Configuration)> edit;
     switch (ModuleConfiguration.ZEMT_Components[size_t(Component)].ComponentType) {
     case ctAIN12:
     case ctCNT16:
-        if (AIN_ConfigurationWindow && held())
-            AIN_ConfigurationWindow->AIN_ConfigurationEdit(index, module);
+        if (auto* d = AIN_ConfigurationWindow)
+            dialog = d, edit = [d, index](PZEMT_Configuration m) { d->AIN_ConfigurationEdit(index, m); };
         break;
     case ctDIN:
-        if (DIN_ConfigurationWindow && held())
-            DIN_ConfigurationWindow->DIN_ConfigurationEdit(index, module);
+        if (auto* d = DIN_ConfigurationWindow)
+            dialog = d, edit = [d, index](PZEMT_Configuration m) { d->DIN_ConfigurationEdit(index, m); };
         break;
     case ctSPEC64:
-        if (SPEC_ConfigurationWindow && held())
-            SPEC_ConfigurationWindow->SPEC_ConfigurationEdit(index, module);
+        if (auto* d = SPEC_ConfigurationWindow)
+            dialog = d, edit = [d, index](PZEMT_Configuration m) { d->SPEC_ConfigurationEdit(index, m); };
         break;
     case ctDOUT:
-        if (DOUT_ConfigurationWindow && held())
-            DOUT_ConfigurationWindow->DOUT_ConfigurationEdit(index, module);
+        if (auto* d = DOUT_ConfigurationWindow)
+            dialog = d, edit = [d, index](PZEMT_Configuration m) { d->DOUT_ConfigurationEdit(index, m); };
         break;
     case ctVREG:
-        if (VREG_ConfigurationWindow && held())
-            VREG_ConfigurationWindow->VREG_ConfigurationEdit(index, module);
+        if (auto* d = VREG_ConfigurationWindow)
+            dialog = d, edit = [d, index](PZEMT_Configuration m) { d->VREG_ConfigurationEdit(index, m); };
         break;
     case ctTransmitter:
-        if (TRMT_ConfigurationWindow && held())
-            TRMT_ConfigurationWindow->TRMT_ConfigurationEdit(index, module);
+        if (auto* d = TRMT_ConfigurationWindow)
+            dialog = d, edit = [d, index](PZEMT_Configuration m) { d->TRMT_ConfigurationEdit(index, m); };
         break;
     default:
         break;
     }
+    // Blocks the program never received are not offered for editing.
+    if (!dialog || !ComponentBlocksHeld(BlocksRead, ModuleConfiguration, Component, Trans))
+        return;
+    const TZEMT_Configuration before = ModuleConfiguration;
+    edit(&ModuleConfiguration);
+    if (ModuleConfiguration == before)
+        return;
+    // An OK without an edit is no edit, also where the dialog writes fields back in the form it shows them:
+    // the chart would otherwise hold changes the user never made, and ask before dropping them. What the
+    // dialog wrote stands only where it is not what it writes on an OK without an edit. (The record stays
+    // a member: a dialog may keep the record it was last given.)
+    m_uneditedOk = before;
+    {
+        const TConfirmedUnseen unseen(dialog);
+        edit(&m_uneditedOk);
+    }
+    if (m_uneditedOk == ModuleConfiguration)
+        ModuleConfiguration = before;
 }
 
 bool TTimeChartWindow::eventFilter(QObject* watched, QEvent* event)

@@ -13,6 +13,7 @@
 // window also shows a check list of all cycle slots of the module and edits the caller's cycles in place.
 // A chart that holds edits (of the cycle, of the list's cycles, or of the module through a component
 // dialog) asks before Escape, the window's close button or CANCEL drop them; one without closes at once.
+// OK in a component dialog without an edit is no edit.
 // The name field takes only what a module keeps of a name (16 characters of its code page). The controls
 // above the chart are sized from their own fonts, and the window is never narrower than they need.
 //
@@ -30,6 +31,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <cstdint>
+#include <map>
 #include <set>
 
 class QCheckBox;
@@ -50,14 +52,26 @@ class TVREG_ConfigurationWindow;
 // Component index -> the user's name for the component.
 using TDisplayNames = QMap<int, QString>;
 
-// What a list edit leaves besides the ticked cycles it hands back, for a caller that opens the same list
-// again when their save or write failed: every cycle as the user left it, ticked or not, and the keys left
-// unticked. Handed in again, the list shows as the user left it, and KeptNowhereElse makes the window
-// hold edits from the start (they exist nowhere else), so that leaving it asks before they go.
-struct TCycleListState {
+// One road of a cycle, or of a list of cycles, through the chart. A caller whose save or write of what the
+// chart handed back did not go through (it failed, or the user said No or cancelled on the way) opens the
+// chart again with the same road: the window shows what the user left there (a list with its ticks) and
+// counts as edits what differs from what the road began with, so that leaving it asks before edits go and
+// only then. Filled by the window when it closes, read when it opens.
+struct TChartRoad {
+    // Set by the caller: the save or write of what the window holds did not go through and nothing else
+    // holds it as edited; the window holds edits from the start, and its question says so.
+    bool KeptNowhereElse = false;
+    // Whether the window held edits when it closed last.
+    bool HeldEdits = false;
+    // List mode: every cycle as the user left it, ticked or not, and the keys left unticked.
     TCycleDictionary Cycles;
     std::set<int> Unticked;
-    bool KeptNowhereElse = false;
+    // What the road began with: the module, the cycle (single mode), each cycle of a list as handed in and
+    // as the window loads it.
+    bool Begun = false;
+    TZEMT_Configuration BeganWithModule;
+    TZEMT_Cycle BeganWithCycle;
+    std::map<int, std::pair<TZEMT_Cycle, TZEMT_Cycle>> BeganWithCycles;
 };
 
 // The paint box of the chart; it hands its paints and mouse events to the window.
@@ -94,19 +108,18 @@ public:
     // Single mode (the cycle list hidden): shows the chart modally; Action 2 for UPLOLAD, 1 for SAVE, 0
     // otherwise; on 1 and 2 the module configuration and the cycle (marked valid) are written back. In
     // list mode it only loads the cycle and writes it back (marked valid) at once. DisplayNames may be
-    // nullptr. KeptNowhereElse: the cycle is one whose save or write failed; the window holds edits from
-    // the start.
+    // nullptr. Road, when given, is read when the window opens and filled when it closes (see TChartRoad).
     void ShowTimeChart(TZEMT_Configuration& ActualModuleConfiguration, TZEMT_Cycle& ActualCycle, uint8_t& Action,
-                       const TDisplayNames* DisplayNames, bool KeptNowhereElse = false);
+                       const TDisplayNames* DisplayNames, TChartRoad* Road = nullptr);
     // List mode: edits the caller's cycles in place; on UPLOLAD (Action 2) or SAVE (Action 1) the
     // dictionary is replaced by the ticked cycles and the module configuration written back, else Action
-    // 0. An empty dictionary shows nothing (Action 0). State, when given, is read when the window opens
-    // and filled when it closes (see TCycleListState).
+    // 0. An empty dictionary shows nothing (Action 0). Road as above.
     void ShowTimeChartList(TZEMT_Configuration& ActualModuleConfiguration, TCycleDictionary& ActualCycles,
-                           uint8_t& Action, const TDisplayNames* DisplayNames, TCycleListState* State = nullptr);
+                           uint8_t& Action, const TDisplayNames* DisplayNames, TChartRoad* Road = nullptr);
     // Whether leaving the window now without UPLOLAD or SAVE would drop edits: the cycle differs from the
     // one loaded (in list mode: a cycle of the list from the one handed in, or a cycle made here), the
-    // module configuration from the one handed in, or the window was opened with edits kept nowhere else.
+    // module configuration from the one handed in (on a road opened again: from what the road began with),
+    // or the window was opened with edits kept nowhere else.
     bool HoldsEdits() const;
     // Refills the cycle check list.
     void ReloadList();
@@ -184,7 +197,7 @@ public:
 
     // The dialog of component Component by its type: 2 and 4 the analog input dialog, 3 the status input
     // dialog, 6 the spectrometer dialog, 7 the switch output dialog, 8 the regulator dialog, 12 the
-    // transmitter dialog; other types open nothing.
+    // transmitter dialog; other types open nothing. An OK without an edit leaves the working copy as it was.
     void OpenComponentDialog(int Component);
 
     // The overlays over the picture (for the chart's tests): the pointer's time over the strip and the
@@ -209,6 +222,9 @@ private:
     void loadModule(const TZEMT_Configuration& Module, const TDisplayNames* Names);
     // The cycle as the window edits it: the new-cycle defaults, and the name as the module keeps it.
     TZEMT_Cycle chartCycleOf(const TZEMT_Cycle& Source) const;
+    // The cycle as the window hands it back: marked valid. A cycle shown again after it was handed back
+    // (its save or write did not go through) is the same cycle.
+    static TZEMT_Cycle handedBack(const TZEMT_Cycle& Shown);
     // ShowTimeChart's loading of a cycle: the new-cycle defaults, the fields, the whole cycle shown.
     void loadCycle(const TZEMT_Cycle& Source);
     // The list's cycles as the window would hand them back now, the one on screen as it is.
@@ -242,4 +258,8 @@ private:
     TZEMT_Cycle m_loadedCycle;
     std::map<int, std::pair<TZEMT_Cycle, TZEMT_Cycle>> m_loadedCycles;
     bool m_keptNowhereElse = false;
+    // Whether the window held edits when it was last closed.
+    bool m_closedHoldingEdits = false;
+    // What a component dialog writes on an OK without an edit, to tell such an OK from an edit.
+    TZEMT_Configuration m_uneditedOk;
 };

@@ -935,6 +935,62 @@ TEST_F(TimeChart, LeavingWithEditsAsksFirst)
         }
 }
 
+// OK in a component dialog opened from the chart without an edit is no edit: the chart closes at Escape at
+// once and the caller's records stay as they were. So also where the dialog writes some fields back in the
+// form it shows them: the fixture's blocks hold 0xEE in every byte (flags the dialog has no box for, texts
+// without their end, codes its lists do not hold). What the user edits in a dialog still counts.
+TEST_F(TimeChart, OkInAComponentDialogWithoutAnEditIsNoEdit)
+{
+    const struct {
+        const char* what;
+        int row;
+        const char* nameField;
+    } dialogs[] = {
+        {"switch output", PumpRow, "NameEdit"},         {"status input", DoorRow, "NameEdit"},
+        {"analog input", RadonRow, "SensorEdit"},       {"transmitter", BaroRow, "TransmitterNameEdit"},
+        {"spectrometer", GammaRow, "SpectrometerNameEdit"}, {"regulator", HeaterRow, "RegulatorNameEdit"},
+    };
+    const TZEMT_Configuration moduleBefore = module.Config;
+    for (const auto& d : dialogs)
+        for (const bool edited : {false, true}) {
+            const std::string what = std::string(d.what) + (edited ? ", a name typed" : ", untouched");
+            cycle = sampleCycle();
+            prompts.recorded.clear();
+            answers({pbYes});
+            QStringList shown;
+            bool held = !edited;
+            bool closed = false;
+            const uint8_t action = edit([&](TTimeChartWindow* w) {
+                shown = opened([&] { clickChart(w, 3, rowY(w, d.row)); },
+                               [&](QWidget* dialog) {
+                                   QApplication::setActiveWindow(dialog);
+                                   if (edited) {
+                                       auto* name = dialog->findChild<QLineEdit*>(QLatin1String(d.nameField));
+                                       ASSERT_NE(name, nullptr);
+                                       Type(name, QStringLiteral("Renamed"));
+                                   }
+                                   auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("OKButton"));
+                                   ASSERT_NE(ok, nullptr);
+                                   Click(ok);
+                               });
+                held = w->HoldsEdits();
+                // Untouched: closed at once; edited: closed once the user agreed.
+                QTest::keyClick(w, Qt::Key_Escape);
+                closed = !w->isVisible();
+            });
+            EXPECT_EQ(shown.size(), 1) << what;
+            EXPECT_EQ(held, edited) << what;
+            EXPECT_TRUE(closed) << what;
+            EXPECT_EQ(prompts.messageTexts(),
+                      edited ? QStringList{QStringLiteral("Discard the changes to this cycle?\n\nNo: back to the chart.")}
+                             : QStringList())
+                << what;
+            EXPECT_EQ(action, 0) << what;
+            EXPECT_TRUE(module.Config == moduleBefore) << what;
+            module.Config = moduleBefore;
+        }
+}
+
 // In list mode the edits are the cycles edited in it: looking at cycles, or ticking them, is none.
 TEST_F(TimeChart, TheListAsksOnlyForTheCyclesEdited)
 {

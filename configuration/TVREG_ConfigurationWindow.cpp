@@ -486,7 +486,7 @@ void TVREG_ConfigurationWindow::VREG_ConfigurationEdit(uint8_t ComponentIndex, P
     m_showing = false;
     RegulatorNameEdit->setFocus();
 
-    if (exec() != QDialog::Accepted)
+    if (ExecComponentDialog(this) != QDialog::Accepted)
         return;
 
     VRegConfig.RegulatorName = RegulatorNameEdit->text();

@@ -1035,8 +1035,9 @@ struct FileDialogHands {
 // Every save of the program whose dialog gives its files their extension, with "keep" typed into the save
 // dialog where "keep" with that extension exists: the user is asked once before the file is replaced,
 // about the file in full; No leaves it byte for byte as it was (the dialog comes back, and a cancel there
-// is a cancel), Yes replaces it with the new content. The dialog stays above the window it blocks, also
-// when it opens as another window (the chart, a message) has just closed.
+// is a cancel: of the save, and from the time chart's SAVE back to the chart), Yes replaces it with the new
+// content. The dialog stays above the window it blocks, also when it opens as another window (the chart, a
+// message) has just closed.
 void ExpectSavesOfANameTypedWithoutItsExtensionAskBeforeTheyReplaceTheFile(const FileDialogHands& Hands)
 {
     using Line = ProgramOnALineWith<QtsOwnPrompts>;
@@ -1055,6 +1056,15 @@ void ExpectSavesOfANameTypedWithoutItsExtensionAskBeforeTheyReplaceTheFile(const
         auto* chart = qobject_cast<TTimeChartWindow*>(w);
         ASSERT_NE(chart, nullptr) << w->metaObject()->className();
         chart->SaveButton->click();
+    };
+    // The save cancelled, the chart is back with what it held; the user changed nothing there, and CANCEL
+    // closes it at once.
+    const Before chartBack = [](QWidget* w, const QString&) {
+        auto* chart = qobject_cast<TTimeChartWindow*>(w);
+        ASSERT_NE(chart, nullptr) << "the chart did not come back: " << w->metaObject()->className();
+        EXPECT_FALSE(chart->HoldsEdits());
+        chart->CancelButton->click();
+        EXPECT_FALSE(chart->isVisible());
     };
     struct Case {
         const char* name;
@@ -1076,7 +1086,7 @@ void ExpectSavesOfANameTypedWithoutItsExtensionAskBeforeTheyReplaceTheFile(const
         {"the configuration", "keep.zmtx",
          [](Line& line, const QString&) { line.window->FileSaveButton->click(); }, {}, {}, sizeOf(17479)},
         {"a new cycle from the chart's SAVE", "keep.cyc",
-         [](Line& line, const QString&) { line.window->NewCycleButton->click(); }, {chartSave}, {},
+         [](Line& line, const QString&) { line.window->NewCycleButton->click(); }, {chartSave}, {chartBack},
          sizeOf(CycleFileSize)},
         {"a cycle list opened from a file, from the chart's SAVE", "keep.cyl",
          [](Line& line, const QString& Folder) {
@@ -1094,7 +1104,7 @@ void ExpectSavesOfANameTypedWithoutItsExtensionAskBeforeTheyReplaceTheFile(const
               Hands.choose(dialog, Folder, QStringLiteral("pair.cyl"));
           },
           chartSave},
-         {}, archiveOf({2, 4})},
+         {chartBack}, archiveOf({2, 4})},
         {"the module's cycles (Save Cycle List)", "keep.cyl",
          [](Line& line, const QString&) {
              ASSERT_TRUE(line.listCycles({{0, "First"}, {3, "Third"}}));
