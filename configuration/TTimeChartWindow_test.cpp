@@ -34,6 +34,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <utility>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -111,6 +112,17 @@ TZEMT_Cycle sampleCycle()
     c.ActualSystemStatus[1].Values[0] = 1; // the heater's sampling on
     c.ActualSystemStatus[2] = {1200, 0, 0x00, {}};
     return c;
+}
+
+// The sample cycle as "Two" in slot 2 and as "Five" in slot 5.
+TCycleDictionary twoAndFive()
+{
+    TCycleDictionary cycles;
+    for (const auto& [slot, name] : {std::pair{2, "Two"}, std::pair{5, "Five"}}) {
+        cycles[slot] = sampleCycle();
+        cycles[slot].CycleInformation.Name = QLatin1String(name);
+    }
+    return cycles;
 }
 
 std::vector<int32_t> times(const TZEMT_Cycle& c)
@@ -539,11 +551,7 @@ TEST_F(TimeChart, ThePointersTimeAndTheValueHint)
 // List mode: every slot of the module in a check list; switching cycles keeps the edits of the one left.
 TEST_F(TimeChart, TheListEditsTheCallersCyclesInPlace)
 {
-    TCycleDictionary cycles;
-    cycles[2] = sampleCycle();
-    cycles[2].CycleInformation.Name = QStringLiteral("Two");
-    cycles[5] = sampleCycle();
-    cycles[5].CycleInformation.Name = QStringLiteral("Five");
+    TCycleDictionary cycles = twoAndFive();
     prompts.buttonAnswers.enqueue(pbNo);
     prompts.buttonAnswers.enqueue(pbYes);
     prompts.buttonAnswers.enqueue(pbYes); // CANCEL: the edits are discarded
@@ -615,11 +623,7 @@ TEST_F(TimeChart, TheListEditsTheCallersCyclesInPlace)
 // tick box does (the entry ticked or unticked, then as a click); the arrow keys only move.
 TEST_F(TimeChart, ReturnOrSpaceOnAListEntryActsAsAClick)
 {
-    TCycleDictionary cycles;
-    cycles[2] = sampleCycle();
-    cycles[2].CycleInformation.Name = QStringLiteral("Two");
-    cycles[5] = sampleCycle();
-    cycles[5].CycleInformation.Name = QStringLiteral("Five");
+    TCycleDictionary cycles = twoAndFive();
     const QString createAt = QStringLiteral("Create new Cycle at #\"%1");
     const struct {
         const char* what;
@@ -1061,11 +1065,7 @@ TEST_F(TimeChart, OkInAComponentDialogWithoutAnEditIsNoEdit)
 // In list mode the edits are the cycles edited in it: looking at cycles, or ticking them, is none.
 TEST_F(TimeChart, TheListAsksOnlyForTheCyclesEdited)
 {
-    TCycleDictionary cycles;
-    cycles[2] = sampleCycle();
-    cycles[2].CycleInformation.Name = QStringLiteral("Two");
-    cycles[5] = sampleCycle();
-    cycles[5].CycleInformation.Name = QStringLiteral("Five");
+    TCycleDictionary cycles = twoAndFive();
     cycles[5].CycleInformation.NumberOfSteps = 70; // shown as its 64 steps: looked at, not edited
     const auto clickEntry = [](TTimeChartWindow* w, int entry) {
         QListWidgetItem* item = w->CycleList->item(entry);
