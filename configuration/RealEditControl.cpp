@@ -42,13 +42,15 @@ void setCellText(QTableWidget* Grid, int ACol, int ARow, const QString& Text)
     }
 }
 
+bool isDecimalText(const QString& Text) { return DecimalPattern().match(Text).hasMatch(); }
+
 } // namespace
 
 void DebugTrace(const QString& Text) { qCDebug(lcRealEditControl).noquote() << Text; }
 
 double RealEditChange(QLineEdit* Edit, TEditRecent& Recent)
 {
-    KeepRefusedTextsOut(Edit, [](const QString& Text) { return DecimalPattern().match(Text).hasMatch(); });
+    KeepRefusedTextsOut(Edit, isDecimalText);
     const QString name = Edit->objectName();
     if (!Recent.contains(name))
         Recent.insert(name, Edit->text());
@@ -85,6 +87,20 @@ QLineEdit* GetGridInplaceEditor(const QTableWidget* Grid)
 {
     const QModelIndex current = Grid->currentIndex();
     return current.isValid() ? editorOf(Grid, current.column(), current.row()) : nullptr;
+}
+
+void KeepRefusedCellTextsOut(QLineEdit* Editor, const QTableWidget* Grid, int ACol, int ARow,
+                             const TGridSnapshot& Snapshot)
+{
+    // The editor lives inside the grid, whose dialog owns the snapshot.
+    KeepRefusedTextsOut(Editor, [Grid, ACol, ARow, &Snapshot](const QString& Text) {
+        // What the check takes as it stands: an empty text, a decimal, the cell's last valid text.
+        if (Text.isEmpty() || isDecimalText(Text) || Text == Snapshot.value(ACol).value(ARow))
+            return true;
+        // The cell's own text (the editor hands its text over only as it closes).
+        const QTableWidgetItem* item = Grid->item(ARow, ACol);
+        return item && Text == item->text();
+    });
 }
 
 double RealGridCellChange(QTableWidget* Grid, int ACol, int ARow, TGridSnapshot& Snapshot)

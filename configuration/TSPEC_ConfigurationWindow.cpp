@@ -68,12 +68,17 @@ bool IsSpectrometer(uint8_t Type) { return Type == ctSPEC64 || Type == ctSPEC256
 bool UsesPeakList(uint8_t Mode) { return Mode == 8 || Mode == 11; }
 constexpr uint8_t CoreGammaLogMode = 11;
 
-// Checks every change typed into a cell of a grid, and the cell once more when the user leaves it.
+// Checks every change typed into a cell of a grid, and the cell once more when the user leaves it. A key
+// the check refuses never reaches the cell's editor: its text, caret and selection stay as they were.
 class CheckedCellDelegate : public QStyledItemDelegate {
 public:
-    CheckedCellDelegate(QObject* parent, std::function<void(int, int)> changed)
-        : QStyledItemDelegate(parent)
+    // CheckedAgainst(row): the snapshot the row's cells are checked against, nullptr where they take any text.
+    CheckedCellDelegate(QTableWidget* grid, std::function<void(int, int)> changed,
+                        std::function<const TGridSnapshot*(int)> checkedAgainst)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
         , m_changed(std::move(changed))
+        , m_checkedAgainst(std::move(checkedAgainst))
     {
     }
 
@@ -82,6 +87,8 @@ public:
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             const int row = index.row(), column = index.column();
+            if (const TGridSnapshot* snapshot = m_checkedAgainst(row))
+                KeepRefusedCellTextsOut(line, m_grid, column, row, *snapshot);
             QObject::connect(line, &QLineEdit::textEdited, line, [this, row, column] { m_changed(row, column); });
             // Leaving the cell checks it once more: unchanged, it is rewritten as its value's standard text.
             QObject::connect(
@@ -92,7 +99,9 @@ public:
     }
 
 private:
+    QTableWidget* m_grid;
     std::function<void(int, int)> m_changed;
+    std::function<const TGridSnapshot*(int)> m_checkedAgainst;
 };
 
 // Fixed cells look like headings: grey and not editable.
@@ -197,9 +206,11 @@ TSPEC_ConfigurationWindow::TSPEC_ConfigurationWindow(QWidget* parent)
     CalibrationTable->setMinimumHeight(10 * CalibrationTable->verticalHeader()->defaultSectionSize() +
                                        2 * CalibrationTable->frameWidth());
     CalibrationTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    EcalTable->setItemDelegate(new CheckedCellDelegate(EcalTable, [this](int r, int c) { ecalCellChanged(r, c); }));
-    CalibrationTable->setItemDelegate(
-        new CheckedCellDelegate(CalibrationTable, [this](int r, int c) { calibrationCellChanged(r, c); }));
+    EcalTable->setItemDelegate(new CheckedCellDelegate(
+        EcalTable, [this](int r, int c) { ecalCellChanged(r, c); }, [this](int) { return &ECalRecent; }));
+    CalibrationTable->setItemDelegate(new CheckedCellDelegate(
+        CalibrationTable, [this](int r, int c) { calibrationCellChanged(r, c); },
+        [this](int r) { return checkedCalibrationRow(r) ? &CalibrationRecent : nullptr; }));
     // A text the user leaves in a cell is shown whole too.
     for (QTableWidget* grid : {EcalTable, CalibrationTable})
         connect(grid, &QTableWidget::itemChanged, this, [this, grid] { fitColumnsToTexts(grid); });
@@ -381,6 +392,11 @@ uint8_t TSPEC_ConfigurationWindow::revision() const
 {
     const TComponentInformation* c = component();
     return c ? c->ComponentRevision : 0;
+}
+
+bool TSPEC_ConfigurationWindow::checkedCalibrationRow(int Row) const
+{
+    return cell(CalibrationTable, Row, TagColumn) == CalibrationRowTag::Float();
 }
 
 QString TSPEC_ConfigurationWindow::cell(const QTableWidget* Grid, int Row, int Column) const
@@ -748,7 +764,7 @@ void TSPEC_ConfigurationWindow::calibrationCellChanged(int Row, int Column)
         return;
     m_editedRows.insert(Row);
     const QString tag = cell(CalibrationTable, Row, TagColumn);
-    if (tag == CalibrationRowTag::Float())
+    if (checkedCalibrationRow(Row))
         RealGridCellChange(CalibrationTable, Column, Row, CalibrationRecent);
     else if (!tag.isEmpty() && tag != CalibrationRowTag::Integer())
         DebugTrace(QStringLiteral("Unknown format:") + tag);

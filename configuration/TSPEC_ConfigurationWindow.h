@@ -126,6 +126,9 @@ private:
     void calculationModeChosen(int Position);
     void ecalCellChanged(int Row, int Column);
     void calibrationCellChanged(int Row, int Column);
+    // Whether the calibration table's Row holds a decimal (tag "Float"), checked as it is typed; the other
+    // rows take any text.
+    bool checkedCalibrationRow(int Row) const;
     void alertSourceChanged(QListWidget* List, uint8_t& Bits);
     QString cell(const QTableWidget* Grid, int Row, int Column) const;
     void setCell(QTableWidget* Grid, int Row, int Column, const QString& Text, bool Editable);

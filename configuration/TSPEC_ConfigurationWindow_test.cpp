@@ -1094,6 +1094,119 @@ TEST_F(SpectrometerDialog, CellsAreCheckedByTheirRowsTag)
     })}));
 }
 
+// A key the check of a cell refuses leaves the cell's editor as it was before that key, text, caret and
+// selection included, so that the keys typed next go where the user meant them: "x-5" typed over a
+// selected cell gives -5, not a number made of the old text. In every checked cell of both tables, whether
+// the refused key opens the editor or comes into an open one; a row that takes any text takes the key.
+TEST_F(SpectrometerDialog, ARefusedKeyInACheckedCellLeavesItsEditorAsItWas)
+{
+    enum Table { Energy, Constants };
+    constexpr int OnTheCell = -1; // the key is typed on the current cell, which opens its editor
+    constexpr int All = 100;
+    struct Case {
+        const char* what;
+        void (*block)(SpectrometerModule&);
+        Table table;
+        int row, column;
+        int start, length; // the selection in the open editor, or the caret where the length is 0
+        bool checked;
+        char key;
+        const char* next;
+        const char* typed; // the editor's text once the next keys are typed
+        const char* left;  // the cell's text once the editor is left with Return: a decimal by the check's rule
+        uint16_t position; // where OK stores the cell's value
+        uint32_t stored;
+    };
+    const Case cases[] = {
+        {"gain, typed on the cell", AlphaBlock, Energy, 1, 2, OnTheCell, 0, true, 'x', "-5", "-5", "-5", 22,
+         0xC0A00000},
+        {"offset, the fraction selected, a second separator", AlphaBlock, Energy, 1, 3, 4, 7, true, ',', "75",
+         "-12.75", "-12.7499999832362", 26, 0xC14C0000},
+        {"C3, all selected, a letter", AlphaBlock, Energy, 1, 0, 0, All, true, 'q', "1", "1", "1", 117, 0x3F800000},
+        {"a constant, the caret before its digits", AlphaBlock, Constants, 2, 2, 0, 0, true, 'x', "1", "10.5",
+         "10.5000000074506", 44, 0x41280000},
+        {"a constant of the peak area mode, typed on the cell", NetPeakAreaBlock, Constants, 0, 2, OnTheCell, 0, true,
+         'k', "-0,5", "-0,5", "-0.500000007450581", 36, 0xBF000000},
+        // Its text is no number: the default energy of peak B.
+        {"a row of whole numbers takes a letter", NetPeakAreaBlock, Constants, 9, 2, OnTheCell, 0, false, 'x', "", "x",
+         "x", 80, 0x32080160},
+    };
+    for (const Case& c : cases) {
+        SpectrometerModule m(0, 7);
+        c.block(m);
+        const TComponentConfiguration read = m.block();
+        EXPECT_TRUE(edit(m, {on([&c](Dialog* d) {
+            QTableWidget* grid = c.table == Energy ? d->EcalTable : d->CalibrationTable;
+            const QString before = Cell(grid, c.row, c.column);
+            grid->setFocus();
+            grid->setCurrentCell(c.row, c.column);
+            QLineEdit* editor = nullptr;
+            if (c.start == OnTheCell) {
+                QTest::keyClick(grid, c.key);
+                editor = GetGridInplaceEditor(grid);
+                ASSERT_NE(editor, nullptr) << c.what;
+            } else {
+                grid->editItem(grid->item(c.row, c.column));
+                editor = GetGridInplaceEditor(grid);
+                ASSERT_NE(editor, nullptr) << c.what;
+                if (c.length > 0)
+                    editor->setSelection(c.start, c.length);
+                else
+                    editor->setCursorPosition(c.start);
+            }
+            // Opened by the key, the editor holds the cell's text selected.
+            const QString selected = c.start == OnTheCell ? before : editor->selectedText();
+            const int caret = c.start == OnTheCell ? int(before.size()) : editor->cursorPosition();
+            if (c.start != OnTheCell)
+                QTest::keyClick(editor, c.key);
+            if (!c.checked) {
+                EXPECT_EQ(editor->text(), QString(QLatin1Char(c.key))) << c.what;
+            } else {
+                EXPECT_EQ(editor->text(), before) << c.what;
+                EXPECT_EQ(editor->selectedText(), selected) << c.what;
+                EXPECT_EQ(editor->cursorPosition(), caret) << c.what;
+            }
+            QTest::keyClicks(editor, QString::fromLatin1(c.next));
+            EXPECT_EQ(editor->text(), QString::fromLatin1(c.typed)) << c.what;
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(GetGridInplaceEditor(grid), nullptr) << c.what;
+            EXPECT_EQ(Cell(grid, c.row, c.column), QString::fromLatin1(c.left)) << c.what;
+            Ok(d);
+        })})) << c.what;
+        BlockChanges changes = {{c.position, m.F32(c.stored)}};
+        if (c.block == AlphaBlock)
+            changes.insert({123, {0x01}}); // the flags' unused bits, cleared
+        ExpectBlock(m.block(), read, changes, c.what);
+    }
+}
+
+// A cell showing a text its check would not take (a gain beyond single precision shows as "INF", from the
+// module or typed) opens its editor on that text and is left with Return as any other cell.
+TEST_F(SpectrometerDialog, ACellShowingNoDecimalIsLeftWithReturn)
+{
+    SpectrometerModule m(0, 7);
+    AlphaBlock(m);
+    m.put(22, m.F32(0x7F800000)); // an infinite gain
+    EXPECT_TRUE(edit(m, {on([](Dialog* d) {
+        for (const char* typed : {"", "1e39"}) {
+            if (*typed)
+                TypeCell(d->EcalTable, 1, 2, QLatin1String(typed));
+            ASSERT_EQ(Cell(d->EcalTable, 1, 2), QStringLiteral("INF")) << typed;
+            d->EcalTable->setFocus();
+            d->EcalTable->setCurrentCell(1, 2);
+            QTest::keyClick(d->EcalTable, Qt::Key_F2);
+            QLineEdit* editor = GetGridInplaceEditor(d->EcalTable);
+            ASSERT_NE(editor, nullptr) << typed;
+            EXPECT_EQ(editor->text(), QStringLiteral("INF")) << typed;
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(GetGridInplaceEditor(d->EcalTable), nullptr) << typed;
+        }
+        Cancel(d);
+    })}));
+}
+
 // Every cell of both tables shows its whole text: the columns widen to the longest, such as the 15-digit
 // standard texts a checked cell is rewritten with, never cut to "0.2...".
 TEST_F(SpectrometerDialog, CellsShowTheirWholeTexts)

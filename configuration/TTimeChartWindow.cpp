@@ -1,6 +1,7 @@
 #include "TTimeChartWindow.h"
 
 #include "ComponentDialogTools.h"
+#include "ItemViewKeys.h"
 #include "NamedWidget.h"
 #include "ProgramEnd.h"
 #include "Prompt.h"
@@ -165,6 +166,15 @@ TTimeChartWindow::TTimeChartWindow(QWidget* parent)
     connect(CycleNameEdit, &QLineEdit::textChanged, this, &TTimeChartWindow::CycleNameEditChange);
     connect(RepeatationsEdit, &QLineEdit::textChanged, this, &TTimeChartWindow::RepeatationsEditChange);
     connect(CycleList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { CycleListClick(CycleList->row(item)); });
+    // From the keyboard: Return on an entry does what a click on it does. Space does what a click on its tick
+    // box does, which ticks or unticks the entry first, so that the cycles to hand back are still chosen
+    // without a mouse.
+    OnItemKeys(CycleList, {Qt::Key_Return}, [this] { CycleListClick(CycleList->currentRow()); });
+    OnItemKeys(CycleList, {Qt::Key_Space}, [this] {
+        QListWidgetItem* item = CycleList->currentItem();
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        CycleListClick(CycleList->row(item));
+    });
 
     ResetZoom(Zoom, 0);
     ResizeView();

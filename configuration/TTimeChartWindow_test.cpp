@@ -2,6 +2,7 @@
 
 #include "ComponentConfigurations.h"
 #include "DialogActions.h"
+#include "KeyboardWalk.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 #include "TAIN_ConfigurationWindow.h"
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <utility>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -110,6 +112,17 @@ TZEMT_Cycle sampleCycle()
     c.ActualSystemStatus[1].Values[0] = 1; // the heater's sampling on
     c.ActualSystemStatus[2] = {1200, 0, 0x00, {}};
     return c;
+}
+
+// The sample cycle as "Two" in slot 2 and as "Five" in slot 5.
+TCycleDictionary twoAndFive()
+{
+    TCycleDictionary cycles;
+    for (const auto& [slot, name] : {std::pair{2, "Two"}, std::pair{5, "Five"}}) {
+        cycles[slot] = sampleCycle();
+        cycles[slot].CycleInformation.Name = QLatin1String(name);
+    }
+    return cycles;
 }
 
 std::vector<int32_t> times(const TZEMT_Cycle& c)
@@ -538,11 +551,7 @@ TEST_F(TimeChart, ThePointersTimeAndTheValueHint)
 // List mode: every slot of the module in a check list; switching cycles keeps the edits of the one left.
 TEST_F(TimeChart, TheListEditsTheCallersCyclesInPlace)
 {
-    TCycleDictionary cycles;
-    cycles[2] = sampleCycle();
-    cycles[2].CycleInformation.Name = QStringLiteral("Two");
-    cycles[5] = sampleCycle();
-    cycles[5].CycleInformation.Name = QStringLiteral("Five");
+    TCycleDictionary cycles = twoAndFive();
     prompts.buttonAnswers.enqueue(pbNo);
     prompts.buttonAnswers.enqueue(pbYes);
     prompts.buttonAnswers.enqueue(pbYes); // CANCEL: the edits are discarded
@@ -607,6 +616,68 @@ TEST_F(TimeChart, TheListEditsTheCallersCyclesInPlace)
     EXPECT_EQ(cycles.at(3).CycleInformation.Valid, 1);
     EXPECT_EQ(cycles.at(5).CycleInformation.Name, QStringLiteral("Five"));
     EXPECT_FALSE(chart.CycleList->isVisibleTo(&chart));
+}
+
+// The cycle list from the keyboard, with keys as the window system hands them: Return on an entry does
+// what a click on it does (the cycle shown, or the question for a free slot), Space what a click on its
+// tick box does (the entry ticked or unticked, then as a click); the arrow keys only move.
+TEST_F(TimeChart, ReturnOrSpaceOnAListEntryActsAsAClick)
+{
+    TCycleDictionary cycles = twoAndFive();
+    const QString createAt = QStringLiteral("Create new Cycle at #\"%1");
+    const struct {
+        const char* what;
+        std::vector<int> keys;
+        std::vector<int> buttons; // the answers to the questions asked
+        QStringList asked;
+        int row;          // the current entry afterwards
+        const char* shown; // the cycle in the chart: its slot and name
+        const char* ticks; // the ticked slots
+    } cases[] = {
+        {"arrows", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, {}, {}, 5, "2 Two", "25"},
+        {"Return on a cycle", {Qt::Key_Return}, {}, {}, 5, "5 Five", "25"},
+        {"Enter on a cycle", {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Enter}, {}, {}, 2, "2 Two", "25"},
+        {"Space on a cycle", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space}, {}, {}, 5, "5 Five", "2"},
+        {"Space again", {Qt::Key_Space}, {}, {}, 5, "5 Five", "25"},
+        {"Return on a free slot, No", {Qt::Key_Up, Qt::Key_Return}, {pbNo}, {createAt.arg(4)}, 4, "5 Five", "25"},
+        {"Space on a free slot, No", {Qt::Key_Space}, {pbNo}, {createAt.arg(4)}, 4, "5 Five", "25"},
+        {"Space on a free slot, Yes", {Qt::Key_Up, Qt::Key_Space}, {pbYes}, {createAt.arg(3)}, 3, "3 New Cycle",
+         "235"},
+        {"Return on a cycle, from the new one", {Qt::Key_Up, Qt::Key_Return}, {}, {}, 2, "2 Two", "235"},
+    };
+    uint8_t action = 0xFF;
+    EXPECT_TRUE(ActOnModal<TTimeChartWindow>(
+        [&] { chart.ShowTimeChartList(module.Config, cycles, action, nullptr); },
+        [&](TTimeChartWindow* w) {
+            QListWidget* list = w->CycleList;
+            list->setFocus(Qt::TabFocusReason);
+            list->setCurrentRow(2);
+            for (const auto& c : cases) {
+                prompts.buttonAnswers.clear();
+                for (int b : c.buttons)
+                    prompts.buttonAnswers.enqueue(b);
+                prompts.recorded.clear();
+                for (int key : c.keys)
+                    TypeKey(w, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+                QStringList asked;
+                for (const auto& r : prompts.recorded)
+                    asked << r.text;
+                EXPECT_EQ(asked, c.asked) << c.what;
+                EXPECT_EQ(list->currentRow(), c.row) << c.what;
+                EXPECT_TRUE(list->currentItem() && list->currentItem()->isSelected()) << c.what;
+                EXPECT_EQ(w->CycleID->text() + QLatin1Char(' ') + w->CycleNameEdit->text(), QLatin1String(c.shown))
+                    << c.what;
+                QString ticks;
+                for (int i = 0; i < list->count(); ++i)
+                    if (list->item(i)->checkState() == Qt::Checked)
+                        ticks += QString::number(i);
+                EXPECT_EQ(ticks, QLatin1String(c.ticks)) << c.what;
+                EXPECT_EQ(QApplication::focusWidget(), list) << c.what;
+            }
+            answers({pbYes}); // CANCEL: the new cycle is discarded
+            Click(w->CancelButton);
+        }));
+    EXPECT_EQ(action, 0);
 }
 
 TEST_F(TimeChart, TheListHandsBackTheTickedCycles)
@@ -994,11 +1065,7 @@ TEST_F(TimeChart, OkInAComponentDialogWithoutAnEditIsNoEdit)
 // In list mode the edits are the cycles edited in it: looking at cycles, or ticking them, is none.
 TEST_F(TimeChart, TheListAsksOnlyForTheCyclesEdited)
 {
-    TCycleDictionary cycles;
-    cycles[2] = sampleCycle();
-    cycles[2].CycleInformation.Name = QStringLiteral("Two");
-    cycles[5] = sampleCycle();
-    cycles[5].CycleInformation.Name = QStringLiteral("Five");
+    TCycleDictionary cycles = twoAndFive();
     cycles[5].CycleInformation.NumberOfSteps = 70; // shown as its 64 steps: looked at, not edited
     const auto clickEntry = [](TTimeChartWindow* w, int entry) {
         QListWidgetItem* item = w->CycleList->item(entry);

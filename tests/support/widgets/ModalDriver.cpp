@@ -14,6 +14,13 @@ namespace {
 // window the step is for may still be on its way. Only a script that meets the wrong window waits it out.
 constexpr qint64 WindowOnItsWay = 3000; // ms
 
+// The drivers alive, in the order they were made: the last one acts.
+QList<const ModalDriver*>& livingDrivers()
+{
+    static QList<const ModalDriver*> drivers;
+    return drivers;
+}
+
 } // namespace
 
 ModalDriver::ModalDriver()
@@ -21,13 +28,23 @@ ModalDriver::ModalDriver()
     m_timer.setInterval(5);
     connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
     m_timer.start();
+    livingDrivers().append(this);
 }
+
+ModalDriver::~ModalDriver() { livingDrivers().removeOne(this); }
 
 void ModalDriver::poll()
 {
     // A window that was closed and is shown again (a dialog made once) is a new showing.
     if (m_last && !m_last->isVisible())
         m_last = nullptr;
+    // Every living driver's timer fires in its turn: left to them, whichever came first would take the
+    // window.
+    if (livingDrivers().last() != this) {
+        // Once the drivers made after it are gone, a window of another class is waited for anew.
+        m_waitingOn = nullptr;
+        return;
+    }
     QWidget* window = QApplication::activeModalWidget();
     if (!window || !window->isVisible() || window == m_last.data())
         return;

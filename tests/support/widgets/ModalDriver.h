@@ -1,6 +1,9 @@
 #pragma once
 // Drives modal windows that a call under test opens with exec(): while an instance lives, each newly shown
-// modal window is handed to the next queued action. A modal window that appears when no action is left is
+// modal window is handed to the next queued action. While several instances live, only the one made last
+// acts: a driver made for a later showing takes it even while an earlier one (its actions used up, or
+// not) still lives, and a driver made inside another's action takes the windows of that action; once it
+// is gone, the one made before it acts again. A modal window that appears when no action is left is
 // recorded in `unexpected` and rejected, so that a test never hangs. A window shown again after it was
 // closed (a dialog the program made once) is a new showing and takes the next action. A window an action
 // leaves open goes to the next action only once what that action queued (a click posted to a button, keys
@@ -34,6 +37,7 @@ public:
     using Action = std::function<void(QWidget*)>;
 
     ModalDriver();
+    ~ModalDriver() override;
 
     void then(Action action) { m_actions.enqueue({nullptr, std::move(action)}); }
     // A step for a window of class W (or one derived from it); see above.

@@ -174,3 +174,88 @@ TEST(ModalDriver, StepsForAClassMeetTheirWindowsAsTheUserDoes)
         EXPECT_EQ(driver.pending(), 0);
     }
 }
+
+// While several drivers live, only the one made last acts: a driver made for a later showing takes it,
+// also while one made before it (its steps used up, or some left) still lives, and once it is gone the one
+// before it acts again. Whichever driver's timer came first took the window before, so each case is played
+// many times over.
+TEST(ModalDriver, OnlyTheDriverMadeLastActs)
+{
+    // One showing of a dialog named Name: whether it was accepted.
+    const auto show = [](const char* Name) {
+        QDialog dialog;
+        dialog.setObjectName(QLatin1String(Name));
+        return dialog.exec() == QDialog::Accepted;
+    };
+    const auto accepting = [](QStringList& Seen, const char* Who) {
+        return [&Seen, Who](QWidget* w) {
+            Seen << QLatin1String(Who) + QLatin1Char(':') + w->objectName();
+            static_cast<QDialog*>(w)->accept();
+        };
+    };
+    struct Case {
+        const char* what;
+        // Plays the showings with the drivers it makes; what each step saw goes to Seen.
+        std::function<void(QStringList& Seen, QStringList& Unexpected)> play;
+        QStringList seen;
+    };
+    const Case cases[] = {
+        {"a driver made after one whose steps are used up",
+         [&](QStringList& Seen, QStringList& Unexpected) {
+             ModalDriver first;
+             first.then(accepting(Seen, "first"));
+             EXPECT_TRUE(show("one"));
+             ModalDriver second;
+             second.then<QDialog>(accepting(Seen, "second"));
+             EXPECT_TRUE(show("two"));
+             Unexpected << first.unexpected << second.unexpected;
+         },
+         {QStringLiteral("first:one"), QStringLiteral("second:two")}},
+        {"a driver made after one with steps left, then gone",
+         [&](QStringList& Seen, QStringList& Unexpected) {
+             ModalDriver first;
+             first.then(accepting(Seen, "first"));
+             first.then<QDialog>(accepting(Seen, "first"));
+             {
+                 ModalDriver second;
+                 second.then(accepting(Seen, "second"));
+                 EXPECT_TRUE(show("one"));
+                 Unexpected << second.unexpected;
+             }
+             EXPECT_TRUE(show("two"));
+             Unexpected << first.unexpected;
+             EXPECT_EQ(first.pending(), 1);
+         },
+         {QStringLiteral("second:one"), QStringLiteral("first:two")}},
+        {"a driver made inside another's step, for the windows of that step",
+         [&](QStringList& Seen, QStringList& Unexpected) {
+             ModalDriver outer;
+             outer.then([&](QWidget* w) {
+                 Seen << QStringLiteral("outer:") + w->objectName();
+                 ModalDriver inner;
+                 inner.then(accepting(Seen, "inner"));
+                 EXPECT_TRUE(show("inside"));
+                 Unexpected << inner.unexpected;
+                 static_cast<QDialog*>(w)->accept();
+             });
+             outer.then<QDialog>(accepting(Seen, "outer"));
+             EXPECT_TRUE(show("one"));
+             EXPECT_TRUE(show("two"));
+             Unexpected << outer.unexpected;
+         },
+         {QStringLiteral("outer:one"), QStringLiteral("inner:inside"), QStringLiteral("outer:two")}},
+    };
+    constexpr int Rounds = 20;
+    for (const Case& c : cases) {
+        for (int round = 0; round < Rounds; ++round) {
+            SCOPED_TRACE(QStringLiteral("%1, round %2").arg(QLatin1String(c.what)).arg(round).toStdString());
+            const Watchdog watchdog;
+            QStringList seen, unexpected;
+            c.play(seen, unexpected);
+            EXPECT_EQ(seen, c.seen);
+            EXPECT_EQ(unexpected, QStringList());
+            if (seen != c.seen || !unexpected.isEmpty())
+                break; // one round tells
+        }
+    }
+}
