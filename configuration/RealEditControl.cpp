@@ -127,8 +127,12 @@ double RealGridCellChange(QTableWidget* Grid, int ACol, int ARow, TGridSnapshot&
             setCellText(Grid, ACol, ARow, QStringLiteral("0"));
         return 0;
     }
-    Snapshot[ACol][ARow] = text;
     const QRegularExpressionMatch m = DecimalPattern().match(text);
+    // A cell left as it was shows what the module holds, even where that is no decimal ("INF"): made into
+    // a standard text it would read as an edit, and OK would store the 0 of a text nothing was parsed from.
+    if (!m.hasMatch())
+        return 0;
+    Snapshot[ACol][ARow] = text;
     DebugTrace(m.captured(QStringLiteral("minor")));
     const double value = DecimalMatchValue(m);
     if (unchanged)

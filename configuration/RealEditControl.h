@@ -46,8 +46,8 @@ void KeepRefusedCellTextsOut(QLineEdit* Editor, const QTableWidget* Grid, int AC
 
 // From a grid's edit-text event for cell (ACol, ARow): checks the cell against the snapshot and returns
 // its value (0 where nothing was parsed). A cell the event finds unchanged (the editor was left) is
-// rewritten as the standard text of its value, an empty one as "0"; a changed cell keeps what the user
-// typed, and one the user has just emptied stays empty.
+// rewritten as the standard text of its value, an empty one as "0", one showing no decimal ("INF") not at
+// all; a changed cell keeps what the user typed, and one the user has just emptied stays empty.
 double RealGridCellChange(QTableWidget* Grid, int ACol, int ARow, TGridSnapshot& Snapshot);
 
 // One debug trace line (category "zemt.realeditcontrol"); nothing is shown to the user.

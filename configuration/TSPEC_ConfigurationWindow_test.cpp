@@ -1207,6 +1207,38 @@ TEST_F(SpectrometerDialog, ACellShowingNoDecimalIsLeftWithReturn)
     })}));
 }
 
+// A cell the user opens and leaves with Return without typing is no edit: OK keeps the module's value
+// bytes, whatever the cell shows (an infinite gain shown as "INF", a constant whose shown text is its
+// value rounded).
+TEST_F(SpectrometerDialog, ACellOpenedAndLeftWithoutTypingKeepsTheModulesValue)
+{
+    SpectrometerModule m(0, 7);
+    AlphaBlock(m);
+    m.put(22, m.F32(0x7F800000)); // an infinite gain
+    m.put(40, m.F32(0x3F800001)); // constant 1: 1.00000012, more digits than the table shows
+    const TComponentConfiguration read = m.block();
+    EXPECT_TRUE(edit(m, {on([](Dialog* d) {
+        const struct {
+            QTableWidget* grid;
+            int row, column;
+        } cells[] = {{d->EcalTable, 1, 2}, {d->EcalTable, 1, 3}, {d->CalibrationTable, 1, 2}};
+        for (const auto& c : cells) {
+            const QString shown = Cell(c.grid, c.row, c.column);
+            c.grid->setFocus();
+            c.grid->setCurrentCell(c.row, c.column);
+            QTest::keyClick(c.grid, Qt::Key_F2);
+            QLineEdit* editor = GetGridInplaceEditor(c.grid);
+            ASSERT_NE(editor, nullptr) << shown.toStdString();
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(GetGridInplaceEditor(c.grid), nullptr) << shown.toStdString();
+        }
+        EXPECT_EQ(Cell(d->EcalTable, 1, 2), QStringLiteral("INF"));
+        Ok(d);
+    })}));
+    ExpectBlock(m.block(), read, {{123, {0x01}}}, "cells left without typing"); // the flags' unused bits, cleared
+}
+
 // Every cell of both tables shows its whole text: the columns widen to the longest, such as the 15-digit
 // standard texts a checked cell is rewritten with, never cut to "0.2...".
 TEST_F(SpectrometerDialog, CellsShowTheirWholeTexts)
