@@ -9,7 +9,7 @@ packages=(
   qt6-webengine-dev libjs-leaflet
   fonts-liberation
   xvfb imagemagick
-  openbox x11-utils
+  openbox x11-utils libxcb1-dev
   qt6-gtk-platformtheme xdotool
 )
 missing=()

@@ -228,30 +228,37 @@ inline QRect ExpectOpensInsideTheScreen(const char* What, QWidget* Window, const
 }
 
 // A screen a child test runs on: the X server's size in its pixels, what the child's environment adds
-// (QT_SCALE_FACTOR for a high-resolution screen, a larger font), and the screen's size for the program.
+// (QT_SCALE_FACTOR for a high-resolution screen, a larger font), the size of the screen's available area
+// for the program, and the panels a desktop has along the screen's top and bottom edges (a top bar, a task
+// bar: their heights in the server's pixels, 0 for none), which the available area leaves out.
 struct FramedScreen {
     const char* what;
     QSize pixels;
     QStringList environment; // NAME=VALUE
     QSize forProgram;
+    int topPanel = 0;
+    int bottomPanel = 0;
 };
 
 // The usual screen of the windows' tests.
 inline FramedScreen UsualScreen() { return {"1280x900", QSize(1280, 900), {}, QSize(1280, 900)}; }
 
-// The screens of a laptop (1366 by 768), of a high-resolution monitor (2560 by 1600 at scale 2, 1280 by 800
-// for the program) and of the laptop with a larger font (144 dpi, the toolkit's scaling off).
+// The screens of a laptop (1366 by 768) and of a high-resolution monitor (2560 by 1600 at scale 2, 1280 by 800
+// for the program), each with a desktop's top bar and task bar, and of the laptop with a larger font (144 dpi,
+// the toolkit's scaling off) and no panel, where the available area reaches the screen's edges.
 inline std::vector<FramedScreen> SmallAndHighResolutionScreens()
 {
-    return {{"1366x768", QSize(1366, 768), {}, QSize(1366, 768)},
-            {"2560x1600 at scale 2", QSize(2560, 1600), {QStringLiteral("QT_SCALE_FACTOR=2")}, QSize(1280, 800)},
+    return {{"1366x768 with panels", QSize(1366, 768), {}, QSize(1366, 768 - 32 - 40), 32, 40},
+            {"2560x1600 at scale 2 with panels", QSize(2560, 1600), {QStringLiteral("QT_SCALE_FACTOR=2")},
+             QSize(1280, 800 - 32 - 40), 64, 80},
             {"1366x768 with a 144 dpi font", QSize(1366, 768),
              {QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=0"), QStringLiteral("QT_FONT_DPI=144")}, QSize(1366, 768)}};
 }
 
 // Runs the test program again as a child on a private X server of the given screen (by default 1280 by
-// 900) with a window manager, where it runs (only) the disabled test Test, with the environment variable
-// ChildVariable set to the screen's name (and what Desktop adds to its environment); the child must pass.
+// 900) with a window manager and the screen's panels, where it runs (only) the disabled test Test, with the
+// environment variable ChildVariable set to the screen's name (and what Desktop adds to its environment);
+// the child must pass.
 // Skipped where Xvfb or the window manager is not installed, unless the screen tests are required.
 inline void RunOnAFramedScreen(const char* Test, const char* ChildVariable, const FramedScreen& Screen = UsualScreen(),
                                const std::function<void(QProcessEnvironment&)>& Desktop = {})
@@ -264,6 +271,9 @@ inline void RunOnAFramedScreen(const char* Test, const char* ChildVariable, cons
     XvfbScreen screen(Screen.pixels);
     ASSERT_TRUE(screen.started()) << screen.error().toStdString();
     ASSERT_TRUE(screen.startWindowManager()) << screen.error().toStdString();
+    if (Screen.topPanel > 0 || Screen.bottomPanel > 0) {
+        ASSERT_TRUE(screen.startPanels(Screen.topPanel, Screen.bottomPanel)) << screen.error().toStdString();
+    }
 
     QProcess child;
     QProcessEnvironment e = screen.environment();

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+struct xcb_connection_t;
+
 class XvfbScreen {
 public:
     // Whether Xvfb can be run at all; a test without it has nothing to look at.
@@ -53,6 +55,13 @@ public:
     static bool windowManagerInstalled();
     bool startWindowManager();
 
+    // Panels along the top and the bottom edge of the screen, Top and Bottom of the server's pixels high (0:
+    // none), as a desktop has its top bar and its task bar: dock windows that reserve their edge of the
+    // screen (_NET_WM_STRUT_PARTIAL), so that the window manager's work area, the programs' available area,
+    // leaves them out. Needs the window manager; waits (long) until its work area (_NET_WORKAREA) says so.
+    // The panels stay as long as this object. False (see error()) when they could not be made.
+    bool startPanels(int Top, int Bottom);
+
     // The property Name of the X window Window on the display that Environment names (xprop's value after
     // "=" or ":", say "window id # 0x400006"); empty when it is not set or xprop failed (Debian:
     // x11-utils). A program on the screen asks with its own environment.
@@ -65,6 +74,8 @@ private:
     QTemporaryDir m_dir;
     QProcess m_server;
     QProcess m_windowManager;
+    // The panels' connection to the server: their windows live as long as it does.
+    xcb_connection_t* m_panels = nullptr;
     QString m_display;
     QString m_error;
 };
