@@ -27,6 +27,24 @@ void clickInto(QDateTimeEdit* field, int k)
     QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, edit->height() / 2));
 }
 
+// A date field that takes dates as typed, beside a field the focus can leave it for, in a shown and active
+// window.
+struct TypedDateField {
+    QWidget window;
+    QDateEdit* date = new QDateEdit(&window);
+    QLineEdit* other = new QLineEdit(&window);
+
+    TypedDateField()
+    {
+        date->resize(160, 30);
+        other->move(0, 40);
+        SelectPartOnClick(date);
+        TakeDatesAsTyped(date);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+};
+
 } // namespace
 
 // A click into a part of the field selects it; digits typed then replace it and go on to the next part.
@@ -136,15 +154,8 @@ TEST(DateTimeFields, NoticesOnlyChangesOfWhatTheFieldShows)
 // 29 February, not at today's.
 TEST(DateTimeFields, ADateTypedInFullIsTakenAsTyped)
 {
-    QWidget window;
-    auto* date = new QDateEdit(&window);
-    date->resize(160, 30);
-    auto* other = new QLineEdit(&window);
-    other->move(0, 40);
-    SelectPartOnClick(date);
-    TakeDatesAsTyped(date);
-    window.show();
-    QApplication::setActiveWindow(&window);
+    TypedDateField f;
+    QDateEdit* date = f.date;
     const struct {
         const char* name;
         const char* format;
@@ -166,7 +177,7 @@ TEST(DateTimeFields, ADateTypedInFullIsTakenAsTyped)
         sim::KeyClicks(date, sim::InLocaleDigits(date->locale(), QString::fromLatin1(c.typed)));
         EXPECT_EQ(date->date(), c.shown) << c.name << ", shown " << date->text().toStdString();
         // Leaving the field keeps it.
-        other->setFocus();
+        f.other->setFocus();
         EXPECT_EQ(date->date(), c.shown) << c.name << " after leaving";
     }
 }
@@ -179,17 +190,10 @@ TEST(DateTimeFields, ADateTypedInFullIsTakenAsTyped)
 // limits stand again afterwards.
 TEST(DateTimeFields, ADateTypedInFullInsideTheLimitsIsTakenAsTyped)
 {
-    QWidget window;
-    auto* date = new QDateEdit(&window);
-    date->resize(160, 30);
-    auto* other = new QLineEdit(&window);
-    other->move(0, 40);
-    SelectPartOnClick(date);
-    TakeDatesAsTyped(date);
+    TypedDateField f;
+    QDateEdit* date = f.date;
     QList<QDate> heard;
-    QObject::connect(date, &QDateEdit::dateChanged, &window, [&](QDate d) { heard.append(d); });
-    window.show();
-    QApplication::setActiveWindow(&window);
+    QObject::connect(date, &QDateEdit::dateChanged, &f.window, [&](QDate d) { heard.append(d); });
     const struct {
         const char* name;
         const char* format;
@@ -218,7 +222,7 @@ TEST(DateTimeFields, ADateTypedInFullInsideTheLimitsIsTakenAsTyped)
         date->setFocus();
         sim::ClickIntoFirstPart(date);
         sim::KeyClicks(date, sim::InLocaleDigits(date->locale(), QString::fromLatin1(c.typed)));
-        other->setFocus();
+        f.other->setFocus();
         EXPECT_EQ(date->date(), c.shown) << c.name << ", shown " << date->text().toStdString();
         EXPECT_FALSE(heard.isEmpty()) << c.name;
         if (!heard.isEmpty()) {
