@@ -64,9 +64,7 @@ void syncFolderOf(const QByteArray& File)
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    if (::fsync(fd) != 0) {
-        // see above
-    }
+    (void)::fsync(fd);
     ::close(fd);
 }
 
@@ -120,12 +118,15 @@ bool TWholeFileWriter::Open()
     if (QFileInfo(target).isDir())
         return failWith(EISDIR);
     // The new file gets the old one's permissions; an old file the user may not write is not replaced.
+    // Made with the umask's bits taken away, the new file is given the old one's in full afterwards.
     mode_t mode = 0666;
+    bool replaces = false;
     struct stat old {};
     if (::stat(m_target.constData(), &old) == 0) {
         if (::faccessat(AT_FDCWD, m_target.constData(), W_OK, AT_EACCESS) != 0)
             return failWith(errno);
         mode = old.st_mode & 0777;
+        replaces = true;
     }
     // A name of its own beside the file, as no other writer makes it.
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -137,6 +138,8 @@ bool TWholeFileWriter::Open()
         if (fd >= 0) {
             m_fd = fd;
             m_newFile = name;
+            if (replaces && ::fchmod(fd, mode) != 0)
+                return failWith(errno);
             return true;
         }
         if (errno != EEXIST)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -200,6 +201,25 @@ TEST(WholeFile, PermissionsSetBeforeTheWriteAreTheFilesOnceCommitted)
                                                      | QFileDevice::WriteOther),
                   QFileDevice::Permissions());
     }
+}
+
+// A replaced file keeps the permissions it had, also those the user's umask would take from a new file
+// (a data file the group may write, in a shared lab folder).
+TEST(WholeFile, AReplacedFileKeepsItsPermissions)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shared.tgb"));
+    WriteTestFile(file, "old");
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                            | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(file, shared));
+    const mode_t was = ::umask(022);
+    const TWholeFileResult written = WriteWholeFile(file, "new");
+    ::umask(was);
+    ASSERT_TRUE(written.Written);
+    EXPECT_EQ(readAll(file), QByteArray("new"));
+    EXPECT_EQ(QFileInfo(file).permissions() & (shared | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+              shared);
 }
 
 // A symbolic link stays one: the file it leads to is replaced, and keeps its permissions.
