@@ -370,19 +370,13 @@ TComponentTable::TComponentTable(TZMT_ManagerWindow& Window)
     connect(m_window.ComponentSelectionComboBox, &QComboBox::activated, this,
             [this] { ComponentSelectionComboBoxSelect(); });
     connect(m_window.ComponentTable, &QTableWidget::cellClicked, this, [this] { ComponentTableClick(); });
-    connect(m_window.ComponentTable, &QTableWidget::cellDoubleClicked, this, [this] { ComponentTableDblClick(); });
+    connect(m_window.ComponentTable, &QTableWidget::cellDoubleClicked, this, [this](int Row, int Column) {
+        // The cell double clicked is the one acted on, a name cell too, which takes no selection.
+        m_window.ComponentTable->setCurrentCell(Row, Column);
+        ComponentTableDblClick();
+    });
     // Return (or Enter) on a row opens its dialog as a double click does.
-    OnItemKeys(m_window.ComponentTable, {Qt::Key_Return}, [this] { ComponentTableReturn(); });
-}
-
-void TComponentTable::ComponentTableReturn()
-{
-    QTableWidget* table = m_window.ComponentTable;
-    // The name column holds the rows' headings: the keyboard's cell there stands for its row, whose first
-    // setting it moves to, as the row's dialog opens.
-    if (table->currentColumn() == 0 && table->currentRow() >= 1 && table->columnCount() > 1)
-        table->setCurrentCell(table->currentRow(), 1);
-    ComponentTableDblClick();
+    OnItemKeys(m_window.ComponentTable, {Qt::Key_Return}, [this] { ComponentTableDblClick(); });
 }
 
 uint8_t TComponentTable::SelectedType() const
@@ -444,8 +438,6 @@ void TComponentTable::ComponentTableClick()
 void TComponentTable::ComponentTableDblClick()
 {
     QTableWidget* table = m_window.ComponentTable;
-    if (table->currentColumn() <= 0)
-        return;
     const uint8_t type = SelectedType();
     const QList<int> components = ComponentsOfType(m_window.ZMTConfiguration, type);
     // Row 1 is the first component of the type; row 0 holds the headers.
@@ -494,8 +486,11 @@ void TComponentTable::ComponentTableDblClick()
     default:
         break; // voltage outputs and 256-channel spectrometers have no dialog
     }
-    // Whatever the dialog did; the display names follow only the next read or file load.
+    // Whatever the dialog did; the display names follow only the next read or file load. The keyboard's
+    // cell stays where it was, on the row just edited, which Return opens again.
+    const int column = table->currentColumn();
     ShowComponentTable(type);
+    table->setCurrentCell(row, column);
 }
 
 void TComponentTable::ShowNewConfiguration()

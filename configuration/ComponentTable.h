@@ -101,10 +101,9 @@ public:
     void UpdateDisplayNames();
     // The table's hint becomes the text of the current cell, so that a long text can be read whole.
     void ComponentTableClick();
-    // Opens the dialog of the component in the current row (nothing for column 0).
+    // Opens the dialog of the component in the current row, from any of its cells (the name too); the
+    // current cell stays where it was once the table is drawn again. A double click and Return run it.
     void ComponentTableDblClick();
-    // Return on the table: the dialog of the component in the current row, the name column included.
-    void ComponentTableReturn();
 
     // After a read or a file load: the type list and the display names anew, the first type's table.
     void ShowNewConfiguration();

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -530,7 +531,8 @@ TEST_F(ProgramWithTable, AClickPutsTheCellsTextIntoTheHint)
     EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>x</b>")) << hint.toStdString();
 }
 
-// Each type's rows open their own dialog; the name column and the header row open nothing.
+// Each type's rows open their own dialog, from any of their cells, the name too; the header row opens
+// nothing.
 TEST_F(ProgramWithTable, ADoubleClickOpensTheDialogOfTheType)
 {
     const struct {
@@ -550,7 +552,7 @@ TEST_F(ProgramWithTable, ADoubleClickOpensTheDialogOfTheType)
     for (const auto& c : cases) {
         choose(GetComponentTypeName(c.type));
         EXPECT_EQ(doubleClick(1, 1), c.dialogs) << int(c.type);
-        EXPECT_TRUE(doubleClick(1, 0).isEmpty()) << int(c.type);
+        EXPECT_EQ(doubleClick(1, 0), c.dialogs) << int(c.type);
         EXPECT_TRUE(doubleClick(0, 1).isEmpty()) << int(c.type);
     }
 }
@@ -588,6 +590,55 @@ TEST_F(ProgramWithTable, ReturnOnARowOpensTheDialogOfTheType)
         EXPECT_EQ(press(0, 1, Qt::Key_Return), QStringList()) << int(t.type) << ", the header row";
         EXPECT_EQ(press(0, 1, Qt::Key_Down), QStringList()) << int(t.type) << ", an arrow key";
         EXPECT_EQ(table()->currentRow(), 1) << int(t.type);
+    }
+}
+
+// With several components of one type, the row double clicked, on its name or on a setting, is the one
+// whose dialog opens; once the dialog is closed, by OK or by Cancel, the keyboard's cell is still on that
+// row, and Return opens the same component's dialog again.
+TEST_F(ProgramWithTable, TheRowDoubleClickedIsTheOneOpenedAndReturnOpensItAgain)
+{
+    sim::ModuleConfiguration three = everyType();
+    three.Config.ZEMT_ModuleID.ComponentCount = 12;
+    three.add(ctAIN12, "Thoron");
+    three.add(ctAIN12, "Actinon");
+    window->ZMTConfiguration = three.Config;
+    program->ComponentTable->ShowNewConfiguration();
+    ShowAndActivate(window);
+    ASSERT_EQ(table()->rowCount(), 4);
+
+    // The caption of each dialog opened, left by the given button.
+    const auto opened = [&](const std::function<void()>& input, bool ok) {
+        QStringList captions;
+        ModalDriver modals;
+        modals.then([&captions, ok](QWidget* w) {
+            captions << w->windowTitle();
+            auto* dialog = qobject_cast<TAIN_ConfigurationWindow*>(w);
+            if (!dialog)
+                return QMetaObject::invokeMethod(w, "reject"), void();
+            QTest::mouseClick(ok ? dialog->OKButton : dialog->CancelButton, Qt::LeftButton);
+        });
+        input();
+        QApplication::processEvents();
+        return captions + modals.unexpected;
+    };
+    const auto caption = [](const char* name) {
+        return QStringList{GetComponentTypeName(ctAIN12) + QStringLiteral(": ") + QString::fromLatin1(name)};
+    };
+    const struct {
+        int row, column;
+        bool ok;
+        const char* name;
+    } cases[] = {
+        {2, 0, false, "Thoron"}, {3, 0, true, "Actinon"}, {1, 0, false, "Radon"},
+        {3, 4, false, "Actinon"}, {2, 7, true, "Thoron"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(opened([&] { userDoubleClick(table()->viewport(), at(c.row, c.column)); }, c.ok), caption(c.name))
+            << c.row << "," << c.column;
+        EXPECT_EQ(table()->currentRow(), c.row) << c.row << "," << c.column;
+        EXPECT_EQ(opened([&] { TypeKey(window, Qt::Key_Return); }, false), caption(c.name))
+            << c.row << "," << c.column << ", Return after";
     }
 }
 

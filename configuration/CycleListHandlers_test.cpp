@@ -1490,6 +1490,114 @@ TEST_F(CycleChartInQtsWindows, ANoOrACancelOnTheWayToAnUploadOrASaveGivesTheEdit
             }
 }
 
+// In the chart of a cycle list file, with the user's clicks and keys coming from the window system and the
+// questions in Qt's own boxes: Space on the entry of the cycle being edited unticks it and nothing more, the
+// chart goes on showing it with its edits. SAVE or UPLOLAD then leaves that edited cycle out only after the
+// chart's own question: No (the default, also Return) goes back to the chart with the edits and the ticks as
+// they were, Yes hands back the ticked cycles alone.
+TEST_F(CycleChartInQtsWindows, AnEditedCycleLeftUntickedIsLeftOutOnlyAfterTheChartsQuestion)
+{
+    const QString pair = env.path(QStringLiteral("pair.cyl"));
+    writeArchive(pair, {{"2.cyc", EncodeCycleFile(cycleNamed(QStringLiteral("Two"), 1, 1), 0)},
+                        {"4.cyc", EncodeCycleFile(cycleNamed(QStringLiteral("Four"), 2, 1), 0)}});
+    const QString leftOut = QStringLiteral("Discard changes*|These cycles hold changes but are not ticked, so they are "
+                                           "left out and their changes are lost:\n\n(4) Four\n\nLeave them out?\n\n"
+                                           "No: back to the chart.");
+    for (const bool upload : {false, true}) {
+        SCOPED_TRACE(upload ? "UPLOLAD" : "SAVE");
+        asked.clear();
+        QStringList shown;
+        const auto look = [&shown](TTimeChartWindow* w) {
+            shown << w->CycleID->text() + u' ' + w->CycleNameEdit->text() + u' ' + w->RepeatationsEdit->text() + u' '
+                         + listEntries(w->CycleList).mid(2, 3).join(u' ');
+        };
+        const QString kept = env.path(QStringLiteral("kept.cyl"));
+        script.then<QFileDialog>([&](QFileDialog* dialog) {
+            sim::TypeIntoFileDialog(dialog, QFileInfo(pair).absolutePath(), QFileInfo(pair).fileName());
+        });
+        script.then<TTimeChartWindow>([](TTimeChartWindow* w) {
+            clickListEntry(w->CycleList, 4);
+            sim::Type(w->RepeatationsEdit, QStringLiteral("9"));
+            QListWidget* list = w->CycleList;
+            click(list->viewport(), list->visualItemRect(list->item(4)).center());
+            pressKey(w, Qt::Key_Space);
+        });
+        script.then<TTimeChartWindow>([&](TTimeChartWindow* w) {
+            look(w);
+            click(upload ? w->UploadButton : w->SaveButton);
+        });
+        question([](QMessageBox* box) { pressKey(box, Qt::Key_Return); });
+        script.then<TTimeChartWindow>([&](TTimeChartWindow* w) {
+            look(w);
+            click(upload ? w->UploadButton : w->SaveButton);
+        });
+        question([](QMessageBox* box) { click(box->button(QMessageBox::Yes)); });
+        if (upload)
+            question([](QMessageBox* box) { click(box->button(QMessageBox::Yes)); });
+        else
+            script.then<QFileDialog>([&](QFileDialog* dialog) {
+                sim::TypeIntoFileDialog(dialog, QFileInfo(kept).absolutePath(), QFileInfo(kept).fileName());
+            });
+        window->OpenCycleButton->click();
+
+        ASSERT_EQ(script.pending(), 0);
+        ASSERT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u'|').toStdString();
+        EXPECT_EQ(shown, QStringList(2, QStringLiteral("4 Four 9 (2) Two+ (3) not assigned- (4) Four-")));
+        QStringList expected{leftOut, leftOut};
+        if (upload)
+            expected << QStringLiteral("Data transfer*|Write cycles to module?: 2");
+        EXPECT_EQ(asked, expected);
+        EXPECT_FALSE(program->TimeChartWindow->isVisible());
+        // Only the ticked cycle went.
+        if (upload) {
+            std::vector<int> written;
+            for (const auto& entry : store.state().Cycles)
+                written.push_back(entry.first);
+            EXPECT_EQ(written, std::vector<int>{2});
+        } else {
+            const auto entries = archiveEntries(kept);
+            EXPECT_EQ(entries.size(), 1u);
+            EXPECT_TRUE(entries.count(QStringLiteral("2.cyc")));
+        }
+    }
+}
+
+// A No or a cancel on the way to an upload or a save of a list brings the chart back on the cycle the user
+// was editing, not on the list's first.
+TEST_F(CycleChartInQtsWindows, AListGivenBackShowsTheCycleBeingEdited)
+{
+    const QString pair = env.path(QStringLiteral("pair.cyl"));
+    writeArchive(pair, {{"2.cyc", EncodeCycleFile(cycleNamed(QStringLiteral("Two"), 1, 1), 0)},
+                        {"4.cyc", EncodeCycleFile(cycleNamed(QStringLiteral("Four"), 2, 1), 0)}});
+    for (const bool upload : {true, false}) {
+        SCOPED_TRACE(upload ? "Return on the question before the write" : "Escape in the save dialog");
+        QStringList shown;
+        script.then<QFileDialog>([&](QFileDialog* dialog) {
+            sim::TypeIntoFileDialog(dialog, QFileInfo(pair).absolutePath(), QFileInfo(pair).fileName());
+        });
+        script.then<TTimeChartWindow>([upload](TTimeChartWindow* w) {
+            clickListEntry(w->CycleList, 4);
+            sim::Type(w->CycleNameEdit, QStringLiteral("Night"));
+            click(upload ? w->UploadButton : w->SaveButton);
+        });
+        if (upload)
+            question([](QMessageBox* box) { pressKey(box, Qt::Key_Return); });
+        else
+            script.then<QFileDialog>([](QFileDialog* dialog) { pressKey(dialog, Qt::Key_Escape); });
+        script.then<TTimeChartWindow>([&](TTimeChartWindow* w) {
+            shown << w->CycleID->text() + u' ' + w->CycleNameEdit->text();
+            click(w->CancelButton);
+        });
+        question([](QMessageBox* box) { click(box->button(QMessageBox::Yes)); });
+        window->OpenCycleButton->click();
+
+        ASSERT_EQ(script.pending(), 0);
+        ASSERT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u'|').toStdString();
+        EXPECT_EQ(shown, QStringList{QStringLiteral("4 Night")});
+        EXPECT_TRUE(store.state().Cycles.empty());
+    }
+}
+
 // What the chart's component dialogs changed reaches the window's configuration only with the cycle: dropped
 // with the chart's edits after a No to the write, kept once the cycle is saved.
 TEST_F(CycleChartInQtsWindows, AComponentEditedFromTheChartReachesTheConfigurationOnlyWithTheCycle)

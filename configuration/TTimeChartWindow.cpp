@@ -166,14 +166,16 @@ TTimeChartWindow::TTimeChartWindow(QWidget* parent)
     connect(CycleNameEdit, &QLineEdit::textChanged, this, &TTimeChartWindow::CycleNameEditChange);
     connect(RepeatationsEdit, &QLineEdit::textChanged, this, &TTimeChartWindow::RepeatationsEditChange);
     connect(CycleList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { CycleListClick(CycleList->row(item)); });
-    // From the keyboard: Return on an entry does what a click on it does. Space does what a click on its tick
-    // box does, which ticks or unticks the entry first, so that the cycles to hand back are still chosen
-    // without a mouse.
+    // From the keyboard: Return on an entry does what a click on it does. Space ticks or unticks a cycle's
+    // entry and does nothing more, so that the cycles to hand back are chosen without a mouse while the chart
+    // stays on the cycle being edited. A free slot's tick stands for a cycle there: Space on it asks as a
+    // click does.
     OnItemKeys(CycleList, {Qt::Key_Return}, [this] { CycleListClick(CycleList->currentRow()); });
     OnItemKeys(CycleList, {Qt::Key_Space}, [this] {
         QListWidgetItem* item = CycleList->currentItem();
+        if (!listAsNow().count(item->data(KeyRole).toInt()))
+            return CycleListClick(CycleList->row(item));
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-        CycleListClick(CycleList->row(item));
     });
 
     ResetZoom(Zoom, 0);
@@ -300,9 +302,11 @@ void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfig
             if (Road->Unticked.count(CycleList->item(i)->data(KeyRole).toInt()))
                 CycleList->item(i)->setCheckState(Qt::Unchecked);
 
-    const int first = ActualCycles.begin()->first;
+    // Opened again on a road, the chart shows the cycle the user was editing; else the first.
+    const int first = Road && Road->ShownKey && ActualCycles.count(*Road->ShownKey) ? *Road->ShownKey
+                                                                                    : ActualCycles.begin()->first;
     CycleID->setText(QString::number(first));
-    loadCycle(ActualCycles.begin()->second);
+    loadCycle(ActualCycles.at(first));
     Cycle.CycleInformation.Valid = 1;
     ActualCycles[first] = Cycle;
 
@@ -314,6 +318,7 @@ void TTimeChartWindow::ShowTimeChartList(TZEMT_Configuration& ActualModuleConfig
     if (Road) {
         Road->HeldEdits = m_closedHoldingEdits;
         Road->Cycles = ActualCycles;
+        Road->ShownKey = cycleIdValue();
         Road->Unticked.clear();
         for (int i = 0; i < CycleList->count(); ++i) {
             const int key = CycleList->item(i)->data(KeyRole).toInt();
@@ -408,10 +413,35 @@ bool TTimeChartWindow::discardConfirmed()
         == pbYes;
 }
 
+bool TTimeChartWindow::leavingOutConfirmed()
+{
+    if (!listMode())
+        return true;
+    const TCycleDictionary cycles = listAsNow();
+    QStringList names;
+    for (const int key : editedListKeys()) {
+        const int entry = entryOfKey(key);
+        if (entry >= 0 && CycleList->item(entry)->checkState() != Qt::Checked)
+            names << entryText(key, cycles.at(key).CycleInformation.Name);
+    }
+    if (names.isEmpty())
+        return true;
+    const ProgramEnd::TKeepingData keeping;
+    const QString text = translated("These cycles hold changes but are not ticked, so they are left out and their "
+                                    "changes are lost:")
+        + QStringLiteral("\n\n") + names.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+        + translated("Leave them out?") + QStringLiteral("\n\n") + translated("No: back to the chart.");
+    return Prompts().messageBox(translated("Discard changes"), text, PromptKind::Warning, pbYes | pbNo | pbDefaultNo)
+        == pbYes;
+}
+
 void TTimeChartWindow::done(int Result)
 {
     const bool edits = isVisible() && HoldsEdits();
     if (Result != mrUpload && Result != mrSave && edits && !discardConfirmed())
+        return;
+    // Only the ticked cycles are handed back: an edited one left unticked goes only when the user says so.
+    if ((Result == mrUpload || Result == mrSave) && edits && !leavingOutConfirmed())
         return;
     // Told to the caller, who may open the window again: an upload or save declined on the way leaves
     // edits kept nowhere else only where there were edits.

@@ -32,6 +32,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 
 class QCheckBox;
@@ -54,9 +55,9 @@ using TDisplayNames = QMap<int, QString>;
 
 // One road of a cycle, or of a list of cycles, through the chart. A caller whose save or write of what the
 // chart handed back did not go through (it failed, or the user said No or cancelled on the way) opens the
-// chart again with the same road: the window shows what the user left there (a list with its ticks) and
-// counts as edits what differs from what the road began with, so that leaving it asks before edits go and
-// only then. Filled by the window when it closes, read when it opens.
+// chart again with the same road: the window shows what the user left there (a list with its ticks, on the
+// cycle it showed) and counts as edits what differs from what the road began with, so that leaving it asks
+// before edits go and only then. Filled by the window when it closes, read when it opens.
 struct TChartRoad {
     // Set by the caller: the save or write of what the window holds did not go through and nothing else
     // holds it as edited; the window holds edits from the start, and its question says so.
@@ -66,6 +67,8 @@ struct TChartRoad {
     // List mode: every cycle as the user left it, ticked or not, and the keys left unticked.
     TCycleDictionary Cycles;
     std::set<int> Unticked;
+    // The key of the cycle the chart showed, which it shows again.
+    std::optional<int> ShownKey;
     // What the road began with: the module, the cycle (single mode), each cycle of a list as handed in and
     // as the window loads it.
     bool Begun = false;
@@ -113,7 +116,7 @@ public:
                        const TDisplayNames* DisplayNames, TChartRoad* Road = nullptr);
     // List mode: edits the caller's cycles in place; on UPLOLAD (Action 2) or SAVE (Action 1) the
     // dictionary is replaced by the ticked cycles and the module configuration written back, else Action
-    // 0. An empty dictionary shows nothing (Action 0). Road as above.
+    // 0. An edited cycle left unticked is left out only after the window's question. An empty dictionary shows nothing (Action 0). Road as above.
     void ShowTimeChartList(TZEMT_Configuration& ActualModuleConfiguration, TCycleDictionary& ActualCycles,
                            uint8_t& Action, const TDisplayNames* DisplayNames, TChartRoad* Road = nullptr);
     // Whether leaving the window now without UPLOLAD or SAVE would drop edits: the cycle differs from the
@@ -233,6 +236,9 @@ private:
     std::vector<int> editedListKeys() const;
     // The question before edits are dropped; true when the user agrees.
     bool discardConfirmed();
+    // List mode, on UPLOLAD or SAVE: the question before edited cycles left unticked are left out; true
+    // when there are none or the user agrees.
+    bool leavingOutConfirmed();
     void showInterval();
     int cycleIdValue() const;
     void storeShownCycle();

@@ -619,9 +619,11 @@ TEST_F(TimeChart, TheListEditsTheCallersCyclesInPlace)
 }
 
 // The cycle list from the keyboard, with keys as the window system hands them: Return on an entry does
-// what a click on it does (the cycle shown, or the question for a free slot), Space what a click on its
-// tick box does (the entry ticked or unticked, then as a click); the arrow keys only move.
-TEST_F(TimeChart, ReturnOrSpaceOnAListEntryActsAsAClick)
+// what a click on it does (the cycle shown, or the question for a free slot). Space on a cycle's entry
+// ticks or unticks it and nothing more: the chart goes on showing the cycle being edited, the one of that
+// entry too. A free slot's tick stands for a cycle there, so Space on it asks as a click does. The arrow
+// keys only move.
+TEST_F(TimeChart, ReturnOnAListEntryActsAsAClickAndSpaceOnlyTicksIt)
 {
     TCycleDictionary cycles = twoAndFive();
     const QString createAt = QStringLiteral("Create new Cycle at #\"%1");
@@ -637,13 +639,16 @@ TEST_F(TimeChart, ReturnOrSpaceOnAListEntryActsAsAClick)
         {"arrows", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, {}, {}, 5, "2 Two", "25"},
         {"Return on a cycle", {Qt::Key_Return}, {}, {}, 5, "5 Five", "25"},
         {"Enter on a cycle", {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Enter}, {}, {}, 2, "2 Two", "25"},
-        {"Space on a cycle", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space}, {}, {}, 5, "5 Five", "2"},
-        {"Space again", {Qt::Key_Space}, {}, {}, 5, "5 Five", "25"},
-        {"Return on a free slot, No", {Qt::Key_Up, Qt::Key_Return}, {pbNo}, {createAt.arg(4)}, 4, "5 Five", "25"},
-        {"Space on a free slot, No", {Qt::Key_Space}, {pbNo}, {createAt.arg(4)}, 4, "5 Five", "25"},
+        {"Space on the cycle shown", {Qt::Key_Space}, {}, {}, 2, "2 Two", "5"},
+        {"Space on it again", {Qt::Key_Space}, {}, {}, 2, "2 Two", "25"},
+        {"Space on another cycle", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space}, {}, {}, 5, "2 Two", "2"},
+        {"Space on it again", {Qt::Key_Space}, {}, {}, 5, "2 Two", "25"},
+        {"Return on a free slot, No", {Qt::Key_Up, Qt::Key_Return}, {pbNo}, {createAt.arg(4)}, 4, "2 Two", "25"},
+        {"Space on a free slot, No", {Qt::Key_Space}, {pbNo}, {createAt.arg(4)}, 4, "2 Two", "25"},
         {"Space on a free slot, Yes", {Qt::Key_Up, Qt::Key_Space}, {pbYes}, {createAt.arg(3)}, 3, "3 New Cycle",
          "235"},
-        {"Return on a cycle, from the new one", {Qt::Key_Up, Qt::Key_Return}, {}, {}, 2, "2 Two", "235"},
+        {"Space on the new cycle", {Qt::Key_Space}, {}, {}, 3, "3 New Cycle", "25"},
+        {"Return on a cycle, from the new one", {Qt::Key_Up, Qt::Key_Return}, {}, {}, 2, "2 Two", "25"},
     };
     uint8_t action = 0xFF;
     EXPECT_TRUE(ActOnModal<TTimeChartWindow>(
