@@ -109,9 +109,11 @@ protected:
         if (!taken)
             QCoreApplication::sendEvent(watched, event);
         m_inKey = false;
-        // A digit or a letter the field refused: what is typed is no date of this field.
+        // A character the field refused (but a separator at its last part): what is typed is no date of
+        // this field.
         const bool character = text.size() == 1 && text[0].isLetterOrNumber();
-        if (!taken && character && editState() == unchanged)
+        if (!taken && text.size() == 1 && text[0].isPrint() && !separators().contains(text[0])
+            && editState() == unchanged)
             m_refused = true;
         // A part typed in full: the field moved on to the next part by itself.
         m_advanced = !taken && character && m_field->currentSectionIndex() > sectionIndex;
@@ -299,14 +301,10 @@ private:
             || (Key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
             return false;
         const QChar c = text[0];
-        if (!c.isLetterOrNumber()) {
-            // Another field's separator (a "-" where the field writes "."): no date of this field.
-            if (!separators().contains(c)) {
-                m_refused = true;
-                return true;
-            }
+        // Another character than the field's separators (a "." that ends a month's short name) is the
+        // field's to take or refuse.
+        if (!c.isLetterOrNumber() && separators().contains(c))
             return std::exchange(m_advanced, false);
-        }
         if (!c.isDigit() || m_field->currentSection() != QDateTimeEdit::YearSection || !twoDigitYear())
             return false;
         if (m_year.size() >= 4)
