@@ -90,8 +90,14 @@ protected:
         // The field takes the key first; what it made of it is looked at afterwards.
         auto* key = static_cast<QKeyEvent*>(event);
         if (endsTyping(*key)) {
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                refuseNoDate();
+            // Enter after a text that is no date refuses it and does no more: the user sees the date the
+            // field holds again before a second Enter confirms it (in a dialog, say).
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && refuseNoDate()) {
+                releaseLimits();
+                event->accept();
+                return true;
+            }
             releaseLimits();
         } else {
             holdLimits();
@@ -324,18 +330,19 @@ private:
     }
 
     // The typing ends: a text typed that is no date (a day its month and year have not got, a year of
-    // three digits, one the field cannot hold, a key it refused on the way) gives way to the date the field held before, never to
-    // another.
-    void refuseNoDate()
+    // three digits, one the field cannot hold, a key it refused on the way) gives way to the date the
+    // field held before, never to another. True when it did.
+    bool refuseNoDate()
     {
         const QDate shown = m_field->date();
         const bool noDay = m_day > shown.daysInMonth();
         const bool noYear = m_year.size() > 2 && (m_year.size() < 4 || m_year.toInt() != shown.year());
         if (!noDay && !noYear && !m_refused)
-            return;
+            return false;
         const QDate before = m_before;
         forget();
         m_field->setDate(before);
+        return true;
     }
 
     void afterKey(QDateTimeEdit::Section Section, const QString& Text, const QDate& Before)
@@ -377,7 +384,7 @@ private:
     bool m_advanced = false;  // the last key typed a part in full and the field moved on to the next
     QString m_year;           // the year's digits typed where the field shows two, "0" to "9"
     int m_yearIndex = -1;     // the part they were typed into
-    bool m_refused = false;   // the field refused a digit or a letter typed
+    bool m_refused = false;   // the field refused a character typed
     QDate m_before;           // the date the field held before the typing
     QLineEdit* m_edit = nullptr;
     std::optional<Held> m_held;              // while the user types into a field with limits

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
 #include <functional>
@@ -288,5 +290,52 @@ TEST(DateTimeFields, ADateTypedWithItsSeparatorsIsTheDateTyped)
         f.other->setFocus();
         EXPECT_EQ(date->date(), c.held) << what << ", shown " << date->text().toStdString();
         EXPECT_EQ(date->text(), c.language.toString(c.held, QString::fromLatin1(c.format))) << what;
+    }
+}
+
+// Enter after a text that is no date, in a dialog with a default button: the field shows the date it held
+// before again and the dialog stays, so that the user sees the refusal; Enter once more confirms the
+// dialog with that date. After a date typed in full, Enter confirms at once.
+TEST(DateTimeFields, EnterAfterATextThatIsNoDateShowsTheDateHeldBefore)
+{
+    const QDate start(2025, 1, 15);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        const char* typed;
+        int enters; // until the dialog is confirmed
+        QDate held;
+    } cases[] = {
+        {"30.02.2024", 2, start},
+        {"28.13.2024", 2, start},
+        {"28.02.2024", 1, {2024, 2, 28}},
+    };
+    for (const auto& c : cases) {
+        QDialog dialog;
+        auto* date = new QDateEdit(&dialog);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->move(0, 40);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        date->setLocale(german);
+        date->setDisplayFormat(QStringLiteral("dd.MM.yy"));
+        date->setDate(start);
+        TakeDatesAsTyped(date);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Tab);
+        ASSERT_TRUE(date->hasFocus()) << c.typed;
+        sim::KeyClicks(date, QString::fromLatin1(c.typed));
+        int enters = 0;
+        while (dialog.isVisible() && enters < 3) {
+            QTest::keyClick(date, Qt::Key_Return);
+            ++enters;
+            if (dialog.isVisible()) {
+                EXPECT_EQ(date->text(), german.toString(start, QStringLiteral("dd.MM.yy"))) << c.typed;
+            }
+        }
+        EXPECT_EQ(enters, c.enters) << c.typed;
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.typed;
+        EXPECT_EQ(date->date(), c.held) << c.typed;
     }
 }
