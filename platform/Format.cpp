@@ -542,3 +542,18 @@ std::optional<double> DecimalNumber(const QString& Text)
     }
     return negative ? -value : value;
 }
+
+bool GroupedDecimalText(const QString& Text)
+{
+    const TFormatSettings& format = FormatSettings();
+    if (format.ThousandSeparator == format.DecimalSeparator)
+        return false;
+    const QString text = Text.trimmed();
+    const QRegularExpressionMatch m = typedDecimalPattern.match(text);
+    if (!m.hasMatch() || m.captured(QLatin1String("major")).isEmpty()
+        || m.captured(QLatin1String("minor")).size() != 3)
+        return false;
+    // The separator lies right after the digits before it.
+    const qsizetype at = m.capturedEnd(QLatin1String("major"));
+    return at < text.size() && text[at] == format.ThousandSeparator;
+}

@@ -103,3 +103,10 @@ inline constexpr char TypedDecimalPatternText[] =
 // exponent letter): the caller's fallback for a field left without a number applies. Nothing either for
 // a text the pattern refuses or a number beyond the range of a double; one too small for a double is 0.
 std::optional<double> DecimalNumber(const QString& Text);
+
+// Whether Text, a text DecimalNumber reads, writes its digits grouped by the format record's thousands
+// separator: that separator (where it is not the decimal one) between digits and exactly three digits
+// after it, as in "1,000" or "-10,000e2" where the record writes 1,000.5. DecimalNumber takes either
+// separator for the decimal one and would read 1; whoever takes a typed number refuses such a text
+// instead. "1,5", "1,50" and "1,0005" are decimals under any record.
+bool GroupedDecimalText(const QString& Text);

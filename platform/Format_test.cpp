@@ -516,3 +516,28 @@ TEST(DecimalNumber, TheFormatRecordPlaysNoPart)
     }
     FormatSettings() = saved;
 }
+
+// Digits grouped by the record's thousands separator: that separator between digits and exactly three
+// digits after it, whatever follows (an exponent, blanks around). The record's decimal separator, other
+// counts of digits, no digit before, and a record whose two separators are one are no grouping.
+TEST(GroupedDecimalText, TheThousandsSeparatorBeforeThreeDigits)
+{
+    const TFormatSettings saved = FormatSettings();
+    const struct {
+        char decimal, thousands;
+        const char* text;
+        bool grouped;
+    } cases[] = {
+        {'.', ',', "1,000", true},   {'.', ',', "-10,000e3", true}, {'.', ',', " 100,000 ", true},
+        {',', '.', "1.000", true},   {'.', ',', "1.000", false},    {',', '.', "1,000", false},
+        {'.', ',', "1,00", false},   {'.', ',', "1,0000", false},   {'.', ',', ",000", false},
+        {'.', ' ', "1,000", false},  {',', ',', "1,000", false},    {'.', ',', "1,000.5", false},
+    };
+    for (const auto& c : cases) {
+        FormatSettings().DecimalSeparator = QLatin1Char(c.decimal);
+        FormatSettings().ThousandSeparator = QLatin1Char(c.thousands);
+        EXPECT_EQ(GroupedDecimalText(QString::fromLatin1(c.text)), c.grouped)
+            << '"' << c.text << "\" under '" << c.decimal << "' and '" << c.thousands << "'";
+    }
+    FormatSettings() = saved;
+}

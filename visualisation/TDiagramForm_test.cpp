@@ -1200,4 +1200,54 @@ TEST_F(DiagramOfADataFile, ADateTypedInFullIntoAPickerIsThePeriodShown)
     }
 }
 
+// A date typed into a period picker as people write dates in the picker's language (its separators, a
+// two- or four-digit year, a month's short name) is the day the diagram's period starts or ends on, inside
+// the data's days. A text that is no date (30 February) is refused: the picker shows its day as before,
+// and so does the diagram. The pickers' language and format are set here, not the machine's.
+TEST_F(DiagramOfADataFile, ADateTypedWithItsSeparatorsIntoAPickerIsThePeriodShown)
+{
+    DataFileBuilder b = cellarFile();
+    const TDateTime from = EncodeDate(2024, 2, 20) + EncodeTime(12, 0, 0);
+    for (int k = 0; from + k * EncodeTime(6, 0, 0) <= EncodeDate(2024, 3, 5) + EncodeTime(18, 0, 0) + 1e-9; ++k)
+        b.block(stamp(from + k * EncodeTime(6, 0, 0)), {SensorRecord(200 + k, 1, 0, 0, 0), SensorRecord(600, 1, 0, 0, 0)});
+    read(b);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        const char* picker;
+        QLocale language;
+        const char* format;
+        const char* typed;
+        QDate day; // the picker's day after the typing, and the period's first or last day
+    } cases[] = {
+        {"DateFromPicker", german, "dd.MM.yy", "28.02.2024", {2024, 2, 28}},
+        {"DateToPicker", german, "dd.MM.yy", "29.02.24", {2024, 2, 29}},
+        {"DateFromPicker", american, "M/d/yy", "2/29/24", {2024, 2, 29}},
+        {"DateToPicker", american, "M/d/yy", "3/1/2024", {2024, 3, 1}},
+        {"DateFromPicker", QLocale::c(), "d MMM yyyy", "27 Feb 2024", {2024, 2, 27}},
+        {"DateToPicker", german, "dd.MM.yy", "30.02.2024", {2024, 3, 5}},
+    };
+    QApplication::setActiveWindow(form.get());
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.picker) + ", " + c.language.name().toStdString() + ", " + c.typed;
+        form->ShowGraphic(&config, root);
+        settle();
+        auto* picker = control<QDateEdit>(c.picker);
+        ASSERT_NE(picker, nullptr);
+        picker->setLocale(c.language);
+        picker->setDisplayFormat(QString::fromLatin1(c.format));
+        picker->setFocus();
+        sim::ClickIntoFirstPart(picker);
+        sim::KeyClicks(picker, QString::fromLatin1(c.typed));
+        list()->setFocus();
+        settle();
+        EXPECT_EQ(picker->date(), c.day) << what << ", shown " << picker->text().toStdString();
+        EXPECT_EQ(picker->text(), c.language.toString(c.day, QString::fromLatin1(c.format))) << what;
+        const bool start = c.picker == std::string("DateFromPicker");
+        const TDateTime shownDay = std::floor(start ? form->State.SelectedStartTime : form->State.SelectedEndTime);
+        EXPECT_EQ(shownDay, QDateToDayNumber(c.day)) << what;
+        EXPECT_TRUE(prompts.recorded.isEmpty()) << what;
+    }
+}
+
 } // namespace

@@ -236,11 +236,11 @@ void TTrackStyleDialog::InitTRackStyleDialog()
     (TrackStyle.YAxisPosition != 0 ? AxisRightButton : AxisLeftButton)->setChecked(true);
     ScaleMaxEdit->setEnabled(!TrackStyle.AutoScale);
     ScaleMinEdit->setEnabled(!TrackStyle.AutoScale);
-    // Shown rounded; the stored value changes only when the user edits the text.
-    ScaleMaxEdit->setText(FloatToStrF(ThisTrack ? ThisTrack->Style.ScaleMaximum : TrackStyle.ScaleMaximum,
-                                      TFloatFormat::Fixed, 5, 5));
-    ScaleMinEdit->setText(FloatToStrF(ThisTrack ? ThisTrack->Style.ScaleMinimum : TrackStyle.ScaleMinimum,
-                                      TFloatFormat::Fixed, 5, 5));
+    // Shown rounded; the stored value changes only when the user edits the text into a number.
+    const double maximum = ThisTrack ? ThisTrack->Style.ScaleMaximum : TrackStyle.ScaleMaximum;
+    const double minimum = ThisTrack ? ThisTrack->Style.ScaleMinimum : TrackStyle.ScaleMinimum;
+    m_scaleMaximum->Show(FloatToStrF(maximum, TFloatFormat::Fixed, 5, 5), maximum);
+    m_scaleMinimum->Show(FloatToStrF(minimum, TFloatFormat::Fixed, 5, 5), minimum);
 
     GetSmoothingRange();
     GetCalculateIntegral();

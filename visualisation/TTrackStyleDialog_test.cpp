@@ -21,6 +21,7 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 
 // Texts in failure messages as texts.
@@ -374,6 +375,56 @@ TEST_F(StyleDialog, NumbersTypedKeyByKey)
             EXPECT_EQ(left, QStringList{"'-' is not a valid floating point value"}) << field;
             EXPECT_EQ(confirmed, QStringList{"'' is not a valid floating point value"}) << field;
             EXPECT_EQ(track->Style.*bound, before) << field;
+        }
+}
+
+// Digits grouped by the format's thousands separator ("1,000" or "10,000" where the format writes
+// 1,000.5, "1.000" where it writes 1.000,5) are no number for Max. and Min.: nothing is said while they
+// are typed (one more digit makes a decimal), OK reports the text, and the bound stays the one the track
+// had, to the last digit the field does not show; never 1 or 10. The decimal separator of either kind
+// before any number of digits stays a decimal.
+TEST_F(StyleDialog, DigitsGroupedAreRefused)
+{
+    SetPromptService(nullptr); // the windows' own message boxes, not the fixture's scripted ones
+    const struct {
+        char decimal, thousands; // the format record's
+        const char* keys;
+        std::optional<double> number; // none: refused
+    } cases[] = {
+        {'.', ',', "1,000", {}},         {'.', ',', "10,000", {}},      {'.', ',', "-10,000e2", {}},
+        {',', '.', "1.000", {}},         {',', '.', "10.000", {}},      {'.', ',', "1.000", 1},
+        {',', '.', "1,000", 1},          {'.', ',', "1,5", 1.5},        {'.', ',', "1.5", 1.5},
+        {',', '.', "1,5", 1.5},          {',', '.', "1.5", 1.5},        {'.', ',', "1,0005", 1.0005},
+        {'.', ',', "1,50", 1.5},         {'.', ',', ",500", 0.5},
+    };
+    for (const auto& c : cases)
+        for (const bool maximum : {true, false}) {
+            const std::string what = std::string(maximum ? "Max." : "Min.") + " under '" + c.decimal + "', " + c.keys;
+            FormatSettings().DecimalSeparator = QLatin1Char(c.decimal);
+            FormatSettings().ThousandSeparator = QLatin1Char(c.thousands);
+            double TTrackStyle::*const bound = maximum ? &TTrackStyle::ScaleMaximum : &TTrackStyle::ScaleMinimum;
+            // Bounds of more digits than the fields show, out of the way of the typed one.
+            track->Style.ScaleMinimum = -1000.000004;
+            track->Style.ScaleMaximum = 1000.000004;
+            const double was = track->Style.*bound;
+            QStringList typed, confirmed;
+            EXPECT_EQ(edit([&](TTrackStyleDialog* d) {
+                          QLineEdit* field = maximum ? d->ScaleMaxEdit : d->ScaleMinEdit;
+                          typed = ModalsDuring([&] { TypeKeys(field, c.keys); });
+                          confirmed = ModalsDuring([&] { ok(d); });
+                      }),
+                      TTrackStyleDialog::ResultOK)
+                << what;
+            EXPECT_EQ(typed, QStringList()) << what;
+            if (c.number) {
+                EXPECT_EQ(confirmed, QStringList()) << what;
+                EXPECT_EQ(track->Style.*bound, *c.number) << what;
+            } else {
+                EXPECT_EQ(confirmed, QStringList{QStringLiteral("'%1' is not a valid floating point value")
+                                                     .arg(QString::fromLatin1(c.keys))})
+                    << what;
+                EXPECT_EQ(track->Style.*bound, was) << what;
+            }
         }
 }
 

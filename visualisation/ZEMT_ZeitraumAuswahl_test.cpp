@@ -438,3 +438,64 @@ TEST(PeriodSelectionForm, TheLeapDayIsTakenAsTyped)
     EXPECT_EQ(o.start, realTime(2010, 1, 1, 0, 0, 0));
     EXPECT_EQ(o.stop, realTime(2024, 2, 29, 18, 30, 15));
 }
+
+// The user enters each date picker with Tab, as the keyboard goes through the dialog, types a date as
+// people write dates in the picker's language (its separators, a two- or four-digit year, a month's short
+// name), and confirms with OK: the period the read-out is asked for is the one typed. A text that is no
+// date (30 February) is refused: the picker shows the date it held before again, and that is the date
+// the dialog gives. The pickers' language is set here, and the end starts at a date set here, not today.
+TEST(PeriodSelectionForm, DatesTypedWithTheirSeparatorsAreThePeriod)
+{
+    FixedFormatSettings fixed;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        QLocale language;
+        const char* format;
+        const char* from;
+        const char* to;
+        QDate start, stop;
+    } cases[] = {
+        {german, "dd.MM.yy", "28.02.2024", "29.02.24", {2024, 2, 28}, {2024, 2, 29}},
+        {german, "dd.MM.yy", "29.02.2024", "3.3.24", {2024, 2, 29}, {2024, 3, 3}},
+        {german, "dd.MM.yyyy", "28.02.2024", "29.02.2024", {2024, 2, 28}, {2024, 2, 29}},
+        {american, "M/d/yy", "2/28/2024", "2/29/24", {2024, 2, 28}, {2024, 2, 29}},
+        {american, "M/d/yy", "12/31/23", "12/31/24", {2023, 12, 31}, {2024, 12, 31}},
+        {QLocale::c(), "d MMM yyyy", "28 Feb 2024", "29 Feb 2024", {2024, 2, 28}, {2024, 2, 29}},
+        {german, "dd.MM.yy", "30.02.2024", "29.02.24", {2010, 1, 1}, {2024, 2, 29}},
+    };
+    // Tab, as often as it takes to reach Picker: through the parts of the pickers on the way.
+    auto tabInto = [](QWidget* picker) {
+        for (int i = 0; i < 12 && QApplication::focusWidget() != picker; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget() == picker;
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.language.name().toStdString() + ", " + c.format + ", " + c.from + " - " + c.to;
+        FormatSettings().ShortDateFormat = QString::fromLatin1(c.format);
+        TPeriodSelectionForm form;
+        form.DateFromPicker->setLocale(c.language);
+        form.DateToPicker->setLocale(c.language);
+        form.DateToPicker->setDate(QDate(2025, 6, 15));
+        form.TimeToPicker->setTime(QTime(18, 30, 15));
+        QString shown;
+        const Outcome o = period(form, [&](TPeriodSelectionForm* f) {
+            f->CancelButton->setFocus();
+            ASSERT_TRUE(tabInto(f->DateFromPicker)) << what;
+            sim::KeyClicks(f->DateFromPicker, QString::fromLatin1(c.from));
+            ASSERT_TRUE(tabInto(f->DateToPicker)) << what;
+            sim::KeyClicks(f->DateToPicker, QString::fromLatin1(c.to));
+            QTest::mouseClick(f->OKButton, Qt::LeftButton);
+            shown = f->DateFromPicker->text() + QStringLiteral(" - ") + f->DateToPicker->text();
+        });
+        EXPECT_TRUE(o.result) << what;
+        EXPECT_EQ(int(o.transfer), int(TransferPeriod)) << what;
+        EXPECT_EQ(o.start, realTime(c.start.year(), c.start.month(), c.start.day(), 0, 0, 0)) << what << ", shown "
+                                                                                            << shown.toStdString();
+        EXPECT_EQ(o.stop, realTime(c.stop.year(), c.stop.month(), c.stop.day(), 18, 30, 15)) << what << ", shown "
+                                                                                           << shown.toStdString();
+        const QString format = QString::fromLatin1(c.format);
+        EXPECT_EQ(shown, c.language.toString(c.start, format) + QStringLiteral(" - ") + c.language.toString(c.stop, format))
+            << what;
+    }
+}

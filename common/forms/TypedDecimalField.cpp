@@ -34,12 +34,20 @@ TypedDecimalField::TypedDecimalField(QLineEdit* Edit)
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& Text) {
         if (m_reported && *m_reported != Text)
             m_reported.reset();
+        // A text the window sets (the user's edits mark the field modified).
+        if (!m_edit->isModified())
+            m_given = DecimalNumber(Text);
     });
 }
 
 std::optional<double> TypedDecimalField::Changed()
 {
     const QString text = m_edit->text();
+    // Digits grouped ("1,000" where the format writes 1,000.5): the number is none the user meant. Yet
+    // one more digit makes it a decimal ("1,0005"): reported when taken, and meanwhile the field stands
+    // for the number the window gave it, not for the one its first digits made ("1,00").
+    if (GroupedDecimalText(text))
+        return m_given;
     if (const std::optional<double> number = DecimalNumber(text))
         return number;
     if (!DecimalPattern().match(text).hasMatch())
@@ -54,8 +62,14 @@ void TypedDecimalField::Taken()
     if (!m_edit->isModified())
         return;
     const QString text = m_edit->text();
-    if (!DecimalNumber(text))
+    if (!DecimalNumber(text) || GroupedDecimalText(text))
         report(text);
+}
+
+void TypedDecimalField::Show(const QString& Text, double Number)
+{
+    m_edit->setText(Text);
+    m_given = Number;
 }
 
 void TypedDecimalField::report(const QString& Text)

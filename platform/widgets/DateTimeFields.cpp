@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -44,7 +45,7 @@ private:
 class TypedDate : public QObject {
 public:
     explicit TypedDate(QDateTimeEdit* Field)
-        : QObject(Field), m_field(Field)
+        : QObject(Field), m_field(Field), m_before(Field->date()), m_edit(Field->findChild<QLineEdit*>())
     {
         // A value that comes other than by a key typed here (the program's, the calendar's) ends the
         // typing.
@@ -63,10 +64,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::FocusIn:
         case QEvent::FocusOut:
-        case QEvent::MouseButtonPress: // a click chooses a part anew
+            refuseNoDate();
+            [[fallthrough]];
+        case QEvent::FocusIn:
             forget();
+            releaseLimits();
+            return false;
+        case QEvent::MouseButtonPress: // a click chooses a part anew; the day typed still waits for its month
+            m_typingDay = false;
+            m_advanced = false;
+            m_year.clear();
             releaseLimits();
             return false;
         case QEvent::Wheel: // a step
@@ -81,19 +89,40 @@ protected:
             return false;
         // The field takes the key first; what it made of it is looked at afterwards.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (endsTyping(*key))
+        if (endsTyping(*key)) {
+            // Enter after a text that is no date refuses it and does no more: the user sees the date the
+            // field holds again before a second Enter confirms it (in a dialog, say).
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && refuseNoDate()) {
+                releaseLimits();
+                event->accept();
+                return true;
+            }
             releaseLimits();
-        else
+        } else {
             holdLimits();
+        }
         const QDateTimeEdit::Section section = m_field->currentSection();
+        const int sectionIndex = m_field->currentSectionIndex();
         const QString text = key->text();
         const QDate before = m_field->date();
         // Held limits: the listeners hear of the values inside them only.
         if (m_held)
             m_quiet.emplace(m_field);
+        const EditState unchanged = editState();
         m_inKey = true;
-        QCoreApplication::sendEvent(watched, event);
+        const bool taken = takeKey(*key);
+        if (!taken)
+            QCoreApplication::sendEvent(watched, event);
         m_inKey = false;
+        // A character the field refused (but a separator at its last part): what is typed is no date of
+        // this field.
+        const bool character = text.size() == 1 && text[0].isLetterOrNumber();
+        if (!taken && text.size() == 1 && text[0].isPrint() && !separators().contains(text[0])
+            && editState() == unchanged)
+            m_refused = true;
+        // A part typed in full: the field moved on to the next part by itself.
+        m_advanced = !taken && character && m_field->currentSectionIndex() > sectionIndex;
         afterKey(section, text, before);
         m_quiet.reset();
         if (m_held)
@@ -215,19 +244,119 @@ private:
         m_digits.clear();
         m_day = 0;
         m_typingDay = false;
+        m_advanced = false;
+        m_year.clear();
+        m_refused = false;
+        m_before = m_field->date();
+    }
+
+    // What the field's text shows: a key that changes none of it was refused.
+    struct EditState {
+        QString text;
+        int cursor = 0;
+        QString selected;
+        bool operator==(const EditState&) const = default;
+    };
+
+    EditState editState() const
+    {
+        if (!m_edit)
+            return {};
+        return {m_edit->text(), m_edit->cursorPosition(), m_edit->selectedText()};
+    }
+
+    // Whether the year is shown with two digits: then a year typed with four is taken here.
+    bool twoDigitYear() const
+    {
+        const QString format = m_field->displayFormat();
+        return format.contains(QLatin1String("yy")) && !format.contains(QLatin1String("yyyy"));
+    }
+
+    // The characters the field writes between its parts.
+    QString separators() const
+    {
+        QString out;
+        bool quoted = false;
+        for (const QChar c : m_field->displayFormat()) {
+            if (c == u'\'')
+                quoted = !quoted;
+            else if (quoted || !c.isLetter())
+                out += c;
+        }
+        return out;
+    }
+
+    // The keys Qt's field would put into the wrong part or drop, taken here: true when taken. A
+    // separator moves Qt's field on to the next part also when the part before it was typed in full and
+    // the field moved on by itself already (28.02. would put the 02 into the year), so that one is only
+    // the separator the user types between the parts. A year typed with four digits where the field
+    // shows two: Qt's takes the first two as the year and drops the rest.
+    bool takeKey(const QKeyEvent& Key)
+    {
+        const int index = m_field->currentSectionIndex();
+        if (index != m_yearIndex) {
+            m_year.clear();
+            m_yearIndex = index;
+        }
+        if (Key.key() == Qt::Key_Backspace && m_year.size() > 2) {
+            m_year.chop(1);
+            return true;
+        }
+        const QString text = Key.text();
+        if (text.size() != 1 || !text[0].isPrint()
+            || (Key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        const QChar c = text[0];
+        // Another character than the field's separators (a "." that ends a month's short name) is the
+        // field's to take or refuse.
+        if (!c.isLetterOrNumber() && separators().contains(c))
+            return std::exchange(m_advanced, false);
+        if (!c.isDigit() || m_field->currentSection() != QDateTimeEdit::YearSection || !twoDigitYear())
+            return false;
+        if (m_year.size() >= 4)
+            return true; // a year has four digits at most
+        m_year += QChar(u'0' + c.digitValue());
+        if (m_year.size() <= 2)
+            return false;
+        if (m_year.size() == 4) {
+            const QDate shown = m_field->date();
+            const int year = m_year.toInt();
+            const QDate first(year, shown.month(), 1);
+            const QDate typed = first.addDays(std::min(shown.day(), first.daysInMonth()) - 1);
+            if (allDays().first <= typed && typed <= allDays().second)
+                m_field->setDate(typed);
+        }
+        return true;
+    }
+
+    // The typing ends: a text typed that is no date (a day its month and year have not got, a year of
+    // three digits, one the field cannot hold, a key it refused on the way) gives way to the date the
+    // field held before, never to another. True when it did.
+    bool refuseNoDate()
+    {
+        const QDate shown = m_field->date();
+        const bool noDay = m_day > shown.daysInMonth();
+        const bool noYear = m_year.size() > 2 && (m_year.size() < 4 || m_year.toInt() != shown.year());
+        if (!noDay && !noYear && !m_refused)
+            return false;
+        const QDate before = m_before;
+        forget();
+        m_field->setDate(before);
+        return true;
     }
 
     void afterKey(QDateTimeEdit::Section Section, const QString& Text, const QDate& Before)
     {
         m_typingDay = m_typingDay && Section == QDateTimeEdit::DaySection;
-        if (Text.size() != 1 || !Text[0].isDigit()) {
+        // A letter types a month's name.
+        if (Text.size() != 1 || !Text[0].isLetterOrNumber()) {
             // A key that moves between the parts keeps the day typed; one that steps the value ends it.
             m_typingDay = false;
             if (m_field->date() != Before)
                 forget();
             return;
         }
-        if (Section == QDateTimeEdit::DaySection) {
+        if (Section == QDateTimeEdit::DaySection && Text[0].isDigit()) {
             // The digits as typed: the field may already show a shorter day than they make.
             if (!m_typingDay || m_digits.size() >= 2)
                 m_digits.clear();
@@ -252,6 +381,12 @@ private:
     int m_day = 0;            // the day typed, 0 for none
     bool m_typingDay = false; // the last key was a digit of the day
     bool m_inKey = false;
+    bool m_advanced = false;  // the last key typed a part in full and the field moved on to the next
+    QString m_year;           // the year's digits typed where the field shows two, "0" to "9"
+    int m_yearIndex = -1;     // the part they were typed into
+    bool m_refused = false;   // the field refused a character typed
+    QDate m_before;           // the date the field held before the typing
+    QLineEdit* m_edit = nullptr;
     std::optional<Held> m_held;              // while the user types into a field with limits
     std::optional<QSignalBlocker> m_quiet;   // while a key goes to a field whose limits are held
 };

@@ -18,9 +18,17 @@ void SelectPartOnClick(QDateTimeEdit* Field);
 // own field shortens a day the month or year it shows has not got, at the key that makes it so (29 typed,
 // then 02 for February of a year without 29 February, gives the 28th), and keeps the shortened day when
 // the year typed next has it: a period picked so would end a day early. Here the day typed comes back
-// once the month and year typed after it have it; a day that no typed month and year have stays
-// shortened. The day typed counts while the user types on into the field: a value the program sets, a
-// step of the arrow keys or the calendar, or the focus leaving the field ends it.
+// once the month and year typed after it have it; a day that no typed month and year have is shown
+// shortened while the user types, and refused when the typing ends (below). The day typed counts while
+// the user types on into the field (a click into another part too): a value the program sets, a step of
+// the arrow keys or the calendar, or the focus leaving the field ends it.
+// A date is typed as people write dates in the field's language: its own separators between the parts
+// (also after a part typed in full, where Qt's field has moved on already and would skip one more
+// part), one or two digits for a day or a month, a month's short name where the field shows names, and
+// a year of four digits also where the field shows two (Qt's drops the last two). A text that is no date
+// of the field (a day its month and year have not got, a month 13, a year of three digits, another
+// field's separator) is refused: when the typing ends (the focus leaving, Enter) the field holds the
+// date it held before the typing again, never another one.
 // A field with limits (a date range) takes a date typed in full as typed when it lies inside them. Qt's
 // own field refuses every key that makes a date outside its limits, also on the way to one inside them
 // (the 29th typed into 02.03.2024 while the 2nd is the last day allowed), so that the keys after it land

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
 #include <functional>
@@ -149,8 +151,9 @@ TEST(DateTimeFields, NoticesOnlyChangesOfWhatTheFieldShows)
 
 // A date typed in full is taken as typed when it is one: a day that the month or year the field shows
 // while it is typed has not got (29 February of 2025, the 31st of June) comes back once the month and
-// year typed after it have it. A day no typed month and year have is the one Qt gives (the last of the
-// month shown when the month was typed). The field starts at a date set here, in a year without
+// year typed after it have it. A day no typed month and year have is shown as the one Qt gives (the last
+// of the month shown when the month was typed) while the user types, and refused when he leaves the
+// field: it holds the date it held before again. The field starts at a date set here, in a year without
 // 29 February, not at today's.
 TEST(DateTimeFields, ADateTypedInFullIsTakenAsTyped)
 {
@@ -161,13 +164,14 @@ TEST(DateTimeFields, ADateTypedInFullIsTakenAsTyped)
         const char* format;
         const char* typed; // from the first part on
         QDate shown;
+        QDate left; // after leaving the field
     } cases[] = {
-        {"29 February into 2025", "dd.MM.yyyy", "29022024", QDate(2024, 2, 29)},
-        {"the 31st into June", "dd.MM.yyyy", "31052024", QDate(2024, 5, 31)},
-        {"29 February of 2025", "dd.MM.yyyy", "29022025", QDate(2025, 2, 28)},
-        {"30 February", "dd.MM.yyyy", "30022024", QDate(2024, 2, 28)},
-        {"the month first", "M/d/yy", "22924", QDate(2024, 2, 29)},
-        {"the year first", "yyyy-MM-dd", "20240229", QDate(2024, 2, 29)},
+        {"29 February into 2025", "dd.MM.yyyy", "29022024", QDate(2024, 2, 29), QDate(2024, 2, 29)},
+        {"the 31st into June", "dd.MM.yyyy", "31052024", QDate(2024, 5, 31), QDate(2024, 5, 31)},
+        {"29 February of 2025", "dd.MM.yyyy", "29022025", QDate(2025, 2, 28), QDate(2025, 6, 15)},
+        {"30 February", "dd.MM.yyyy", "30022024", QDate(2024, 2, 28), QDate(2025, 6, 15)},
+        {"the month first", "M/d/yy", "22924", QDate(2024, 2, 29), QDate(2024, 2, 29)},
+        {"the year first", "yyyy-MM-dd", "20240229", QDate(2024, 2, 29), QDate(2024, 2, 29)},
     };
     for (const auto& c : cases) {
         date->setDisplayFormat(QString::fromLatin1(c.format));
@@ -176,9 +180,8 @@ TEST(DateTimeFields, ADateTypedInFullIsTakenAsTyped)
         sim::ClickIntoFirstPart(date);
         sim::KeyClicks(date, sim::InLocaleDigits(date->locale(), QString::fromLatin1(c.typed)));
         EXPECT_EQ(date->date(), c.shown) << c.name << ", shown " << date->text().toStdString();
-        // Leaving the field keeps it.
         f.other->setFocus();
-        EXPECT_EQ(date->date(), c.shown) << c.name << " after leaving";
+        EXPECT_EQ(date->date(), c.left) << c.name << " after leaving";
     }
 }
 
@@ -186,8 +189,8 @@ TEST(DateTimeFields, ADateTypedInFullIsTakenAsTyped)
 // typed, whatever it would refuse or shorten on the way: the 29th typed into 02.03.2024 while the 2nd is
 // the last day allowed (29.03.2024 lies beyond), 29 February typed while the field shows a year without
 // it, a month typed before the first day allowed. Whoever listens hears of values inside the limits
-// only; a date typed outside them gives way, when the typing ends, to the nearest day inside, and the
-// limits stand again afterwards.
+// only; a date typed outside them gives way, when the typing ends, to the nearest day inside, a text
+// that is no date (30 February) to the date held before, and the limits stand again afterwards.
 TEST(DateTimeFields, ADateTypedInFullInsideTheLimitsIsTakenAsTyped)
 {
     TypedDateField f;
@@ -210,7 +213,7 @@ TEST(DateTimeFields, ADateTypedInFullInsideTheLimitsIsTakenAsTyped)
          {2024, 2, 29}},
         {"the year first", "yyyy-MM-dd", {2023, 2, 27}, {2024, 3, 2}, {2023, 2, 27}, "20240229", {2024, 2, 29}},
         {"the month first", "M/d/yy", {2023, 2, 27}, {2024, 3, 2}, {2023, 3, 31}, "22924", {2024, 2, 29}},
-        {"30 February", "dd.MM.yyyy", {2024, 2, 1}, {2024, 3, 2}, {2024, 3, 2}, "30022024", {2024, 2, 29}},
+        {"30 February", "dd.MM.yyyy", {2024, 2, 1}, {2024, 3, 2}, {2024, 3, 2}, "30022024", {2024, 3, 2}},
         {"after the last day", "dd.MM.yyyy", {2024, 2, 27}, {2024, 3, 2}, {2024, 2, 28}, "15032024", {2024, 3, 2}},
         {"before the first day", "dd.MM.yyyy", {2024, 2, 27}, {2024, 3, 2}, {2024, 3, 1}, "15012024", {2024, 2, 27}},
     };
@@ -233,5 +236,106 @@ TEST(DateTimeFields, ADateTypedInFullInsideTheLimitsIsTakenAsTyped)
                                                      << d.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(date->minimumDate(), c.first) << c.name;
         EXPECT_EQ(date->maximumDate(), c.last) << c.name;
+    }
+}
+
+// A date typed key by key as people write dates in the field's language, after Tab into the field: its
+// own separators between the parts (after a part typed in full too), one or two digits for the day and
+// the month, a two- or four-digit year whatever the field shows, a month's short name where the field
+// shows names. The date typed is the date the field holds. A text that is no date of the field (a day
+// its month has not got, a month 13, a year of three digits, another field's separator) is refused:
+// when the typing ends the field shows the date it held before again, never another one. The field
+// starts in January of a year without 29 February; its language is set here, not the machine's.
+TEST(DateTimeFields, ADateTypedWithItsSeparatorsIsTheDateTyped)
+{
+    TypedDateField f;
+    QDateEdit* date = f.date;
+    const QDate start(2025, 1, 15);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        QLocale language;
+        const char* format;
+        const char* typed;
+        QDate held; // after leaving the field
+    } cases[] = {
+        {german, "dd.MM.yy", "28.02.2024", {2024, 2, 28}},
+        {german, "dd.MM.yy", "28.02.24", {2024, 2, 28}},
+        {german, "dd.MM.yy", "29.02.2024", {2024, 2, 29}},
+        {german, "dd.MM.yy", "3.4.24", {2024, 4, 3}},
+        {german, "dd.MM.yy", "280224", {2024, 2, 28}},
+        {german, "dd.MM.yyyy", "29.02.2024", {2024, 2, 29}},
+        {american, "M/d/yy", "2/28/2024", {2024, 2, 28}},
+        {american, "M/d/yy", "2/29/24", {2024, 2, 29}},
+        {american, "M/d/yy", "12/31/24", {2024, 12, 31}},
+        {QLocale::c(), "d MMM yyyy", "28 Feb 2024", {2024, 2, 28}},
+        {QLocale::c(), "d MMM yyyy", "29 Feb 2024", {2024, 2, 29}},
+        // No dates: refused.
+        {german, "dd.MM.yy", "30.02.2024", start},
+        {german, "dd.MM.yy", "29.02.2025", start},
+        {german, "dd.MM.yy", "28.13.2024", start},
+        {german, "dd.MM.yy", "28.02.202", start},
+        {american, "M/d/yy", "2-28-24", start},
+        {QLocale::c(), "d MMM yyyy", "31 Apr 2024", start},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.language.name().toStdString() + ", " + c.format + ", " + c.typed;
+        date->setLocale(c.language);
+        date->setDisplayFormat(QString::fromLatin1(c.format));
+        date->setDate(start);
+        f.other->setFocus();
+        QTest::keyClick(f.other, Qt::Key_Tab);
+        ASSERT_TRUE(date->hasFocus()) << what;
+        sim::KeyClicks(date, QString::fromLatin1(c.typed));
+        f.other->setFocus();
+        EXPECT_EQ(date->date(), c.held) << what << ", shown " << date->text().toStdString();
+        EXPECT_EQ(date->text(), c.language.toString(c.held, QString::fromLatin1(c.format))) << what;
+    }
+}
+
+// Enter after a text that is no date, in a dialog with a default button: the field shows the date it held
+// before again and the dialog stays, so that the user sees the refusal; Enter once more confirms the
+// dialog with that date. After a date typed in full, Enter confirms at once.
+TEST(DateTimeFields, EnterAfterATextThatIsNoDateShowsTheDateHeldBefore)
+{
+    const QDate start(2025, 1, 15);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        const char* typed;
+        int enters; // until the dialog is confirmed
+        QDate held;
+    } cases[] = {
+        {"30.02.2024", 2, start},
+        {"28.13.2024", 2, start},
+        {"28.02.2024", 1, {2024, 2, 28}},
+    };
+    for (const auto& c : cases) {
+        QDialog dialog;
+        auto* date = new QDateEdit(&dialog);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->move(0, 40);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        date->setLocale(german);
+        date->setDisplayFormat(QStringLiteral("dd.MM.yy"));
+        date->setDate(start);
+        TakeDatesAsTyped(date);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Tab);
+        ASSERT_TRUE(date->hasFocus()) << c.typed;
+        sim::KeyClicks(date, QString::fromLatin1(c.typed));
+        int enters = 0;
+        while (dialog.isVisible() && enters < 3) {
+            QTest::keyClick(date, Qt::Key_Return);
+            ++enters;
+            if (dialog.isVisible()) {
+                EXPECT_EQ(date->text(), german.toString(start, QStringLiteral("dd.MM.yy"))) << c.typed;
+            }
+        }
+        EXPECT_EQ(enters, c.enters) << c.typed;
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.typed;
+        EXPECT_EQ(date->date(), c.held) << c.typed;
     }
 }
