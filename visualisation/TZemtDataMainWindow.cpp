@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QToolButton>
+#include <cerrno>
 
 Q_LOGGING_CATEGORY(lcMainWindow, "zemt.mainwindow")
 
@@ -747,7 +748,9 @@ void TZemtDataMainWindow::LoadDataFromCard()
     }
     if (code == ErrUnableToSave) {
         keepShownFile();
-        ShowErrorMessage(code, Trans.translate(QStringLiteral("Data transfer successful!")));
+        const QString file =
+            m_tempDataFile.Path().isEmpty() ? QDir(folder).filePath(TempDataFileName) : m_tempDataFile.Path();
+        ShowFileErrorMessage(code, file, m_tempDataFile.Failure());
         return;
     }
     // A read-out cancelled because the program is ending shows nothing more: no diagram, no message. (One
@@ -893,7 +896,11 @@ void TZemtDataMainWindow::SaveDataFile()
     const QString source = m_tempDataFile.Path();
     uint8_t code = 0;
     if (source.isEmpty() || m_tempDataFile.Lost() || !QFileInfo(source).isFile()) {
-        code = ErrUnableToSave;
+        const QString file = source.isEmpty() ? QDir(dataFolder).filePath(TempDataFileName) : source;
+        ShowFileErrorMessage(ErrUnableToSave, file,
+                             QFileInfo::exists(file) ? QStringLiteral("No longer the read-out of this window")
+                                                     : qt_error_string(ENOENT));
+        return;
     } else if (QFileInfo::exists(chosen)
                && Prompts().messageBox(Trans.translate(QStringLiteral("Save file")),
                                        Trans.translate(QStringLiteral("File already exists, overwrite?")),

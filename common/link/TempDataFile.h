@@ -8,6 +8,10 @@
 // when the program ends, as the temporary data file always has (an unsaved read-out is still there); the
 // next program to take the name replaces it with its own read-out.
 //
+// A file under one of these names that this user cannot replace (another user's file she may not
+// write; in a shared folder with the sticky bit, another user's file) counts as held: her read-out goes
+// into the next name, chosen before anything is downloaded.
+//
 // Where the folder's file system has no locks, every program uses ZEMT_TempData.tgb, as a single one
 // does.
 
@@ -38,9 +42,15 @@ public:
     // file made only for the hold goes again when nothing was written into it.
     THeldFile& Hold() { return m_hold; }
 
+    // Why the last download could not write its file (the system's words), for the user; empty when it
+    // could.
+    const QString& Failure() const { return m_failure; }
+    void SetFailure(const QString& Reason) { m_failure = Reason; }
+
 private:
     THeldFile m_hold;
     QString m_folder;
     QString m_path;
+    QString m_failure;
     bool m_held = false;
 };
