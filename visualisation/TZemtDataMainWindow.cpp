@@ -880,10 +880,15 @@ void TZemtDataMainWindow::SaveDataFile()
         folder = FileDialogFolder;
     // The dialog starts in the folder with the proposed name filled in.
     const QString start = PresetFileName.isEmpty() ? folder : QDir(folder).filePath(PresetFileName);
-    // The window asks itself before it replaces a file.
-    QString chosen = Prompts().saveFileName(QString(), start,
-                                            Trans.translate(QStringLiteral("ZEMT data files (*.tgb)|*.tgb")),
-                                            QStringLiteral(".tgb"), ReplaceQuestion::ByCaller);
+    // The window asks itself before it replaces a file. Another window's read-out is never replaced: the
+    // user chooses another name.
+    const QString chosen = ChooseFileBesideReadOuts(
+        [&] {
+            return Prompts().saveFileName(QString(), start,
+                                          Trans.translate(QStringLiteral("ZEMT data files (*.tgb)|*.tgb")),
+                                          QStringLiteral(".tgb"), ReplaceQuestion::ByCaller);
+        },
+        &m_tempDataFile);
     if (chosen.isEmpty())
         return;
     if (DMStyleConfig)

@@ -22,6 +22,7 @@
 #include "SimulatedModule.h"
 #include "TDataAccessForm.h"
 #include "TDiagramForm.h"
+#include "TTextExportDialog.h"
 #include "TGammaCalibrationForm.h"
 #include "ZEMT_BasicDataView.h"
 #include "TestEnvironment.h"
@@ -49,6 +50,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -1077,7 +1079,9 @@ struct ProgramOnSharedFolder {
 // that window read and shows, and each read-out lies in a temporary data file of its own:
 // ZEMT_TempData.tgb for the one that began first, ZEMT_TempData_2.tgb for the other. (Both used to go
 // to ZEMT_TempData.tgb: the read-out that ended last replaced the other's, and the other window's Save
-// wrote it as its own, with "File saved as:".)
+// wrote it as its own, with "File saved as:".) No Save or export of one window replaces the other's
+// read-out. (A Save onto it used to ask only "File already exists, overwrite?" and replace it, and the
+// other window's Save then failed.)
 TEST_F(DataFiles, TwoProgramsOnOneDataFolderEachSaveTheirOwnReadOut)
 {
     SimulatedMemoryCard mine(radonMonitor(4714));
@@ -1136,21 +1140,69 @@ TEST_F(DataFiles, TwoProgramsOnOneDataFolderEachSaveTheirOwnReadOut)
     ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(word.filePath(QStringLiteral("read"))) || !secondRuns(); }));
     ASSERT_TRUE(QFileInfo::exists(word.filePath(QStringLiteral("read")))) << said();
 
-    // The second read-out ended last. This window still shows its own module, and saves its records.
+    // The second read-out ended last. This window still shows its own module.
     EXPECT_EQ(diagram->windowTitle(), QStringLiteral("Radon monitor 4714 SN:4714, Cellar"));
+    const QDir data(dataFolder());
+    const QString theirsHeld = data.filePath(QStringLiteral("ZEMT_TempData.tgb"));
+    const QString ownHeld = data.filePath(QStringLiteral("ZEMT_TempData_2.tgb"));
+    const QString refused = QStringLiteral("The file holds the read-out of a running program and is not replaced. "
+                                           "Please choose another name.\n");
+    const auto saveDialogs = [&] {
+        int n = 0;
+        for (const RecordedPrompt& r : prompts.recorded)
+            n += r.what == QLatin1String("save");
+        return n;
+    };
+
+    // No export replaces a read-out a running program holds, the other program's nor this window's own:
+    // it says so, naming the file, and the save dialog comes again (cancelled here).
+    const auto textExport = [&](int Entry) {
+        return [&, Entry] {
+            EXPECT_TRUE(sim::ActOnModal<TTextExportDialog>(
+                [&] { QTest::mouseClick(diagram->TextExportButton, Qt::LeftButton); },
+                [&](TTextExportDialog* d) {
+                    QRadioButton* entry = d->ExportSelectionItems[Entry];
+                    QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, QPoint(6, entry->height() / 2));
+                    QTest::mouseClick(d->OKButton, Qt::LeftButton);
+                }));
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } exports[] = {
+        {"the text table", textExport(0)},
+        {"the KML file", textExport(2)},
+        {"the view settings", [&] { QTest::mouseClick(diagram->ExportButton, Qt::LeftButton); }},
+    };
+    for (const auto& e : exports) {
+        for (const QString& held : {theirsHeld, ownHeld}) {
+            SCOPED_TRACE(e.what + (QStringLiteral(" onto ") + held).toStdString());
+            prompts.recorded.clear();
+            prompts.fileAnswers.enqueue(held);
+            e.run();
+            EXPECT_EQ(prompts.messageTexts(), QStringList{refused + held});
+            EXPECT_EQ(saveDialogs(), 2);
+        }
+    }
+
+    // Nor does a Save onto the other program's read-out: the user chooses another name, and this window
+    // saves its records there.
     const QString saved = env.path(QStringLiteral("saved/first.tgb"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(saved).absolutePath()));
     prompts.recorded.clear();
+    prompts.fileAnswers.enqueue(theirsHeld);
     prompts.fileAnswers.enqueue(saved);
     window->SaveButton->click();
     ASSERT_FALSE(prompts.recorded.isEmpty());
     EXPECT_TRUE(prompts.recorded[0].text.contains(QStringLiteral("/Radon_monitor_4714_4714_Cellar__")))
         << prompts.recorded[0].text.toStdString();
-    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("File saved as: ") + saved});
+    EXPECT_EQ(prompts.messageTexts(),
+              QStringList({refused + theirsHeld, QStringLiteral("File saved as: ") + saved}));
+    EXPECT_EQ(saveDialogs(), 2);
     EXPECT_TRUE(holdsRecords(readFile(saved), cardRecords(mine)));
     const QString secondSaved = word.filePath(QStringLiteral("second.tgb"));
     EXPECT_TRUE(holdsRecords(readFile(secondSaved), cardRecords(theirs)));
-    const QDir data(dataFolder());
     EXPECT_EQ(data.entryList(QDir::Files, QDir::Name),
               QStringList({QStringLiteral("ZEMT_TempData.tgb"), QStringLiteral("ZEMT_TempData_2.tgb")}));
     EXPECT_EQ(readFile(data.filePath(QStringLiteral("ZEMT_TempData.tgb"))), readFile(secondSaved));

@@ -14,10 +14,14 @@
 //
 // Where the folder's file system has no locks, every program uses ZEMT_TempData.tgb, as a single one
 // does.
+//
+// No save or export of any program puts another file in the place of a file a running program holds as
+// its read-out (ChooseFileBesideReadOuts).
 
 #include "HeldFile.h"
 
 #include <QString>
+#include <functional>
 
 inline const QString TempDataFileName = QStringLiteral("ZEMT_TempData.tgb");
 
@@ -54,3 +58,8 @@ private:
     QString m_failure;
     bool m_held = false;
 };
+
+// Asks for the file to save into with Ask (empty: the user cancelled) until the answer is no file a
+// running program holds as its read-out, its own (Own) excepted: for each one that is, the user is told
+// so, with its name, and asked again. The answer, or empty.
+QString ChooseFileBesideReadOuts(const std::function<QString()>& Ask, const TTempDataFile* Own = nullptr);
