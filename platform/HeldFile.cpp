@@ -23,6 +23,23 @@ bool isUnder(int Descriptor, const QByteArray& Path)
         && sameFile(open, named);
 }
 
+// Whether this user may put a new file in the place of the file open as Descriptor under Path. In a
+// folder with the sticky bit (a shared folder such as /tmp), only the file's owner, the folder's owner
+// and the superuser may rename over another user's file, even one the group may write.
+bool mayReplace(int Descriptor, const QByteArray& Path)
+{
+    const uid_t me = ::geteuid();
+    struct stat file {}, folder {};
+    if (me == 0 || ::fstat(Descriptor, &file) != 0 || file.st_uid == me)
+        return true;
+    QByteArray folderPath = Path.left(Path.lastIndexOf('/') + 1);
+    if (folderPath.isEmpty())
+        folderPath = ".";
+    if (::stat(folderPath.constData(), &folder) != 0)
+        return true; // the writer then says what is wrong with the folder
+    return !(folder.st_mode & S_ISVTX) || folder.st_uid == me;
+}
+
 void closeDescriptor(int& Descriptor)
 {
     if (Descriptor >= 0)
@@ -45,14 +62,16 @@ THeldFile::TTake THeldFile::Take(const QString& FileName)
         if (fd < 0 && errno == EEXIST) {
             made = false;
             fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-            // Another user's file we may read but not write: the lock needs no more on a local disk.
-            if (fd < 0 && (errno == EACCES || errno == EPERM))
-                fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) {
                 if (errno == ENOENT)
                     continue; // removed between the two opens
-                // A file we may not even read is not ours to take.
+                // Another user's file we may not write is not ours to take: its holder could not put a
+                // new file in its place.
                 return errno == EACCES || errno == EPERM ? TTake::HeldElsewhere : TTake::Failed;
+            }
+            if (!mayReplace(fd, path)) {
+                ::close(fd);
+                return TTake::HeldElsewhere;
             }
         }
         if (fd < 0)
@@ -110,6 +129,22 @@ void THeldFile::SuccessorDone(bool InPlace)
 }
 
 bool THeldFile::IsHeldFile(const QString& Path) const { return isUnder(m_fd, QFile::encodeName(Path)); }
+
+bool THeldFile::IsHeld(const QString& Path)
+{
+    const QByteArray path = QFile::encodeName(Path);
+    struct stat named {};
+    if (::stat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // A shared lock for the look only: it meets a holder's exclusive one, and lookers do not meet
+    // each other.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
 
 void THeldFile::DropIfMadeEmpty()
 {

@@ -18,7 +18,9 @@ class THeldFile {
 public:
     enum class TTake {
         Taken,         // this object holds the file now
-        HeldElsewhere, // another running program (or another object) holds it, or may not be given it
+        HeldElsewhere, // another running program (or another object) holds it, or this user may not put
+                       // a new file in its place (another user's file she may not write; in a folder
+                       // with the sticky bit, another user's file in a folder not hers)
         Failed,        // the file cannot be made or locked here (a missing or read-only folder, no locks)
     };
 
@@ -46,6 +48,9 @@ public:
 
     // Whether Path leads to the held file itself (the same file, by whatever name).
     bool IsHeldFile(const QString& Path) const;
+    // Whether a running program (this one included) holds the file Path leads to. A file this user may
+    // not read is taken as not held: whatever is to be done with it then says why not.
+    static bool IsHeld(const QString& Path);
 
     // When Take made the file and it is still the held file, empty: removes it and lets go, so that a
     // write that never put a file in its place leaves nothing behind. Otherwise nothing changes.

@@ -228,3 +228,73 @@ TEST(HeldFile, NothingIsHeldWhereNoFileCanBeMade)
                   QStringList{QStringLiteral("folder.tgb")});
     }
 }
+
+// Whether a running program holds a file, by whatever name it is reached: what a save looks at before it
+// puts a new file in the place of one.
+TEST(HeldFile, WhetherARunningProgramHoldsTheFile)
+{
+    struct Case {
+        const char* what;
+        // Makes the file and whatever holds it (living until the case ends); the name to look at.
+        std::function<std::shared_ptr<void>(const QString& File)> other;
+        bool throughLink;
+        bool held;
+    };
+    auto written = [](const QString& File) { WriteTestFile(File, QByteArray("a read-out")); };
+    const Case cases[] = {
+        {"a file nobody holds",
+         [&](const QString& f) {
+             written(f);
+             return nullptr;
+         },
+         false, false},
+        {"no file", [](const QString&) { return nullptr; }, false, false},
+        {"held by another program",
+         [&](const QString& f) {
+             written(f);
+             auto p = std::make_shared<OtherProgram>(f);
+             EXPECT_TRUE(p->holds());
+             return p;
+         },
+         false, true},
+        {"held by another program, looked at through a link to the folder",
+         [&](const QString& f) {
+             written(f);
+             auto p = std::make_shared<OtherProgram>(f);
+             EXPECT_TRUE(p->holds());
+             return p;
+         },
+         true, true},
+        {"held by a holder of this program",
+         [&](const QString& f) {
+             auto h = std::make_shared<THeldFile>();
+             EXPECT_EQ(h->Take(f), THeldFile::TTake::Taken);
+             return h;
+         },
+         false, true},
+        {"held by a program that crashed",
+         [&](const QString& f) {
+             written(f);
+             auto p = std::make_shared<OtherProgram>(f);
+             EXPECT_TRUE(p->holds());
+             p->kill();
+             return p;
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("data"));
+        const QString link = dir.filePath(QStringLiteral("link"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::link(folder, link));
+        const QString file = folder + QStringLiteral("/ZEMT_TempData.tgb");
+        const std::shared_ptr<void> other = c.other(file);
+        EXPECT_EQ(THeldFile::IsHeld((c.throughLink ? link : folder) + QStringLiteral("/ZEMT_TempData.tgb")), c.held);
+        // Looking takes nothing away: the holder still holds it, and a free file is free to take.
+        THeldFile taker;
+        if (QFileInfo::exists(file))
+            EXPECT_EQ(taker.Take(file), c.held ? THeldFile::TTake::HeldElsewhere : THeldFile::TTake::Taken);
+    }
+}

@@ -8,6 +8,7 @@
 #include "NamedWidget.h"
 #include "Prompt.h"
 #include "TTextExportDialog.h"
+#include "TempDataFile.h"
 #include "ZEMT_BasicDataView.h"
 #include "TTrackStyleDialog.h"
 #include "WholePrint.h"
@@ -1259,8 +1260,11 @@ void TDiagramForm::ExportButtonClick()
     if ((AppConfig && !AppConfig->DirectoryAutoUpdate()) || folder.isEmpty())
         folder = AppConfig ? AppConfig->DefaultsDirectory() : folder;
     const QString start = folder.isEmpty() ? FileSaveDialog.FileName : folder + QLatin1Char('/') + FileSaveDialog.FileName;
-    QString file = Prompts().saveFileName(Trans.translate(QStringLiteral("Save As")), start, FileSaveDialog.Filter,
-                                          FileSaveDialog.DefaultExt);
+    // A running program's read-out is never replaced by the view's export: the user chooses another name.
+    const QString file = ChooseFileBesideReadOuts([&] {
+        return Prompts().saveFileName(Trans.translate(QStringLiteral("Save As")), start, FileSaveDialog.Filter,
+                                      FileSaveDialog.DefaultExt);
+    });
     if (file.isEmpty())
         return;
     c->setGlobalSettings(QStringLiteral("exportdir-view"), QFileInfo(file).absolutePath());

@@ -1,6 +1,7 @@
 #include "TTextExportDialog.h"
 
 #include "Prompt.h"
+#include "TempDataFile.h"
 #include "ZEMT_AsciiExport.h"
 #include "ZEMT_Errors.h"
 
@@ -99,8 +100,11 @@ void TTextExportDialog::AsciiExport(PTrack TrackList, PTrack SelectedTrack, PZEM
         const QString extension = kml ? QStringLiteral("kml") : QStringLiteral("txt");
         const QString filter = kml ? Trans.translate(QStringLiteral("GIS compatible files (*.kml)|*.kml"))
                                    : Trans.translate(QStringLiteral("Text files (*.txt)|*.txt"));
-        fileName = Prompts().saveFileName(Trans.translate(QStringLiteral("Save As")), QString(), filter, extension,
+        // A running program's read-out is never replaced by an export: the user chooses another name.
+        fileName = ChooseFileBesideReadOuts([&] {
+            return Prompts().saveFileName(Trans.translate(QStringLiteral("Save As")), QString(), filter, extension,
                                           ReplaceQuestion::ByCaller);
+        });
         if (fileName.isEmpty()) {
             code = ExportCancelled;
         } else {

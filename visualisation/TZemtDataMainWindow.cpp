@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QToolButton>
+#include <cerrno>
 
 Q_LOGGING_CATEGORY(lcMainWindow, "zemt.mainwindow")
 
@@ -747,7 +748,9 @@ void TZemtDataMainWindow::LoadDataFromCard()
     }
     if (code == ErrUnableToSave) {
         keepShownFile();
-        ShowErrorMessage(code, Trans.translate(QStringLiteral("Data transfer successful!")));
+        const QString file =
+            m_tempDataFile.Path().isEmpty() ? QDir(folder).filePath(TempDataFileName) : m_tempDataFile.Path();
+        ShowFileErrorMessage(code, file, m_tempDataFile.Failure());
         return;
     }
     // A read-out cancelled because the program is ending shows nothing more: no diagram, no message. (One
@@ -877,10 +880,15 @@ void TZemtDataMainWindow::SaveDataFile()
         folder = FileDialogFolder;
     // The dialog starts in the folder with the proposed name filled in.
     const QString start = PresetFileName.isEmpty() ? folder : QDir(folder).filePath(PresetFileName);
-    // The window asks itself before it replaces a file.
-    QString chosen = Prompts().saveFileName(QString(), start,
-                                            Trans.translate(QStringLiteral("ZEMT data files (*.tgb)|*.tgb")),
-                                            QStringLiteral(".tgb"), ReplaceQuestion::ByCaller);
+    // The window asks itself before it replaces a file. Another window's read-out is never replaced: the
+    // user chooses another name.
+    const QString chosen = ChooseFileBesideReadOuts(
+        [&] {
+            return Prompts().saveFileName(QString(), start,
+                                          Trans.translate(QStringLiteral("ZEMT data files (*.tgb)|*.tgb")),
+                                          QStringLiteral(".tgb"), ReplaceQuestion::ByCaller);
+        },
+        &m_tempDataFile);
     if (chosen.isEmpty())
         return;
     if (DMStyleConfig)
@@ -893,7 +901,11 @@ void TZemtDataMainWindow::SaveDataFile()
     const QString source = m_tempDataFile.Path();
     uint8_t code = 0;
     if (source.isEmpty() || m_tempDataFile.Lost() || !QFileInfo(source).isFile()) {
-        code = ErrUnableToSave;
+        const QString file = source.isEmpty() ? QDir(dataFolder).filePath(TempDataFileName) : source;
+        ShowFileErrorMessage(ErrUnableToSave, file,
+                             QFileInfo::exists(file) ? QStringLiteral("No longer the read-out of this window")
+                                                     : qt_error_string(ENOENT));
+        return;
     } else if (QFileInfo::exists(chosen)
                && Prompts().messageBox(Trans.translate(QStringLiteral("Save file")),
                                        Trans.translate(QStringLiteral("File already exists, overwrite?")),

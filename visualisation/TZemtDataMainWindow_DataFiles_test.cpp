@@ -11,6 +11,7 @@
 #include "GammaProbeFile.h"
 #include "MapUnit.h"
 #include "ModalDriver.h"
+#include "OtherUser.h"
 #include "PortChoice.h"
 #include "PromptedFullDiskSaves.h"
 #include "PtyPair.h"
@@ -21,6 +22,7 @@
 #include "SimulatedModule.h"
 #include "TDataAccessForm.h"
 #include "TDiagramForm.h"
+#include "TTextExportDialog.h"
 #include "TGammaCalibrationForm.h"
 #include "ZEMT_BasicDataView.h"
 #include "TestEnvironment.h"
@@ -48,6 +50,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -58,6 +61,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -65,6 +69,7 @@
 #include <set>
 #include <thread>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -964,7 +969,7 @@ TEST_F(DataFiles, AFailedCopyKeepsTheOldFileAndSaysSo)
 }
 
 // Saving onto the temporary data file itself keeps it whole; without a temporary data file there is
-// nothing to save.
+// nothing to save, and the message says which file is missing.
 TEST_F(DataFiles, SavingOntoItselfOrWithoutATemporaryFile)
 {
     connect();
@@ -981,7 +986,7 @@ TEST_F(DataFiles, SavingOntoItselfOrWithoutATemporaryFile)
     prompts.recorded.clear();
     prompts.fileAnswers.enqueue(env.path(QStringLiteral("x.tgb")));
     window->SaveButton->click();
-    EXPECT_EQ(prompts.messageTexts(), QStringList{UnableToSave});
+    EXPECT_EQ(prompts.messageTexts(), QStringList{UnableToSaveBecause(tempFile(), ENOENT)});
     EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("x.tgb"))));
 }
 
@@ -1018,6 +1023,43 @@ SimulatedMemoryCard::Description radonMonitor(uint16_t Number)
     return d;
 }
 
+// A program of its own, as a test runs it in another process: in a temporary home, on a data folder it
+// reaches through a link, its module on Line as COM5.
+struct ProgramOnSharedFolder {
+    TestEnvironment env;
+    ScriptedPrompts prompts;
+    const QString savedCurrent = QDir::currentPath();
+    RecordingMapView* map = nullptr;
+    std::unique_ptr<TVisualisationProgram> program;
+    TZemtDataMainWindow* window = nullptr;
+
+    void start(const QString& Data, const QString& Line)
+    {
+        QDir::setCurrent(env.root());
+        writeStartupConfiguration(env);
+        ASSERT_TRUE(QDir().mkpath(env.path(QStringLiteral("appdata/Tovak"))));
+        ASSERT_TRUE(QFile::link(Data, env.path(QStringLiteral("appdata/Tovak/data"))));
+        env.mapComPort(5, Line);
+        program = startProgram(env, map);
+        window = program->MainWindow.get();
+    }
+    // Connects and reads out all data, the messages of the read-out in prompts.
+    void connectAndReadOut()
+    {
+        ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
+        window->ConnectButton->click();
+        ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
+        prompts.recorded.clear();
+        ASSERT_TRUE(sim::ActOnModal<TPeriodSelectionForm>([&] { window->LoadButton->click(); },
+                                                          [](TPeriodSelectionForm* f) { f->OKButton->click(); }));
+    }
+    ~ProgramOnSharedFolder()
+    {
+        if (program)
+            endProgram(program, savedCurrent);
+    }
+};
+
 // Whether the records of a data file begin, one by one, with these payloads.
 ::testing::AssertionResult holdsRecords(const QByteArray& File, const std::vector<Bytes>& Payloads)
 {
@@ -1037,7 +1079,9 @@ SimulatedMemoryCard::Description radonMonitor(uint16_t Number)
 // that window read and shows, and each read-out lies in a temporary data file of its own:
 // ZEMT_TempData.tgb for the one that began first, ZEMT_TempData_2.tgb for the other. (Both used to go
 // to ZEMT_TempData.tgb: the read-out that ended last replaced the other's, and the other window's Save
-// wrote it as its own, with "File saved as:".)
+// wrote it as its own, with "File saved as:".) No Save or export of one window replaces the other's
+// read-out. (A Save onto it used to ask only "File already exists, overwrite?" and replace it, and the
+// other window's Save then failed.)
 TEST_F(DataFiles, TwoProgramsOnOneDataFolderEachSaveTheirOwnReadOut)
 {
     SimulatedMemoryCard mine(radonMonitor(4714));
@@ -1096,21 +1140,69 @@ TEST_F(DataFiles, TwoProgramsOnOneDataFolderEachSaveTheirOwnReadOut)
     ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(word.filePath(QStringLiteral("read"))) || !secondRuns(); }));
     ASSERT_TRUE(QFileInfo::exists(word.filePath(QStringLiteral("read")))) << said();
 
-    // The second read-out ended last. This window still shows its own module, and saves its records.
+    // The second read-out ended last. This window still shows its own module.
     EXPECT_EQ(diagram->windowTitle(), QStringLiteral("Radon monitor 4714 SN:4714, Cellar"));
+    const QDir data(dataFolder());
+    const QString theirsHeld = data.filePath(QStringLiteral("ZEMT_TempData.tgb"));
+    const QString ownHeld = data.filePath(QStringLiteral("ZEMT_TempData_2.tgb"));
+    const QString refused = QStringLiteral("The file holds the read-out of a running program and is not replaced. "
+                                           "Please choose another name.\n");
+    const auto saveDialogs = [&] {
+        int n = 0;
+        for (const RecordedPrompt& r : prompts.recorded)
+            n += r.what == QLatin1String("save");
+        return n;
+    };
+
+    // No export replaces a read-out a running program holds, the other program's nor this window's own:
+    // it says so, naming the file, and the save dialog comes again (cancelled here).
+    const auto textExport = [&](int Entry) {
+        return [&, Entry] {
+            EXPECT_TRUE(sim::ActOnModal<TTextExportDialog>(
+                [&] { QTest::mouseClick(diagram->TextExportButton, Qt::LeftButton); },
+                [&](TTextExportDialog* d) {
+                    QRadioButton* entry = d->ExportSelectionItems[Entry];
+                    QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, QPoint(6, entry->height() / 2));
+                    QTest::mouseClick(d->OKButton, Qt::LeftButton);
+                }));
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } exports[] = {
+        {"the text table", textExport(0)},
+        {"the KML file", textExport(2)},
+        {"the view settings", [&] { QTest::mouseClick(diagram->ExportButton, Qt::LeftButton); }},
+    };
+    for (const auto& e : exports) {
+        for (const QString& held : {theirsHeld, ownHeld}) {
+            SCOPED_TRACE(e.what + (QStringLiteral(" onto ") + held).toStdString());
+            prompts.recorded.clear();
+            prompts.fileAnswers.enqueue(held);
+            e.run();
+            EXPECT_EQ(prompts.messageTexts(), QStringList{refused + held});
+            EXPECT_EQ(saveDialogs(), 2);
+        }
+    }
+
+    // Nor does a Save onto the other program's read-out: the user chooses another name, and this window
+    // saves its records there.
     const QString saved = env.path(QStringLiteral("saved/first.tgb"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(saved).absolutePath()));
     prompts.recorded.clear();
+    prompts.fileAnswers.enqueue(theirsHeld);
     prompts.fileAnswers.enqueue(saved);
     window->SaveButton->click();
     ASSERT_FALSE(prompts.recorded.isEmpty());
     EXPECT_TRUE(prompts.recorded[0].text.contains(QStringLiteral("/Radon_monitor_4714_4714_Cellar__")))
         << prompts.recorded[0].text.toStdString();
-    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("File saved as: ") + saved});
+    EXPECT_EQ(prompts.messageTexts(),
+              QStringList({refused + theirsHeld, QStringLiteral("File saved as: ") + saved}));
+    EXPECT_EQ(saveDialogs(), 2);
     EXPECT_TRUE(holdsRecords(readFile(saved), cardRecords(mine)));
     const QString secondSaved = word.filePath(QStringLiteral("second.tgb"));
     EXPECT_TRUE(holdsRecords(readFile(secondSaved), cardRecords(theirs)));
-    const QDir data(dataFolder());
     EXPECT_EQ(data.entryList(QDir::Files, QDir::Name),
               QStringList({QStringLiteral("ZEMT_TempData.tgb"), QStringLiteral("ZEMT_TempData_2.tgb")}));
     EXPECT_EQ(readFile(data.filePath(QStringLiteral("ZEMT_TempData.tgb"))), readFile(secondSaved));
@@ -1135,33 +1227,17 @@ TEST(SecondProgram, DISABLED_ReadsOutBesideTheFirst)
     const QString word = qEnvironmentVariable(SecondWordVariable);
     if (line.isEmpty() || data.isEmpty() || word.isEmpty())
         GTEST_SKIP() << "runs only as the second program of DataFiles.TwoProgramsOnOneDataFolderEachSaveTheirOwnReadOut";
-    TestEnvironment env;
-    ScriptedPrompts prompts;
-    const QString savedCurrent = QDir::currentPath();
-    QDir::setCurrent(env.root());
-    writeStartupConfiguration(env);
-    ASSERT_TRUE(QDir().mkpath(env.path(QStringLiteral("appdata/Tovak"))));
-    ASSERT_TRUE(QFile::link(data, env.path(QStringLiteral("appdata/Tovak/data"))));
-    env.mapComPort(5, line);
-    RecordingMapView* map = nullptr;
-    std::unique_ptr<TVisualisationProgram> program = startProgram(env, map);
-    TZemtDataMainWindow* window = program->MainWindow.get();
-    struct Finally {
-        std::function<void()> f;
-        ~Finally() { f(); }
-    } endedInAnyCase{[&] { endProgram(program, savedCurrent); }};
+    ProgramOnSharedFolder shared;
+    ASSERT_NO_FATAL_FAILURE(shared.start(data, line));
+    TZemtDataMainWindow* window = shared.window;
 
     // The module keeps its first value back while the first program reads out: however long that takes
     // on a loaded machine, the wait must not look like a silent line.
     window->ClosedReadTimeOut = 600000;
-    ASSERT_TRUE(ChoosePort(window->ComPortComboBox, QStringLiteral("COM5")));
-    window->ConnectButton->click();
-    ASSERT_EQ(GetComPort().Bridge, BridgeSerial);
-    prompts.recorded.clear();
-    ASSERT_TRUE(sim::ActOnModal<TPeriodSelectionForm>([&] { window->LoadButton->click(); },
-                                                      [](TPeriodSelectionForm* f) { f->OKButton->click(); }));
-    EXPECT_EQ(prompts.messageTexts(), QStringList{Success});
-    EXPECT_EQ(program->DiagramForm->windowTitle(), QStringLiteral("Radon monitor 4715 SN:4715, Cellar"));
+    ASSERT_NO_FATAL_FAILURE(shared.connectAndReadOut());
+    EXPECT_EQ(shared.prompts.messageTexts(), QStringList{Success});
+    EXPECT_EQ(shared.program->DiagramForm->windowTitle(), QStringLiteral("Radon monitor 4715 SN:4715, Cellar"));
+    ScriptedPrompts& prompts = shared.prompts;
     prompts.recorded.clear();
     const QString saved = word + QStringLiteral("/second.tgb");
     prompts.fileAnswers.enqueue(saved);
@@ -1169,6 +1245,115 @@ TEST(SecondProgram, DISABLED_ReadsOutBesideTheFirst)
     EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("File saved as: ") + saved});
     writeFile(word + QStringLiteral("/read"), QByteArray());
     EXPECT_TRUE(runUntil([&] { return QFileInfo::exists(word + QStringLiteral("/done")); }));
+}
+
+namespace {
+
+// What Alice's program of the test below is told: the shared data folder and the line to her module.
+const char* const SharedFolderVariable = "ZEMT_TEST_SHARED_FOLDER";
+const char* const SharedLineVariable = "ZEMT_TEST_SHARED_LINE";
+
+} // namespace
+
+// A lab shares a data folder. Bob's program left ZEMT_TempData.tgb and ZEMT_TempData_2.tgb there and is
+// gone; Alice, of the lab too, reads out her module into the folder in a program of her own. A file she
+// cannot replace is passed by before anything is downloaded, and her read-out goes into the next name;
+// where she can write nothing at all, nothing is downloaded and the message names the file and the
+// reason. Bob's files stay as they were. (Her read-out used to stop at Bob's file she may not write with
+// only "Unable to save file", and in a sticky folder to fail at the end of the whole download.)
+TEST_F(DataFiles, AReadOutPassesByFilesThisUserCannotReplace)
+{
+    if (const QString why = OtherUser::Unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    using OtherUser::Alice;
+    using OtherUser::Bob;
+    using OtherUser::Lab;
+    // Alice's program opens the line to her module.
+    ASSERT_EQ(::chmod(pty.secondaryPath().c_str(), 0666), 0);
+    struct Case {
+        const char* what;
+        uid_t folderOwner; // the folder is the lab's, with this owner
+        mode_t folderMode;
+        mode_t bobsFiles;  // the mode of Bob's two files; 0: none there
+        const char* readOutInto;
+        int error;         // 0: the read-out succeeds; else it fails, for this reason
+    };
+    const Case cases[] = {
+        {"Bob's files with a umask of 022", 0, 02775, 0644, "ZEMT_TempData_3.tgb", 0},
+        {"Bob's files the group may write, in a sticky folder", 0, 03775, 0664, "ZEMT_TempData_3.tgb", 0},
+        {"a folder only Bob may write", Bob, 0755, 0, "ZEMT_TempData.tgb", EACCES},
+    };
+    const QStringList bobs = {QStringLiteral("ZEMT_TempData.tgb"), QStringLiteral("ZEMT_TempData_2.tgb")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString folder = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/shared");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(OtherUser::AllowThrough(dir.path()));
+        if (c.bobsFiles != 0) {
+            for (const QString& name : bobs) {
+                writeFile(folder + QLatin1Char('/') + name, "Bob's " + name.toUtf8());
+                ASSERT_TRUE(OtherUser::GiveTo(folder + QLatin1Char('/') + name, Bob, Lab, c.bobsFiles));
+            }
+        }
+        ASSERT_TRUE(OtherUser::GiveTo(folder, c.folderOwner, Lab, c.folderMode));
+        module.clearRequests();
+
+        QProcess alice;
+        QProcessEnvironment extra;
+        extra.insert(QString::fromLatin1(SharedFolderVariable), folder);
+        extra.insert(QString::fromLatin1(SharedLineVariable), QString::fromStdString(pty.secondaryPath()));
+        OtherUser::Start(alice, Alice, Lab, QStringLiteral("SharedFolderUser.DISABLED_ReadsOut"), extra);
+        ASSERT_TRUE(alice.waitForFinished(240000));
+        const QString output = QString::fromLocal8Bit(alice.readAll());
+        QStringList messages;
+        for (const QString& line : output.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("message: ")))
+                messages << line.mid(9).replace(QLatin1Char('|'), QLatin1Char('\n'));
+        EXPECT_EQ(alice.exitCode(), 0) << output.toStdString();
+
+        const QString readOut = folder + QLatin1Char('/') + QLatin1String(c.readOutInto);
+        if (c.error == 0) {
+            EXPECT_EQ(messages, QStringList{Success}) << output.toStdString();
+            EXPECT_TRUE(holdsRecords(readFile(readOut), typicalCardRecords()));
+            EXPECT_EQ(QFileInfo(readOut).ownerId(), Alice);
+        } else {
+            EXPECT_EQ(messages, QStringList{UnableToSaveBecause(readOut, c.error)}) << output.toStdString();
+            EXPECT_TRUE(requestsOfType(14).empty());
+            EXPECT_FALSE(QFileInfo::exists(readOut));
+        }
+        if (c.bobsFiles != 0) {
+            for (const QString& name : bobs) {
+                EXPECT_EQ(readFile(folder + QLatin1Char('/') + name), "Bob's " + name.toUtf8());
+                EXPECT_EQ(QFileInfo(folder + QLatin1Char('/') + name).ownerId(), Bob);
+            }
+        }
+    }
+}
+
+// Alice's program of the test above, run by it as a program of her own: reads out her module into the
+// shared folder and says what the read-out showed; what it read, she saves into her own folder.
+TEST(SharedFolderUser, DISABLED_ReadsOut)
+{
+    const QString folder = qEnvironmentVariable(SharedFolderVariable);
+    const QString line = qEnvironmentVariable(SharedLineVariable);
+    if (folder.isEmpty() || line.isEmpty())
+        GTEST_SKIP() << "runs only as Alice's program of DataFiles.AReadOutPassesByFilesThisUserCannotReplace";
+    ProgramOnSharedFolder alice;
+    ASSERT_NO_FATAL_FAILURE(alice.start(folder, line));
+    alice.window->ClosedReadTimeOut = 600000;
+    ASSERT_NO_FATAL_FAILURE(alice.connectAndReadOut());
+    for (QString text : alice.prompts.messageTexts())
+        std::printf("message: %s\n", text.replace(QLatin1Char('\n'), QLatin1Char('|')).toLocal8Bit().constData());
+    std::fflush(stdout);
+    if (!alice.window->SaveButton->isEnabled())
+        return;
+    const QString saved = alice.env.path(QStringLiteral("saved.tgb"));
+    alice.prompts.recorded.clear();
+    alice.prompts.fileAnswers.enqueue(saved);
+    alice.window->SaveButton->click();
+    EXPECT_EQ(alice.prompts.messageTexts(), QStringList{QStringLiteral("File saved as: ") + saved});
+    EXPECT_EQ(readFile(saved), readFile(folder + QStringLiteral("/ZEMT_TempData_3.tgb")));
 }
 
 // ---- open

@@ -1,5 +1,8 @@
 #include "TempDataFile.h"
 
+#include "Localizer.h"
+#include "Prompt.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -44,4 +47,18 @@ QString TTempDataFile::Take(const QString& Folder)
         }
     }
     return m_path;
+}
+
+QString ChooseFileBesideReadOuts(const std::function<QString()>& Ask, const TTempDataFile* Own)
+{
+    for (;;) {
+        const QString chosen = Ask();
+        if (chosen.isEmpty() || (Own && Own->IsOwnFile(chosen)) || !THeldFile::IsHeld(chosen))
+            return chosen;
+        Prompts().messageBox(Translate(QStringLiteral("Save file")),
+                             Translate(QStringLiteral("The file holds the read-out of a running program and is not "
+                                                      "replaced. Please choose another name."))
+                                 + QLatin1Char('\n') + chosen,
+                             PromptKind::Warning, pbOk);
+    }
 }

@@ -8,12 +8,20 @@
 // when the program ends, as the temporary data file always has (an unsaved read-out is still there); the
 // next program to take the name replaces it with its own read-out.
 //
+// A file under one of these names that this user cannot replace (another user's file she may not
+// write; in a shared folder with the sticky bit, another user's file) counts as held: her read-out goes
+// into the next name, chosen before anything is downloaded.
+//
 // Where the folder's file system has no locks, every program uses ZEMT_TempData.tgb, as a single one
 // does.
+//
+// No save or export of any program puts another file in the place of a file a running program holds as
+// its read-out (ChooseFileBesideReadOuts).
 
 #include "HeldFile.h"
 
 #include <QString>
+#include <functional>
 
 inline const QString TempDataFileName = QStringLiteral("ZEMT_TempData.tgb");
 
@@ -38,9 +46,20 @@ public:
     // file made only for the hold goes again when nothing was written into it.
     THeldFile& Hold() { return m_hold; }
 
+    // Why the last download could not write its file (the system's words), for the user; empty when it
+    // could.
+    const QString& Failure() const { return m_failure; }
+    void SetFailure(const QString& Reason) { m_failure = Reason; }
+
 private:
     THeldFile m_hold;
     QString m_folder;
     QString m_path;
+    QString m_failure;
     bool m_held = false;
 };
+
+// Asks for the file to save into with Ask (empty: the user cancelled) until the answer is no file a
+// running program holds as its read-out, its own (Own) excepted: for each one that is, the user is told
+// so, with its name, and asked again. The answer, or empty.
+QString ChooseFileBesideReadOuts(const std::function<QString()>& Ask, const TTempDataFile* Own = nullptr);

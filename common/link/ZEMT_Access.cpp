@@ -897,8 +897,10 @@ uint8_t CmdLoadDataFromCard(TTempDataFile& Target, const QString& Folder, TComPo
     if (!QDir::setCurrent(Folder))
         throw EInOutError(QStringLiteral("I/O error: cannot change to folder %1").arg(Folder));
 
+    Target.SetFailure(QString());
     const QString path = Target.Take(QDir::currentPath());
     if (path.isEmpty()) {
+        Target.SetFailure(QStringLiteral("Every name is held by another running program"));
         ErrorCode = ErrUnableToSave;
         return 0;
     }
@@ -909,6 +911,7 @@ uint8_t CmdLoadDataFromCard(TTempDataFile& Target, const QString& Folder, TComPo
     // replaced only by a download whose every kept reply is on the disk.
     TWholeFileWriter file(path);
     if (!file.Open()) {
+        Target.SetFailure(file.Reason());
         hold.DropIfMadeEmpty();
         // Nothing was downloaded: the caller must not show its success text.
         ErrorCode = ErrUnableToSave;

@@ -212,7 +212,7 @@ uint8_t CmdLoadDataFromCard(const QString& Folder, TComPort Port, uint8_t Mode, 
 // (TTempDataFile): the one it holds there already, or the first no other running program holds. The new
 // file is held from the moment it takes the old one's place; an empty file made only to hold the name
 // goes again when the download puts no file in its place. (The form above takes the file for the one
-// download.) ErrorCode 19 also when every name is held by others.
+// download.) ErrorCode 19 also when every name is held by others; with 19, Target's Failure says why.
 uint8_t CmdLoadDataFromCard(TTempDataFile& Target, const QString& Folder, TComPort Port, uint8_t Mode,
                             const TRealTime& From, const TRealTime& To, uint8_t& ErrorCode,
                             int32_t PeriodReadTimeOut = DownloadPeriodReadTimeOut);
