@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMap>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -193,6 +195,71 @@ void RunWithTheDesktopsFileDialogs(const char* Test, const char* ChildVariable)
 }
 
 QList<quint64> StackingOrder() { return rootWindowList("_NET_CLIENT_LIST_STACKING"); }
+
+FocusArrivals::FocusArrivals() { QCoreApplication::instance()->installNativeEventFilter(this); }
+
+FocusArrivals::~FocusArrivals() { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+bool FocusArrivals::nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*)
+{
+    if (EventType == "xcb_generic_event_t" && (static_cast<xcb_generic_event_t*>(Message)->response_type & 0x7f) == XCB_FOCUS_IN) {
+        const auto* focus = static_cast<xcb_focus_in_event_t*>(Message);
+        if (focus->detail < XCB_NOTIFY_DETAIL_POINTER)
+            m_focused.insert(focus->event);
+    }
+    return false;
+}
+
+bool FocusArrivals::awaitFocusOf(quint64 Window) const
+{
+    const QDeadlineTimer deadline(ShowLimitMs);
+    while (!m_focused.contains(Window) && !deadline.hasExpired())
+        QTest::qWait(20);
+    return m_focused.contains(Window);
+}
+
+bool WindowManagerCaughtUp()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    xcb_connection_t* const c = x11->connection();
+    const auto atom = [c](const char* Name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(Name)), Name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return a;
+    };
+    const xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    // A window of no use but this question, never shown.
+    const xcb_screen_t* const screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = probe;
+    message.type = request;
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    bool answered = false;
+    const QDeadlineTimer deadline(ShowLimitMs);
+    while (!answered && !deadline.hasExpired()) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        answered = reply && xcb_get_property_value_length(reply) > 0;
+        free(reply);
+        if (!answered)
+            QTest::qWait(20);
+    }
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    return answered;
+}
 
 bool Xdotool(const QStringList& Arguments)
 {
