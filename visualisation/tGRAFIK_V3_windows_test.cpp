@@ -479,7 +479,6 @@ TEST(OnTheDesktopChild, DISABLED_FileDialogsStayAboveEveryWindowTheyBlock)
         QString transientFor;
         QList<quint64> stackingAfterClick;
         quint64 dialogWindow = 0;
-        const FocusArrivals focus;
         ModalDriver modals;
         for (const ModalDriver::Action& a : r.before)
             modals.then(a);
@@ -489,29 +488,8 @@ TEST(OnTheDesktopChild, DISABLED_FileDialogsStayAboveEveryWindowTheyBlock)
                 return;
             dialogWindow = desktop.window();
             transientFor = desktop.transientFor();
-            // The user makes the dialog smaller, moves it to the screen's lower right and clicks on the
-            // other window beside it and beside the dialog's owner.
-            Xdotool({QStringLiteral("windowsize"), QString::number(dialogWindow), QStringLiteral("600"), QStringLiteral("400")});
-            Xdotool({QStringLiteral("windowmove"), QString::number(dialogWindow), QStringLiteral("640"), QStringLiteral("440")});
-            const QRect covered = desktop.geometry().adjusted(-10, -40, 10, 10); // its frame too
-            QPoint beside(-1, -1);
-            const QRect target = r.clicked->geometry().adjusted(10, 10, -10, -10);
-            for (int y = target.top(); y < target.bottom() && beside.x() < 0; y += 10)
-                for (int x = target.left(); x < target.right() && beside.x() < 0; x += 10)
-                    if (!covered.contains(x, y) && !FrameOf(r.owner).contains(x, y))
-                        beside = QPoint(x, y);
-            if (beside.x() < 0) {
-                ADD_FAILURE() << "the dialog and its owner cover the window to click";
-                desktop.cancel();
-                return;
-            }
-            Xdotool({QStringLiteral("mousemove"), QString::number(beside.x()), QString::number(beside.y())});
-            Xdotool({QStringLiteral("click"), QStringLiteral("1")});
-            // The window manager raised the clicked window and gave it the keys, and has done what the program
-            // asked of it then.
-            EXPECT_TRUE(focus.awaitFocusOf(r.clicked->winId())) << "the click did not reach the window";
-            EXPECT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
-            stackingAfterClick = StackingOrder();
+            // The user clicks on the other window, beside the dialog and its owner.
+            stackingAfterClick = desktop.stackingAfterAClickOn(r.clicked, r.owner);
             SaveScreen(QStringLiteral("tGRAFIK_V3_desktop_dialog_above_") + QString::fromLatin1(r.picture));
             desktop.cancel();
         });

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
+#include <QAbstractNativeEventFilter>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -14,6 +15,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -161,40 +163,22 @@ private:
     void (*freeList)(GList*) = nullptr;
 };
 
-} // namespace
+// The X windows of this process that the window system gave the keyboard focus to while the watch lived
+// (whether Qt made them active or not: Qt ignores the activation of a window a modal dialog blocks).
+class FocusArrivals : public QAbstractNativeEventFilter {
+public:
+    FocusArrivals();
+    ~FocusArrivals() override;
+    FocusArrivals(const FocusArrivals&) = delete;
+    FocusArrivals& operator=(const FocusArrivals&) = delete;
 
-bool DesktopFileDialogsInstalled()
-{
-    const QString theme = QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath))
-                              .filePath(QStringLiteral("platformthemes/libqgtk3.so"));
-    return QFileInfo::exists(theme) && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
-           && !QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty();
-}
+    bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr* Result) override;
+    // Waits (long) until Window has had the focus; whether it had.
+    bool awaitFocusOf(quint64 Window) const;
 
-void RunWithTheDesktopsFileDialogs(const char* Test, const char* ChildVariable)
-{
-    if (!DesktopFileDialogsInstalled()) {
-        if (XvfbScreen::required())
-            FAIL() << "Qt's GTK theme or xdotool is not installed, and the screen tests are required";
-        GTEST_SKIP() << "Desktop dialog test not run: Debian's qt6-gtk-platformtheme and xdotool are needed";
-    }
-    RunOnAFramedScreen(Test, ChildVariable, UsualScreen(), [](QProcessEnvironment& e) {
-        // A GNOME-family desktop: Qt chooses its GTK theme, whose file dialogs are GTK's.
-        e.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-        e.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
-        // Nothing of a session around the tests is reached: no accessibility bus, no desktop settings
-        // service, no virtual file systems, no portal; keys are taken as the keyboard sends them, in any
-        // language.
-        e.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        e.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-        e.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        e.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
-        e.insert(QStringLiteral("GTK_USE_PORTAL"), QStringLiteral("0"));
-        e.insert(QStringLiteral("GTK_IM_MODULE"), QStringLiteral("gtk-im-context-simple"));
-    });
-}
-
-QList<quint64> StackingOrder() { return rootWindowList("_NET_CLIENT_LIST_STACKING"); }
+private:
+    QSet<quint64> m_focused;
+};
 
 FocusArrivals::FocusArrivals() { QCoreApplication::instance()->installNativeEventFilter(this); }
 
@@ -218,7 +202,10 @@ bool FocusArrivals::awaitFocusOf(quint64 Window) const
     return m_focused.contains(Window);
 }
 
-bool WindowManagerCaughtUp()
+// Waits (long) until the window manager has handled every request this process's connection to the X server
+// sent before, and what it did while handling what came before them: it answers a request of its own sent
+// after them (the frame a window would get), which it handles in turn. False when it does not answer.
+bool windowManagerCaughtUp()
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11)
@@ -260,6 +247,41 @@ bool WindowManagerCaughtUp()
     xcb_flush(c);
     return answered;
 }
+
+} // namespace
+
+bool DesktopFileDialogsInstalled()
+{
+    const QString theme = QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath))
+                              .filePath(QStringLiteral("platformthemes/libqgtk3.so"));
+    return QFileInfo::exists(theme) && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
+           && !QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty();
+}
+
+void RunWithTheDesktopsFileDialogs(const char* Test, const char* ChildVariable)
+{
+    if (!DesktopFileDialogsInstalled()) {
+        if (XvfbScreen::required())
+            FAIL() << "Qt's GTK theme or xdotool is not installed, and the screen tests are required";
+        GTEST_SKIP() << "Desktop dialog test not run: Debian's qt6-gtk-platformtheme and xdotool are needed";
+    }
+    RunOnAFramedScreen(Test, ChildVariable, UsualScreen(), [](QProcessEnvironment& e) {
+        // A GNOME-family desktop: Qt chooses its GTK theme, whose file dialogs are GTK's.
+        e.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        e.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+        // Nothing of a session around the tests is reached: no accessibility bus, no desktop settings
+        // service, no virtual file systems, no portal; keys are taken as the keyboard sends them, in any
+        // language.
+        e.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        e.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        e.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        e.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
+        e.insert(QStringLiteral("GTK_USE_PORTAL"), QStringLiteral("0"));
+        e.insert(QStringLiteral("GTK_IM_MODULE"), QStringLiteral("gtk-im-context-simple"));
+    });
+}
+
+QList<quint64> StackingOrder() { return rootWindowList("_NET_CLIENT_LIST_STACKING"); }
 
 bool Xdotool(const QStringList& Arguments)
 {
@@ -382,4 +404,35 @@ QRect DesktopFileDialog::geometry() const
         values[line.section(u'=', 0, 0)] = line.section(u'=', 1).toInt();
     return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
                  values.value(QStringLiteral("HEIGHT")));
+}
+
+QList<quint64> DesktopFileDialog::stackingAfterAClickOn(const QWidget* Window, const QWidget* Beside)
+{
+    if (!m_window)
+        return {};
+    Xdotool({QStringLiteral("windowsize"), QString::number(m_window), QStringLiteral("600"), QStringLiteral("400")});
+    Xdotool({QStringLiteral("windowmove"), QString::number(m_window), QStringLiteral("640"), QStringLiteral("440")});
+    const QRect covered = geometry().adjusted(-10, -40, 10, 10); // its frame too
+    const QRect target = Window->geometry().adjusted(10, 10, -10, -10);
+    QPoint at(-1, -1);
+    for (int y = target.top(); y < target.bottom() && at.x() < 0; y += 10)
+        for (int x = target.left(); x < target.right() && at.x() < 0; x += 10)
+            if (!covered.contains(x, y) && !FrameOf(Beside).contains(x, y))
+                at = QPoint(x, y);
+    if (at.x() < 0) {
+        ADD_FAILURE() << "the dialog and the window beside cover the window to click";
+        return {};
+    }
+    const FocusArrivals focus;
+    Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    Xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    if (!focus.awaitFocusOf(Window->winId())) {
+        ADD_FAILURE() << "the click did not reach the window";
+        return {};
+    }
+    if (!windowManagerCaughtUp()) {
+        ADD_FAILURE() << "the window manager does not answer";
+        return {};
+    }
+    return StackingOrder();
 }

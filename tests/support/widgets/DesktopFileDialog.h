@@ -10,15 +10,14 @@
 // server with a window manager, in the environment of such a desktop; DesktopFileDialog plays the user on
 // the desktop's dialog in that child.
 
-#include <QAbstractNativeEventFilter>
 #include <QPointer>
-#include <QSet>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QList>
 
 class QFileDialog;
+class QWidget;
 
 // Whether the GTK theme and xdotool are installed (besides Xvfb and the window manager).
 bool DesktopFileDialogsInstalled();
@@ -54,6 +53,13 @@ public:
     // The user presses Escape: the dialog closes without a name.
     void cancel();
 
+    // The user makes the dialog smaller (600 by 400), moves it to the screen's lower right and clicks on
+    // Window (a window of the program) where neither the dialog nor the window Beside (the dialog's owner,
+    // say) covers it. Returns the window manager's stacking order (StackingOrder) once it has handled the
+    // click, with which it gives Window the keys, and what the program asked of it then; empty, and a
+    // failure of the test, where the click found no place or did not reach Window.
+    QList<quint64> stackingAfterAClickOn(const QWidget* Window, const QWidget* Beside);
+
     // The desktop dialog's own questions (overwrite confirmations), one entry each.
     QStringList questions;
 
@@ -71,29 +77,6 @@ private:
 
 // The managed windows of the screen from bottom to top (the window manager's stacking order).
 QList<quint64> StackingOrder();
-
-// The X windows of this process that the window system gave the keyboard focus to while the watch lived
-// (whether Qt made them active or not: Qt ignores the activation of a window a modal dialog blocks).
-class FocusArrivals : public QAbstractNativeEventFilter {
-public:
-    FocusArrivals();
-    ~FocusArrivals() override;
-    FocusArrivals(const FocusArrivals&) = delete;
-    FocusArrivals& operator=(const FocusArrivals&) = delete;
-
-    bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr* Result) override;
-    // Waits (long) until Window has had the focus; whether it had.
-    bool awaitFocusOf(quint64 Window) const;
-
-private:
-    QSet<quint64> m_focused;
-};
-
-// Waits (long) until the window manager has handled every request this process's connection to the X server
-// sent before, and what the window manager did while handling what came before them: it answers a request
-// of its own sent after them (the frame a window would get), which it handles in turn. False when it does
-// not answer.
-bool WindowManagerCaughtUp();
 
 // Runs xdotool with Arguments on this process's display; whether it succeeded.
 bool Xdotool(const QStringList& Arguments);
