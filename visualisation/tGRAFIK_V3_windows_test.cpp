@@ -490,6 +490,7 @@ TEST(OnTheDesktopChild, DISABLED_FileDialogsStayAboveEveryWindowTheyBlock)
             transientFor = desktop.transientFor();
             // The user clicks on the other window, beside the dialog and its owner.
             stackingAfterClick = desktop.stackingAfterAClickOn(r.clicked, r.owner);
+            QTest::qWait(200); // the dialog painted again, for the picture only
             SaveScreen(QStringLiteral("tGRAFIK_V3_desktop_dialog_above_") + QString::fromLatin1(r.picture));
             desktop.cancel();
         });

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QSet>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
