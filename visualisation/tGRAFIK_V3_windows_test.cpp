@@ -36,6 +36,7 @@
 #include "ZEMT_ZeitraumAuswahl.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -45,6 +46,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <ostream>
 #include <vector>
 #include <gtest/gtest.h>
@@ -428,64 +430,83 @@ TEST(OnSmallScreens, WindowsOpenInsideTheScreen)
 
 // ---- On a private X server with a window manager, in a GNOME desktop's environment
 
-// The child: the text export's save dialog is the desktop's own (GTK's). It is transient for the diagram,
-// and a click on the diagram leaves it above the diagram, where the user can go on.
-TEST(OnTheDesktopChild, DISABLED_TheExportsSaveDialogStaysAboveTheDiagram)
+// The child: the desktop's own (GTK's) file dialog, owned by the window the user opened it from, and a
+// click on another window of the program, which the dialog blocks too: the main window's save with a click
+// on the diagram, the text export's save with a click on the main window. The window manager raises the
+// clicked window; the dialog comes back above it, where the user can go on (the clicked window ignores
+// every click while the dialog is open).
+TEST(OnTheDesktopChild, DISABLED_FileDialogsStayAboveEveryWindowTheyBlock)
 {
     if (!qEnvironmentVariableIsSet(DesktopChildVariable))
-        GTEST_SKIP() << "runs only as the child of OnTheDesktop.TheExportsSaveDialogStaysAboveTheDiagram";
+        GTEST_SKIP() << "runs only as the child of OnTheDesktop.FileDialogsStayAboveEveryWindowTheyBlock";
     Program p;
     ASSERT_NO_FATAL_FAILURE(p.loadProbe());
+    TZemtDataMainWindow* main = p.program.MainWindow.get();
     TDiagramForm* diagram = p.program.DiagramForm.get();
-    p.program.MainWindow->show();
-    ASSERT_TRUE(Settled(p.program.MainWindow.get()));
+    main->show();
+    ASSERT_TRUE(Settled(main));
     diagram->ShowGraphic(&p.configuration, p.tracks);
     diagram->setGeometry(20, 60, 1000, 700);
     ASSERT_TRUE(Settled(diagram));
-    diagram->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(diagram));
+    // The main window beside the diagram, where the user can click on it.
+    main->move(1120, 40);
+    ASSERT_TRUE(Settled(main));
 
-    QString transientFor;
-    QList<quint64> stackingAfterClick;
-    quint64 dialogWindow = 0;
-    ModalDriver modals;
-    modals.then([](QWidget* w) {
+    const ModalDriver::Action exportChoice = [](QWidget* w) {
         auto* choice = qobject_cast<TTextExportDialog*>(w);
         ASSERT_NE(choice, nullptr) << w->metaObject()->className();
         QTest::mouseClick(choice->OKButton, Qt::LeftButton);
-    });
-    modals.then([&](QWidget* w) {
-        DesktopFileDialog desktop(qobject_cast<QFileDialog*>(w));
-        if (!desktop.shown())
-            return;
-        dialogWindow = desktop.window();
-        transientFor = desktop.transientFor();
-        // The user makes the dialog smaller, moves it to the screen's lower right and clicks on the
-        // diagram's upper left, beside it.
-        Xdotool({QStringLiteral("windowsize"), QString::number(dialogWindow), QStringLiteral("600"), QStringLiteral("400")});
-        Xdotool({QStringLiteral("windowmove"), QString::number(dialogWindow), QStringLiteral("640"), QStringLiteral("440")});
-        const QRect shown = desktop.geometry().adjusted(-10, -40, 10, 10); // its frame too
-        const QPoint beside = FrameOf(diagram).topLeft() + QPoint(40, 60);
-        ASSERT_FALSE(shown.contains(beside)) << "the dialog covers the diagram";
-        Xdotool({QStringLiteral("mousemove"), QString::number(beside.x()), QString::number(beside.y())});
-        Xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        QTest::qWait(300); // what the window manager does with the click
-        stackingAfterClick = StackingOrder();
-        SaveScreen(QStringLiteral("tGRAFIK_V3_export_desktop_save_dialog"));
-        desktop.cancel();
-    });
-    QTest::mouseClick(diagram->TextExportButton, Qt::LeftButton);
-    EXPECT_EQ(modals.pending(), 0);
-    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u',').toStdString();
-    EXPECT_TRUE(transientFor.endsWith(WindowIdText(diagram))) << transientFor.toStdString();
-    const qsizetype dialogAt = stackingAfterClick.indexOf(dialogWindow);
-    const qsizetype diagramAt = stackingAfterClick.indexOf(quint64(diagram->winId()));
-    EXPECT_GE(diagramAt, 0);
-    EXPECT_GT(dialogAt, diagramAt) << "the diagram came over the dialog";
+    };
+    // (The main window's save is run as its button runs it: the button waits for a read-out.)
+    struct Road {
+        const char* name;
+        const char* picture;
+        QWidget* owner;
+        QWidget* clicked;
+        std::function<void()> open;
+        std::vector<ModalDriver::Action> before = {};
+    };
+    const Road roads[] = {
+        {"the main window's save, the diagram clicked", "main_save", main, diagram, [&] { main->SaveDataFile(); }},
+        {"the text export's save, the main window clicked", "export_save", diagram, main,
+         [&] { QTest::mouseClick(diagram->TextExportButton, Qt::LeftButton); }, {exportChoice}},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.name);
+        r.owner->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(r.owner));
+
+        QString transientFor;
+        QList<quint64> stackingAfterClick;
+        quint64 dialogWindow = 0;
+        ModalDriver modals;
+        for (const ModalDriver::Action& a : r.before)
+            modals.then(a);
+        modals.then([&](QWidget* w) {
+            DesktopFileDialog desktop(qobject_cast<QFileDialog*>(w));
+            if (!desktop.shown())
+                return;
+            dialogWindow = desktop.window();
+            transientFor = desktop.transientFor();
+            // The user clicks on the other window, beside the dialog and its owner.
+            stackingAfterClick = desktop.stackingAfterAClickOn(r.clicked, r.owner);
+            QTest::qWait(200); // the dialog painted again, for the picture only
+            SaveScreen(QStringLiteral("tGRAFIK_V3_desktop_dialog_above_") + QString::fromLatin1(r.picture));
+            desktop.cancel();
+        });
+        r.open();
+        EXPECT_EQ(modals.pending(), 0);
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u',').toStdString();
+        EXPECT_TRUE(transientFor.endsWith(WindowIdText(r.owner))) << transientFor.toStdString();
+        const qsizetype dialogAt = stackingAfterClick.indexOf(dialogWindow);
+        const qsizetype clickedAt = stackingAfterClick.indexOf(quint64(r.clicked->winId()));
+        EXPECT_GE(clickedAt, 0);
+        EXPECT_GT(dialogAt, clickedAt) << "the clicked window came over the dialog";
+    }
 }
 
-TEST(OnTheDesktop, TheExportsSaveDialogStaysAboveTheDiagram)
+TEST(OnTheDesktop, FileDialogsStayAboveEveryWindowTheyBlock)
 {
-    RunWithTheDesktopsFileDialogs("OnTheDesktopChild.DISABLED_TheExportsSaveDialogStaysAboveTheDiagram",
+    RunWithTheDesktopsFileDialogs("OnTheDesktopChild.DISABLED_FileDialogsStayAboveEveryWindowTheyBlock",
                                   DesktopChildVariable);
 }

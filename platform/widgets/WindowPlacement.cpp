@@ -1,5 +1,7 @@
 #include "WindowPlacement.h"
 
+#include "DesktopDialogStacking.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -336,7 +338,11 @@ void SetFirstPlaceCentredOver(QWidget* Window, QWidget* Target)
         stateOf(Window).firstOver = Target;
 }
 
-TWindowPlacement::TWindowPlacement() { QCoreApplication::instance()->installEventFilter(this); }
+TWindowPlacement::TWindowPlacement()
+    : m_desktopDialogs(std::make_unique<TDesktopDialogStacking>())
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
 
 TWindowPlacement::~TWindowPlacement()
 {

@@ -23,14 +23,19 @@
 // (WM_TRANSIENT_FOR on X). An owner here is that relation alone, not a Qt parent: a parented top-level
 // would be deleted with its parent and would count among its children; the programs' forms live until
 // the end and are found by their own windows' children. TWindowPlacement makes a window transient for
-// its owner each time it opens, and a modal window for the window it blocks then.
+// its owner each time it opens, and a modal window for the window it blocks then; the desktop's own
+// dialogs, which are no windows of Qt's, are kept above every window they block by its
+// TDesktopDialogStacking (DesktopDialogStacking.h).
 
 #include <QMargins>
 #include <QObject>
 #include <QRect>
 #include <QSize>
 
+#include <memory>
+
 class QWidget;
+class TDesktopDialogStacking;
 
 // ---- The maths, free of windows
 
@@ -89,4 +94,6 @@ protected:
 private:
     void opening(QWidget* Window);
     void closing(QWidget* Window);
+
+    std::unique_ptr<TDesktopDialogStacking> m_desktopDialogs;
 };

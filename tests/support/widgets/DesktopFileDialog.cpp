@@ -7,12 +7,15 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
+#include <QAbstractNativeEventFilter>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -158,6 +162,91 @@ private:
     void (*free)(void*) = nullptr;
     void (*freeList)(GList*) = nullptr;
 };
+
+// The X windows of this process that the window system gave the keyboard focus to while the watch lived
+// (whether Qt made them active or not: Qt ignores the activation of a window a modal dialog blocks).
+class FocusArrivals : public QAbstractNativeEventFilter {
+public:
+    FocusArrivals();
+    ~FocusArrivals() override;
+    FocusArrivals(const FocusArrivals&) = delete;
+    FocusArrivals& operator=(const FocusArrivals&) = delete;
+
+    bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr* Result) override;
+    // Waits (long) until Window has had the focus; whether it had.
+    bool awaitFocusOf(quint64 Window) const;
+
+private:
+    QSet<quint64> m_focused;
+};
+
+FocusArrivals::FocusArrivals() { QCoreApplication::instance()->installNativeEventFilter(this); }
+
+FocusArrivals::~FocusArrivals() { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+bool FocusArrivals::nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*)
+{
+    if (EventType == "xcb_generic_event_t" && (static_cast<xcb_generic_event_t*>(Message)->response_type & 0x7f) == XCB_FOCUS_IN) {
+        const auto* focus = static_cast<xcb_focus_in_event_t*>(Message);
+        if (focus->detail < XCB_NOTIFY_DETAIL_POINTER)
+            m_focused.insert(focus->event);
+    }
+    return false;
+}
+
+bool FocusArrivals::awaitFocusOf(quint64 Window) const
+{
+    const QDeadlineTimer deadline(ShowLimitMs);
+    while (!m_focused.contains(Window) && !deadline.hasExpired())
+        QTest::qWait(20);
+    return m_focused.contains(Window);
+}
+
+// Waits (long) until the window manager has handled every request this process's connection to the X server
+// sent before, and what it did while handling what came before them: it answers a request of its own sent
+// after them (the frame a window would get), which it handles in turn. False when it does not answer.
+bool windowManagerCaughtUp()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    xcb_connection_t* const c = x11->connection();
+    const auto atom = [c](const char* Name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(Name)), Name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return a;
+    };
+    const xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    // A window of no use but this question, never shown.
+    const xcb_screen_t* const screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = probe;
+    message.type = request;
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    bool answered = false;
+    const QDeadlineTimer deadline(ShowLimitMs);
+    while (!answered && !deadline.hasExpired()) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        answered = reply && xcb_get_property_value_length(reply) > 0;
+        free(reply);
+        if (!answered)
+            QTest::qWait(20);
+    }
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    return answered;
+}
 
 } // namespace
 
@@ -315,4 +404,35 @@ QRect DesktopFileDialog::geometry() const
         values[line.section(u'=', 0, 0)] = line.section(u'=', 1).toInt();
     return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
                  values.value(QStringLiteral("HEIGHT")));
+}
+
+QList<quint64> DesktopFileDialog::stackingAfterAClickOn(const QWidget* Window, const QWidget* Beside)
+{
+    if (!m_window)
+        return {};
+    Xdotool({QStringLiteral("windowsize"), QString::number(m_window), QStringLiteral("600"), QStringLiteral("400")});
+    Xdotool({QStringLiteral("windowmove"), QString::number(m_window), QStringLiteral("640"), QStringLiteral("440")});
+    const QRect covered = geometry().adjusted(-10, -40, 10, 10); // its frame too
+    const QRect target = Window->geometry().adjusted(10, 10, -10, -10);
+    QPoint at(-1, -1);
+    for (int y = target.top(); y < target.bottom() && at.x() < 0; y += 10)
+        for (int x = target.left(); x < target.right() && at.x() < 0; x += 10)
+            if (!covered.contains(x, y) && !FrameOf(Beside).contains(x, y))
+                at = QPoint(x, y);
+    if (at.x() < 0) {
+        ADD_FAILURE() << "the dialog and the window beside cover the window to click";
+        return {};
+    }
+    const FocusArrivals focus;
+    Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    Xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    if (!focus.awaitFocusOf(Window->winId())) {
+        ADD_FAILURE() << "the click did not reach the window";
+        return {};
+    }
+    if (!windowManagerCaughtUp()) {
+        ADD_FAILURE() << "the window manager does not answer";
+        return {};
+    }
+    return StackingOrder();
 }

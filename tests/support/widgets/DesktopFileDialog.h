@@ -17,6 +17,7 @@
 #include <QList>
 
 class QFileDialog;
+class QWidget;
 
 // Whether the GTK theme and xdotool are installed (besides Xvfb and the window manager).
 bool DesktopFileDialogsInstalled();
@@ -51,6 +52,13 @@ public:
     void typeName(const QString& Path);
     // The user presses Escape: the dialog closes without a name.
     void cancel();
+
+    // The user makes the dialog smaller (600 by 400), moves it to the screen's lower right and clicks on
+    // Window (a window of the program) where neither the dialog nor the window Beside (the dialog's owner,
+    // say) covers it. Returns the window manager's stacking order (StackingOrder) once it has handled the
+    // click, with which it gives Window the keys, and what the program asked of it then; empty, and a
+    // failure of the test, where the click found no place or did not reach Window.
+    QList<quint64> stackingAfterAClickOn(const QWidget* Window, const QWidget* Beside);
 
     // The desktop dialog's own questions (overwrite confirmations), one entry each.
     QStringList questions;
