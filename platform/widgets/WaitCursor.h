@@ -14,7 +14,7 @@ public:
     void ShowWaiting(bool Waiting) override;
     quint64 InputKey(const QEvent& Event, bool& AutoRepeat) const override;
     bool HandsOnInput(const QObject& Target) const override;
-    std::unique_ptr<QEvent> OwedRelease(QObject& Target, const QEvent& Release) override;
+    void DeliverOwedRelease(QObject& Target, QEvent& Release) override;
 };
 
 // Makes the program's waits show the busy cursor.
