@@ -180,9 +180,10 @@ private:
                 QMetaObject::invokeMethod(
                     target.data(),
                     [target = target.data(), event = std::shared_ptr<QEvent>(std::move(event))] {
-                        const std::unique_ptr<QEvent> instead =
-                            windowSide ? windowSide->OwedRelease(*target, *event) : nullptr;
-                        QCoreApplication::sendEvent(target, instead ? instead.get() : event.get());
+                        if (windowSide)
+                            windowSide->DeliverOwedRelease(*target, *event);
+                        else
+                            QCoreApplication::sendEvent(target, event.get());
                     },
                     Qt::QueuedConnection);
     }
@@ -237,6 +238,11 @@ TExchangeWaits::~TExchangeWaits()
         delete TWaitInput::instance;
         TWaitInput::instance = nullptr;
     }
+}
+
+void TWaitWindowSide::DeliverOwedRelease(QObject& Target, QEvent& Release)
+{
+    QCoreApplication::sendEvent(&Target, &Release);
 }
 
 void SetWaitWindowSide(TWaitWindowSide* Side) { windowSide = Side; }

@@ -58,8 +58,8 @@ private:
 //   the wait began) is not dropped: it arrives once the wait is over, so that nothing stays held - at
 //   the object that holds the press, whatever window is modal by then (a message box of the handler).
 //   The press of a release refused so must have been taken, and a key's automatic repeat is refused.
-//   Where another window is modal by then, the release ends the press without acting on it
-//   (TWaitWindowSide::OwedRelease): a click would run its handler inside that window's loop, before the
+//   Where another window is modal by then, the release ends the press without acting on it, at the
+//   control or anywhere else (TWaitWindowSide::DeliverOwedRelease): a click would run its handler inside that window's loop, before the
 //   exchange's handler has finished, and could start a second exchange under its box.
 class TExchangeWaits {
 public:
@@ -89,17 +89,13 @@ public:
         (void)Target;
         return false;
     }
-    // A release owed after a wait is about to reach Target, in the loop that runs now; Release is the event
-    // as the user's release came. Returns the event to deliver in its place, or nothing to deliver it as it
-    // came. Where a modal window other than Target's own is up by then, the release is to end the press
-    // without setting off what a release over the control sets off (a button's click, a check box's
-    // toggle, a list row's click, a slider taking the value it was dragged to), and the windows' side
-    // readies Target for that.
-    virtual std::unique_ptr<QEvent> OwedRelease(QObject& Target, const QEvent& Release)
-    {
-        (void)Target, (void)Release;
-        return nullptr;
-    }
+    // Delivers a release owed after a wait to Target, in the loop that runs now; Release is the event as the
+    // user's release came. Where a modal window other than Target's own is up by then, the release is to end
+    // the press without setting off anything: neither what a release over the control sets off (a button's
+    // click, a check box's toggle, a list row's click, a slider taking the value it was dragged to) nor what
+    // the widgets the control lies in do with a release the control leaves to them (a click on the window's
+    // background). By default it is delivered as it came.
+    virtual void DeliverOwedRelease(QObject& Target, QEvent& Release);
 };
 void SetWaitWindowSide(TWaitWindowSide* Side);
 

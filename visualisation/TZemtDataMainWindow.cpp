@@ -332,6 +332,11 @@ void TZemtDataMainWindow::UpdateButtons()
     if (!SaveButton)
         return; // still being built
     const bool connected = Connected();
+    // The connect button goes off once connected; the focus it held would move on to the disconnect button
+    // beside it, where a second Space (a key typed twice) would drop the connection just made. It goes to
+    // the memo, which shows the connected module and does nothing on a key.
+    if (connected && focusWidget() == ConnectButton)
+        DeviceMemo->setFocus(Qt::OtherFocusReason);
     for (QToolButton* b : {StartButton, StopButton, ClockButton, SetupButton, ClearButton, ResetButton, ResultButton,
                            LoadButton, DisconnectButton})
         setButtonState(b, connected);

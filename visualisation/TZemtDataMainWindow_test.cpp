@@ -36,6 +36,7 @@
 #include "ZEMT_TcpIpDialog.h"
 #include "ZEMT_ZeitraumAuswahl.h"
 #include "TZigBeeControlPanel.h"
+#include "WidgetPromptService.h"
 #include "WindowSystemInput.h"
 #include "styleconfig.h"
 #include "tGRAFIK_V3.h"
@@ -47,6 +48,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -58,6 +60,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 #include <ostream>
 
 // Texts in failure messages as texts.
@@ -859,6 +862,79 @@ TEST(MainWindowCommands, AStopOrAClockTheModuleRefusesIsShownAsARefusedClear)
         EXPECT_TRUE(shownAtTheEnd(c.h.window->ClockButton, false).startsWith(QStringLiteral("Clock set to: ")))
             << r.name;
     }
+}
+
+// Stop held down with the mouse, the clock set with Space meanwhile and the mouse let go while the clock's
+// exchange waits: "Clock set to" comes up in its message box, and the release ends the press on Stop
+// without acting anywhere under it - Stop sends nothing, and the window's background, where a click shows
+// the software version, sees no click either.
+TEST(MainWindowCommands, AButtonLetGoUnderTheClocksMessageActsNowhere)
+{
+    Connected c(false);
+    SetPromptService(&WidgetPrompts()); // the real message boxes
+    TZemtDataMainWindow* w = c.h.window;
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->ClockButton->setFocus(Qt::TabFocusReason);
+    const QPoint onStop = w->StopButton->rect().center();
+    QueueWindowSystemPress(w->StopButton, onStop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowSystemQueueEmpty() && w->StopButton->isDown(); }));
+
+    // The user lets go while the clock's exchange waits for its reply, which comes once the program has
+    // taken the release from the window system.
+    std::atomic<bool> released = false;
+    const SimulatedModule::Handler usual = c.line->module.handler(msgSetRealTimeClock);
+    c.line->module.setHandler(msgSetRealTimeClock, [&](const Bytes& r, SimulatedModule::Content& m) {
+        QMetaObject::invokeMethod(w, [&] {
+            QueueWindowSystemRelease(w->StopButton, onStop);
+            released = true;
+        }, Qt::QueuedConnection);
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (!(released && WindowSystemQueueEmpty()) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(5ms);
+        return usual(r, m);
+    });
+
+    QStringList boxes;
+    QStringList underTheBox; // windows that came up above it meanwhile
+    bool releasedUnderTheBox = false;
+    ModalDriver modals;
+    modals.then([&](QWidget* shown) {
+        auto* box = qobject_cast<QMessageBox*>(shown);
+        ASSERT_NE(box, nullptr);
+        boxes << box->text();
+        {
+            ModalDriver above; // closes whatever comes up above the box
+            above.then([&](QWidget* over) {
+                if (over == box)
+                    return; // the box itself, as the driver may meet it first
+                auto* message = qobject_cast<QMessageBox*>(over);
+                underTheBox << (message ? message->text() : over->objectName());
+                static_cast<QDialog*>(over)->reject();
+            });
+            releasedUnderTheBox = QTest::qWaitFor([&] { return !w->StopButton->isDown(); }, 5000);
+            QCoreApplication::processEvents();
+            underTheBox << above.unexpected;
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    QueueWindowSystemKeyPress(w, Qt::Key_Space);
+    QueueWindowSystemKeyRelease(w, Qt::Key_Space);
+    while (!WindowSystemQueueEmpty())
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    SetPromptService(&c.h.prompts);
+
+    EXPECT_TRUE(released);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Clock set to: "))) << boxes[0].toStdString();
+    EXPECT_TRUE(releasedUnderTheBox) << "Stop stays held under the box";
+    EXPECT_TRUE(underTheBox.isEmpty()) << underTheBox.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(w->StopButton->isDown());
+    EXPECT_TRUE(c.sent(msgStopSampling).empty());
+    EXPECT_EQ(c.sent(msgSetRealTimeClock).size(), 1u);
 }
 
 // The clock's year is a 16-bit word in the connected module's byte order.

@@ -4,6 +4,7 @@
 
 #include "ConfigTestPlaces.h"
 #include "FullDisk.h"
+#include "KeyboardWalk.h"
 #include "KVConfigUtilsErrorWin.h"
 #include "ModalDriver.h"
 #include "NaviButtons.h"
@@ -16,6 +17,7 @@
 #include <QButtonGroup>
 #include <QCommandLinkButton>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -106,6 +108,58 @@ TEST(tGRAFIK_Config, FirstStartWithAPortableInstallation)
     expectFolders(config, f.env.path(QStringLiteral("prog/Tovak")));
     EXPECT_TRUE(QFileInfo(f.env.path(QStringLiteral("prog/Tovak/data/export"))).isDir());
     EXPECT_FALSE(QFileInfo::exists(iniPath(f.env, 4)));
+}
+
+// From the keyboard: Tab and Shift+Tab move the focus between the start page's two choices, the one with
+// the focus is drawn so that the user sees it (the start page looks different with the focus on the one
+// and on the other), and Space or Return chooses the one with the focus.
+TEST(tGRAFIK_Config, TheStartPagesChoicesFromTheKeyboard)
+{
+    struct Case {
+        const char* name;
+        int key;
+        bool portable; // the focus on the portable installation when the key comes, else on the normal one
+    };
+    const Case cases[] = {
+        {"Space on the portable installation", Qt::Key_Space, true},
+        {"Return on the portable installation", Qt::Key_Return, true},
+        {"Space on the normal installation", Qt::Key_Space, false},
+        {"Return on the normal installation", Qt::Key_Return, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        QStringList walk;
+        QImage onNormal, onPortable, normalWithoutFocus, normalWithFocus;
+        f.modals.then<TfrmConfigWizard>([&](TfrmConfigWizard* wizard) {
+            wizard->btnInstallNormal->setFocus(Qt::OtherFocusReason);
+            TypeKey(wizard, Qt::Key_Tab);
+            walk << FocusName();
+            onPortable = wizard->grab().toImage();
+            if (&c == &cases[0])
+                SaveScreenshot(wizard, QStringLiteral("frmConfigWizard_focus"));
+            normalWithoutFocus = wizard->btnInstallNormal->grab().toImage();
+            TypeKey(wizard, Qt::Key_Tab);
+            walk << FocusName();
+            onNormal = wizard->grab().toImage();
+            normalWithFocus = wizard->btnInstallNormal->grab().toImage();
+            TypeBacktab(wizard);
+            walk << FocusName();
+            TypeBacktab(wizard);
+            walk << FocusName();
+            if (c.portable)
+                TypeKey(wizard, Qt::Key_Tab);
+            TypeKey(wizard, c.key);
+        });
+        TAppConfig config(f.program);
+        EXPECT_TRUE(f.modals.unexpected.isEmpty()) << c.name;
+        EXPECT_EQ(f.modals.pending(), 0) << c.name;
+        EXPECT_EQ(walk, (QStringList{QStringLiteral("btnInstallPortable"), QStringLiteral("btnInstallNormal"),
+                                     QStringLiteral("btnInstallPortable"), QStringLiteral("btnInstallNormal")}))
+            << c.name;
+        EXPECT_TRUE(onNormal != onPortable) << c.name << ": the focus does not show";
+        EXPECT_TRUE(normalWithFocus != normalWithoutFocus) << c.name << ": the focus does not show";
+        EXPECT_EQ(config.Location().Location(), c.portable ? cloAppDir : cloLocalAppData) << c.name;
+    }
 }
 
 TEST(tGRAFIK_Config, CancellingTheWizardKeepsStandardFoldersForThisRunOnly)

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -33,6 +34,29 @@ bool blockedByModalWindow(const QWidget& Widget)
             return true;
     return false;
 }
+
+// For as long as it lives, events of one type reach one object only: any other that an event of the
+// type is sent to meanwhile (a widget an ignored release goes on to) is passed over. The application's
+// filter made last is asked first, so the others never see what it holds back.
+class TOnlyTo : public QObject {
+public:
+    TOnlyTo(const QObject& Receiver, QEvent::Type Type)
+        : m_receiver(&Receiver), m_type(Type)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TOnlyTo() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        return Event->type() == m_type && Watched != m_receiver;
+    }
+
+private:
+    const QObject* m_receiver;
+    QEvent::Type m_type;
+};
 
 } // namespace
 
@@ -75,13 +99,13 @@ bool TWaitCursor::HandsOnInput(const QObject& Target) const
                        [&](const QWidget* w) { return w->windowHandle() == &Target; });
 }
 
-std::unique_ptr<QEvent> TWaitCursor::OwedRelease(QObject& Target, const QEvent& Release)
+void TWaitCursor::DeliverOwedRelease(QObject& Target, QEvent& Release)
 {
-    if (!Target.isWidgetType())
-        return nullptr;
+    if (!Target.isWidgetType() || !blockedByModalWindow(static_cast<QWidget&>(Target))) {
+        QCoreApplication::sendEvent(&Target, &Release);
+        return;
+    }
     QWidget& widget = static_cast<QWidget&>(Target);
-    if (!blockedByModalWindow(widget))
-        return nullptr;
     // A button (push button, tool button, check box) clicks, and a check box toggles, on a release while it
     // is down, of the mouse button or of the space bar: it is up before the release arrives, as when the
     // user's pointer left it first, and the release then sets nothing off.
@@ -96,15 +120,20 @@ std::unique_ptr<QEvent> TWaitCursor::OwedRelease(QObject& Target, const QEvent& 
         slider->setSliderPosition(slider->value());
         slider->setSliderDown(false);
     }
+    // The release reaches the control alone. A release the control leaves (as a button does once it is up)
+    // would go on to the widgets it lies in, up to its window, each taking it at the same place of the
+    // screen: a window that shows something on a click of its background would show it under the box.
+    const TOnlyTo onlyTo(widget, Release.type());
     // Whatever else acts on a release of the mouse over where it was pressed (a list's row clicks) finds it
     // let go away from there.
     if (const auto* mouse = dynamic_cast<const QMouseEvent*>(&Release)) {
         const QPointF away(-1, -1);
-        return std::make_unique<QMouseEvent>(mouse->type(), away, widget.mapTo(widget.window(), away),
-                                             widget.mapToGlobal(away), mouse->button(), mouse->buttons(),
-                                             mouse->modifiers(), mouse->pointingDevice());
+        QMouseEvent awayRelease(mouse->type(), away, widget.mapTo(widget.window(), away), widget.mapToGlobal(away),
+                                mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+        QCoreApplication::sendEvent(&widget, &awayRelease);
+    } else {
+        QCoreApplication::sendEvent(&widget, &Release);
     }
-    return nullptr;
 }
 
 void InstallWaitCursor()

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -188,18 +189,36 @@ private:
     int m_atRelease = -1;
 };
 
+// A window that acts on a click of its own background (one on no control of it), as a main window showing
+// the program's version does.
+class Background : public QWidget {
+public:
+    int clicks = 0;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* Event) override
+    {
+        QWidget::mouseReleaseEvent(Event);
+        const QPoint at = Event->position().toPoint();
+        if (Event->button() == Qt::LeftButton && rect().contains(at) && !childAt(at))
+            ++clicks;
+    }
+};
+
 } // namespace
 
 // A control the user holds when an exchange begins to wait and lets go during the wait is released once
 // the wait is over. Where that is under a message box the exchange's handler shows right after the wait,
 // the release ends the press without acting on it: what a release over the control sets off (a click, a
 // toggle, a dragged value taken) would run inside the box's loop, before the handler has finished, and
-// could start a second exchange under the box. Where no other window is modal, the release acts as the
-// user's release would. An arrow of a scroll bar acts on its press only, under a box or not.
+// could start a second exchange under the box. Nor does a release the control leaves act on the window it
+// lies in: the window's background takes no click under the box. Where no other window is modal, the
+// release acts as the user's release would. An arrow of a scroll bar acts on its press only, under a box
+// or not.
 TEST(ExchangeWaitsWindows, AControlLetGoUnderTheHandlersMessageIsReleasedWithoutActing)
 {
     const TExchangeWaits waits;
-    QWidget window;
+    Background window;
     auto* push = new QPushButton(QStringLiteral("Read"), &window);
     auto* tool = new QToolButton(&window);
     tool->setText(QStringLiteral("Cycles"));
@@ -243,6 +262,8 @@ TEST(ExchangeWaitsWindows, AControlLetGoUnderTheHandlersMessageIsReleasedWithout
     };
     const auto onArrow = [&] { return bar->centreOf(QStyle::SC_ScrollBarAddLine); };
     const auto onRow = [&] { return list->visualItemRect(list->item(0)).center(); };
+    const auto onBackground = [&] { return window.rect().topLeft() + QPoint(1, 1); };
+    ASSERT_EQ(window.childAt(onBackground()), nullptr);
 
     struct Kind {
         const char* name;
@@ -278,6 +299,8 @@ TEST(ExchangeWaitsWindows, AControlLetGoUnderTheHandlersMessageIsReleasedWithout
          [&] { return keyedClicks; }, [] { return 0; }, 1},
         {"a list's row", list->viewport(), press(list->viewport(), onRow), release(list->viewport(), onRow), nullptr,
          [&] { return rowClicks; }, [&] { return list->currentRow(); }, 1},
+        {"the window's background", &window, press(&window, onBackground), release(&window, onBackground), nullptr,
+         [&] { return window.clicks; }, [] { return 0; }, 1},
     };
 
     // Round by round, so that no control is pressed twice in a row (which could make a double click).
@@ -294,6 +317,7 @@ TEST(ExchangeWaitsWindows, AControlLetGoUnderTheHandlersMessageIsReleasedWithout
             ASSERT_TRUE(QTest::qWaitFor([&] { return WindowSystemQueueEmpty() && input.held(); })) << what;
             ASSERT_TRUE(!k.down || k.down()) << what;
 
+            const int backgroundClicks = window.clicks;
             int setOffUnderTheBox = -1;
             bool heldInTheWait = false;
             int shownBefore = 0;
@@ -318,6 +342,7 @@ TEST(ExchangeWaitsWindows, AControlLetGoUnderTheHandlersMessageIsReleasedWithout
                 EXPECT_EQ(setOffUnderTheBox, 0) << what << " acted under the box";
                 EXPECT_EQ(input.setOffByTheRelease(), 0) << what << " acted once the box was closed";
                 EXPECT_EQ(k.shown(), shownBefore) << what;
+                EXPECT_EQ(window.clicks, backgroundClicks) << what << ": the window's background took a click";
             } else {
                 EXPECT_EQ(input.setOffByTheRelease(), k.whenNothingIsModal) << what;
             }

@@ -28,6 +28,7 @@
 //     static constexpr bool ForgetsTheBusFirst;   a connect drops the record's bus settings before it asks
 //     static constexpr bool KeepsTheIdentifiedModule;   then also TZEMT_ModuleID identified();
 
+#include "KeyboardWalk.h"
 #include "ModalDriver.h"
 #include "ModemTestLines.h"
 #include "ModuleRelay.h"
@@ -48,6 +49,7 @@
 #include "ZEMT_Access.h"
 #include "ZEMT_TcpIpDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -566,7 +568,39 @@ TYPED_TEST_P(ConnectRoad, TheModemPanelCancelled)
     EXPECT_EQ(Enabled(h), TypeParam::notConnectedButtons());
 }
 
-REGISTER_TYPED_TEST_SUITE_P(ConnectRoad, ASerialModuleShowsItselfAndTheButtonsFollow, FailuresCloseTheRouteAndSayWhy,
+// Connected from the keyboard, the user who presses Space once more (a second press of a key held too
+// long, or typed twice) keeps the connection: the focus leaves the connect button for a control that does
+// nothing on Space, not for the disconnect button beside it.
+TYPED_TEST_P(ConnectRoad, ASecondSpaceAfterAKeyboardConnectKeepsTheConnection)
+{
+    TypeParam h;
+    ModuleOnPort line(h.env(), 5);
+    StartShown(h);
+    ASSERT_TRUE(Choose(h, QStringLiteral("COM5")));
+    h.window()->activateWindow();
+    QApplication::setActiveWindow(h.window());
+    QCoreApplication::processEvents();
+    h.connectButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), h.connectButton());
+
+    TypeKey(h.window(), Qt::Key_Space);
+    ASSERT_NE(GetComPort().Bridge, 0);
+    const QStringList connected = Memo(h);
+    EXPECT_EQ(connected, QStringList{QStringLiteral("COM5 ->")} + TypicalModuleLines);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_NE(focus, h.disconnectButton());
+    EXPECT_TRUE(focus->isEnabled()) << FocusName().toStdString();
+
+    TypeKey(h.window(), Qt::Key_Space);
+    EXPECT_NE(GetComPort().Bridge, 0) << "Space on " << FocusName().toStdString();
+    EXPECT_EQ(Memo(h), connected);
+    EXPECT_EQ(line.module.requestTypes(), (std::vector<uint8_t>{12, 12, 1}));
+    EXPECT_TRUE(h.prompts().recorded.isEmpty());
+}
+
+REGISTER_TYPED_TEST_SUITE_P(ConnectRoad, ASerialModuleShowsItselfAndTheButtonsFollow,
+                            ASecondSpaceAfterAKeyboardConnectKeepsTheConnection, FailuresCloseTheRouteAndSayWhy,
                             BusAddressQuestion, WithoutTheBusBoxNoQuestionAndNoAddressing, ThroughTheInstrumentServer,
                             ThroughTheInstrumentServerToABus, TheInstrumentServerDialogCancelled,
                             AServerThatDropsTheConnectionLeavesNothingHalfOpen, AnInstrumentBehindAZigBeeCoordinator,
