@@ -6,6 +6,7 @@
 #include "ScriptedPrompts.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -369,5 +370,36 @@ TEST_F(ModuleSettingsTest, Looks)
         });
         dialog.ChangeModuleSettings(line.port, byteOrder());
         EXPECT_FALSE(screenshot.isEmpty());
+    }
+}
+
+// A number field keeps a refused key out from the first key typed after the dialog shows: a letter after
+// the number, or over the number selected, leaves it as it was.
+TEST_F(ModuleSettingsTest, ANumberFieldKeepsARefusedKeyOutFromTheFirstKey)
+{
+    for (QLineEdit* TModuleSettingsDialog::*field :
+         {&TModuleSettingsDialog::DisplayOffEdit, &TModuleSettingsDialog::ClockSwitchDelayEdit,
+          &TModuleSettingsDialog::ClockSwitchOnTimeEdit, &TModuleSettingsDialog::ClockSwitchOffTimeEdit}) {
+        for (const bool selected : {false, true}) {
+            QString shown, before;
+            ModalDriver driver;
+            driver.then([&](QWidget* window) {
+                auto* d = static_cast<TModuleSettingsDialog*>(window);
+                QLineEdit* e = d->*field;
+                QApplication::setActiveWindow(d);
+                e->setFocus(Qt::TabFocusReason);
+                before = e->text();
+                if (selected)
+                    e->selectAll();
+                else
+                    e->end(false);
+                QTest::keyClick(e, 'x');
+                shown = e->text();
+                d->CancelButton->click();
+            });
+            dialog.ChangeModuleSettings(line.port, byteOrder());
+            EXPECT_FALSE(before.isEmpty());
+            EXPECT_EQ(shown, before) << (selected ? "over the selected number" : "after the number");
+        }
     }
 }
