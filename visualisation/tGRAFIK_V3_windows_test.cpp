@@ -8,16 +8,21 @@
 
 #include "tGRAFIK_V3.h"
 
+#include "ApiKeySetup.h"
 #include "DesktopFileDialog.h"
 #include "GammaProbeFile.h"
 #include "KeyboardWalk.h"
+#include "LoopbackListener.h"
+#include "WindowSystemInput.h"
 #include "ModalDriver.h"
 #include "ProgramWindowChecks.h"
 #include "ModuleSettingsUnit.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
 #include "TCalibrationToolForm.h"
+#include "TConnectionPanel.h"
 #include "TDataAccessForm.h"
+#include "TDnsAccessForm.h"
 #include "TDiagramForm.h"
 #include "TEfficiencyForm.h"
 #include "TGammaCalibrationForm.h"
@@ -38,6 +43,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -48,6 +54,7 @@
 #include <ostream>
 #include <vector>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -239,6 +246,59 @@ TEST(Keyboard, TabMovesOnFromEveryGrid)
         EXPECT_EQ(c.grid->currentRow(), c.row - 1) << c.what;
         c.window->hide();
     }
+}
+
+// Return typed into any field of the program's dialogs neither cancels the dialog nor opens another
+// window: the dialog confirms where its OK is the default button, and otherwise stays open. (In the module settings, Return after a number closed the dialog as CANCEL; in the
+// efficiency calibration, it opened the file dialog of "Open...".) Each dialog is shown as the user meets
+// it, with the focus having gone over its buttons first, and the field typed into with keys as the window
+// system hands them over.
+TEST(Keyboard, ReturnInAFieldNeverCancelsADialogNorOpensAnotherWindow)
+{
+    Program p;
+    TVisualisationProgram& g = p.program;
+    // Where a Return taken for CONNECT would go: a port on this machine nothing listens on.
+    quint16 closedPort = 0;
+    ::close(ListenOnLoopback(closedPort));
+    g.TcpIpDialogForm->IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    g.TcpIpDialogForm->PortEdit->setText(QString::number(closedPort));
+    const std::vector<QDialog*> dialogs = {
+        g.TextExportDialog.get(),     g.TrackStyleDialog.get(),     g.FormApiKeySetup.get(),
+        g.StartSamplingDialog.get(),  g.PeriodSelectionForm.get(),  g.ZigBeeControlPanel.get(),
+        g.ModemParameterPanel.get(),  g.ConnectionPanel.get(),      g.ModuleSettingsDialog.get(),
+        g.DnsAccessForm.get(),        g.TcpIpDialogForm.get(),      g.CalibrationToolForm.get(),
+        g.LibraryForm.get(),          g.GammaCalibrationForm.get(), g.EfficiencyForm.get(),
+    };
+    int fields = 0;
+    for (QDialog* dialog : dialogs) {
+        ShowAndActivate(dialog);
+        QList<QLineEdit*> edits;
+        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+            if (e->isVisible() && e->isEnabled() && !e->isReadOnly() && e->focusPolicy() != Qt::NoFocus)
+                edits << e;
+        dialog->hide();
+        for (QLineEdit* e : edits) {
+            const std::string what = std::string(dialog->metaObject()->className()) + '.'
+                + (e->objectName().isEmpty() ? std::string("(field)") : e->objectName().toStdString());
+            ModalDriver others; // records a window Return opens, and shuts it
+            ShowAndActivate(dialog);
+            dialog->setResult(-1);
+            // Over every control once, as a keyboard user goes, then into the field.
+            for (int i = 0; i < 40 && QApplication::activeModalWidget() == nullptr; ++i)
+                TypeKey(dialog, Qt::Key_Tab);
+            e->setFocus(Qt::TabFocusReason);
+            TypeKey(dialog, Qt::Key_End);
+            QueueWindowSystemTyping(dialog, QStringLiteral("7"));
+            TypeKey(dialog, Qt::Key_Return);
+            if (!dialog->isVisible()) {
+                EXPECT_EQ(dialog->result(), int(QDialog::Accepted)) << what << ": closed without its OK";
+            }
+            EXPECT_EQ(others.unexpected, QStringList()) << what;
+            dialog->hide();
+            ++fields;
+        }
+    }
+    EXPECT_GE(fields, 25);
 }
 
 // Every file dialog of the program stays above the window it blocks: it is owned by that window (its parent,
