@@ -13,7 +13,7 @@
 #include "GammaProbeFile.h"
 #include "KeyboardWalk.h"
 #include "LoopbackListener.h"
-#include "WindowSystemInput.h"
+#include "ReturnInAField.h"
 #include "ModalDriver.h"
 #include "ProgramWindowChecks.h"
 #include "ModuleSettingsUnit.h"
@@ -43,7 +43,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -249,10 +248,9 @@ TEST(Keyboard, TabMovesOnFromEveryGrid)
 }
 
 // Return typed into any field of the program's dialogs neither cancels the dialog nor opens another
-// window: the dialog confirms where its OK is the default button, and otherwise stays open. (In the module settings, Return after a number closed the dialog as CANCEL; in the
-// efficiency calibration, it opened the file dialog of "Open...".) Each dialog is shown as the user meets
-// it, with the focus having gone over its buttons first, and the field typed into with keys as the window
-// system hands them over.
+// window: the dialog confirms where its OK is the default button, and otherwise stays open. (In the module
+// settings, Return after a number closed the dialog as CANCEL; in the efficiency calibration, it opened the
+// file dialog of "Open...".)
 TEST(Keyboard, ReturnInAFieldNeverCancelsADialogNorOpensAnotherWindow)
 {
     Program p;
@@ -269,36 +267,7 @@ TEST(Keyboard, ReturnInAFieldNeverCancelsADialogNorOpensAnotherWindow)
         g.DnsAccessForm.get(),        g.TcpIpDialogForm.get(),      g.CalibrationToolForm.get(),
         g.LibraryForm.get(),          g.GammaCalibrationForm.get(), g.EfficiencyForm.get(),
     };
-    int fields = 0;
-    for (QDialog* dialog : dialogs) {
-        ShowAndActivate(dialog);
-        QList<QLineEdit*> edits;
-        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
-            if (e->isVisible() && e->isEnabled() && !e->isReadOnly() && e->focusPolicy() != Qt::NoFocus)
-                edits << e;
-        dialog->hide();
-        for (QLineEdit* e : edits) {
-            const std::string what = std::string(dialog->metaObject()->className()) + '.'
-                + (e->objectName().isEmpty() ? std::string("(field)") : e->objectName().toStdString());
-            ModalDriver others; // records a window Return opens, and shuts it
-            ShowAndActivate(dialog);
-            dialog->setResult(-1);
-            // Over every control once, as a keyboard user goes, then into the field.
-            for (int i = 0; i < 40 && QApplication::activeModalWidget() == nullptr; ++i)
-                TypeKey(dialog, Qt::Key_Tab);
-            e->setFocus(Qt::TabFocusReason);
-            TypeKey(dialog, Qt::Key_End);
-            QueueWindowSystemTyping(dialog, QStringLiteral("7"));
-            TypeKey(dialog, Qt::Key_Return);
-            if (!dialog->isVisible()) {
-                EXPECT_EQ(dialog->result(), int(QDialog::Accepted)) << what << ": closed without its OK";
-            }
-            EXPECT_EQ(others.unexpected, QStringList()) << what;
-            dialog->hide();
-            ++fields;
-        }
-    }
-    EXPECT_GE(fields, 25);
+    EXPECT_GE(ExpectReturnInEveryFieldKeepsItsDialog(dialogs), 25);
 }
 
 // Every file dialog of the program stays above the window it blocks: it is owned by that window (its parent,
