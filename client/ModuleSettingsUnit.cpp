@@ -118,6 +118,7 @@ void TModuleSettingsDialog::FormCreate()
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setAlignment(Qt::AlignRight);
+        KeepRefusedIntegersOut(e);
         connect(e, &QLineEdit::textChanged, this, [this, e] { IntegerChange(e); });
         return e;
     };

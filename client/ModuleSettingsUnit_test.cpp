@@ -2,9 +2,11 @@
 
 #include "ModalDriver.h"
 #include "ModuleLine.h"
+#include "ReturnInAField.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -369,5 +371,70 @@ TEST_F(ModuleSettingsTest, Looks)
         });
         dialog.ChangeModuleSettings(line.port, byteOrder());
         EXPECT_FALSE(screenshot.isEmpty());
+    }
+}
+
+// Return in a number field neither cancels the dialog nor sends anything: the dialog, which has no
+// default button, stays open with what was typed, and UPLOAD then sends it.
+TEST_F(ModuleSettingsTest, ReturnInANumberFieldKeepsTheDialogAndTheTypedValue)
+{
+    for (QLineEdit* TModuleSettingsDialog::*field :
+         {&TModuleSettingsDialog::DisplayOffEdit, &TModuleSettingsDialog::ClockSwitchDelayEdit,
+          &TModuleSettingsDialog::ClockSwitchOnTimeEdit, &TModuleSettingsDialog::ClockSwitchOffTimeEdit}) {
+        line.module.clearRequests();
+        prompts.recorded.clear();
+        TReturnOutcome outcome;
+        QString name;
+        ModalDriver driver;
+        driver.then([&](QWidget* window) {
+            auto* d = static_cast<TModuleSettingsDialog*>(window);
+            name = (d->*field)->objectName();
+            outcome = TypeAndReturn(d, d->*field, QStringLiteral("45"));
+            EXPECT_TRUE(requestsOfType(25).empty()) << name.toStdString() << ": nothing is sent";
+            if (d->isVisible()) {
+                QTest::mouseClick(d->UploadButton, Qt::LeftButton);
+                d->CancelButton->click();
+            }
+        });
+        dialog.ChangeModuleSettings(line.port, byteOrder());
+        EXPECT_TRUE(outcome.open) << name.toStdString();
+        EXPECT_EQ(outcome.text, QStringLiteral("45")) << name.toStdString();
+        EXPECT_TRUE(driver.unexpected.isEmpty()) << name.toStdString();
+        EXPECT_EQ(prompts.messageTexts(), (QStringList{"Settings have been read!", "Settings have been transferred!"}))
+            << name.toStdString();
+        if (field == &TModuleSettingsDialog::DisplayOffEdit) {
+            EXPECT_EQ(requestsOfType(25), std::vector<Bytes>{with(typicalTransfer, {{9, 45}})});
+        }
+    }
+}
+
+// A number field keeps a refused key out from the first key typed after the dialog shows: a letter after
+// the number, or over the number selected, leaves it as it was.
+TEST_F(ModuleSettingsTest, ANumberFieldKeepsARefusedKeyOutFromTheFirstKey)
+{
+    for (QLineEdit* TModuleSettingsDialog::*field :
+         {&TModuleSettingsDialog::DisplayOffEdit, &TModuleSettingsDialog::ClockSwitchDelayEdit,
+          &TModuleSettingsDialog::ClockSwitchOnTimeEdit, &TModuleSettingsDialog::ClockSwitchOffTimeEdit}) {
+        for (const bool selected : {false, true}) {
+            QString shown, before;
+            ModalDriver driver;
+            driver.then([&](QWidget* window) {
+                auto* d = static_cast<TModuleSettingsDialog*>(window);
+                QLineEdit* e = d->*field;
+                QApplication::setActiveWindow(d);
+                e->setFocus(Qt::TabFocusReason);
+                before = e->text();
+                if (selected)
+                    e->selectAll();
+                else
+                    e->end(false);
+                QTest::keyClick(e, 'x');
+                shown = e->text();
+                d->CancelButton->click();
+            });
+            dialog.ChangeModuleSettings(line.port, byteOrder());
+            EXPECT_FALSE(before.isEmpty());
+            EXPECT_EQ(shown, before) << (selected ? "over the selected number" : "after the number");
+        }
     }
 }

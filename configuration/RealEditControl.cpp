@@ -48,9 +48,11 @@ bool isDecimalText(const QString& Text) { return DecimalPattern().match(Text).ha
 
 void DebugTrace(const QString& Text) { qCDebug(lcRealEditControl).noquote() << Text; }
 
+void KeepRefusedDecimalsOut(QLineEdit* Edit) { KeepRefusedTextsOut(Edit, isDecimalText); }
+
 double RealEditChange(QLineEdit* Edit, TEditRecent& Recent)
 {
-    KeepRefusedTextsOut(Edit, isDecimalText);
+    KeepRefusedDecimalsOut(Edit);
     const QString name = Edit->objectName();
     if (!Recent.contains(name))
         Recent.insert(name, Edit->text());

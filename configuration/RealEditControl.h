@@ -20,6 +20,10 @@ class QTableWidget;
 
 Q_DECLARE_LOGGING_CATEGORY(lcRealEditControl)
 
+// For a field checked by RealEditChange: keeps a key its check would refuse out from the first one on,
+// as KeepRefusedIntegersOut does for the integer fields (EditControl.h).
+void KeepRefusedDecimalsOut(QLineEdit* Edit);
+
 // Column -> row -> last accepted cell text.
 using TGridSnapshot = QHash<int, QHash<int, QString>>;
 

@@ -10,9 +10,12 @@
 #include "RealEditControl.h"
 #include "ScriptedPrompts.h"
 #include "TAIN_ConfigurationWindow.h"
+#include "TCMP_ConfigurationWindow.h"
 #include "TCalibrationDialog.h"
+#include "TDIN_ConfigurationWindow.h"
 #include "TSPEC_ConfigurationWindow.h"
 #include "TTRMT_ConfigurationWindow.h"
+#include "TTimeStampDialog.h"
 #include "TVREG_ConfigurationWindow.h"
 
 #include <QLineEdit>
@@ -228,3 +231,140 @@ TEST_P(DecimalFields, OkWithoutTypingKeepsTheValue)
 
 INSTANTIATE_TEST_SUITE_P(FormatSeparators, DecimalFields, ::testing::Values('.', ','),
                          [](const auto& info) { return info.param == ',' ? "Comma" : "Point"; });
+
+namespace {
+
+// The user's first keys in Field of a dialog of type D that Open shows: a letter after the field's text,
+// then a letter over the whole text selected. Returns the field's text before them, after the first and
+// after the second with what was selected then, as "text" lines ("text [selected]" for the last).
+template <typename D> QStringList FirstKeys(const std::function<void()>& Open, QLineEdit* D::*Field)
+{
+    QStringList seen;
+    EXPECT_TRUE(ActOnModal<D>(Open, [&](D* d) {
+        QLineEdit* field = d->*Field;
+        EXPECT_TRUE(field->isVisible() && field->isEnabled()) << field->objectName().toStdString();
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_End);
+        seen << field->text();
+        QTest::keyClick(field, 'a');
+        seen << field->text();
+        field->selectAll();
+        QTest::keyClick(field, 'x');
+        seen << field->text() + QStringLiteral(" [") + field->selectedText() + QLatin1Char(']');
+        d->reject();
+    }));
+    return seen;
+}
+
+} // namespace
+
+// Every checked number field of the configuration program's dialogs keeps a key its check refuses out
+// from the first key typed after the dialog shows, before anything else has changed the field: a letter
+// after the text, and one over the selected text, leave the field as it was, its selection included.
+TEST(CheckedFields, KeepARefusedKeyOutFromTheFirstKey)
+{
+    const FixedFormatSettings format;
+    ScriptedPrompts prompts;
+    TTRMT_ConfigurationWindow transmitter;
+    TVREG_ConfigurationWindow regulator;
+    TAIN_ConfigurationWindow analogInput;
+    TSPEC_ConfigurationWindow spectrometer;
+    TDIN_ConfigurationWindow digitalInput;
+    TCMP_ConfigurationWindow comparator;
+    TTimeStampDialog timeStamp;
+    TCalibrationDialog twoPoint;
+
+    // A module of the given components (type, revision).
+    const auto module = [](std::initializer_list<std::pair<uint8_t, uint8_t>> Components) {
+        auto m = std::make_shared<sim::ModuleConfiguration>(0);
+        for (auto [type, revision] : Components)
+            m->add(type, "Probe", false, revision);
+        return m;
+    };
+    // Opens a dialog on the last of the module's Count components.
+    const auto onModule = [](auto Edit, std::shared_ptr<sim::ModuleConfiguration> M, int Count = 1) {
+        return [Edit, M, Count] { Edit(uint8_t(Count - 1), &M->Config); };
+    };
+    const auto spectrometerModule = [&] {
+        auto m = module({{ctSPEC64, 7}});
+        AlphaSpectrometer(*m);
+        return m;
+    };
+    TZEMT_Cycle cycle;
+    cycle.CycleInformation.Valid = 1;
+    cycle.CycleInformation.CycleInterval = 3600;
+    const auto calibration = [&] {
+        float gain = 1, offset = 0;
+        twoPoint.GetCalibration(QStringLiteral("V = Gain * E + Offset"), QStringLiteral("Energy"),
+                                QStringLiteral("Voltage"), QStringLiteral("keV"), QStringLiteral("mV"), 0, 1, 0, 1,
+                                gain, offset);
+    };
+
+    const struct {
+        const char* name;
+        std::function<QStringList()> keys;
+    } fields[] = {
+        {"transmitter unit correction",
+         [&] {
+             return FirstKeys(onModule([&](uint8_t i, PZEMT_Configuration c) { transmitter.TRMT_ConfigurationEdit(i, c); },
+                                       module({{ctTransmitter, 2}})),
+                              &TTRMT_ConfigurationWindow::UnitFactorEdit);
+         }},
+        {"regulator KP",
+         [&] {
+             return FirstKeys(onModule([&](uint8_t i, PZEMT_Configuration c) { regulator.VREG_ConfigurationEdit(i, c); },
+                                       module({{ctVREG, 1}})),
+                              &TVREG_ConfigurationWindow::RegulatorKPEdit);
+         }},
+        {"regulator tolerance",
+         [&] {
+             return FirstKeys(onModule([&](uint8_t i, PZEMT_Configuration c) { regulator.VREG_ConfigurationEdit(i, c); },
+                                       module({{ctVREG, 1}})),
+                              &TVREG_ConfigurationWindow::ToleranceEdit);
+         }},
+        {"analog input lower than",
+         [&] {
+             return FirstKeys(onModule([&](uint8_t i, PZEMT_Configuration c) { analogInput.AIN_ConfigurationEdit(i, c); },
+                                       module({{ctAIN12, 1}})),
+                              &TAIN_ConfigurationWindow::CmpWindowLoEdit);
+         }},
+        {"spectrometer peak threshold",
+         [&] {
+             return FirstKeys(onModule([&](uint8_t i, PZEMT_Configuration c) { spectrometer.SPEC_ConfigurationEdit(i, c); },
+                                       spectrometerModule()),
+                              &TSPEC_ConfigurationWindow::PeakThresholdEdit);
+         }},
+        {"spectrometer alarm 1 threshold",
+         [&] {
+             return FirstKeys(onModule([&](uint8_t i, PZEMT_Configuration c) { spectrometer.SPEC_ConfigurationEdit(i, c); },
+                                       spectrometerModule()),
+                              &TSPEC_ConfigurationWindow::Alert1LevelEdit);
+         }},
+        {"digital input active alarm",
+         [&] {
+             return FirstKeys(onModule([&](uint8_t i, PZEMT_Configuration c) { digitalInput.DIN_ConfigurationEdit(i, c); },
+                                       module({{ctAIN12, 1}, {ctDOUT, 1}, {ctDIN, 1}}), 3),
+                              &TDIN_ConfigurationWindow::ActiveAlarmEdit);
+         }},
+        {"comparator threshold",
+         [&] {
+             return FirstKeys(onModule([&](uint8_t i, PZEMT_Configuration c) { comparator.CMP_ConfigurationEdit(i, c); },
+                                       module({{ctAIN12, 1}, {ctDOUT, 1}, {ctCMP12, 1}}), 3),
+                              &TCMP_ConfigurationWindow::ThresholdEdit);
+         }},
+        {"time stamp minutes",
+         [&] {
+             return FirstKeys(
+                 [&] { timeStamp.ShowTimeStampDialog(TTimeStampDialog::AddTimeStampMode, 0, cycle); },
+                 &TTimeStampDialog::MinutesEdit);
+         }},
+        {"two-point calibration Y2", [&] { return FirstKeys(calibration, &TCalibrationDialog::Y2Edit); }},
+    };
+    for (const auto& f : fields) {
+        const QStringList seen = f.keys();
+        ASSERT_EQ(seen.size(), 3) << f.name;
+        EXPECT_EQ(seen.value(1), seen.value(0)) << f.name << ": a letter after the text";
+        EXPECT_EQ(seen.value(2), seen.value(0) + QStringLiteral(" [") + seen.value(0) + QLatin1Char(']'))
+            << f.name << ": a letter over the selected text";
+    }
+}

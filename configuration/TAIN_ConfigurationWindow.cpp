@@ -353,6 +353,7 @@ void TAIN_ConfigurationWindow::buildControls()
                       a2Edit,       a3Edit,       CmpWindowLoEdit, CmpWindowHiEdit};
     for (QLineEdit* e : m_decimalEdits) {
         e->installEventFilter(this);
+        KeepRefusedDecimalsOut(e);
         connect(e, &QLineEdit::textChanged, this, [this, e] { decimalEditChanged(e); });
     }
 

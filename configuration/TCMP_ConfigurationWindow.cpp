@@ -51,6 +51,7 @@ TCMP_ConfigurationWindow::TCMP_ConfigurationWindow(QWidget* parent)
     all->addLayout(buttons);
     setMinimumWidth(360);
 
+    KeepRefusedIntegersOut(ThresholdEdit);
     connect(ThresholdEdit, &QLineEdit::textChanged, this, [this] { IntegerEditChange(ThresholdEdit, EditRecent); });
     connect(OKButton, &QPushButton::clicked, this, &TCMP_ConfigurationWindow::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);

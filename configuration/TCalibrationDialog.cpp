@@ -73,8 +73,10 @@ TCalibrationDialog::TCalibrationDialog(QWidget* parent)
     for (QLineEdit* edit : {X1Edit, Y1Edit, X2Edit, Y2Edit, GainEdit, OffsetEdit})
         edit->setAlignment(Qt::AlignRight);
 
-    for (QLineEdit* edit : {X1Edit, Y1Edit, X2Edit, Y2Edit})
+    for (QLineEdit* edit : {X1Edit, Y1Edit, X2Edit, Y2Edit}) {
+        KeepRefusedDecimalsOut(edit);
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { RealEditChange(edit, EditRecent); });
+    }
     connect(CalibrationButton, &QPushButton::clicked, this, &TCalibrationDialog::Calibrate);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);

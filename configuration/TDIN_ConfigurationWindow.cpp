@@ -73,8 +73,10 @@ TDIN_ConfigurationWindow::TDIN_ConfigurationWindow(QWidget* parent)
     all->addLayout(buttons);
     setMinimumWidth(520);
 
-    for (QLineEdit* edit : {ActiveAlarmEdit, InactiveAlarmEdit, TransitionAlarmEdit})
+    for (QLineEdit* edit : {ActiveAlarmEdit, InactiveAlarmEdit, TransitionAlarmEdit}) {
+        KeepRefusedIntegersOut(edit);
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { IntegerEditChange(edit, EditRecent); });
+    }
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -338,8 +338,13 @@ TSPEC_ConfigurationWindow::TSPEC_ConfigurationWindow(QWidget* parent)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     // Number fields.
-    for (QLineEdit* e : {TimeToPeakEdit, WindowOffsetEdit})
+    for (QLineEdit* e : {TimeToPeakEdit, WindowOffsetEdit}) {
+        KeepRefusedIntegersOut(e);
         connect(e, &QLineEdit::textChanged, this, [this, e] { IntegerEditChange(e, EditRecent); });
+    }
+    for (QLineEdit* e : {Alert1LevelEdit, Alert2LevelEdit, EfficiencyEdit, DoseRateCalEdit, PeakThresholdEdit,
+                         BetaThresholdEdit})
+        KeepRefusedDecimalsOut(e);
     for (QLineEdit* e : {Alert1LevelEdit, Alert2LevelEdit, EfficiencyEdit, DoseRateCalEdit})
         connect(e, &QLineEdit::textChanged, this, [this, e] { RealEditChange(e, EditRecent); });
     for (QLineEdit* e : {PeakThresholdEdit, BetaThresholdEdit})

@@ -109,6 +109,7 @@ TTRMT_ConfigurationWindow::TTRMT_ConfigurationWindow(QWidget* parent)
     for (QLineEdit* edit :
          {UnitFactorEdit, LowerAlertLimitEdit, UpperAlertLimitEdit, LowerWarnLimitEdit, UpperWarnLimitEdit}) {
         edit->setAlignment(Qt::AlignRight);
+        KeepRefusedDecimalsOut(edit);
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { RealEditChange(edit, EditRecent); });
     }
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);

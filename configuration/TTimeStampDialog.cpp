@@ -76,8 +76,10 @@ TTimeStampDialog::TTimeStampDialog(QWidget* parent)
     all->addLayout(buttons);
     setMinimumWidth(300);
 
-    for (QLineEdit* e : {HoursEdit, MinutesEdit, SecondsEdit})
+    for (QLineEdit* e : {HoursEdit, MinutesEdit, SecondsEdit}) {
+        KeepRefusedIntegersOut(e);
         connect(e, &QLineEdit::textChanged, this, [this, e] { IntegerEditChange(e, EditRecent); });
+    }
     connect(AddButton, &QPushButton::clicked, this, &TTimeStampDialog::AddButtonClick);
     connect(DeleteButton, &QPushButton::clicked, this, &TTimeStampDialog::DeleteButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });

@@ -304,6 +304,7 @@ TVREG_ConfigurationWindow::TVREG_ConfigurationWindow(QWidget* parent)
 
     for (const DecimalField& f : decimalFields()) {
         QLineEdit* edit = f.Edit;
+        KeepRefusedDecimalsOut(edit);
         connect(edit, &QLineEdit::textChanged, this, [this, edit] {
             const double checked = RealEditChange(edit, EditRecent);
             if (float* value = decimalFieldOf(edit); value && !m_showing)
@@ -311,6 +312,7 @@ TVREG_ConfigurationWindow::TVREG_ConfigurationWindow(QWidget* parent)
         });
     }
     connect(ResetSetpointEdit, &QLineEdit::textChanged, this, &TVREG_ConfigurationWindow::startUpChange);
+    KeepRefusedIntegersOut(ToleranceEdit);
     connect(ToleranceEdit, &QLineEdit::textChanged, this, &TVREG_ConfigurationWindow::toleranceChange);
     connect(InputComboBox, &QComboBox::currentIndexChanged, this,
             [this](int index) { InputCharacteristicLabel->setText(CharacteristicFormulaText(uint8_t(index))); });

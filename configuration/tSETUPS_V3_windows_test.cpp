@@ -11,14 +11,17 @@
 #include "ComponentConfigurations.h"
 #include "ComponentTable.h"
 #include "KeyboardWalk.h"
+#include "LoopbackListener.h"
 #include "ModalDriver.h"
 #include "ProgramWindowChecks.h"
 #include "Prompt.h"
+#include "ReturnInAField.h"
 #include "Screenshot.h"
 #include "TAIN_ConfigurationWindow.h"
 #include "TCMP_ConfigurationWindow.h"
 #include "TCalibrationDialog.h"
 #include "TCalibrationToolForm.h"
+#include "TConnectionPanel.h"
 #include "TDIN_ConfigurationWindow.h"
 #include "TDOUT_ConfigurationWindow.h"
 #include "TDataAccessForm.h"
@@ -29,6 +32,7 @@
 #include "TTimeChartWindow.h"
 #include "TTimeStampDialog.h"
 #include "TVREG_ConfigurationWindow.h"
+#include "TZigBeeControlPanel.h"
 #include "TZMT_ManagerWindow.h"
 #include "TestEnvironment.h"
 #include "WidgetPromptService.h"
@@ -47,6 +51,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <unistd.h>
 #include <ostream>
 #include <vector>
 
@@ -286,6 +291,28 @@ TEST(Keyboard, TabReachesEveryControl)
         const QStringList rest = controls.mid(controls.indexOf(QStringLiteral("DoseRateCalEdit")));
         EXPECT_EQ(FocusWalk(d, Qt::Key_Tab).mid(0, rest.size()), rest);
     });
+}
+
+// Return typed into any field of the program's dialogs neither cancels the dialog nor opens another
+// window: the component dialogs confirm with their OK, the others stay open (the TCP/IP dialog does not
+// connect, the time chart's cycle is not dropped).
+TEST(Keyboard, ReturnInAFieldNeverCancelsADialogNorOpensAnotherWindow)
+{
+    Program p;
+    // Where a Return taken for CONNECT would go: a port on this machine nothing listens on.
+    quint16 closedPort = 0;
+    ::close(ListenOnLoopback(closedPort));
+    p.program.TcpIpDialogForm->IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    p.program.TcpIpDialogForm->PortEdit->setText(QString::number(closedPort));
+    std::vector<QDialog*> dialogs;
+    for (const auto& [what, dialog] : p.dialogs())
+        dialogs.push_back(dialog);
+    for (QDialog* more : std::initializer_list<QDialog*>{p.program.TimeStampDialog.get(),
+                                                         p.program.ModemParameterPanel.get(),
+                                                         p.program.ConnectionPanel.get(), p.program.LibraryForm.get(),
+                                                         p.program.CalibrationTool.get(), p.program.ZigBeeControlPanel.get()})
+        dialogs.push_back(more);
+    EXPECT_GE(ExpectReturnInEveryFieldKeepsItsDialog(dialogs), 25);
 }
 
 // The file dialogs the program opens from its windows stay above the window they block: each is owned by

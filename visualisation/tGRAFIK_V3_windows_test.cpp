@@ -8,16 +8,21 @@
 
 #include "tGRAFIK_V3.h"
 
+#include "ApiKeySetup.h"
 #include "DesktopFileDialog.h"
 #include "GammaProbeFile.h"
 #include "KeyboardWalk.h"
+#include "LoopbackListener.h"
+#include "ReturnInAField.h"
 #include "ModalDriver.h"
 #include "ProgramWindowChecks.h"
 #include "ModuleSettingsUnit.h"
 #include "RecordingMapView.h"
 #include "Screenshot.h"
 #include "TCalibrationToolForm.h"
+#include "TConnectionPanel.h"
 #include "TDataAccessForm.h"
+#include "TDnsAccessForm.h"
 #include "TDiagramForm.h"
 #include "TEfficiencyForm.h"
 #include "TGammaCalibrationForm.h"
@@ -50,6 +55,7 @@
 #include <ostream>
 #include <vector>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -241,6 +247,29 @@ TEST(Keyboard, TabMovesOnFromEveryGrid)
         EXPECT_EQ(c.grid->currentRow(), c.row - 1) << c.what;
         c.window->hide();
     }
+}
+
+// Return typed into any field of the program's dialogs neither cancels the dialog nor opens another
+// window: the dialog confirms where its OK is the default button, and otherwise stays open. (In the module
+// settings, Return after a number closed the dialog as CANCEL; in the efficiency calibration, it opened the
+// file dialog of "Open...".)
+TEST(Keyboard, ReturnInAFieldNeverCancelsADialogNorOpensAnotherWindow)
+{
+    Program p;
+    TVisualisationProgram& g = p.program;
+    // Where a Return taken for CONNECT would go: a port on this machine nothing listens on.
+    quint16 closedPort = 0;
+    ::close(ListenOnLoopback(closedPort));
+    g.TcpIpDialogForm->IpAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    g.TcpIpDialogForm->PortEdit->setText(QString::number(closedPort));
+    const std::vector<QDialog*> dialogs = {
+        g.TextExportDialog.get(),     g.TrackStyleDialog.get(),     g.FormApiKeySetup.get(),
+        g.StartSamplingDialog.get(),  g.PeriodSelectionForm.get(),  g.ZigBeeControlPanel.get(),
+        g.ModemParameterPanel.get(),  g.ConnectionPanel.get(),      g.ModuleSettingsDialog.get(),
+        g.DnsAccessForm.get(),        g.TcpIpDialogForm.get(),      g.CalibrationToolForm.get(),
+        g.LibraryForm.get(),          g.GammaCalibrationForm.get(), g.EfficiencyForm.get(),
+    };
+    EXPECT_GE(ExpectReturnInEveryFieldKeepsItsDialog(dialogs), 25);
 }
 
 // Every file dialog of the program stays above the window it blocks: it is owned by that window (its parent,

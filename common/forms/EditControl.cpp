@@ -50,9 +50,11 @@ void KeepRefusedTextsOut(QLineEdit* Edit, std::function<bool(const QString&)> Ac
         Edit->setValidator(new CheckedTexts(std::move(Accepts), Edit));
 }
 
+void KeepRefusedIntegersOut(QLineEdit* Edit) { KeepRefusedTextsOut(Edit, isIntegerText); }
+
 int32_t IntegerEditChange(QLineEdit* Edit, TEditRecent& Dictionary)
 {
-    KeepRefusedTextsOut(Edit, isIntegerText);
+    KeepRefusedIntegersOut(Edit);
     const QString name = Edit->objectName();
     if (!Dictionary.contains(name))
         Dictionary.insert(name, Edit->text());

@@ -32,6 +32,11 @@ int32_t IntegerEditChange(QLineEdit* Edit, TEditRecent& Dictionary);
 // selection as they were; a field that already has a validator keeps it. The checks call it themselves.
 void KeepRefusedTextsOut(QLineEdit* Edit, std::function<bool(const QString&)> Accepts);
 
+// For a field checked by IntegerEditChange: keeps a key its check would refuse out from now on. The check
+// does so itself from its first run, at the field's first change, which the field's first key may be: a
+// dialog calls this as it sets the field up, so that a refused key is kept out from the first one on.
+void KeepRefusedIntegersOut(QLineEdit* Edit);
+
 int GetRight(const QWidget* Control);
 void SetRight(QWidget* Control, int Value);
 int GetBottom(const QWidget* Control);

@@ -26,6 +26,8 @@ TZigBeeControlPanel::TZigBeeControlPanel(QWidget* parent)
     ChannelSelectionComboBox->setObjectName(QStringLiteral("ChannelSelectionComboBox"));
     OKButton = new QPushButton(Translator1.translate(QStringLiteral("OK")), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
+    // Return on the list chooses the instrument it shows.
+    OKButton->setDefault(true);
     CancelButton = new QPushButton(Translator1.translate(QStringLiteral("CANCEL")), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     layout->addWidget(Label1);

@@ -2,12 +2,14 @@
 #include "TZigBeeControlPanel.h"
 
 #include "CoordinatorLine.h"
+#include "KeyboardWalk.h"
 #include "PtyPair.h"
 #include "Screenshot.h"
 #include "SimulatedZigBeeCoordinator.h"
 #include "TestEnvironment.h"
 #include "ZEMT_Access.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +69,29 @@ TEST(ZigBeeControlPanel, ChoosingAnInstrumentSelectsItsChannel)
 
     EXPECT_EQ(panel.ZigBeeCloseChannel(line.port), 0);
     EXPECT_EQ(line.coordinator.selectedChannel(), 0);
+}
+
+// The keyboard's way: an arrow key in the list, then Return, chooses the instrument shown, as OK does.
+TEST(ZigBeeControlPanel, ReturnOnTheListChoosesTheInstrumentShown)
+{
+    CoordinatorLine line;
+    line.coordinator.setInstruments({first, {0x0042, 2, 4, 9, 4711, 0x030C0A}});
+    TZigBeeControlPanel panel;
+    bool stayed = false;
+    QTimer::singleShot(0, &panel, [&] {
+        QApplication::setActiveWindow(&panel);
+        panel.ChannelSelectionComboBox->setFocus(Qt::TabFocusReason);
+        TypeKey(&panel, Qt::Key_Down);
+        TypeKey(&panel, Qt::Key_Return);
+        stayed = panel.isVisible();
+        if (stayed)
+            panel.reject();
+    });
+    TZigBeeChannelInfo info;
+    EXPECT_EQ(panel.ZigBeeSelectChannel(line.port, info), 0);
+    EXPECT_FALSE(stayed);
+    EXPECT_EQ(info.ShortAddress, 0x0042);
+    EXPECT_EQ(line.coordinator.selectedChannel(), 0x0042);
 }
 
 TEST(ZigBeeControlPanel, CancelAndLaterVersionsSelectNothing)

@@ -35,6 +35,7 @@ TTcpIpDialogForm::TTcpIpDialogForm(QWidget* parent, TDnsAccessForm* dnsAccess)
     IpAddressEdit->setObjectName(QStringLiteral("IpAddressEdit"));
     PortEdit = new QLineEdit(QStringLiteral("50000"), server);
     PortEdit->setObjectName(QStringLiteral("PortEdit"));
+    KeepRefusedIntegersOut(PortEdit);
     ConnectButton = new QPushButton(Trans.translate(QStringLiteral("CONNECT")), server);
     ConnectButton->setObjectName(QStringLiteral("ConnectButton"));
     ConnectionsComboBox = new QComboBox(server);

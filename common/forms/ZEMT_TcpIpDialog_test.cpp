@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "BlockingWait.h"
+#include "DialogActions.h"
 #include "ExchangeBusy.h"
 #include "LoopbackListener.h"
 #include "ScriptedInstrumentServer.h"
@@ -14,6 +15,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -252,5 +254,45 @@ TEST(TcpIpDialog, PortEditKeepsAValidPort)
         dialog.PortEdit->setText(QStringLiteral("50000"));
         dialog.PortEdit->setText(QString::fromLatin1(typed));
         EXPECT_EQ(dialog.PortEdit->text(), QString::fromLatin1(shown)) << typed;
+    }
+}
+
+// The port field keeps a refused key out from the first key typed after the dialog shows, before anything
+// has changed it: "x" over the selected port leaves it selected, so that "-5" typed next replaces it (and
+// becomes 5); "a" after the port is not taken, and Backspace then takes the port's last digit.
+TEST(TcpIpDialog, PortEditKeepsARefusedKeyOutFromTheFirstKey)
+{
+    const struct {
+        const char* name;
+        bool selected;
+        const char* keys; // '<' is Backspace
+        const char* shown;
+    } cases[] = {
+        {"x-5 over the selected port", true, "x-5", "5"},
+        {"a after the port", false, "a", "50000"},
+        {"a and Backspace after the port", false, "a<", "5000"},
+    };
+    for (const auto& c : cases) {
+        TTcpIpDialogForm dialog;
+        bool bus = false;
+        QString shown;
+        EXPECT_TRUE(sim::ActOnModal<TTcpIpDialogForm>([&] { dialog.OpenTcpIpConnection(bus); },
+                                                      [&](TTcpIpDialogForm* d) {
+                                                          d->PortEdit->setFocus(Qt::TabFocusReason);
+                                                          if (c.selected)
+                                                              d->PortEdit->selectAll();
+                                                          else
+                                                              d->PortEdit->end(false);
+                                                          for (const char* k = c.keys; *k; ++k) {
+                                                              if (*k == '<')
+                                                                  QTest::keyClick(d->PortEdit, Qt::Key_Backspace);
+                                                              else
+                                                                  QTest::keyClick(d->PortEdit, *k);
+                                                          }
+                                                          shown = d->PortEdit->text();
+                                                          d->reject();
+                                                      }))
+            << c.name;
+        EXPECT_EQ(shown.toStdString(), c.shown) << c.name;
     }
 }

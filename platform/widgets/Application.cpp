@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "DialogKeys.h"
 #include "Exceptions.h"
 #include "ItemViewKeys.h"
 #include "Prompt.h"
@@ -14,6 +15,7 @@ ZemtApplication::ZemtApplication(int& argc, char** argv)
     SetDefaultPromptService(&WidgetPrompts());
     InstallWaitCursor();
     InstallItemViewKeys();
+    InstallDialogKeys();
 }
 
 bool ZemtApplication::notify(QObject* receiver, QEvent* event)

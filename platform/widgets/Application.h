@@ -2,8 +2,9 @@
 // The programs' QApplication. Failures raised by an operation (ZemtError and any std::exception) end
 // that operation and are shown by one application-wide handler in a message box, as the toolkit's
 // default handler would; they never leave the event loop. Creating it makes the prompt service ask the
-// user in Qt's windows, the waits for an instrument show the busy cursor (WaitCursor.h), and Tab leaves
-// tables and lists (ItemViewKeys.h).
+// user in Qt's windows, the waits for an instrument show the busy cursor (WaitCursor.h), Tab leaves
+// tables and lists (ItemViewKeys.h), and Return in a dialog's field presses its default button only
+// (DialogKeys.h).
 
 #include <QApplication>
 #include <exception>

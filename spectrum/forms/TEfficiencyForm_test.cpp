@@ -14,6 +14,7 @@
 #include "ModalDriver.h"
 #include "PaintBox.h"
 #include "PromptedFullDiskSaves.h"
+#include "ReturnInAField.h"
 #include "Screenshot.h"
 #include "ScriptedPrompts.h"
 #include "TLibraryForm.h"
@@ -721,4 +722,28 @@ TEST(EfficiencyFormTyping, AParameterOnlyPassedThroughIsNotReported)
         }
     }
     form.hide();
+}
+
+// Return in a parameter field neither opens a file nor closes the form: the form, which has no default
+// button, stays open with what was typed.
+TEST_F(EfficiencyFormTest, ReturnInAFieldOpensNothingAndKeepsTheForm)
+{
+    for (QLineEdit* TEfficiencyForm::*field :
+         {&TEfficiencyForm::A1Edit, &TEfficiencyForm::B1Edit, &TEfficiencyForm::EcutEdit, &TEfficiencyForm::mEdit}) {
+        TReturnOutcome outcome;
+        TEfficiencyCalibration c = calibration(1, 1, 150, 0);
+        run(c, [&] {
+            // What the form asked as it opened is no answer to Return.
+            prompts.recorded.clear();
+            outcome = TypeAndReturn(&form, form.*field, QStringLiteral("2.5"));
+            form.reject();
+        });
+        const std::string name = (form.*field)->objectName().toStdString();
+        EXPECT_TRUE(outcome.open) << name;
+        EXPECT_EQ(outcome.text, QStringLiteral("2.5")) << name;
+        QStringList asked;
+        for (const RecordedPrompt& p : prompts.recorded)
+            asked << p.what + QLatin1Char(' ') + p.caption;
+        EXPECT_EQ(asked, QStringList()) << name;
+    }
 }

@@ -1,6 +1,7 @@
 // The main of the test programs that show windows: one QApplication (offscreen in CTest), the prompt
-// service in Qt's windows, the waits' busy cursor and Tab out of tables as the programs have them, then
+// service in Qt's windows, the waits' busy cursor, Tab out of tables and Return in dialogs as the programs have them, then
 // GoogleTest.
+#include "DialogKeys.h"
 #include "ItemViewKeys.h"
 #include "TestEnvironment.h"
 #include "WaitCursor.h"
@@ -22,5 +23,6 @@ int main(int argc, char** argv)
     SetDefaultPromptService(&WidgetPrompts());
     InstallWaitCursor();
     InstallItemViewKeys();
+    InstallDialogKeys();
     return RUN_ALL_TESTS();
 }
