@@ -68,6 +68,13 @@ void syncFolderOf(const QByteArray& File)
     ::close(fd);
 }
 
+// What a file system says that does not keep what a copy carries over (the group, the permissions): the
+// file is written all the same.
+bool carryingOverRefused(int Errno)
+{
+    return Errno == EPERM || Errno == EACCES || Errno == ENOTSUP || Errno == EOPNOTSUPP || Errno == EINVAL;
+}
+
 } // namespace
 
 TWholeFileWriter::TWholeFileWriter(const QString& FileName)
@@ -138,8 +145,16 @@ bool TWholeFileWriter::Open()
         if (fd >= 0) {
             m_fd = fd;
             m_newFile = name;
-            if (replaces && ::fchmod(fd, mode) != 0)
-                return failWith(errno);
+            if (replaces) {
+                // The group first: a new group may take bits that the permissions then give back. Each
+                // as far as the user may set it and the file system keeps it.
+                struct stat made {};
+                if (::fstat(fd, &made) == 0 && made.st_gid != old.st_gid
+                    && ::fchown(fd, uid_t(-1), old.st_gid) != 0 && !carryingOverRefused(errno))
+                    return failWith(errno);
+                if (::fchmod(fd, mode) != 0 && !carryingOverRefused(errno))
+                    return failWith(errno);
+            }
             return true;
         }
         if (errno != EEXIST)

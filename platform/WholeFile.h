@@ -7,6 +7,10 @@
 // quota, an I/O error) leaves the old file as it was and no new one, and says why in the system's words
 // ("No space left on device").
 //
+// The new file carries over the group and the permissions of the file it replaces where the file
+// system and the user's rights allow it (as a copy does): a folder that refuses them (a FAT stick, a
+// network share) does not refuse the save.
+//
 // A network folder (NFS, SMB) often takes the bytes and says that its disk is full, or the user's quota
 // used up, only at the sync or the close, when they reach the server: those are failed writes like any
 // other. The writes are unbuffered and checked one by one, for the same reason: a buffered write is

@@ -1,6 +1,7 @@
 #include "WholeFile.h"
 
 #include "FullDiskSaves.h"
+#include "NoChmodFolder.h"
 #include "TestFileWriting.h"
 
 #include <QCoreApplication>
@@ -13,8 +14,14 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -238,6 +245,112 @@ TEST(WholeFile, ALinkLeadsToTheFileReplaced)
                                                | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     EXPECT_EQ(filesIn(dir.path()), (QStringList{QStringLiteral("link.ini"), QStringLiteral("settings.ini")}));
+}
+
+namespace {
+
+// Everything the folder holds, hidden files too.
+QStringList everythingIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// A folder whose file system refuses chmod (a FAT stick, a network share) takes a save over an old file
+// as a copy would: the file is replaced, whatever permissions the file system gives it.
+TEST(WholeFile, AFolderThatRefusesChmodTakesTheSave)
+{
+    TNoChmodFolder folder;
+    if (!folder.available())
+        GTEST_SKIP() << folder.whyNot().toStdString();
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0664), mode_t(0755)}) {
+        SCOPED_TRACE(mode);
+        const QString name = QStringLiteral("module.zmtx");
+        WriteTestFile(folder.sourceFilePath(name), "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.sourceFilePath(name)).constData(), mode), 0);
+        const TWholeFileResult result = WriteWholeFile(folder.filePath(name), "new");
+        EXPECT_TRUE(result.Written) << result.Reason.toStdString();
+        EXPECT_EQ(readAll(folder.filePath(name)), QByteArray("new"));
+        EXPECT_EQ(everythingIn(folder.path()), QStringList{name});
+    }
+}
+
+namespace {
+
+// Ids of users and a group with no entry in the system's lists: Alice and Bob of the lab.
+constexpr uid_t Alice = 61001;
+constexpr uid_t Bob = 61002;
+constexpr gid_t AliceGroup = 61001;
+constexpr gid_t BobGroup = 61002;
+constexpr gid_t Lab = 61100;
+
+// Runs Save in a child process as User, with Group as the primary group and Groups as the others; the
+// child's exit status (Save's), or -1 when the child could not become the user.
+int RunAs(uid_t User, gid_t Group, const std::vector<gid_t>& Groups, const std::function<int()>& Save)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(Groups.size(), Groups.data()) != 0 || ::setresgid(Group, Group, Group) != 0
+            || ::setresuid(User, User, User) != 0)
+            ::_exit(255);
+        ::_exit(Save());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// Bob's save over Alice's data file in the lab's shared folder (the lab's group may write both, the
+// folder has no setgid bit) keeps the file the lab's, as a copy does: Alice can still write it.
+TEST(WholeFile, ASaveOverAnotherUsersFileKeepsItsGroupAndPermissions)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the test acts as other users only where it runs as root";
+    // A folder every user reaches, as a shared data folder is.
+    QTemporaryDir scratch(QStringLiteral("/tmp/zemt-lab-XXXXXX"));
+    ASSERT_TRUE(scratch.isValid());
+    const QByteArray shared = QFile::encodeName(scratch.path());
+    ASSERT_EQ(::chown(shared.constData(), Alice, Lab), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 0775), 0);
+    const QString file = scratch.filePath(QStringLiteral("ZEMT_TempData.tgb"));
+    const QByteArray name = QFile::encodeName(file);
+
+    ASSERT_EQ(RunAs(Alice, AliceGroup, {Lab}, [&] {
+                  ::umask(002);
+                  return WriteWholeFile(file, "alice").Written && ::chown(name.constData(), uid_t(-1), Lab) == 0 ? 0 : 1;
+              }),
+              0);
+    const auto owner = [&] {
+        struct stat s {};
+        ::stat(name.constData(), &s);
+        return s;
+    };
+    ASSERT_EQ(owner().st_gid, Lab);
+    ASSERT_EQ(owner().st_mode & 07777, 0664u);
+
+    // Bob's umask would keep the group from writing a new file of his.
+    EXPECT_EQ(RunAs(Bob, BobGroup, {Lab}, [&] {
+                  ::umask(022);
+                  return WriteWholeFile(file, "bob").Written ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(readAll(file), QByteArray("bob"));
+    EXPECT_EQ(owner().st_uid, Bob);
+    EXPECT_EQ(owner().st_gid, Lab);
+    EXPECT_EQ(owner().st_mode & 07777, 0664u);
+    EXPECT_EQ(RunAs(Alice, AliceGroup, {Lab}, [&] { return WriteWholeFile(file, "alice again").Written ? 0 : 1; }), 0)
+        << "Alice may write it again";
+    EXPECT_EQ(readAll(file), QByteArray("alice again"));
+
+    // A group the user is not in is not his to give: the file is saved all the same, in his own group.
+    ASSERT_EQ(::chmod(shared.constData(), 0777), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0666), 0);
+    EXPECT_EQ(RunAs(Bob, BobGroup, {}, [&] { return WriteWholeFile(file, "bob alone").Written ? 0 : 1; }), 0);
+    EXPECT_EQ(readAll(file), QByteArray("bob alone"));
+    EXPECT_EQ(owner().st_gid, BobGroup);
 }
 
 // A test killed while it holds a full disk (its time-out, a sanitizer's abort) leaves nothing mounted
