@@ -202,7 +202,11 @@ void TWholeFileWriter::step(TCommitStep Step) const
 
 bool TWholeFileWriter::openUnnamed(unsigned Mode, bool& Offered)
 {
-    Offered = true;
+    // An unnamed file gets its name through the process's folder of descriptors: without it (no /proc
+    // mounted), the ordinary user could not link it, and the new file has its short name from the start.
+    Offered = ::access("/proc/self/fd", X_OK) == 0;
+    if (!Offered)
+        return false;
     const int fd = ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(Mode));
     if (fd < 0) {
         const int error = errno;
