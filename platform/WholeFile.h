@@ -1,11 +1,25 @@
 #pragma once
 // Files the programs write for the user (configurations, cycles, exports, calibrations, peak lists, the
-// language file, settings files) are written whole or not at all. The bytes go into a new file beside
-// the one they are for; only when every byte is written, the new file is synced to the disk and closed,
-// each without a failure, does it take the place of the old one, in one rename; the folder is synced
-// after it, so that the new name outlasts a power cut too. A write that fails on the way (a full disk, a
-// quota, an I/O error) leaves the old file as it was and no new one, and says why in the system's words
-// ("No space left on device").
+// language file, settings files, the read-out's data file) are written whole or not at all. The bytes go
+// into a new file in the folder of the one they are for; only when every byte is written, the new file
+// is synced to the disk and closed, each without a failure, does it take the place of the old one, in
+// one rename (or, for a file that is new, in one link); the folder is synced after it, so that the new
+// name outlasts a power cut too. A write that fails on the way (a full disk, a quota, an I/O error)
+// leaves the old file as it was and no new one, and says why in the system's words ("No space left on
+// device").
+//
+// A program killed or crashed at any moment of a write leaves nothing behind either. Where the file
+// system offers it, the new file has no name while it is written (the system drops it with the
+// program); it gets one only to be renamed into place. Where it does not (a FAT stick, some network
+// folders), the new file has a short name of its own from the start (".zemt-new." and eight letters or
+// digits, whatever the name it is for, so that a name as long as the system allows can be written
+// too), locked (flock) for as long as its writer lives. Each writer first removes from its folder the
+// files of such names that no running writer holds: what a killed program left goes with the next save
+// into the folder.
+//
+// The new file carries over the group and the permissions of the file it replaces where the file
+// system and the user's rights allow it (as a copy does): a folder that refuses them (a FAT stick, a
+// network share) does not refuse the save.
 //
 // A network folder (NFS, SMB) often takes the bytes and says that its disk is full, or the user's quota
 // used up, only at the sync or the close, when they reach the server: those are failed writes like any
@@ -15,6 +29,8 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+
+#include <functional>
 
 struct TWholeFileResult {
     bool Written = false;
@@ -56,6 +72,15 @@ public:
     // The new file's descriptor while it is being written (-1 before Open and after Commit or Discard).
     int Handle() const { return m_fd; }
 
+    // The moments within Commit after which a crash leaves something else in the folder than before.
+    enum class TCommitStep {
+        Synced, // every byte is on the disk; the new file is open still
+        Named,  // the new file is closed and has its short name beside the one it replaces
+    };
+    // Called at each of these moments (by a caller that must stop there, to see what a crash at that
+    // moment leaves).
+    void OnCommitStep(std::function<void(TCommitStep)> Step) { m_step = std::move(Step); }
+
     bool Failed() const { return !m_reason.isEmpty(); }
     const QString& Reason() const { return m_reason; }
     TWholeFileResult Result() const { return {m_committed, m_reason}; }
@@ -64,12 +89,21 @@ private:
     bool fail(const QString& Reason);
     bool failWith(int Errno);
     void dropNewFile();
+    bool openUnnamed(unsigned Mode, bool& Offered);
+    bool openNamed(unsigned Mode);
+    void step(TCommitStep Step) const;
 
     QString m_fileName;
-    // The file replaced in the end (FileName, or where its links lead), and the new file beside it.
+    // The file replaced in the end (FileName, or where its links lead), its folder, and the new file's
+    // name beside it (none while the new file has no name).
     QByteArray m_target;
+    QByteArray m_folder;
     QByteArray m_newFile;
     int m_fd = -1;
+    // The new file open once more, to hold its lock from the close until it has taken the old one's place.
+    int m_lockFd = -1;
+    bool m_replaces = false;
+    std::function<void(TCommitStep)> m_step;
     QString m_reason;
     bool m_committed = false;
 };

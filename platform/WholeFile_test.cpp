@@ -1,6 +1,7 @@
 #include "WholeFile.h"
 
 #include "FullDiskSaves.h"
+#include "NoChmodFolder.h"
 #include "TestFileWriting.h"
 
 #include <QCoreApplication>
@@ -13,8 +14,14 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -238,6 +245,344 @@ TEST(WholeFile, ALinkLeadsToTheFileReplaced)
                                                | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     EXPECT_EQ(filesIn(dir.path()), (QStringList{QStringLiteral("link.ini"), QStringLiteral("settings.ini")}));
+}
+
+namespace {
+
+// Everything the folder holds, hidden files too: what a writer leaves is hidden.
+QStringList everythingIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Whether the folder's file system offers unnamed files (O_TMPFILE).
+bool offersUnnamedFiles(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Where a save stops, in a program that is then killed.
+enum class TStop { WhileWriting, Synced, Named };
+
+// A save of File in a child process of the test, stopped where asked: the child says so over a pipe and
+// waits there until it is killed or told to go on.
+class TStoppedSave {
+public:
+    TStoppedSave(const QString& File, const QByteArray& Data, TStop Stop)
+    {
+        int said[2], go[2];
+        if (::pipe(said) != 0 || ::pipe(go) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(said[0]);
+            ::close(go[1]);
+            const auto stop = [&] {
+                char c = 's';
+                (void)!::write(said[1], &c, 1);
+                (void)!::read(go[0], &c, 1);
+            };
+            TWholeFileWriter writer(File);
+            writer.OnCommitStep([&](TWholeFileWriter::TCommitStep step) {
+                if ((step == TWholeFileWriter::TCommitStep::Synced && Stop == TStop::Synced)
+                    || (step == TWholeFileWriter::TCommitStep::Named && Stop == TStop::Named))
+                    stop();
+            });
+            if (!writer.Open() || !writer.Write(Data.left(Data.size() / 2)))
+                ::_exit(2);
+            if (Stop == TStop::WhileWriting)
+                stop();
+            ::_exit(writer.Write(Data.mid(Data.size() / 2)) && writer.Commit() ? 0 : 1);
+        }
+        ::close(said[1]);
+        ::close(go[0]);
+        m_said = said[0];
+        m_go = go[1];
+    }
+    ~TStoppedSave()
+    {
+        if (m_pid > 0)
+            Kill();
+        ::close(m_said);
+        ::close(m_go);
+    }
+
+    // Whether the save came to the stop (false: it ended without coming there).
+    bool Stopped()
+    {
+        char c = 0;
+        return m_pid > 0 && ::read(m_said, &c, 1) == 1;
+    }
+    void Kill()
+    {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    // Lets the save go on; its exit status (0: committed).
+    int GoOn()
+    {
+        char c = 'g';
+        (void)!::write(m_go, &c, 1);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_said = -1;
+    int m_go = -1;
+};
+
+// The two kinds of folder a save meets: one whose file system offers unnamed files, and one (FUSE, as a
+// FAT stick or a network share) where the new file has a short name from the start.
+struct TSaveFolder {
+    const char* what;
+    bool named;
+};
+constexpr TSaveFolder SaveFolders[] = {{"Local", false}, {"WithoutUnnamedFiles", true}};
+void PrintTo(const TSaveFolder& Folder, std::ostream* os) { *os << Folder.what; }
+
+// The folder of the kind asked, or why the test cannot have one here.
+class TFolderOfKind {
+public:
+    explicit TFolderOfKind(const TSaveFolder& Kind)
+    {
+        if (Kind.named) {
+            m_path = m_noChmod.path();
+            m_whyNot = m_noChmod.whyNot();
+            if (m_whyNot.isEmpty() && offersUnnamedFiles(m_path))
+                m_whyNot = QStringLiteral("the FUSE folder offers unnamed files");
+        } else {
+            m_path = m_local.path();
+            if (!offersUnnamedFiles(m_path))
+                m_whyNot = QStringLiteral("the temporary folder's file system offers no unnamed files");
+        }
+    }
+    QString path() const { return m_path; }
+    QString filePath(const QString& Name) const { return m_path + QLatin1Char('/') + Name; }
+    QString whyNot() const { return m_whyNot; }
+
+private:
+    QTemporaryDir m_local;
+    TNoChmodFolder m_noChmod;
+    QString m_path;
+    QString m_whyNot;
+};
+
+} // namespace
+
+class WholeFileIn : public ::testing::TestWithParam<TSaveFolder> {
+protected:
+    void SetUp() override
+    {
+        m_folder = std::make_unique<TFolderOfKind>(GetParam());
+        if (!m_folder->whyNot().isEmpty())
+            GTEST_SKIP() << m_folder->whyNot().toStdString();
+    }
+    const TFolderOfKind& folder() const { return *m_folder; }
+
+private:
+    std::unique_ptr<TFolderOfKind> m_folder;
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, WholeFileIn, ::testing::ValuesIn(SaveFolders),
+                         [](const ::testing::TestParamInfo<TSaveFolder>& info) { return std::string(info.param.what); });
+
+// A save killed at any moment (while it writes, after the sync, while the new file has its short name
+// before the rename) leaves the old file byte for byte. Where the new file had no name, it leaves nothing
+// else; what a killed save left under a short name is removed by the next save into the folder, and the
+// folder then holds the user's files and nothing else.
+TEST_P(WholeFileIn, ASaveKilledAtAnyMomentLeavesTheOldFileAndNothingAfterTheNextSave)
+{
+    const QByteArray data(64 * 1024, 'n');
+    const struct {
+        const char* what;
+        bool old;
+        TStop stop;
+    } cases[] = {
+        {"a new file, while written", false, TStop::WhileWriting},
+        {"a new file, once synced", false, TStop::Synced},
+        {"over an old file, while written", true, TStop::WhileWriting},
+        {"over an old file, once synced", true, TStop::Synced},
+        {"over an old file, under its short name", true, TStop::Named},
+    };
+    const bool named = GetParam().named;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = folder().filePath(QStringLiteral("ZEMT_TempData.tgb"));
+        const QString other = folder().filePath(QStringLiteral("other.zmtx"));
+        QFile::remove(target);
+        QFile::remove(other);
+        const QByteArray old("old contents\r\n");
+        if (c.old)
+            WriteTestFile(target, old);
+        const QStringList users = c.old ? QStringList{QStringLiteral("ZEMT_TempData.tgb")} : QStringList{};
+
+        TStoppedSave save(target, data, c.stop);
+        ASSERT_TRUE(save.Stopped());
+        save.Kill();
+
+        const QStringList left = everythingIn(folder().path());
+        // A short name only where the new file had one when the save was killed.
+        if (named || c.stop == TStop::Named) {
+            ASSERT_EQ(left.size(), users.size() + 1) << left.join(' ').toStdString();
+            EXPECT_TRUE(left.filter(QStringLiteral(".zemt-new.")).size() == 1) << left.join(' ').toStdString();
+        } else {
+            EXPECT_EQ(left, users);
+        }
+        if (c.old) {
+            EXPECT_EQ(readAll(target), old);
+        }
+
+        ASSERT_TRUE(WriteWholeFile(other, "next save").Written);
+        EXPECT_EQ(everythingIn(folder().path()), QStringList(users) << QStringLiteral("other.zmtx"));
+        if (c.old) {
+            EXPECT_EQ(readAll(target), old);
+        }
+    }
+}
+
+// What a running save writes under its short name is its own until it ends: a save into the same folder
+// meanwhile leaves it, and the first save then takes its place.
+TEST_P(WholeFileIn, ASaveIntoTheFolderLeavesTheNewFileOfARunningSave)
+{
+    const bool named = GetParam().named;
+    const QString target = folder().filePath(QStringLiteral("cycle.cyc"));
+    WriteTestFile(target, "old");
+    const QByteArray data(8192, 'n');
+    // Where the new file has no name until the commit, it has its short name only just before the
+    // rename.
+    TStoppedSave save(target, data, named ? TStop::WhileWriting : TStop::Named);
+    ASSERT_TRUE(save.Stopped());
+    ASSERT_EQ(everythingIn(folder().path()).size(), 2);
+
+    ASSERT_TRUE(WriteWholeFile(folder().filePath(QStringLiteral("other.cyc")), "other").Written);
+    EXPECT_EQ(everythingIn(folder().path()).size(), 3) << "the running save's new file is kept";
+
+    EXPECT_EQ(save.GoOn(), 0);
+    EXPECT_EQ(readAll(target), data);
+    EXPECT_EQ(everythingIn(folder().path()), (QStringList{QStringLiteral("cycle.cyc"), QStringLiteral("other.cyc")}));
+}
+
+// A name as long as the file system allows (255 bytes) is saved, new or over the old file, in either
+// kind of folder: the new file's own name does not grow with it.
+TEST_P(WholeFileIn, ANameAsLongAsTheSystemAllowsIsSaved)
+{
+    for (const int length : {249, 255}) {
+        SCOPED_TRACE(length);
+        const QString name = QString(length - 4, QLatin1Char('d')) + QStringLiteral(".tgb");
+        const QString target = folder().filePath(name);
+        for (const char* data : {"first", "second"}) {
+            const TWholeFileResult result = WriteWholeFile(target, data);
+            EXPECT_TRUE(result.Written) << result.Reason.toStdString();
+            EXPECT_EQ(readAll(target), QByteArray(data));
+        }
+        EXPECT_EQ(everythingIn(folder().path()), QStringList{name});
+        QFile::remove(target);
+    }
+}
+
+// A folder whose file system refuses chmod (a FAT stick, a network share) takes a save over an old file
+// as a copy would: the file is replaced, whatever permissions the file system gives it.
+TEST(WholeFile, AFolderThatRefusesChmodTakesTheSave)
+{
+    TNoChmodFolder folder;
+    if (!folder.available())
+        GTEST_SKIP() << folder.whyNot().toStdString();
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0664), mode_t(0755)}) {
+        SCOPED_TRACE(mode);
+        const QString name = QStringLiteral("module.zmtx");
+        WriteTestFile(folder.sourceFilePath(name), "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.sourceFilePath(name)).constData(), mode), 0);
+        const TWholeFileResult result = WriteWholeFile(folder.filePath(name), "new");
+        EXPECT_TRUE(result.Written) << result.Reason.toStdString();
+        EXPECT_EQ(readAll(folder.filePath(name)), QByteArray("new"));
+        EXPECT_EQ(everythingIn(folder.path()), QStringList{name});
+    }
+}
+
+namespace {
+
+// Ids of users and a group with no entry in the system's lists: Alice and Bob of the lab.
+constexpr uid_t Alice = 61001;
+constexpr uid_t Bob = 61002;
+constexpr gid_t AliceGroup = 61001;
+constexpr gid_t BobGroup = 61002;
+constexpr gid_t Lab = 61100;
+
+// Runs Save in a child process as User, with Group as the primary group and Groups as the others; the
+// child's exit status (Save's), or -1 when the child could not become the user.
+int RunAs(uid_t User, gid_t Group, const std::vector<gid_t>& Groups, const std::function<int()>& Save)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(Groups.size(), Groups.data()) != 0 || ::setresgid(Group, Group, Group) != 0
+            || ::setresuid(User, User, User) != 0)
+            ::_exit(255);
+        ::_exit(Save());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// Bob's save over Alice's data file in the lab's shared folder (the lab's group may write both, the
+// folder has no setgid bit) keeps the file the lab's, as a copy does: Alice can still write it.
+TEST(WholeFile, ASaveOverAnotherUsersFileKeepsItsGroupAndPermissions)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the test acts as other users only where it runs as root";
+    // A folder every user reaches, as a shared data folder is.
+    QTemporaryDir scratch(QStringLiteral("/tmp/zemt-lab-XXXXXX"));
+    ASSERT_TRUE(scratch.isValid());
+    const QByteArray shared = QFile::encodeName(scratch.path());
+    ASSERT_EQ(::chown(shared.constData(), Alice, Lab), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 0775), 0);
+    const QString file = scratch.filePath(QStringLiteral("ZEMT_TempData.tgb"));
+    const QByteArray name = QFile::encodeName(file);
+
+    ASSERT_EQ(RunAs(Alice, AliceGroup, {Lab}, [&] {
+                  ::umask(002);
+                  return WriteWholeFile(file, "alice").Written && ::chown(name.constData(), uid_t(-1), Lab) == 0 ? 0 : 1;
+              }),
+              0);
+    const auto owner = [&] {
+        struct stat s {};
+        ::stat(name.constData(), &s);
+        return s;
+    };
+    ASSERT_EQ(owner().st_gid, Lab);
+    ASSERT_EQ(owner().st_mode & 07777, 0664u);
+
+    // Bob's umask would keep the group from writing a new file of his.
+    EXPECT_EQ(RunAs(Bob, BobGroup, {Lab}, [&] {
+                  ::umask(022);
+                  return WriteWholeFile(file, "bob").Written ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(readAll(file), QByteArray("bob"));
+    EXPECT_EQ(owner().st_uid, Bob);
+    EXPECT_EQ(owner().st_gid, Lab);
+    EXPECT_EQ(owner().st_mode & 07777, 0664u);
+    EXPECT_EQ(RunAs(Alice, AliceGroup, {Lab}, [&] { return WriteWholeFile(file, "alice again").Written ? 0 : 1; }), 0)
+        << "Alice may write it again";
+    EXPECT_EQ(readAll(file), QByteArray("alice again"));
+
+    // A group the user is not in is not his to give: the file is saved all the same, in his own group.
+    ASSERT_EQ(::chmod(shared.constData(), 0777), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0666), 0);
+    EXPECT_EQ(RunAs(Bob, BobGroup, {}, [&] { return WriteWholeFile(file, "bob alone").Written ? 0 : 1; }), 0);
+    EXPECT_EQ(readAll(file), QByteArray("bob alone"));
+    EXPECT_EQ(owner().st_gid, BobGroup);
 }
 
 // A test killed while it holds a full disk (its time-out, a sanitizer's abort) leaves nothing mounted

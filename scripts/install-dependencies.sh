@@ -11,6 +11,7 @@ packages=(
   xvfb imagemagick
   openbox x11-utils libxcb1-dev
   qt6-gtk-platformtheme xdotool
+  bindfs
 )
 missing=()
 for p in "${packages[@]}"; do

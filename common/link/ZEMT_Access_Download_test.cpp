@@ -19,10 +19,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -828,4 +832,66 @@ TEST_F(Download, WithoutAProgressNothingIsShownAndTheDownloadRuns)
     EXPECT_EQ(errorCode, 0);
     EXPECT_EQ(written(), expectedWholeCard(c));
     EXPECT_EQ(progress.transfers, 0);
+}
+
+// A read-out killed while it writes the data file (the program crashed, or the system ended it) leaves the
+// last read-out's file as it was and nothing else in the data folder.
+TEST(DownloadKilled, LeavesTheLastDataFileAndNothingElse)
+{
+    // What the killed read-out leaves of its temporary folders goes with this one.
+    QTemporaryDir scratch;
+    QProcess child;
+    // This very program (by the name it was started with, where the system's link to it leads nowhere
+    // this process can see).
+    const QString self = QCoreApplication::applicationFilePath();
+    child.setProgram(self.isEmpty() ? QCoreApplication::arguments().value(0) : self);
+    child.setArguments({QStringLiteral("--gtest_filter=Download.HeldPartWayUntilKilled")});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEMT_DOWNLOAD_HOLD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("TMPDIR"), scratch.path());
+    child.setProcessEnvironment(environment);
+    child.start();
+    ASSERT_TRUE(child.waitForStarted()) << child.errorString().toStdString();
+
+    // The child's line "held: <data folder>", once records of the card are written.
+    QByteArray output;
+    while (!output.contains("held: ") || !output.mid(output.indexOf("held: ")).contains('\n')) {
+        if (!child.waitForReadyRead(60000))
+            break;
+        output += child.readAllStandardOutput();
+    }
+    const qsizetype at = output.indexOf("held: ");
+    ASSERT_GE(at, 0) << output.toStdString();
+    const QString folder = QFile::decodeName(output.mid(at + 6, output.indexOf('\n', at) - at - 6));
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+
+    EXPECT_EQ(QDir(folder)
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .join(QLatin1Char(' '))
+                  .toStdString(),
+              TempDataFileName.toStdString());
+    QFile last(QDir(folder).filePath(TempDataFileName));
+    ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+    EXPECT_EQ(last.readAll(), QByteArray(384, 'l'));
+}
+
+// Run by the test above as a program of its own: a read-out over the last one's file, held at its fifth
+// data request (the records before it written) until it is killed.
+TEST_F(Download, HeldPartWayUntilKilled)
+{
+    if (qEnvironmentVariableIsEmpty("ZEMT_DOWNLOAD_HOLD"))
+        GTEST_SKIP() << "run by DownloadKilled.LeavesTheLastDataFileAndNothingElse";
+    WriteTestFile(QDir(folder).filePath(TempDataFileName), QByteArray(384, 'l'));
+    auto& c = useCard();
+    int dataRequests = 0;
+    c.setOnRequest([&](const Bytes& r) {
+        if (r == Bytes{15} && ++dataRequests == 5) {
+            std::printf("held: %s\n", QFile::encodeName(folder).constData());
+            std::fflush(stdout);
+            while (std::fgetc(stdin) != EOF) {
+            }
+        }
+    });
+    download();
 }
