@@ -141,7 +141,10 @@ void ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(const FileDialog
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QByteArray stored("8 bytes.");
-    for (const char* name : {"keep.zmtx", "keep..zmtx"}) {
+    // "keep." too: a dialog that asked itself would ask about it, the name as typed, not about the one
+    // written.
+    const char* const existing[] = {"keep.zmtx", "keep..zmtx", "keep."};
+    for (const char* name : existing) {
         QFile f(folder.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(stored);
@@ -208,7 +211,7 @@ void ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(const FileDialog
         EXPECT_EQ(chosen, c.chosen.isEmpty() ? QString() : folder.filePath(c.chosen));
     }
     // The dialog only chose: the files are as they were.
-    for (const char* name : {"keep.zmtx", "keep..zmtx"}) {
+    for (const char* name : existing) {
         QFile f(folder.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), stored) << name;
@@ -218,7 +221,7 @@ void ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(const FileDialog
 } // namespace
 
 // In Qt's own dialog. (It asked about "keep", which did not exist, and "keep.zmtx" was replaced without a
-// word.)
+// word; later it asked about "keep." where "keep..zmtx" was to be written.)
 TEST(WidgetFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
 {
     ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(
