@@ -816,7 +816,7 @@ void TZemtDataMainWindow::OpenDataFileDialog(PComponentInformation Reference)
     QString folder = DMStyleConfig ? DMStyleConfig->getGlobalSettings(QStringLiteral("exportdir-tgb")) : QString();
     if (!AppConfig || AppConfig->DirectoryAutoUpdate() == 0 || folder.isEmpty())
         folder = DataFolder();
-    const QString chosen = Prompts().openFileName(QString(), folder, filter);
+    const QString chosen = Prompts().openFileName(Trans.translate(QStringLiteral("Open")), folder, filter);
     if (chosen.isEmpty())
         return;
     LoadDataFileByName(chosen, Reference);
@@ -878,7 +878,7 @@ void TZemtDataMainWindow::SaveDataFile()
     // The dialog starts in the folder with the proposed name filled in.
     const QString start = PresetFileName.isEmpty() ? folder : QDir(folder).filePath(PresetFileName);
     // The window asks itself before it replaces a file.
-    QString chosen = Prompts().saveFileName(QString(), start,
+    QString chosen = Prompts().saveFileName(Trans.translate(QStringLiteral("Save")), start,
                                             Trans.translate(QStringLiteral("ZEMT data files (*.tgb)|*.tgb")),
                                             QStringLiteral(".tgb"), ReplaceQuestion::ByCaller);
     if (chosen.isEmpty())

@@ -235,9 +235,10 @@ TEST(WidgetFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
 }
 
 // In the desktop's own dialog (GTK's, on a GNOME desktop), which knows nothing of the default extension:
-// the same questions, once each, and the dialog stays above the window it blocks. (The desktop's dialog
-// asked about "keep" only, Qt added the extension after it had closed, and "keep.zmtx" was replaced
-// without a word; "keep.zmtx" typed in full the desktop's dialog asked about itself.)
+// the same questions, once each, under the caller's title, and the dialog stays above the window it
+// blocks. (The desktop's dialog asked about "keep" only, Qt added the extension after it had closed, and
+// "keep.zmtx" was replaced without a word; "keep.zmtx" typed in full the desktop's dialog asked about
+// itself.)
 TEST(DesktopFileDialogsChild, DISABLED_TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
 {
     if (!qEnvironmentVariableIsSet(DesktopChildVariable))
@@ -252,11 +253,13 @@ TEST(DesktopFileDialogsChild, DISABLED_TheSaveDialogAsksAboutTheNameWithItsDefau
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     QStringList owners;   // the WM_TRANSIENT_FOR of each showing of the desktop's dialog
     QStringList desktops; // the desktop dialog's own questions
+    QStringList titles;   // the title of each showing of the desktop's dialog
     bool looked = false;
     ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(
         {[&](QFileDialog* Dialog, const QString& Folder, const QString& Name) {
              DesktopFileDialog desktop(Dialog);
              owners << desktop.transientFor();
+             titles << desktop.title();
              desktop.typeName(Folder + u'/' + Name);
              desktops << desktop.questions;
          },
@@ -276,6 +279,10 @@ TEST(DesktopFileDialogsChild, DISABLED_TheSaveDialogAsksAboutTheNameWithItsDefau
     EXPECT_FALSE(owners.isEmpty());
     for (const QString& owner : owners)
         EXPECT_TRUE(owner.endsWith(WindowIdText(&main))) << owner.toStdString();
+    // The caller's title, also after No.
+    EXPECT_FALSE(titles.isEmpty());
+    for (const QString& title : titles)
+        EXPECT_EQ(title, QStringLiteral("Save"));
 }
 
 TEST(DesktopFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
