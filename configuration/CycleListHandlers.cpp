@@ -465,7 +465,7 @@ TCycleListHandlers::TSaveOutcome TCycleListHandlers::SaveCycleFile(const TZEMT_C
     const QString proposal = TDMStyleConfig::sanitizeFileName(
         ProposedCycleFileName(m_window.ZMTConfiguration, Cycle.CycleInformation.Name, GetSoftwareVersionText()));
     QString fileName =
-        Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition files (*.cyc)|*.cyc"),
+        Prompts().saveFileName(translated("Save"), proposal, translated("ZMT cycle definition files (*.cyc)|*.cyc"),
                                QStringLiteral(".cyc"));
     if (fileName.isEmpty())
         return TSaveOutcome::Cancelled;
@@ -479,7 +479,7 @@ TCycleListHandlers::TSaveOutcome TCycleListHandlers::SaveCycleListFile(const TCy
                                                                        uint8_t Language)
 {
     QString fileName =
-        Prompts().saveFileName(QString(), QString(), translated("ZMT cycle definition list files (*.cyl)|*.cyl"),
+        Prompts().saveFileName(translated("Save"), QString(), translated("ZMT cycle definition list files (*.cyl)|*.cyl"),
                                QStringLiteral(".cyl"));
     if (fileName.isEmpty())
         return TSaveOutcome::Cancelled;
@@ -494,7 +494,7 @@ uint8_t TCycleListHandlers::OpenCycleFiles(TCycleDictionary& Cycles, uint8_t Lan
 {
     Cycles.clear();
     const QString fileName =
-        Prompts().openFileName(QString(), QString(), translated("ZMT cycle definition files (*.cyc)|*.cyc;*.cyl"));
+        Prompts().openFileName(translated("Open"), QString(), translated("ZMT cycle definition files (*.cyc)|*.cyc;*.cyl"));
     if (fileName.isEmpty())
         return 1;
 
@@ -569,7 +569,7 @@ void TCycleListHandlers::SaveCycleList()
     const QString proposal =
         TDMStyleConfig::sanitizeFileName(ProposedCycleListFileName(record, GetSoftwareVersionText()));
     QString fileName =
-        Prompts().saveFileName(QString(), proposal, translated("ZMT cycle definition list files (*.cyl)|*.cyl"),
+        Prompts().saveFileName(translated("Save"), proposal, translated("ZMT cycle definition list files (*.cyl)|*.cyl"),
                                QStringLiteral(".cyl"));
     if (fileName.isEmpty())
         return;

@@ -367,7 +367,7 @@ TEST_F(CycleList, UnassignedIndexStartsANewCycleThere)
     EXPECT_FALSE(window->DeleteSingleCycleButton->isEnabled());
     EXPECT_EQ(shownId, QStringLiteral("4"));
     EXPECT_EQ(asked(QStringLiteral("save")),
-              QStringList{QStringLiteral("|Radon_monitor-1234-cycle-Night-V") + GetSoftwareVersionText().replace('.', '_')
+              QStringList{QStringLiteral("Save|Radon_monitor-1234-cycle-Night-V") + GetSoftwareVersionText().replace('.', '_')
                           + QStringLiteral("|ZMT cycle definition files (*.cyc)|*.cyc")});
     TZEMT_Cycle saved;
     ASSERT_EQ(ReadCycleFile(file + QStringLiteral(".cyc"), saved, 0).Result, 0);
@@ -511,7 +511,7 @@ TEST_F(CycleList, SavingTheListArchivesExactlyTheCyclesItShowsFreshlyRead)
     files({file});
     window->SaveCycleButton->click();
     EXPECT_EQ(asked(QStringLiteral("save")),
-              QStringList{QStringLiteral("|Radon_monitor-1234-V") + GetSoftwareVersionText().replace('.', '_')
+              QStringList{QStringLiteral("Save|Radon_monitor-1234-V") + GetSoftwareVersionText().replace('.', '_')
                           + QStringLiteral("|ZMT cycle definition list files (*.cyl)|*.cyl")});
     const auto saved = archiveEntries(file + QStringLiteral(".cyl"));
     ASSERT_EQ(saved.size(), 2u);
@@ -560,7 +560,7 @@ TEST_F(CycleList, OpeningFiles)
         c->UploadButton->click();
     }));
     EXPECT_EQ(asked(QStringLiteral("open")).value(0),
-              QStringLiteral("||ZMT cycle definition files (*.cyc)|*.cyc;*.cyl"));
+              QStringLiteral("Open||ZMT cycle definition files (*.cyc)|*.cyc;*.cyl"));
     // The file type as the dialog shows it: each pattern once.
     EXPECT_EQ(FilterToQt(asked(QStringLiteral("open")).value(0).section(QLatin1Char('|'), 2)),
               QStringLiteral("ZMT cycle definition files (*.cyc *.cyl)"));

@@ -333,7 +333,7 @@ void TModuleConfigurationHandlers::SaveConfigurationFile()
     const QString proposal =
         TDMStyleConfig::sanitizeFileName(ProposedConfigurationFileName(record, GetSoftwareVersionText()));
     QString fileName =
-        Prompts().saveFileName(QString(), proposal, translated("ZEMT config files (*.zmtx)|*.zmtx"),
+        Prompts().saveFileName(translated("Save"), proposal, translated("ZEMT config files (*.zmtx)|*.zmtx"),
                                ConfigurationFileExtension);
     if (fileName.isEmpty())
         return;
@@ -352,7 +352,7 @@ void TModuleConfigurationHandlers::OpenConfigurationFile()
 {
     TZMT_ManagerWindow& w = m_window;
     const QString fileName = Prompts().openFileName(
-        QString(), QString(), translated("ZEMT config files (*.zmtx)|*.zmtx|ZEMT old config format (*.zmt)|*.zmt"));
+        translated("Open"), QString(), translated("ZEMT config files (*.zmtx)|*.zmtx|ZEMT old config format (*.zmt)|*.zmt"));
     if (fileName.isEmpty())
         return;
 

@@ -1221,8 +1221,11 @@ TEST(ConfigurationProgramOnTheDesktopChild, DISABLED_ASaveOfANameTypedWithoutIts
          },
          [](QFileDialog* Dialog) { DesktopFileDialog(Dialog).cancel(); },
          [](QFileDialog* Dialog, QWidget* Window) {
-             const QString owner = DesktopFileDialog(Dialog).transientFor();
+             const DesktopFileDialog desktop(Dialog);
+             const QString owner = desktop.transientFor();
              EXPECT_TRUE(owner.endsWith(WindowIdText(Window))) << owner.toStdString();
+             // A title, which the desktop's dialog does not make up itself.
+             EXPECT_FALSE(desktop.title().isEmpty());
          },
          {false}});
     EXPECT_TRUE(desktopQuestions.isEmpty()) << desktopQuestions.join(u'|').toStdString();

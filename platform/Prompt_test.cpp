@@ -75,12 +75,12 @@ TEST(Prompt, AnEndingProgramAsksOnlyWhatKeepsTheUsersData)
     EXPECT_FALSE(Prompts().inputQuery(QStringLiteral("Upload cycle"), QStringLiteral("Cycle index"), value));
     EXPECT_EQ(value, QStringLiteral("kept"));
     prompts.fileAnswers.enqueue(QStringLiteral("not asked.cyl"));
-    EXPECT_TRUE(Prompts().saveFileName(QString(), QString(), QString(), QString()).isEmpty());
+    EXPECT_TRUE(Prompts().saveFileName(QStringLiteral("Save"), QString(), QString(), QString()).isEmpty());
     ShowMessage(QStringLiteral("Cycle information has been written"));
     EXPECT_TRUE(prompts.recorded.isEmpty());
     {
         const ProgramEnd::TKeepingData keeping;
-        EXPECT_EQ(Prompts().saveFileName(QString(), QString(), QString(), QString()), QStringLiteral("not asked.cyl"));
+        EXPECT_EQ(Prompts().saveFileName(QStringLiteral("Save"), QString(), QString(), QString()), QStringLiteral("not asked.cyl"));
     }
     EXPECT_EQ(prompts.recorded.size(), 1);
     ProgramEnd::Reset();

@@ -824,7 +824,7 @@ void TZemtDataMainWindow::OpenDataFileDialog(PComponentInformation Reference)
     QString folder = DMStyleConfig ? DMStyleConfig->getGlobalSettings(QStringLiteral("exportdir-tgb")) : QString();
     if (!AppConfig || AppConfig->DirectoryAutoUpdate() == 0 || folder.isEmpty())
         folder = DataFolder();
-    const QString chosen = Prompts().openFileName(QString(), folder, filter);
+    const QString chosen = Prompts().openFileName(Trans.translate(QStringLiteral("Open")), folder, filter);
     if (chosen.isEmpty())
         return;
     LoadDataFileByName(chosen, Reference);
@@ -889,7 +889,7 @@ void TZemtDataMainWindow::SaveDataFile()
     // user chooses another name.
     const QString chosen = ChooseFileBesideReadOuts(
         [&] {
-            return Prompts().saveFileName(QString(), start,
+            return Prompts().saveFileName(Trans.translate(QStringLiteral("Save")), start,
                                           Trans.translate(QStringLiteral("ZEMT data files (*.tgb)|*.tgb")),
                                           QStringLiteral(".tgb"), ReplaceQuestion::ByCaller);
         },

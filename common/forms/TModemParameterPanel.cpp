@@ -150,7 +150,7 @@ void TModemParameterPanel::SaveButtonClick()
     // While the setup sequence is sent the setup edit shows what is left of it, not the parameter.
     if (m_busy)
         return;
-    QString path = Prompts().saveFileName(QString(), QString(), ModemFilter, QStringLiteral(".mod"),
+    QString path = Prompts().saveFileName(Translator1.translate(QStringLiteral("Save")), QString(), ModemFilter, QStringLiteral(".mod"),
                                           ReplaceQuestion::ByCaller);
     if (path.isEmpty())
         return;
@@ -171,7 +171,7 @@ void TModemParameterPanel::OpenButtonClick()
                                 PromptKind::Warning, pbYes | pbNo)
                == pbYes)
         SaveButtonClick();
-    const QString path = Prompts().openFileName(QString(), OpenFileName, ModemFilter);
+    const QString path = Prompts().openFileName(Translator1.translate(QStringLiteral("Open")), OpenFileName, ModemFilter);
     if (path.isEmpty())
         return;
     OpenFileName = path;

@@ -9,27 +9,6 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 
-// Qt's platform theme, which decides whether the desktop shows its own file dialog in Qt's place.
-#include <QtGui/private/qguiapplication_p.h>
-#include <qpa/qplatformtheme.h>
-
-namespace {
-
-// Whether Dialog shows as the desktop's own file dialog (GTK's on a desktop of the GNOME family with Qt's
-// GTK theme, a portal's) rather than as Qt's: the desktop's dialog knows nothing of a default suffix,
-// asks before it replaces only the name as typed, and Qt learns the name only once it has closed. (A
-// desktop dialog that cannot be shown falls back to Qt's own, which is then treated as the desktop's: it
-// asks no less.)
-bool ShowsTheDesktopsDialog(const QFileDialog& Dialog)
-{
-    if (QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs) || Dialog.testOption(QFileDialog::DontUseNativeDialog))
-        return false;
-    const QPlatformTheme* theme = QGuiApplicationPrivate::platformTheme();
-    return theme && theme->usePlatformNativeDialog(QPlatformTheme::FileDialog);
-}
-
-} // namespace
-
 int WidgetPromptService::messageBox(const QString& caption, const QString& text, PromptKind kind, int buttons)
 {
     // The box stays above the window it blocks (the modal window that is up, else the active window),
@@ -91,30 +70,20 @@ QString WidgetPromptService::saveFileName(const QString& caption, const QString&
     QFileDialog dialog(parent, caption, folder, FilterToQt(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    QString suffix = defaultExtension;
-    if (suffix.startsWith(QLatin1Char('.')))
-        suffix.remove(0, 1);
-    // Who asks before an existing file is replaced, and about which name. Qt's own dialog completes a name
-    // typed without an extension itself, so that its question is about the file that will be written,
-    // "keep.zmtx", not "keep". The desktop's dialog would ask about "keep" only (which does not exist) and
-    // never about "keep.zmtx": it only chooses the name, and the question about the name written is asked
-    // here once it has closed. A caller that asks itself (some replace only with a complete copy) gets a
-    // dialog that only chooses the name: the user is asked once, by the caller.
-    const bool desktops = ShowsTheDesktopsDialog(dialog);
-    const bool dialogAsks = replace == ReplaceQuestion::ByDialog && !desktops;
-    if (!dialogAsks)
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!desktops)
-        dialog.setDefaultSuffix(suffix);
+    // The dialog only chooses the name; the one question before an existing file is replaced is asked
+    // here, about the name written, whichever dialog the platform shows: Qt's own, the desktop's (GTK's on
+    // a desktop of the GNOME family) or a portal's. A dialog that asked itself would ask about the name
+    // as typed: "keep", never about "keep.zmtx", the file written (the desktop's know nothing of a default
+    // extension), or "keep." where "keep..zmtx" is written (Qt's own completes only names without a dot).
+    // A caller that asks itself (some replace only with a complete copy) asks alone: the user is asked
+    // once.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     for (;;) {
         if (dialog.exec() != QDialog::Accepted)
             return QString();
         const QString chosen = dialog.selectedFiles().value(0);
-        const QString written = WithDefaultExtension(chosen, suffix);
-        // Qt's own dialog completes only names without any dot: "keep." it leaves as it is, and its question
-        // was about that name. The one about the name written, "keep..zmtx", is asked here.
-        const bool asked = dialogAsks && written == chosen;
-        if (asked || replace == ReplaceQuestion::ByCaller || !QFileInfo::exists(written))
+        const QString written = WithDefaultExtension(chosen, defaultExtension);
+        if (replace == ReplaceQuestion::ByCaller || !QFileInfo::exists(written))
             return written;
         QMessageBox box(QMessageBox::Warning, dialog.windowTitle(),
                         QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
@@ -124,12 +93,9 @@ QString WidgetPromptService::saveFileName(const QString& caption, const QString&
         box.setDefaultButton(QMessageBox::No);
         if (box.exec() == QMessageBox::Yes)
             return written;
-        // No: back to the dialog, as after the dialog's own question; the desktop's opens again where the
-        // name was chosen, with the name as typed.
-        if (desktops) {
-            dialog.setDirectory(QFileInfo(chosen).absolutePath());
-            dialog.selectFile(QFileInfo(chosen).fileName());
-        }
+        // No: back to the dialog, where the name was chosen, with the name as typed.
+        dialog.setDirectory(QFileInfo(chosen).absolutePath());
+        dialog.selectFile(QFileInfo(chosen).fileName());
     }
 }
 

@@ -141,7 +141,10 @@ void ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(const FileDialog
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QByteArray stored("8 bytes.");
-    for (const char* name : {"keep.zmtx", "keep..zmtx"}) {
+    // "keep." too: a dialog that asked itself would ask about it, the name as typed, not about the one
+    // written.
+    const char* const existing[] = {"keep.zmtx", "keep..zmtx", "keep."};
+    for (const char* name : existing) {
         QFile f(folder.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(stored);
@@ -208,7 +211,7 @@ void ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(const FileDialog
         EXPECT_EQ(chosen, c.chosen.isEmpty() ? QString() : folder.filePath(c.chosen));
     }
     // The dialog only chose: the files are as they were.
-    for (const char* name : {"keep.zmtx", "keep..zmtx"}) {
+    for (const char* name : existing) {
         QFile f(folder.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), stored) << name;
@@ -218,7 +221,7 @@ void ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(const FileDialog
 } // namespace
 
 // In Qt's own dialog. (It asked about "keep", which did not exist, and "keep.zmtx" was replaced without a
-// word.)
+// word; later it asked about "keep." where "keep..zmtx" was to be written.)
 TEST(WidgetFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
 {
     ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(
@@ -232,9 +235,10 @@ TEST(WidgetFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
 }
 
 // In the desktop's own dialog (GTK's, on a GNOME desktop), which knows nothing of the default extension:
-// the same questions, once each, and the dialog stays above the window it blocks. (The desktop's dialog
-// asked about "keep" only, Qt added the extension after it had closed, and "keep.zmtx" was replaced
-// without a word; "keep.zmtx" typed in full the desktop's dialog asked about itself.)
+// the same questions, once each, under the caller's title, and the dialog stays above the window it
+// blocks. (The desktop's dialog asked about "keep" only, Qt added the extension after it had closed, and
+// "keep.zmtx" was replaced without a word; "keep.zmtx" typed in full the desktop's dialog asked about
+// itself.)
 TEST(DesktopFileDialogsChild, DISABLED_TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)
 {
     if (!qEnvironmentVariableIsSet(DesktopChildVariable))
@@ -249,11 +253,13 @@ TEST(DesktopFileDialogsChild, DISABLED_TheSaveDialogAsksAboutTheNameWithItsDefau
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     QStringList owners;   // the WM_TRANSIENT_FOR of each showing of the desktop's dialog
     QStringList desktops; // the desktop dialog's own questions
+    QStringList titles;   // the title of each showing of the desktop's dialog
     bool looked = false;
     ExpectTheSaveDialogAsksAboutTheNameWithItsDefaultExtension(
         {[&](QFileDialog* Dialog, const QString& Folder, const QString& Name) {
              DesktopFileDialog desktop(Dialog);
              owners << desktop.transientFor();
+             titles << desktop.title();
              desktop.typeName(Folder + u'/' + Name);
              desktops << desktop.questions;
          },
@@ -273,6 +279,10 @@ TEST(DesktopFileDialogsChild, DISABLED_TheSaveDialogAsksAboutTheNameWithItsDefau
     EXPECT_FALSE(owners.isEmpty());
     for (const QString& owner : owners)
         EXPECT_TRUE(owner.endsWith(WindowIdText(&main))) << owner.toStdString();
+    // The caller's title, also after No.
+    EXPECT_FALSE(titles.isEmpty());
+    for (const QString& title : titles)
+        EXPECT_EQ(title, QStringLiteral("Save"));
 }
 
 TEST(DesktopFileDialogs, TheSaveDialogAsksAboutTheNameWithItsDefaultExtension)

@@ -192,7 +192,7 @@ void TCalibrationToolForm::OpenSpectrumButtonClick()
 {
     const QString folder = m_spectrumFolder.isEmpty() ? QDir::currentPath() : m_spectrumFolder;
     const QString file = Prompts().openFileName(
-        QString(), folder, Translator1.translate(QStringLiteral("Spectrum text files (*.txt)|*.txt|All files (*.*)|*.*")));
+        Translator1.translate(QStringLiteral("Open")), folder, Translator1.translate(QStringLiteral("Spectrum text files (*.txt)|*.txt|All files (*.*)|*.*")));
     if (file.isEmpty())
         return;
     m_spectrumFolder = QFileInfo(file).absolutePath();
@@ -228,7 +228,7 @@ void TCalibrationToolForm::OpenLibButtonClick()
 {
     const QString folder = m_libraryFolder.isEmpty() ? QDir::currentPath() : m_libraryFolder;
     const QString file =
-        Prompts().openFileName(QString(), QDir(folder).filePath(QStringLiteral("NaI_Library.txt")),
+        Prompts().openFileName(Translator1.translate(QStringLiteral("Open")), QDir(folder).filePath(QStringLiteral("NaI_Library.txt")),
                                Translator1.translate(QStringLiteral("NaI library files (*.txt)|*.txt")));
     if (file.isEmpty())
         return;

@@ -351,7 +351,7 @@ void TEfficiencyForm::OpenButtonClick()
 {
     const QString folder = m_folder.isEmpty() ? QDir::currentPath() : m_folder;
     const QString file = Prompts().openFileName(
-        QString(), folder, Translator1.translate(QStringLiteral("Detector efficiency calibrations (*.rcal)|*.rcal")));
+        Translator1.translate(QStringLiteral("Open")), folder, Translator1.translate(QStringLiteral("Detector efficiency calibrations (*.rcal)|*.rcal")));
     if (file.isEmpty())
         return;
     QString name = file;
@@ -374,7 +374,7 @@ void TEfficiencyForm::SaveButtonClick()
 {
     const QString folder = m_folder.isEmpty() ? QDir::currentPath() : m_folder;
     const QString file = Prompts().saveFileName(
-        QString(), folder, Translator1.translate(QStringLiteral("Detector efficiency calibrations (*.rcal)|*.rcal")),
+        Translator1.translate(QStringLiteral("Save")), folder, Translator1.translate(QStringLiteral("Detector efficiency calibrations (*.rcal)|*.rcal")),
         QStringLiteral("rcal"), ReplaceQuestion::ByCaller);
     if (file.isEmpty())
         return;

@@ -114,7 +114,7 @@ void TLibraryForm::ShowPeakLists()
 void TLibraryForm::OpenLibButtonClick()
 {
     const QString folder = m_libraryFolder.isEmpty() ? QDir::currentPath() : m_libraryFolder;
-    const QString file = Prompts().openFileName(QString(), QDir(folder).filePath(QStringLiteral("NaI_Library.txt")),
+    const QString file = Prompts().openFileName(Trans.translate(QStringLiteral("Open")), QDir(folder).filePath(QStringLiteral("NaI_Library.txt")),
                                                 Trans.translate(QStringLiteral("Gamma library files (*.txt)|*.txt")));
     if (file.isEmpty())
         return;
@@ -136,7 +136,7 @@ void TLibraryForm::OpenLibButtonClick()
 void TLibraryForm::OpenButtonClick()
 {
     const QString folder = m_peakListFolder.isEmpty() ? QDir::currentPath() : m_peakListFolder;
-    const QString file = Prompts().openFileName(QString(), folder,
+    const QString file = Prompts().openFileName(Trans.translate(QStringLiteral("Open")), folder,
                                                 Trans.translate(QStringLiteral("Gamma peak list files (*.zpe)|*.zpe")));
     if (file.isEmpty())
         return;
@@ -151,7 +151,7 @@ void TLibraryForm::OpenButtonClick()
 void TLibraryForm::SaveButtonClick()
 {
     const QString folder = m_peakListFolder.isEmpty() ? QDir::currentPath() : m_peakListFolder;
-    const QString file = Prompts().saveFileName(QString(), folder,
+    const QString file = Prompts().saveFileName(Trans.translate(QStringLiteral("Save")), folder,
                                                 Trans.translate(QStringLiteral("Gamma peak list files (*.zpe)|*.zpe")),
                                                 QStringLiteral("zpe"), ReplaceQuestion::ByCaller);
     if (file.isEmpty())

@@ -1,5 +1,19 @@
 #include "ScriptedPrompts.h"
 
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every file dialog of the programs has a title, also where the desktop's dialog shows (GTK's shows none
+// of its own): a dialog opened without one fails the running test.
+void ExpectTitled(const char* What, const QString& Caption, const QString& Filter)
+{
+    if (Caption.isEmpty())
+        ADD_FAILURE() << What << " dialog without a title, filter \"" << Filter.toStdString() << '"';
+}
+
+} // namespace
+
 ScriptedPrompts::ScriptedPrompts()
     : m_previous(&Prompts())
 {
@@ -31,6 +45,7 @@ bool ScriptedPrompts::inputQuery(const QString& caption, const QString& prompt, 
 
 QString ScriptedPrompts::openFileName(const QString& caption, const QString& folder, const QString& filter)
 {
+    ExpectTitled("open", caption, filter);
     recorded.append({QStringLiteral("open"), caption, folder + QLatin1Char('|') + filter, 0, PromptKind::Plain});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
@@ -38,6 +53,7 @@ QString ScriptedPrompts::openFileName(const QString& caption, const QString& fol
 QString ScriptedPrompts::saveFileName(const QString& caption, const QString& folder, const QString& filter,
                                       const QString& defaultExtension, ReplaceQuestion replace)
 {
+    ExpectTitled("save", caption, filter);
     recorded.append({QStringLiteral("save"), caption, folder + QLatin1Char('|') + filter, 0, PromptKind::Plain, replace,
                      defaultExtension});
     return fileAnswers.isEmpty() ? QString() : WithDefaultExtension(fileAnswers.dequeue(), defaultExtension);
@@ -45,6 +61,7 @@ QString ScriptedPrompts::saveFileName(const QString& caption, const QString& fol
 
 QString ScriptedPrompts::existingFolder(const QString& caption, const QString& folder)
 {
+    ExpectTitled("folder", caption, folder);
     recorded.append({QStringLiteral("folder"), caption, folder, 0, PromptKind::Plain});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }

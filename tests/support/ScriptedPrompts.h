@@ -1,6 +1,6 @@
 #pragma once
 // A prompt service for tests: answers come from queues, every prompt is recorded. While an instance
-// lives it is the installed service.
+// lives it is the installed service. A file dialog opened without a title fails the running test.
 
 #include "Prompt.h"
 

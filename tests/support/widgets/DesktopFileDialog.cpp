@@ -322,6 +322,15 @@ QString DesktopFileDialog::transientFor() const
     return m_window ? XvfbScreen::windowProperty(m_window, QStringLiteral("WM_TRANSIENT_FOR")) : QString();
 }
 
+QString DesktopFileDialog::title() const
+{
+    // xprop writes the text in quotes: _NET_WM_NAME(UTF8_STRING) = "Save".
+    QString said = m_window ? XvfbScreen::windowProperty(m_window, QStringLiteral("_NET_WM_NAME")) : QString();
+    if (said.size() >= 2 && said.startsWith(u'"') && said.endsWith(u'"'))
+        said = said.mid(1, said.size() - 2);
+    return said;
+}
+
 void DesktopFileDialog::typeName(const QString& Path)
 {
     if (!m_window)

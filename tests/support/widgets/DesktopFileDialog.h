@@ -39,6 +39,8 @@ public:
     quint64 window() const { return m_window; }
     // Its WM_TRANSIENT_FOR as xprop writes it ("window id # 0x400006"); empty when it has none.
     QString transientFor() const;
+    // The title the window manager shows on its frame; empty when it has none.
+    QString title() const;
     // Where it is on the screen.
     QRect geometry() const;
 

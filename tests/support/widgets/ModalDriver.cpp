@@ -15,9 +15,9 @@ namespace {
 constexpr qint64 WindowOnItsWay = 3000; // ms
 
 // The drivers alive, in the order they were made: the last one acts.
-QList<const ModalDriver*>& livingDrivers()
+QList<ModalDriver*>& livingDrivers()
 {
-    static QList<const ModalDriver*> drivers;
+    static QList<ModalDriver*> drivers;
     return drivers;
 }
 
@@ -26,7 +26,14 @@ QList<const ModalDriver*>& livingDrivers()
 ModalDriver::ModalDriver()
 {
     m_timer.setInterval(5);
-    connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
+    // Each driver's timer looks through all the living drivers, in the order they were made: which timer
+    // fires first decides nothing, the rule does (the earliest would take every window without it).
+    connect(&m_timer, &QTimer::timeout, this, [] {
+        const QList<ModalDriver*> drivers = livingDrivers();
+        for (ModalDriver* driver : drivers)
+            if (livingDrivers().contains(driver))
+                driver->poll();
+    });
     m_timer.start();
     livingDrivers().append(this);
 }
@@ -38,8 +45,11 @@ void ModalDriver::poll()
     // A window that was closed and is shown again (a dialog made once) is a new showing.
     if (m_last && !m_last->isVisible())
         m_last = nullptr;
-    // Every living driver's timer fires in its turn: left to them, whichever came first would take the
-    // window.
+    // A driver's own step may run a loop of its own (a dialog it opens with exec): the windows of that
+    // loop are a driver's made inside the step, never its own.
+    if (m_acting)
+        return;
+    // Only the driver made last acts.
     if (livingDrivers().last() != this) {
         // Once the drivers made after it are gone, a window of another class is waited for anew.
         m_waitingOn = nullptr;
@@ -90,7 +100,9 @@ void ModalDriver::poll()
     // The user's keys go to the active window.
     if (step.kind)
         QApplication::setActiveWindow(window);
+    m_acting = true;
     step.act(window);
+    m_acting = false;
     // Looked at by the steps for a window of one class only.
     m_postedDelivered = false;
     QMetaObject::invokeMethod(this, [this] { m_postedDelivered = true; }, Qt::QueuedConnection);

@@ -72,6 +72,8 @@ private:
     // Whether the driver has had steps for a window of one class.
     bool m_typedScript = false;
     int m_given = 0;
+    // Whether one of its steps is running.
+    bool m_acting = false;
     QPointer<QWidget> m_waitingOn;
     int m_waitingAt = -1;
     QElapsedTimer m_waiting;

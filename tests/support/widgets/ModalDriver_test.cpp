@@ -177,8 +177,8 @@ TEST(ModalDriver, StepsForAClassMeetTheirWindowsAsTheUserDoes)
 
 // While several drivers live, only the one made last acts: a driver made for a later showing takes it,
 // also while one made before it (its steps used up, or some left) still lives, and once it is gone the one
-// before it acts again. Whichever driver's timer came first took the window before, so each case is played
-// many times over.
+// before it acts again. Whichever driver's timer fires, the drivers are looked at in the order they were
+// made: without the rule the first would take every window, in every run.
 TEST(ModalDriver, OnlyTheDriverMadeLastActs)
 {
     // One showing of a dialog named Name: whether it was accepted.
@@ -245,17 +245,12 @@ TEST(ModalDriver, OnlyTheDriverMadeLastActs)
          },
          {QStringLiteral("outer:one"), QStringLiteral("inner:inside"), QStringLiteral("outer:two")}},
     };
-    constexpr int Rounds = 20;
     for (const Case& c : cases) {
-        for (int round = 0; round < Rounds; ++round) {
-            SCOPED_TRACE(QStringLiteral("%1, round %2").arg(QLatin1String(c.what)).arg(round).toStdString());
-            const Watchdog watchdog;
-            QStringList seen, unexpected;
-            c.play(seen, unexpected);
-            EXPECT_EQ(seen, c.seen);
-            EXPECT_EQ(unexpected, QStringList());
-            if (seen != c.seen || !unexpected.isEmpty())
-                break; // one round tells
-        }
+        SCOPED_TRACE(c.what);
+        const Watchdog watchdog;
+        QStringList seen, unexpected;
+        c.play(seen, unexpected);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(unexpected, QStringList());
     }
 }
