@@ -350,9 +350,12 @@ private:
         m_typingDay = m_typingDay && Section == QDateTimeEdit::DaySection;
         // A letter types a month's name.
         if (Text.size() != 1 || !Text[0].isLetterOrNumber()) {
-            // A key that moves between the parts keeps the day typed; one that steps the value ends it.
+            // A key that moves between the parts keeps the day typed; one that steps the value ends it. A
+            // separator typed between the parts moves on too, also where the field completes the part it
+            // leaves ("1" of a month becoming January) and so changes the value.
             m_typingDay = false;
-            if (m_field->date() != Before)
+            const bool separator = Text.size() == 1 && separators().contains(Text[0]);
+            if (!separator && m_field->date() != Before)
                 forget();
             return;
         }
