@@ -15,6 +15,7 @@
 #include "TestEnvironment.h"
 #include "TextRecorder.h"
 #include "TrackListBuilder.h"
+#include "WindowSystemInput.h"
 #include "ZEMT_DataManagement.h"
 
 #include <QAction>
@@ -1247,6 +1248,80 @@ TEST_F(DiagramOfADataFile, ADateTypedWithItsSeparatorsIntoAPickerIsThePeriodShow
         const TDateTime shownDay = std::floor(start ? form->State.SelectedStartTime : form->State.SelectedEndTime);
         EXPECT_EQ(shownDay, QDateToDayNumber(c.day)) << what;
         EXPECT_TRUE(prompts.recorded.isEmpty()) << what;
+    }
+}
+
+// A click elsewhere in the window after a text that is no date (30 February, a month 13) typed into a period
+// picker keeps the period: the picker refuses the text, shows its day as before and keeps the focus, and
+// the diagram shows the period it showed before the typing, also where the click lands on a control that
+// takes no focus (the diagram itself). The click does nothing else: the user sees the refusal first. The
+// clicks and the keys come as the window system hands them to the program; the pickers' language and
+// format are set here.
+TEST_F(DiagramOfADataFile, AClickElsewhereAfterATextThatIsNoDateKeepsThePeriod)
+{
+    DataFileBuilder b = cellarFile();
+    const TDateTime from = EncodeDate(2024, 2, 20) + EncodeTime(12, 0, 0);
+    const TDateTime last = EncodeDate(2024, 3, 5) + EncodeTime(18, 0, 0);
+    for (int k = 0; from + k * EncodeTime(6, 0, 0) <= last + 1e-9; ++k)
+        b.block(stamp(from + k * EncodeTime(6, 0, 0)), {SensorRecord(200 + k, 1, 0, 0, 0), SensorRecord(600, 1, 0, 0, 0)});
+    read(b);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    struct Place {
+        const char* name;
+        std::function<std::pair<QWidget*, QPoint>()> at; // the widget clicked and where
+    };
+    const Place places[] = {
+        {"the diagram", [&] {
+             QWidget* box = control<TDiagramPaintBox>("DiagramPaintBox");
+             return std::pair(box, box->rect().center());
+         }},
+        {"the track list", [&] { return std::pair(list()->viewport(), list()->visualItemRect(list()->item(0)).center()); }},
+        {"the start's time", [&] {
+             QWidget* time = control<QTimeEdit>("TimeFromPicker");
+             return std::pair(time, time->rect().center());
+         }},
+        {"the time grid's box", [&] {
+             QWidget* box = control<QCheckBox>("TimeGridCheckBox");
+             return std::pair(box, QPoint(8, box->height() / 2));
+         }},
+    };
+    auto deliver = [] {
+        while (!WindowSystemQueueEmpty())
+            QApplication::processEvents();
+        settle();
+    };
+    QApplication::setActiveWindow(form.get());
+    for (const char* pickerName : {"DateFromPicker", "DateToPicker"}) {
+        for (const char* typed : {"30.02.2024", "28.13.24"}) {
+            for (const Place& place : places) {
+                const std::string what = std::string(pickerName) + ", " + typed + ", " + place.name;
+                form->ShowGraphic(&config, root);
+                settle();
+                auto* picker = control<QDateEdit>(pickerName);
+                ASSERT_NE(picker, nullptr);
+                picker->setLocale(german);
+                picker->setDisplayFormat(QStringLiteral("dd.MM.yy"));
+                const QDate day = picker->date();
+                const TDateTime start = form->State.SelectedStartTime;
+                const TDateTime end = form->State.SelectedEndTime;
+                const bool timeGrid = control<QCheckBox>("TimeGridCheckBox")->isChecked();
+                auto* edit = picker->findChild<QLineEdit*>();
+                QueueWindowSystemClick(edit, sim::FirstPartPoint(edit));
+                QueueWindowSystemTyping(form.get(), QString::fromLatin1(typed));
+                deliver();
+                ASSERT_TRUE(picker->hasFocus()) << what;
+                const auto [widget, at] = place.at();
+                QueueWindowSystemClick(widget, at);
+                deliver();
+                EXPECT_EQ(picker->date(), day) << what << ", shown " << picker->text().toStdString();
+                EXPECT_EQ(picker->text(), german.toString(day, QStringLiteral("dd.MM.yy"))) << what;
+                EXPECT_TRUE(picker->hasFocus()) << what << ", the focus on " << FocusName().toStdString();
+                EXPECT_NEAR(form->State.SelectedStartTime, start, 1e-9) << what;
+                EXPECT_NEAR(form->State.SelectedEndTime, end, 1e-9) << what;
+                EXPECT_EQ(control<QCheckBox>("TimeGridCheckBox")->isChecked(), timeGrid) << what;
+                EXPECT_TRUE(prompts.recorded.isEmpty()) << what;
+            }
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 #include "DialogActions.h"
 #include "FixedFormatSettings.h"
 #include "Format.h"
+#include "KeyboardWalk.h"
 #include "Screenshot.h"
+#include "WindowSystemInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -497,5 +499,106 @@ TEST(PeriodSelectionForm, DatesTypedWithTheirSeparatorsAreThePeriod)
         const QString format = QString::fromLatin1(c.format);
         EXPECT_EQ(shown, c.language.toString(c.start, format) + QStringLiteral(" - ") + c.language.toString(c.stop, format))
             << what;
+    }
+}
+
+// A click on OK while a date picker holds a text that is no date (a day its month has not got, a month 13,
+// a year of three digits) does not confirm the dialog: the picker refuses the text, shows the date it held
+// before and keeps the focus, so that the user sees the refusal before anything is read out. A second
+// click on OK then confirms with the dates the pickers show; a date typed again after the refusal is the
+// one the dialog gives. The keys and the clicks come as the window system hands them to the program,
+// through the dialog's running loop; the pickers' language and the end's first date are set here.
+TEST(PeriodSelectionForm, AClickOnOKAfterATextThatIsNoDateOnlyShowsTheRefusal)
+{
+    FixedFormatSettings fixed;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        QLocale language;
+        const char* format;
+        bool end; // typed into the end's date picker, else into the start's
+        const char* typed;
+    } cases[] = {
+        {german, "dd.MM.yy", false, "30.02.2024"},
+        {german, "dd.MM.yy", true, "28.13.24"},
+        {german, "dd.MM.yy", true, "31.04.24"},
+        {german, "dd.MM.yy", false, "29.02.2023"},
+        {german, "dd.MM.yy", true, "28.02.202"},
+        {german, "dd.MM.yyyy", true, "30.02.2024"},
+        {american, "M/d/yy", false, "2/30/24"},
+        {american, "M/d/yy", true, "4/31/2024"},
+        {QLocale::c(), "d MMM yyyy", true, "30 Feb 2024"},
+    };
+    const QDate start(2010, 1, 1);
+    const QDate end(2025, 6, 15);
+    const QDate typedAgain(2024, 2, 29);
+    // Everything queued so far taken by the dialog's loop.
+    auto deliver = [] {
+        while (!WindowSystemQueueEmpty())
+            QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    // The first click on OK near its left edge, the second near its right: two clicks in a row at one
+    // spot could make a double click, by how quickly they come.
+    auto clickOK = [&](TPeriodSelectionForm* f, bool first) {
+        const QRect r = f->OKButton->rect();
+        QueueWindowSystemClick(f->OKButton, QPoint(first ? r.left() + r.width() / 4 : r.right() - r.width() / 4,
+                                                   r.center().y()));
+        deliver();
+    };
+    for (const auto& c : cases) {
+        for (const bool again : {false, true}) {
+            const std::string what = c.language.name().toStdString() + ", " + c.format + ", " + c.typed
+                                     + (c.end ? " into the end" : " into the start")
+                                     + (again ? ", a date typed again" : ", OK again");
+            const QString format = QString::fromLatin1(c.format);
+            FormatSettings().ShortDateFormat = format;
+            TPeriodSelectionForm form;
+            form.DateFromPicker->setLocale(c.language);
+            form.DateToPicker->setLocale(c.language);
+            form.DateToPicker->setDate(end);
+            form.TimeToPicker->setTime(QTime(18, 30, 15));
+            QDateEdit* picker = c.end ? form.DateToPicker : form.DateFromPicker;
+            const QDate before = c.end ? end : start;
+            bool openAfterFirstOK = false;
+            bool focusKept = false;
+            QString shown;
+            const Outcome o = period(form, [&](TPeriodSelectionForm* f) {
+                ASSERT_TRUE(QTest::qWaitForWindowActive(f)) << what;
+                f->CancelButton->setFocus();
+                for (int i = 0; i < 12 && !picker->hasFocus(); ++i)
+                    TypeKey(f, Qt::Key_Tab);
+                ASSERT_TRUE(picker->hasFocus()) << what;
+                QueueWindowSystemTyping(f, QString::fromLatin1(c.typed));
+                deliver();
+                clickOK(f, true);
+                openAfterFirstOK = f->isVisible();
+                focusKept = picker->hasFocus();
+                shown = picker->text();
+                if (!openAfterFirstOK)
+                    return;
+                if (again) {
+                    // The user clicks into the picker's first part and types a date.
+                    auto* edit = picker->findChild<QLineEdit*>();
+                    QueueWindowSystemClick(edit, sim::FirstPartPoint(edit));
+                    QueueWindowSystemTyping(f, c.language.toString(typedAgain, format));
+                    deliver();
+                }
+                clickOK(f, false);
+                // Left open, it is cancelled here, so that the test goes on.
+                if (f->isVisible())
+                    f->reject();
+            });
+            EXPECT_TRUE(openAfterFirstOK) << what;
+            EXPECT_TRUE(focusKept) << what;
+            EXPECT_EQ(shown, c.language.toString(before, format)) << what;
+            EXPECT_TRUE(o.result) << what;
+            const QDate given = again ? typedAgain : before;
+            const TRealTime expected = c.end ? realTime(given.year(), given.month(), given.day(), 18, 30, 15)
+                                             : realTime(given.year(), given.month(), given.day(), 0, 0, 0);
+            EXPECT_EQ(c.end ? o.stop : o.start, expected) << what;
+            EXPECT_EQ(c.end ? o.start : o.stop, c.end ? realTime(2010, 1, 1, 0, 0, 0) : realTime(2025, 6, 15, 18, 30, 15))
+                << what;
+        }
     }
 }

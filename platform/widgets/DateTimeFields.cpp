@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -40,12 +41,63 @@ private:
     QDateTimeEdit* m_field;
 };
 
+// The presses of a mouse button in a window of the program, as the window system hands them to it:
+// seen before any control of the window takes a press, and the keyboard focus with it. Taken hands a
+// press to its owner, true when it is to go no further; its release then goes no further either.
+class WindowPresses : public QObject {
+public:
+    WindowPresses(QObject* Owner, std::function<bool(QWindow*, const QMouseEvent&)> Taken)
+        : QObject(Owner), m_taken(std::move(Taken))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWindowType())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            // A double click comes as a press and then a double click, of one and the same press.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (event->type() == QEvent::MouseButtonDblClick && (m_held & mouse->button()))
+                break;
+            if (!m_taken(static_cast<QWindow*>(watched), *mouse)) {
+                m_held &= ~Qt::MouseButtons(mouse->button());
+                return false;
+            }
+            m_held |= mouse->button();
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            if (!(m_held & button))
+                return false;
+            m_held &= ~Qt::MouseButtons(button);
+            break;
+        }
+        default:
+            return false;
+        }
+        event->accept();
+        return true;
+    }
+
+private:
+    std::function<bool(QWindow*, const QMouseEvent&)> m_taken;
+    Qt::MouseButtons m_held; // pressed where the press went no further
+};
+
 // What the user types into a date field: the day he typed, kept while he types on into its month and
 // year, and the field's limits, held back meanwhile.
 class TypedDate : public QObject {
 public:
     explicit TypedDate(QDateTimeEdit* Field)
-        : QObject(Field), m_field(Field), m_before(Field->date()), m_edit(Field->findChild<QLineEdit*>())
+        : QObject(Field), m_field(Field), m_before(Field->date()), m_edit(Field->findChild<QLineEdit*>()),
+          m_presses(new WindowPresses(this, [this](QWindow* Window, const QMouseEvent& Press) {
+              return pressElsewhere(Window, Press);
+          }))
     {
         // A value that comes other than by a key typed here (the program's, the calendar's) ends the
         // typing.
@@ -65,9 +117,14 @@ protected:
     {
         switch (event->type()) {
         case QEvent::FocusOut:
+            QCoreApplication::instance()->removeEventFilter(m_presses);
             refuseNoDate();
-            [[fallthrough]];
+            forget();
+            releaseLimits();
+            return false;
         case QEvent::FocusIn:
+            // The clicks elsewhere in the field's window, while the user may type into it.
+            QCoreApplication::instance()->installEventFilter(m_presses);
             forget();
             releaseLimits();
             return false;
@@ -329,15 +386,38 @@ private:
         return true;
     }
 
-    // The typing ends: a text typed that is no date (a day its month and year have not got, a year of
-    // three digits, one the field cannot hold, a key it refused on the way) gives way to the date the
-    // field held before, never to another. True when it did.
-    bool refuseNoDate()
+    // Whether the text typed is no date: a day its month and year have not got, a year of three digits,
+    // one the field cannot hold, a key it refused on the way.
+    bool holdsNoDate() const
     {
         const QDate shown = m_field->date();
         const bool noDay = m_day > shown.daysInMonth();
         const bool noYear = m_year.size() > 2 && (m_year.size() < 4 || m_year.toInt() != shown.year());
-        if (!noDay && !noYear && !m_refused)
+        return noDay || noYear || m_refused;
+    }
+
+    // A click elsewhere in the field's window (on a dialog's OK, say) after a text that is no date only
+    // refuses the text, as Enter does: the field shows the date it held before and keeps the focus, so
+    // that the user sees the refusal before the click does anything with that date, and may type again.
+    // The click goes no further; a second click acts with the date the field shows. (Taken before the
+    // control clicked takes the focus: once the focus has left, the click would act at once.) True when
+    // the press is to go no further.
+    bool pressElsewhere(QWindow* Window, const QMouseEvent& Press)
+    {
+        if (!m_field->hasFocus() || Window != m_field->window()->windowHandle() || !holdsNoDate())
+            return false;
+        if (m_field->rect().contains(m_field->mapFromGlobal(Press.globalPosition()).toPoint()))
+            return false;
+        refuseNoDate();
+        releaseLimits();
+        return true;
+    }
+
+    // The typing ends: a text typed that is no date gives way to the date the field held before, never
+    // to another. True when it did.
+    bool refuseNoDate()
+    {
+        if (!holdsNoDate())
             return false;
         const QDate before = m_before;
         forget();
@@ -350,9 +430,12 @@ private:
         m_typingDay = m_typingDay && Section == QDateTimeEdit::DaySection;
         // A letter types a month's name.
         if (Text.size() != 1 || !Text[0].isLetterOrNumber()) {
-            // A key that moves between the parts keeps the day typed; one that steps the value ends it.
+            // A key that moves between the parts keeps the day typed; one that steps the value ends it. A
+            // separator typed between the parts moves on too, also where the field completes the part it
+            // leaves ("1" of a month becoming January) and so changes the value.
             m_typingDay = false;
-            if (m_field->date() != Before)
+            const bool separator = Text.size() == 1 && separators().contains(Text[0]);
+            if (!separator && m_field->date() != Before)
                 forget();
             return;
         }
@@ -387,6 +470,7 @@ private:
     bool m_refused = false;   // the field refused a character typed
     QDate m_before;           // the date the field held before the typing
     QLineEdit* m_edit = nullptr;
+    WindowPresses* m_presses;                // watching the program's windows while the field has the focus
     std::optional<Held> m_held;              // while the user types into a field with limits
     std::optional<QSignalBlocker> m_quiet;   // while a key goes to a field whose limits are held
 };

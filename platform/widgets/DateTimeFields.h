@@ -28,7 +28,10 @@ void SelectPartOnClick(QDateTimeEdit* Field);
 // a year of four digits also where the field shows two (Qt's drops the last two). A text that is no date
 // of the field (a day its month and year have not got, a month 13, a year of three digits, another
 // field's separator) is refused: when the typing ends (the focus leaving, Enter) the field holds the
-// date it held before the typing again, never another one.
+// date it held before the typing again, never another one. Enter, or a click elsewhere in the field's
+// window (a dialog's OK, another control, a place that takes no focus), after such a text only refuses
+// it: the field keeps the focus and the key or the click goes no further, so that the user sees the
+// refusal before anything acts on the field's date; the next one acts.
 // A field with limits (a date range) takes a date typed in full as typed when it lies inside them. Qt's
 // own field refuses every key that makes a date outside its limits, also on the way to one inside them
 // (the 29th typed into 02.03.2024 while the 2nd is the last day allowed), so that the keys after it land

@@ -245,12 +245,13 @@ TEST(DateTimeFields, ADateTypedInFullInsideTheLimitsIsTakenAsTyped)
 // shows names. The date typed is the date the field holds. A text that is no date of the field (a day
 // its month has not got, a month 13, a year of three digits, another field's separator) is refused:
 // when the typing ends the field shows the date it held before again, never another one. The field
-// starts in January of a year without 29 February; its language is set here, not the machine's.
+// starts in a year without 29 February, in January and in June (where a month's first digit typed makes
+// another month than the one shown); its language is set here, not the machine's.
 TEST(DateTimeFields, ADateTypedWithItsSeparatorsIsTheDateTyped)
 {
     TypedDateField f;
     QDateEdit* date = f.date;
-    const QDate start(2025, 1, 15);
+    const QDate refused; // the date held before the typing
     const QLocale german(QLocale::German, QLocale::Germany);
     const QLocale american(QLocale::English, QLocale::UnitedStates);
     const struct {
@@ -271,25 +272,31 @@ TEST(DateTimeFields, ADateTypedWithItsSeparatorsIsTheDateTyped)
         {QLocale::c(), "d MMM yyyy", "28 Feb 2024", {2024, 2, 28}},
         {QLocale::c(), "d MMM yyyy", "29 Feb 2024", {2024, 2, 29}},
         // No dates: refused.
-        {german, "dd.MM.yy", "30.02.2024", start},
-        {german, "dd.MM.yy", "29.02.2025", start},
-        {german, "dd.MM.yy", "28.13.2024", start},
-        {german, "dd.MM.yy", "28.02.202", start},
-        {american, "M/d/yy", "2-28-24", start},
-        {QLocale::c(), "d MMM yyyy", "31 Apr 2024", start},
+        {german, "dd.MM.yy", "30.02.2024", refused},
+        {german, "dd.MM.yy", "29.02.2025", refused},
+        {german, "dd.MM.yy", "28.13.2024", refused},
+        {german, "dd.MM.yy", "28.13.24", refused},
+        {german, "dd.MM.yy", "28.02.202", refused},
+        {american, "M/d/yy", "2-28-24", refused},
+        {american, "M/d/yy", "13/1/24", refused},
+        {QLocale::c(), "d MMM yyyy", "31 Apr 2024", refused},
     };
-    for (const auto& c : cases) {
-        const std::string what = c.language.name().toStdString() + ", " + c.format + ", " + c.typed;
-        date->setLocale(c.language);
-        date->setDisplayFormat(QString::fromLatin1(c.format));
-        date->setDate(start);
-        f.other->setFocus();
-        QTest::keyClick(f.other, Qt::Key_Tab);
-        ASSERT_TRUE(date->hasFocus()) << what;
-        sim::KeyClicks(date, QString::fromLatin1(c.typed));
-        f.other->setFocus();
-        EXPECT_EQ(date->date(), c.held) << what << ", shown " << date->text().toStdString();
-        EXPECT_EQ(date->text(), c.language.toString(c.held, QString::fromLatin1(c.format))) << what;
+    for (const QDate start : {QDate(2025, 1, 15), QDate(2025, 6, 15)}) {
+        for (const auto& c : cases) {
+            const std::string what = c.language.name().toStdString() + ", " + c.format + ", " + c.typed + ", from "
+                                     + start.toString(Qt::ISODate).toStdString();
+            const QDate held = c.held.isValid() ? c.held : start;
+            date->setLocale(c.language);
+            date->setDisplayFormat(QString::fromLatin1(c.format));
+            date->setDate(start);
+            f.other->setFocus();
+            QTest::keyClick(f.other, Qt::Key_Tab);
+            ASSERT_TRUE(date->hasFocus()) << what;
+            sim::KeyClicks(date, QString::fromLatin1(c.typed));
+            f.other->setFocus();
+            EXPECT_EQ(date->date(), held) << what << ", shown " << date->text().toStdString();
+            EXPECT_EQ(date->text(), c.language.toString(held, QString::fromLatin1(c.format))) << what;
+        }
     }
 }
 

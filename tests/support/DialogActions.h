@@ -67,18 +67,24 @@ inline QString InLocaleDigits(const QLocale& Locale, const QString& Text)
     return out;
 }
 
-// The user clicks into a date or time field between the first two characters of its text in reading
-// order (where the text runs right to left, or digits of another script turn it round, that is not the
-// left edge), so that the field's first part is the one clicked.
+// Where a date or time field's first part is clicked, in its line edit: between the first two characters
+// of its text in reading order (where the text runs right to left, or digits of another script turn it
+// round, that is not the left edge).
+inline QPoint FirstPartPoint(QLineEdit* Edit)
+{
+    const int y = Edit->height() / 2;
+    int x = 0;
+    while (x < Edit->width() && Edit->cursorPositionAt(QPoint(x, y)) != 1)
+        ++x;
+    return {x, y};
+}
+
+// The user clicks into a date or time field's first part, so that it is the one typed into.
 inline void ClickIntoFirstPart(QDateTimeEdit* Field)
 {
     auto* edit = Field->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
-    const int y = edit->height() / 2;
-    int x = 0;
-    while (x < edit->width() && edit->cursorPositionAt(QPoint(x, y)) != 1)
-        ++x;
-    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, FirstPartPoint(edit));
 }
 
 // The user replaces the whole text of a field by typing.
