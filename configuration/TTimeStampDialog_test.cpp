@@ -319,13 +319,12 @@ TEST(TimeStampEditorInQtsWindows, EnterWithATimeOutsideTheCycleKeepsTheDialogAnd
             Type(d->MinutesEdit, QStringLiteral("0"));
             Type(d->SecondsEdit, QStringLiteral("0"));
             d->SecondsEdit->setFocus(Qt::OtherFocusReason);
-            // The message is a modal window of its own, opened from within this action: a driver of its own.
+            // The message is a modal window of its own, opened from within this action: a driver of its own,
+            // for that message only (the editor it comes back to is this action's, not a window it leaves).
             ModalDriver boxes;
-            boxes.then([&](QWidget* w) {
-                if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                    message = box->text();
-                    TypeKey(box, Qt::Key_Return);
-                }
+            boxes.then<QMessageBox>([&](QMessageBox* box) {
+                message = box->text();
+                TypeKey(box, Qt::Key_Return);
             });
             TypeKey(d, Qt::Key_Return);
             QApplication::setActiveWindow(d);
