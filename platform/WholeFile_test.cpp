@@ -1,5 +1,6 @@
 #include "WholeFile.h"
 
+#include "ChildLine.h"
 #include "FullDiskSaves.h"
 #include "NoChmodFolder.h"
 #include "TestFileWriting.h"
@@ -604,17 +605,10 @@ TEST(FullDisk, AKilledTestLeavesNoMountBehind)
     ASSERT_TRUE(child.waitForStarted());
 
     // The child's line "disk: <folder> <mounted>".
-    QByteArray output;
-    while (!output.contains("disk: ") || !output.mid(output.indexOf("disk: ")).contains('\n')) {
-        if (!child.waitForReadyRead(60000))
-            break;
-        output += child.readAllStandardOutput();
-    }
-    const qsizetype at = output.indexOf("disk: ");
-    ASSERT_GE(at, 0) << output.toStdString();
-    const QList<QByteArray> words = output.mid(at, output.indexOf('\n', at) - at).split(' ');
-    ASSERT_EQ(words.size(), 3) << output.toStdString();
-    const QByteArray folder = words[1];
+    const QByteArray disk = ChildLine(child, "disk: ");
+    const QList<QByteArray> words = disk.split(' ');
+    ASSERT_EQ(words.size(), 2) << disk.toStdString() << child.readAllStandardError().toStdString();
+    const QByteArray folder = words[0];
     const auto mountedIn = [&folder](const QString& mountInfo) {
         QFile file(mountInfo);
         if (!file.open(QIODevice::ReadOnly))
@@ -624,7 +618,7 @@ TEST(FullDisk, AKilledTestLeavesNoMountBehind)
                 return true;
         return false;
     };
-    const bool mounted = words[2] == "1";
+    const bool mounted = words[1] == "1";
     if (mounted) {
         EXPECT_TRUE(mountedIn(QStringLiteral("/proc/%1/mountinfo").arg(child.processId()))) << "mounted for the child";
     }

@@ -4,6 +4,7 @@
 // shows goes to a recording transfer progress; the communication window's own part is tested with the
 // window.
 #include "BlockingWait.h"
+#include "ChildLine.h"
 #include "DownloadProgressSteps.h"
 #include "ExchangeBusy.h"
 #include "FullDisk.h"
@@ -854,15 +855,9 @@ TEST(DownloadKilled, LeavesTheLastDataFileAndNothingElse)
     ASSERT_TRUE(child.waitForStarted()) << child.errorString().toStdString();
 
     // The child's line "held: <data folder>", once records of the card are written.
-    QByteArray output;
-    while (!output.contains("held: ") || !output.mid(output.indexOf("held: ")).contains('\n')) {
-        if (!child.waitForReadyRead(60000))
-            break;
-        output += child.readAllStandardOutput();
-    }
-    const qsizetype at = output.indexOf("held: ");
-    ASSERT_GE(at, 0) << output.toStdString();
-    const QString folder = QFile::decodeName(output.mid(at + 6, output.indexOf('\n', at) - at - 6));
+    const QByteArray held = ChildLine(child, "held: ");
+    ASSERT_FALSE(held.isEmpty()) << child.readAllStandardError().toStdString();
+    const QString folder = QFile::decodeName(held);
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished());
 
